@@ -1,0 +1,73 @@
+# Helpers shared by every package: application packages, native services,
+# tests and benchmarks.
+
+# kelvo_package(<name> SOURCES ... [LIBS ...])
+# An application package: a static library linked into app.so. Its src/
+# folder is the include root, so files include "services/x.h" or "ui/y.h"
+# within the package and "<package>/..." is never needed across packages:
+# other packages include by the path below their own src/ root.
+function(kelvo_package name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${P_SOURCES})
+  target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${P_LIBS} PRIVATE kelvo_warnings)
+  set_property(GLOBAL APPEND PROPERTY KELVO_APP_PACKAGES ${name})
+  if(KELVO_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test/CMakeLists.txt")
+    add_subdirectory(test)
+  endif()
+endfunction()
+
+# kelvo_native_service(<name> ENTRY <RegistrationFunction> SOURCES ... [LIBS ...])
+# A native service: a shared library in the bundle with one registration
+# entry; include/ holds its interface header (what the application sees)
+# and its registration header (what the host sees).
+function(kelvo_native_service name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  set(target kelvo_${name})
+  add_library(${target} SHARED ${P_SOURCES})
+  target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  target_link_libraries(${target} PUBLIC kelvo_engine_plugin ${P_LIBS} PRIVATE kelvo_warnings)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  kelvo_bundle_target(${target})
+  # The interface alone, for the application and its tests.
+  add_library(${target}_interface INTERFACE)
+  target_include_directories(${target}_interface INTERFACE "${CMAKE_CURRENT_SOURCE_DIR}/include")
+  target_link_libraries(${target}_interface INTERFACE kelvo_engine_app ${P_LIBS})
+  set_property(GLOBAL APPEND PROPERTY KELVO_NATIVE_SERVICES ${target})
+  if(KELVO_BUILD_TESTS AND EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/test/CMakeLists.txt")
+    add_subdirectory(test)
+  endif()
+endfunction()
+
+# kelvo_test(<name> SOURCES ... LIBS ... [LABELS ...])
+# A GoogleTest program with the shared test main (offscreen Qt, an
+# application object, a temporary HOME and data home per program).
+function(kelvo_test name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE kelvo_testing ${P_LIBS} kelvo_warnings)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${P_LABELS}"
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# kelvo_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program.
+function(kelvo_bench name)
+  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${P_SOURCES})
+  target_link_libraries(${name} PRIVATE benchmark::benchmark ${P_LIBS} kelvo_warnings)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# app.so: every application package, whole, behind the one exported entry.
+function(kelvo_add_application)
+  get_property(packages GLOBAL PROPERTY KELVO_APP_PACKAGES)
+  add_library(kelvo_app SHARED "${CMAKE_SOURCE_DIR}/kelvo_norra_camera/src/app_entry.cpp")
+  target_include_directories(kelvo_app PRIVATE "${CMAKE_SOURCE_DIR}/kelvo_norra_camera/src")
+  target_link_libraries(kelvo_app PRIVATE ${packages} kelvo_warnings)
+  set_target_properties(kelvo_app PROPERTIES
+    OUTPUT_NAME app PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_OPTIONS "-Wl,--exclude-libs,ALL;-Wl,--no-undefined")
+endfunction()

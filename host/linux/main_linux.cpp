@@ -1,0 +1,33 @@
+// The host's entry on Linux: the same steps as the Windows entry, with the
+// event loop of Qt in place of the Win32 message loop.
+#include "command_line_linux.h"
+#include "engine_window.h"
+#include "host_constants.h"
+#include "version_info.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char** argv) {
+  using namespace kelvo::host;
+  // Taken before Qt sees argv: Qt removes the options it knows.
+  std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
+
+  QApplication application(argc, argv);
+  QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
+  QApplication::setApplicationName(QStringLiteral(KELVO_PRODUCT_NAME));
+  QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION_STRING));
+  QApplication::setQuitOnLastWindowClosed(false);  // the window's destruction ends the loop
+
+  EngineProject project = MakeEngineProject(kDataFolder, std::move(arguments));
+  auto window = std::make_unique<EngineWindow>(project);
+  if (!window->CreateTopLevel(kWindowTitle, {kWindowOriginX, kWindowOriginY}, {kWindowWidth, kWindowHeight})) {
+    window.reset();
+    return kExitNoWindow;
+  }
+  window->SetQuitOnDestroy(true);
+  QApplication::exec();
+  window.reset();
+  return kExitNormal;
+}

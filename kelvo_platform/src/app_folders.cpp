@@ -1,0 +1,84 @@
+#include "app_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+QString companyName() {
+  const QString name = QCoreApplication::organizationName();
+  return name.isEmpty() ? QStringLiteral("Kelvo Norra") : name;
+}
+
+QString productName() {
+  const QString name = QCoreApplication::applicationName();
+  return name.isEmpty() ? QStringLiteral("Kelvo Norra Camera") : name;
+}
+
+QString environment(const char* name) { return qEnvironmentVariable(name); }
+
+bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+}  // namespace
+
+QString AppFolders::join(const QString& folder, const QString& name) {
+  if (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QDir::separator())) return folder + name;
+  return folder + QDir::separator() + name;
+}
+
+QString AppFolders::temporary() { return QDir::tempPath(); }
+
+QString AppFolders::applicationSupportPath() {
+#if defined(Q_OS_WIN)
+  const QString base = environment("APPDATA");
+#else
+  QString base = environment("XDG_DATA_HOME");
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) base = QDir::homePath() + QStringLiteral("/.local/share");
+#endif
+  return QDir::toNativeSeparators(join(join(base, companyName()), productName()));
+}
+
+QString AppFolders::applicationSupport() {
+  const QString path = applicationSupportPath();
+  if (!QDir().mkpath(path) || !QFileInfo(path).isDir()) {
+    throw std::runtime_error(("cannot make the application-support folder " + path).toStdString());
+  }
+  return path;
+}
+
+QString AppFolders::documents() {
+  const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return path.isEmpty() ? QDir::homePath() : QDir::toNativeSeparators(path);
+}
+
+std::optional<QString> AppFolders::picturesKnownFolder() {
+  const QString path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (path.isEmpty()) return std::nullopt;
+  return QDir::toNativeSeparators(path);
+}
+
+std::optional<QString> AppFolders::userProfile() {
+#if defined(Q_OS_WIN)
+  const QString profile = environment("USERPROFILE");
+#else
+  const QString profile = environment("HOME");
+#endif
+  if (profile.isEmpty()) return std::nullopt;
+  return profile;
+}
+
+QString AppFolders::pictures() {
+  if (auto known = picturesKnownFolder(); known && isFolder(*known)) return *known;
+  if (auto profile = userProfile()) {
+    const QString inProfile = join(*profile, QStringLiteral("Pictures"));
+    if (isFolder(inProfile)) return inProfile;
+  }
+  return documents();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,96 @@
+#include "json_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace kelvo {
+
+JsonRead readJsonFile(const QString& path, std::int64_t limit) {
+  JsonRead result;
+  QFileInfo info(path);
+  if (!info.exists()) return result;
+  result.status = JsonReadStatus::unreadable;
+  if (!info.isFile()) {
+    result.error = QStringLiteral("%1 is not a file").arg(path);
+    return result;
+  }
+  if (info.size() > limit) {
+    result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
+    return result;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    return result;
+  }
+  const QByteArray bytes = file.read(limit + 1);
+  if (bytes.size() > limit) {
+    result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
+    return result;
+  }
+  Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+  if (parsed.is_discarded()) {
+    result.error = QStringLiteral("%1 is not valid JSON").arg(path);
+    return result;
+  }
+  result.status = JsonReadStatus::ok;
+  result.value = std::move(parsed);
+  return result;
+}
+
+std::optional<Json> parseJson(const std::string& text) {
+  Json parsed = Json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+void writeFileAtomic(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+  }
+  if (file.write(bytes) != bytes.size()) {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+  }
+  if (!file.commit()) {
+    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+  }
+}
+
+void writeJsonFileAtomic(const QString& path, const Json& value, int indent) {
+  const std::string text = value.dump(indent, ' ', false, Json::error_handler_t::replace);
+  writeFileAtomic(path, QByteArray::fromStdString(text));
+}
+
+std::optional<QString> jsonString(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<std::int64_t> jsonInteger(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_number_integer()) return std::nullopt;
+  return found->get<std::int64_t>();
+}
+
+std::optional<double> jsonNumber(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_number()) return std::nullopt;
+  return found->get<double>();
+}
+
+std::optional<bool> jsonBool(const Json& object, const char* key) {
+  if (!object.is_object()) return std::nullopt;
+  auto found = object.find(key);
+  if (found == object.end() || !found->is_boolean()) return std::nullopt;
+  return found->get<bool>();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,185 @@
+#include "preferences.h"
+
+#include "app_folders.h"
+#include "clock.h"
+#include "debug_log.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kelvo {
+
+struct Preferences::Shared {
+  QMutex lock;
+  std::uint64_t latestGeneration = 0;  // the newest snapshot handed over
+  std::string latestText;
+  std::uint64_t writtenGeneration = 0;  // the newest snapshot tried on disk
+  QString lastError;                    // its failure, empty when it worked
+};
+
+namespace {
+
+constexpr char kArea[] = "preferences";
+constexpr char kFileName[] = "preferences.json";
+
+QString storePath() {
+  try {
+    return AppFolders::join(AppFolders::applicationSupport(), QString::fromLatin1(kFileName));
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+    // Reads still work from defaults; every write will report the failure.
+    return AppFolders::join(AppFolders::applicationSupportPath(), QString::fromLatin1(kFileName));
+  }
+}
+
+// Moves an unreadable file aside under a name that is free.
+QString setAside(const QString& path) {
+  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+  QString aside = QStringLiteral("%1.unreadable-%2").arg(path, stamp);
+  for (int n = 2; QFileInfo::exists(aside); ++n) aside = QStringLiteral("%1.unreadable-%2-%3").arg(path, stamp).arg(n);
+  return QFile::rename(path, aside) ? aside : QString();
+}
+
+}  // namespace
+
+Preferences& Preferences::instance() {
+  static Preferences* store = new Preferences(storePath());
+  return *store;
+}
+
+Preferences::Preferences(QString filePath) : filePath_(std::move(filePath)), shared_(std::make_shared<Shared>()) {
+  writer_.setMaxThreadCount(1);
+  writer_.setExpiryTimeout(-1);
+  load();
+}
+
+Preferences::~Preferences() { writer_.waitForDone(); }
+
+void Preferences::load() {
+  JsonRead read = readJsonFile(filePath_);
+  if (read.status == JsonReadStatus::ok && read.value.is_object()) {
+    values_ = std::move(read.value);
+    return;
+  }
+  if (read.status == JsonReadStatus::missing) return;
+  if (read.error.isEmpty()) read.error = QStringLiteral("%1 does not hold a JSON object").arg(filePath_);
+  // Never overwritten silently: the old file is kept beside the new one.
+  const QString aside = setAside(filePath_);
+  debugLog(kArea, QStringLiteral("%1; starting with defaults%2")
+                      .arg(read.error, aside.isEmpty() ? QStringLiteral(" (the file could not be moved aside)")
+                                                       : QStringLiteral(", the old file is kept as ") + aside));
+}
+
+const Json* Preferences::find(const QString& key) const {
+  auto found = values_.find(key.toStdString());
+  return found == values_.end() ? nullptr : &*found;
+}
+
+std::optional<bool> Preferences::getBool(const QString& key) const {
+  const Json* value = find(key);
+  if (value == nullptr || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+std::optional<std::int64_t> Preferences::getInt(const QString& key) const {
+  const Json* value = find(key);
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  return value->get<std::int64_t>();
+}
+
+std::optional<double> Preferences::getDouble(const QString& key) const {
+  const Json* value = find(key);
+  if (value == nullptr || !value->is_number_float()) return std::nullopt;
+  return value->get<double>();
+}
+
+std::optional<QString> Preferences::getString(const QString& key) const {
+  const Json* value = find(key);
+  if (value == nullptr || !value->is_string()) return std::nullopt;
+  return QString::fromStdString(value->get<std::string>());
+}
+
+std::optional<QStringList> Preferences::getStringList(const QString& key) const {
+  const Json* value = find(key);
+  if (value == nullptr || !value->is_array()) return std::nullopt;
+  QStringList list;
+  for (const Json& item : *value) {
+    if (!item.is_string()) return std::nullopt;
+    list.append(QString::fromStdString(item.get<std::string>()));
+  }
+  return list;
+}
+
+bool Preferences::containsKey(const QString& key) const { return find(key) != nullptr; }
+
+QStringList Preferences::keys() const {
+  QStringList list;
+  for (auto it = values_.begin(); it != values_.end(); ++it) list.append(QString::fromStdString(it.key()));
+  return list;
+}
+
+QCoro::Task<void> Preferences::setBool(const QString& key, bool value) { return store(key, Json(value)); }
+QCoro::Task<void> Preferences::setInt(const QString& key, std::int64_t value) { return store(key, Json(value)); }
+QCoro::Task<void> Preferences::setDouble(const QString& key, double value) { return store(key, Json(value)); }
+QCoro::Task<void> Preferences::setString(const QString& key, const QString& value) {
+  return store(key, Json(value.toStdString()));
+}
+QCoro::Task<void> Preferences::setStringList(const QString& key, const QStringList& value) {
+  Json list = Json::array();
+  for (const QString& item : value) list.push_back(item.toStdString());
+  return store(key, std::move(list));
+}
+
+QCoro::Task<void> Preferences::remove(const QString& key) {
+  values_.erase(key.toStdString());
+  emit changed();
+  return persist();
+}
+
+QCoro::Task<void> Preferences::store(const QString& key, Json value) {
+  values_[key.toStdString()] = std::move(value);
+  emit changed();
+  return persist();
+}
+
+QCoro::Task<void> Preferences::persist() {
+  std::uint64_t generation = 0;
+  {
+    QMutexLocker guard(&shared_->lock);
+    generation = ++shared_->latestGeneration;
+    shared_->latestText = values_.dump();
+  }
+  // One writer: a write that starts later takes the newest snapshot, so
+  // writes queued behind it find their change already on disk.
+  const QString error = co_await onWorker(
+      [shared = shared_, path = filePath_, generation]() -> QString {
+        std::uint64_t taking = 0;
+        std::string text;
+        {
+          QMutexLocker guard(&shared->lock);
+          if (shared->writtenGeneration >= generation) return shared->lastError;
+          taking = shared->latestGeneration;
+          text = shared->latestText;
+        }
+        QString failure;
+        try {
+          writeFileAtomic(path, QByteArray::fromStdString(text));
+        } catch (const std::exception& e) {
+          failure = QString::fromUtf8(e.what());
+        }
+        QMutexLocker guard(&shared->lock);
+        shared->writtenGeneration = taking;
+        shared->lastError = failure;
+        return failure;
+      },
+      &writer_);
+  if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+}
+
+QCoro::Task<void> Preferences::flush() {
+  co_await onWorker([] {}, &writer_);
+}
+
+}  // namespace kelvo

@@ -1,12 +1,16 @@
 // A lock for tasks on the application thread: one holder at a time, the
 // others wait in the order they asked, without blocking the thread.
 //
-//   AsyncLock::Guard guard = co_await lock.lock();
+//   AsyncLock::Guard guard{co_await lock.lock()};
 //   ... read, change and write back ...
 //   // released when the guard goes
 //
 // The next waiter resumes from the event loop, never inside the releasing
 // code. The lock must outlive every task that waits on it.
+//
+// co_await answers a plain token, not the guard: g++ 12 may destroy an
+// object with a destructor that a co_await expression makes twice, which
+// for a guard would release the lock twice.
 #pragma once
 
 #include <QCoreApplication>
@@ -25,10 +29,15 @@ class AsyncLock {
   AsyncLock& operator=(const AsyncLock&) = delete;
 
   // Held while it lives; moving hands the hold on.
+  // What co_await lock() answers: the hold, to be taken by a Guard.
+  struct Held {
+    AsyncLock* lock;
+  };
+
   class Guard {
    public:
     Guard() = default;
-    explicit Guard(AsyncLock* lock) : lock_(lock) {}
+    explicit Guard(Held held) : lock_(held.lock) {}
     Guard(Guard&& other) noexcept : lock_(std::exchange(other.lock_, nullptr)) {}
     Guard& operator=(Guard&& other) noexcept {
       if (this != &other) {
@@ -58,13 +67,13 @@ class AsyncLock {
       return true;
     }
     void await_suspend(std::coroutine_handle<> waiter) { lock_->waiters_.push_back(waiter); }
-    Guard await_resume() noexcept { return Guard(lock_); }
+    Held await_resume() noexcept { return Held{lock_}; }
 
    private:
     AsyncLock* lock_;
   };
 
-  // Completes with the guard once every earlier holder has released it.
+  // Completes with the hold once every earlier holder has released it.
   Awaiter lock() { return Awaiter(this); }
 
   bool held() const { return held_; }

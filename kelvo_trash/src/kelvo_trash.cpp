@@ -84,10 +84,14 @@ QString KelvoTrash::binIn(const QString& path, const QStringList& roots) {
   return TrashPaths::join(chosen, kBinName);
 }
 
-QCoro::Task<QString> KelvoTrash::binFor(QString path) { co_return binIn(path, co_await roots_()); }
+QCoro::Task<QString> KelvoTrash::binFor(QString path) {
+  const QStringList roots = co_await roots_();
+  co_return binIn(path, roots);
+}
 
 QCoro::Task<std::optional<TrashEntry>> KelvoTrash::put(QString path, std::optional<Json> extra) {
-  std::optional<TrashEntry> entry = co_await putItem(std::move(path), std::move(extra));
+  auto putting = putItem(std::move(path), std::move(extra));
+  std::optional<TrashEntry> entry = co_await std::move(putting);
   if (entry) {
     if (count_) ++*count_;
     emit changed();
@@ -96,11 +100,12 @@ QCoro::Task<std::optional<TrashEntry>> KelvoTrash::put(QString path, std::option
 }
 
 QCoro::Task<std::optional<TrashEntry>> KelvoTrash::putItem(QString path, std::optional<Json> extra) {
-  const QString bin = co_await binFor(path);
+  auto finding = binFor(path);
+  const QString bin = co_await std::move(finding);
   if (TrashPaths::inside(path, bin)) co_return std::nullopt;
-  AsyncLock::Guard queued = co_await queueOf(bin).lock();
+  AsyncLock::Guard queued{co_await queueOf(bin).lock()};
   const std::int64_t now = Clock::nowMicros();
-  co_return co_await onWorker([path, extra, bin, now, writer = writer_] {
+  auto work = [path, extra, bin, now, writer = writer_] {
     const auto kind = TrashPaths::entity(path);
     if (!kind) throw TrashFileError(QStringLiteral("It is gone"), path);
     if (TrashPaths::inside(bin, path)) throw TrashFileError(QStringLiteral("The trash folder lies inside it"), path);
@@ -139,15 +144,19 @@ QCoro::Task<std::optional<TrashEntry>> KelvoTrash::putItem(QString path, std::op
       throw;
     }
     return entry;
-  });
+  };
+  auto moving = onWorker(std::move(work));
+  TrashEntry entry = co_await std::move(moving);
+  co_return entry;
 }
 
 QCoro::Task<std::vector<TrashEntry>> KelvoTrash::all() {
   std::vector<TrashEntry> list;
-  for (const QString& bin : binsOf(co_await roots_())) {
-    AsyncLock::Guard queued = co_await queueOf(bin).lock();
+  const QStringList roots = co_await roots_();
+  for (const QString& bin : binsOf(roots)) {
+    AsyncLock::Guard queued{co_await queueOf(bin).lock()};
     const std::int64_t now = Clock::nowMicros();
-    std::vector<TrashEntry> entries = co_await onWorker([bin, now, writer = writer_] {
+    auto loading = onWorker([bin, now, writer = writer_] {
       try {
         return loadBin(bin, now, writer);
       } catch (const std::exception& error) {
@@ -160,6 +169,7 @@ QCoro::Task<std::vector<TrashEntry>> KelvoTrash::all() {
         return std::vector<TrashEntry>{};
       }
     });
+    std::vector<TrashEntry> entries = co_await std::move(loading);
     list.insert(list.end(), entries.begin(), entries.end());
   }
   std::sort(list.begin(), list.end(), [](const TrashEntry& a, const TrashEntry& b) { return a.at() > b.at(); });
@@ -175,7 +185,8 @@ QCoro::Task<int> KelvoTrash::purge() {
   std::vector<TrashEntry> old = co_await all();
   std::erase_if(old, [cutoff](const TrashEntry& entry) { return entry.at() >= cutoff; });
   if (old.empty()) co_return 0;
-  const Erased outcome = co_await eraseEntries(std::move(old));
+  auto erasing = eraseEntries(std::move(old));
+  const Erased outcome = co_await std::move(erasing);
   emit changed();
   for (const TrashEntry& entry : outcome.failed) {
     debugLog(kArea, QStringLiteral("%1 could not be deleted; it stays in the trash").arg(entry.bin()));
@@ -185,19 +196,21 @@ QCoro::Task<int> KelvoTrash::purge() {
 
 QCoro::Task<KelvoTrash::Erased> KelvoTrash::eraseEntries(std::vector<TrashEntry> entries) {
   Erased outcome;
-  const QStringList bins = binsOf(co_await roots_());
+  const QStringList roots = co_await roots_();
+  const QStringList bins = binsOf(roots);
   for (const TrashEntry& entry : entries) {
     const auto bin = binHolding(bins, entry);
     if (!bin) continue;
-    AsyncLock::Guard queued = co_await queueOf(*bin).lock();
+    AsyncLock::Guard queued{co_await queueOf(*bin).lock()};
     const std::int64_t now = Clock::nowMicros();
     // Entries unlisted, or -1 when the item is still there.
-    const int removed = co_await onWorker([bin = *bin, entry, now, writer = writer_] {
+    auto removing = onWorker([bin = *bin, entry, now, writer = writer_] {
       std::vector<TrashEntry> listed = loadBin(bin, now, writer);
       if (!lists(listed, entry)) return 0;
       if (!TrashPaths::removeItem(entry.bin())) return -1;
       return unlist(bin, std::move(listed), entry, writer);
     });
+    const int removed = co_await std::move(removing);
     if (removed < 0) {
       outcome.failed.push_back(entry);
     } else if (removed > 0) {
@@ -209,7 +222,8 @@ QCoro::Task<KelvoTrash::Erased> KelvoTrash::eraseEntries(std::vector<TrashEntry>
 }
 
 QCoro::Task<void> KelvoTrash::erase(std::vector<TrashEntry> entries) {
-  const Erased outcome = co_await eraseEntries(std::move(entries));
+  auto erasing = eraseEntries(std::move(entries));
+  const Erased outcome = co_await std::move(erasing);
   emit changed();
   if (!outcome.failed.empty()) {
     throw TrashFileError(outcome.failed.size() == 1
@@ -221,15 +235,16 @@ QCoro::Task<void> KelvoTrash::erase(std::vector<TrashEntry> entries) {
 }
 
 QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry) {
-  const auto bin = binHolding(binsOf(co_await roots_()), entry);
+  const QStringList roots = co_await roots_();
+  const auto bin = binHolding(binsOf(roots), entry);
   if (!bin) co_return std::nullopt;
-  AsyncLock::Guard queued = co_await queueOf(*bin).lock();
+  AsyncLock::Guard queued{co_await queueOf(*bin).lock()};
   const std::int64_t now = Clock::nowMicros();
   struct Outcome {
     std::optional<QString> path;
     int removed = 0;
   };
-  const Outcome outcome = co_await onWorker([bin = *bin, entry, now, writer = writer_] {
+  auto moving = onWorker([bin = *bin, entry, now, writer = writer_] {
     std::vector<TrashEntry> listed = loadBin(bin, now, writer);
     if (!lists(listed, entry)) return Outcome{};
     if (!TrashPaths::entity(entry.bin())) return Outcome{std::nullopt, unlist(bin, std::move(listed), entry, writer)};
@@ -238,12 +253,14 @@ QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry) {
     TrashPaths::relocate(entry.bin(), target);
     return Outcome{target, unlist(bin, std::move(listed), entry, writer)};
   });
+  const Outcome outcome = co_await std::move(moving);
   forgotten(outcome.removed);
   co_return outcome.path;
 }
 
 QCoro::Task<std::optional<QString>> KelvoTrash::restoreOne(TrashEntry entry) {
-  std::optional<QString> path = co_await restoreEntry(std::move(entry));
+  auto restoring = restoreEntry(std::move(entry));
+  std::optional<QString> path = co_await std::move(restoring);
   emit changed();
   co_return path;
 }
@@ -254,13 +271,15 @@ QCoro::Task<int> KelvoTrash::restore(std::vector<TrashEntry> entries) {
   for (const TrashEntry& entry : entries) {
     std::optional<QString> path;
     try {
-      path = co_await restoreEntry(entry);
+      auto restoring = restoreEntry(entry);
+      path = co_await std::move(restoring);
     } catch (...) {
       if (!failure) failure = std::current_exception();
       continue;
     }
     if (!path) continue;
-    co_await onRestored_(entry, *path);
+    auto telling = onRestored_(entry, *path);
+    co_await std::move(telling);
     ++restored;
   }
   emit changed();
@@ -275,7 +294,8 @@ QCoro::Task<std::vector<TrashRow>> KelvoTrash::rows() {
     debugLog(kArea, error);
   }
   std::vector<TrashRow> rows;
-  for (const TrashEntry& entry : co_await all()) {
+  const std::vector<TrashEntry> entries = co_await all();
+  for (const TrashEntry& entry : entries) {
     rows.push_back(TrashRow{QStringLiteral("trash:") + entry.bin(), entry.name(), entry.at(),
                             entry.at() + kKeepMicros, this, entry, labelOf_ ? labelOf_(entry) : std::nullopt,
                             iconOf_ ? iconOf_(entry) : std::nullopt});
@@ -291,8 +311,17 @@ std::vector<TrashEntry> KelvoTrash::entriesOf(const std::vector<TrashRow>& rows)
   return entries;
 }
 
-QCoro::Task<void> KelvoTrash::eraseRows(std::vector<TrashRow> rows) { co_await erase(entriesOf(rows)); }
+QCoro::Task<void> KelvoTrash::eraseRows(std::vector<TrashRow> rows) {
+  std::vector<TrashEntry> entries = entriesOf(rows);
+  auto erasing = erase(std::move(entries));
+  co_await std::move(erasing);
+}
 
-QCoro::Task<int> KelvoTrash::restoreRows(std::vector<TrashRow> rows) { co_return co_await restore(entriesOf(rows)); }
+QCoro::Task<int> KelvoTrash::restoreRows(std::vector<TrashRow> rows) {
+  std::vector<TrashEntry> entries = entriesOf(rows);
+  auto restoring = restore(std::move(entries));
+  const int restored = co_await std::move(restoring);
+  co_return restored;
+}
 
 }  // namespace kelvo

@@ -49,11 +49,14 @@ void writeSynced(const QString& path, const QByteArray& bytes) {
 
 QCoro::Task<QString> keepPhoto(QByteArray bytes) {
   const std::int64_t millis = Clock::nowMicros() / 1000;
-  co_return co_await onWorker([bytes = std::move(bytes), millis] {
+  auto work = [bytes = std::move(bytes), millis] {
     const QString path = fresh(millis);
     writeSynced(path, bytes);
     return QFileInfo(path).absoluteFilePath();
-  });
+  };
+  auto keeping = onWorker(std::move(work));
+  QString path = co_await std::move(keeping);
+  co_return path;
 }
 
 }  // namespace kelvo

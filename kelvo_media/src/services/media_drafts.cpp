@@ -50,20 +50,23 @@ AsyncLock& MediaDrafts::lockOf(const QString& key) {
 }
 
 QCoro::Task<QString> MediaDrafts::folder() {
-  if (dir_) co_return *dir_;
-  const QString path = co_await onWorker([] {
+  // A copy: QCoro moves from a non-const lvalue given to co_return.
+  if (dir_) co_return QString(*dir_);
+  auto making = onWorker([] {
     const QString drafts = AppFolders::applicationSupport() + QStringLiteral("/drafts");
     if (!QDir().mkpath(drafts)) {
       throw std::runtime_error(QStringLiteral("cannot make the folder %1").arg(drafts).toStdString());
     }
     return drafts;
   });
+  const QString path = co_await std::move(making);
   dir_ = path;
   co_return path;
 }
 
 QCoro::Task<QString> MediaDrafts::file(QString key) {
-  co_return co_await folder() + QLatin1Char('/') + key + QStringLiteral(".json");
+  const QString drafts = co_await folder();
+  co_return drafts + QLatin1Char('/') + key + QStringLiteral(".json");
 }
 
 void MediaDrafts::save(const QString& kind, const QString& source, Json draft) {
@@ -75,11 +78,12 @@ void MediaDrafts::save(const QString& kind, const QString& source, Json draft) {
 }
 
 QCoro::Task<void> MediaDrafts::drain(QString key) {
-  AsyncLock::Guard guard = co_await lockOf(key).lock();
+  AsyncLock::Guard guard{co_await lockOf(key).lock()};
   while (pending_.contains(key)) {
     Json draft = pending_.take(key);
     writing_.insert(key, draft);
-    co_await write(key, std::move(draft));
+    auto writing = write(key, std::move(draft));
+    co_await std::move(writing);
     writing_.remove(key);
   }
   draining_.remove(key);
@@ -87,12 +91,14 @@ QCoro::Task<void> MediaDrafts::drain(QString key) {
 
 QCoro::Task<void> MediaDrafts::write(QString key, Json draft) {
   try {
-    const QString path = co_await file(key);
-    co_await onWorker([path, draft = std::move(draft), writer = writer_] {
+    auto naming = file(key);
+    const QString path = co_await std::move(naming);
+    auto writing = onWorker([path, draft = std::move(draft), writer = writer_] {
       const QString tmp = path + QStringLiteral(".tmp");
       writer(tmp, QByteArray::fromStdString(draft.dump()));
       std::filesystem::rename(fsPath(tmp), fsPath(path));
     });
+    co_await std::move(writing);
   } catch (const std::exception& error) {
     logged(error);
   }
@@ -103,8 +109,10 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
   if (auto waiting = pending_.constFind(k); waiting != pending_.constEnd()) co_return *waiting;
   if (auto underway = writing_.constFind(k); underway != writing_.constEnd()) co_return *underway;
   try {
-    const QString path = co_await file(k);
-    JsonRead read = co_await onWorker([path] { return readJsonFile(path); });
+    auto naming = file(k);
+    const QString path = co_await std::move(naming);
+    auto reading = onWorker([path] { return readJsonFile(path); });
+    JsonRead read = co_await std::move(reading);
     if (read.status == JsonReadStatus::unreadable) debugLog(kArea, read.error);
     if (read.status != JsonReadStatus::ok || !read.value.is_object()) co_return std::nullopt;
     co_return std::move(read.value);
@@ -117,14 +125,16 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
 QCoro::Task<void> MediaDrafts::clear(QString kind, QString source) {
   const QString k = key(kind, source);
   pending_.remove(k);
-  AsyncLock::Guard guard = co_await lockOf(k).lock();
+  AsyncLock::Guard guard{co_await lockOf(k).lock()};
   try {
-    const QString path = co_await file(k);
-    co_await onWorker([path] {
+    auto naming = file(k);
+    const QString path = co_await std::move(naming);
+    auto removing = onWorker([path] {
       if (QFile::exists(path) && !QFile::remove(path)) {
         throw std::runtime_error(QStringLiteral("cannot delete %1").arg(path).toStdString());
       }
     });
+    co_await std::move(removing);
   } catch (const std::exception& error) {
     logged(error);
   }

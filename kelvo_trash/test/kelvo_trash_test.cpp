@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "test_support.h"
+#include "trash_test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,25 +15,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace kelvo {
 namespace {
 
 using testing::run;
+using testing::contents;
+using testing::makeFile;
 using testing::ScratchFolder;
-
-void makeFile(const QString& path, const QByteArray& bytes = "photo") {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool exists(const QString& path) { return TrashPaths::entity(path).has_value(); }
 
@@ -360,12 +349,9 @@ TEST_F(TrashTest, OverlappingPurgeAndPutsLoseNothing) {
 }
 
 TEST_F(TrashTest, CrossDeviceTrashAndRestore) {
-  QTemporaryDir other(QStringLiteral("/dev/shm/kelvo-trash-XXXXXX"));
-  struct stat a {}, b {};
-  if (!other.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(scratch.path()), &b) != 0 ||
-      a.st_dev == b.st_dev) {
-    GTEST_SKIP() << "no second file system";
-  }
+  const auto otherFolder = testing::folderOnAnotherFileSystem(scratch.path());
+  if (!otherFolder) GTEST_SKIP() << "no second file system";
+  QTemporaryDir& other = *otherFolder;
   const QString album = other.filePath(QStringLiteral("album"));
   makeFile(album + QStringLiteral("/1.jpg"), QByteArray(300000, 'p'));
   const auto entry = run(trash.put(album));

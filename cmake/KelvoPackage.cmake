@@ -27,6 +27,7 @@ function(kelvo_native_service name)
   add_library(${target} SHARED ${P_SOURCES})
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
   target_link_libraries(${target} PUBLIC kelvo_engine_plugin ${P_LIBS} PRIVATE kelvo_warnings)
+  target_compile_definitions(${target} PRIVATE KELVO_SERVICE_IMPLEMENTATION)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   kelvo_bundle_target(${target})
   # The interface alone, for the application and its tests.

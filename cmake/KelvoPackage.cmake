@@ -69,6 +69,9 @@ function(kelvo_add_application)
   set_target_properties(kelvo_app PROPERTIES
     OUTPUT_NAME app PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    LINK_OPTIONS "-Wl,--exclude-libs,ALL;-Wl,--no-undefined")
+    RUNTIME_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"  # a DLL on Windows, still named app.so
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT MSVC)
+    target_link_options(kelvo_app PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  endif()
 endfunction()

@@ -1,6 +1,8 @@
 // The whole host program (its entry, resources and message loop) run as a
 // process against the stand-in engine, which writes its journal to a file.
-#include "window_test_support.h"
+#include "program_runner.h"
+
+#include <gtest/gtest.h>
 
 #include <windows.h>
 
@@ -12,65 +14,7 @@
 namespace kelvo::host::testing {
 namespace {
 
-std::wstring TestFolder() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder(path);
-  return folder.substr(0, folder.find_last_of(L"\\/") + 1);
-}
-
-struct ProgramRun {
-  DWORD exitCode = 0xFFFFFFFF;
-  std::vector<std::string> journal;
-  std::vector<std::string> arguments;
-};
-
-// Runs the program with `arguments` appended to its quoted path; the
-// stand-in closes the window after the first frame unless `failView`.
-ProgramRun RunProgram(const std::wstring& arguments, bool failView = false) {
-  wchar_t tempFolder[MAX_PATH] = {};
-  wchar_t journalPath[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, tempFolder);
-  GetTempFileNameW(tempFolder, L"kns", 0, journalPath);
-  SetEnvironmentVariableW(L"KELVO_STAND_IN_JOURNAL", journalPath);
-  SetEnvironmentVariableW(L"KELVO_STAND_IN_CLOSE_ON_FRAME", L"1");
-  SetEnvironmentVariableW(L"KELVO_STAND_IN_FAIL_VIEW", failView ? L"1" : nullptr);
-
-  const std::wstring program = TestFolder() + L"kelvo_norra_camera.exe";
-  std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  ProgramRun run;
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      TestFolder().c_str(), &startup, &process)) {
-    ADD_FAILURE() << "cannot start the program: " << GetLastError();
-    return run;
-  }
-  if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the program did not end";
-  }
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-
-  std::ifstream journal(journalPath, std::ios::binary);
-  for (std::string line; std::getline(journal, line);) {
-    run.journal.push_back(line);
-    if (line.rfind("argument ", 0) == 0) run.arguments.push_back(line.substr(9));
-  }
-  journal.close();
-  DeleteFileW(journalPath);
-  return run;
-}
-
-bool Has(const ProgramRun& run, const std::string& line) {
-  for (const std::string& entry : run.journal) {
-    if (entry == line) return true;
-  }
-  return false;
-}
+constexpr wchar_t kProgram[] = L"kelvo_norra_camera.exe";
 
 TEST(Program, PassesItsArgumentsAsUtf8WithoutTheProgramPath) {
   struct ArgumentCase {
@@ -86,7 +30,7 @@ TEST(Program, PassesItsArgumentsAsUtf8WithoutTheProgramPath) {
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProgramRun run = RunProgram(c.commandLine);
+    const ProgramRun run = RunInTestFolder(kProgram, {c.commandLine});
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.arguments, c.expected);
     bool counted = false;
@@ -101,7 +45,7 @@ TEST(Program, PassesItsArgumentsAsUtf8WithoutTheProgramPath) {
 }
 
 TEST(Program, ANormalCloseEndsWithZeroAfterTheEngineIsReleased) {
-  const ProgramRun run = RunProgram(L"");
+  const ProgramRun run = RunInTestFolder(kProgram, {});
   EXPECT_EQ(run.exitCode, 0u);
   std::vector<std::string> steps;
   for (const std::string& line : run.journal) {
@@ -110,10 +54,10 @@ TEST(Program, ANormalCloseEndsWithZeroAfterTheEngineIsReleased) {
     if (line == "frame-callback" || line == "view-destroy") steps.push_back(line);
   }
   EXPECT_EQ(steps, (std::vector<std::string>{"engine-create", "view-create", "frame-callback", "view-destroy"}));
-  EXPECT_TRUE(Has(run, "engine-create assets=data\\assets icu=data\\icudtl.dat library=data\\app.so entry=(null) "
+  EXPECT_TRUE(run.Has("engine-create assets=data\\assets icu=data\\icudtl.dat library=data\\app.so entry=(null) "
                        "argc=0 argv=null"));
   // The window class took its icon from the program's resources.
-  EXPECT_TRUE(Has(run, "window-icon yes"));
+  EXPECT_TRUE(run.Has("window-icon yes"));
 }
 
 TEST(Program, TheManifestMakesTheProgramPerMonitorDpiAware) {
@@ -121,7 +65,7 @@ TEST(Program, TheManifestMakesTheProgramPerMonitorDpiAware) {
   // asks for one plain per-monitor awareness (2). Windows 10 and 11 give
   // per-monitor awareness through the v2 context; that part only Windows
   // can show.
-  const ProgramRun run = RunProgram(L"");
+  const ProgramRun run = RunInTestFolder(kProgram, {});
   std::string awareness;
   for (const std::string& line : run.journal) {
     const size_t at = line.find("dpi-awareness ");
@@ -131,11 +75,11 @@ TEST(Program, TheManifestMakesTheProgramPerMonitorDpiAware) {
 }
 
 TEST(Program, AViewThatCannotBeMadeEndsWithOneAndShowsNothing) {
-  const ProgramRun run = RunProgram(L"", /*failView=*/true);
+  const ProgramRun run = RunInTestFolder(kProgram, {.failView = true});
   EXPECT_EQ(run.exitCode, 1u);
-  EXPECT_TRUE(Has(run, "view-fail"));
-  EXPECT_FALSE(Has(run, "next-frame-set"));
-  EXPECT_FALSE(Has(run, "frame-callback"));
+  EXPECT_TRUE(run.Has("view-fail"));
+  EXPECT_FALSE(run.Has("next-frame-set"));
+  EXPECT_FALSE(run.Has("frame-callback"));
 }
 
 // The program's resources, read from the file as Windows reads them.

@@ -122,6 +122,13 @@ std::string dpiAwareness() {
   return answer;
 }
 
+bool hasConsole() {
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(console);
+  return true;
+}
+
 void drawFrame(HWND view) {
   record("frame");
   KelvoViewController_* controller = settings().liveController;
@@ -191,6 +198,7 @@ KelvoEngineRef KelvoEngineCreate(const KelvoEngineProperties* properties) {
   for (int i = 0; i < properties->entrypoint_argc; ++i) {
     record(std::string("argument ") + properties->entrypoint_argv[i]);
   }
+  record(std::string("console ") + (hasConsole() ? "yes" : "no"));
   return new KelvoEngine_();
 }
 

@@ -56,7 +56,9 @@ TEST(Program, ANormalCloseEndsWithZeroAfterTheEngineIsReleased) {
   EXPECT_EQ(steps, (std::vector<std::string>{"engine-create", "view-create", "frame-callback", "view-destroy"}));
   EXPECT_TRUE(run.Has("engine-create assets=data\\assets icu=data\\icudtl.dat library=data\\app.so entry=(null) "
                        "argc=0 argv=null"));
-  // The window class took its icon from the program's resources.
+  // The engine starts inside the single-threaded COM apartment the entry
+  // entered, and the window class took its icon from the resources.
+  EXPECT_TRUE(run.Has("apartment single-threaded"));
   EXPECT_TRUE(run.Has("window-icon yes"));
 }
 

@@ -5,6 +5,7 @@
 #include "stand_in_engine_control.h"
 
 #include <windows.h>
+#include <objbase.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +200,11 @@ KelvoEngineRef KelvoEngineCreate(const KelvoEngineProperties* properties) {
     record(std::string("argument ") + properties->entrypoint_argv[i]);
   }
   record(std::string("console ") + (hasConsole() ? "yes" : "no"));
+  APTTYPE apartment{};
+  APTTYPEQUALIFIER qualifier{};
+  const bool singleThreaded = SUCCEEDED(CoGetApartmentType(&apartment, &qualifier)) &&
+                              (apartment == APTTYPE_STA || apartment == APTTYPE_MAINSTA);
+  record(std::string("apartment ") + (singleThreaded ? "single-threaded" : "other"));
   return new KelvoEngine_();
 }
 

@@ -134,7 +134,7 @@ TEST_F(BurstArchiveTest, OpensOneStillPerShotInAFolderOfItsOwn) {
 TEST_F(BurstArchiveTest, TheVideoPartIsCopiedWholeFromItsOffset) {
   // A video part of a few chunks that is no video: the copy FFmpeg gets is
   // the part, byte for byte, and the opening ends with no stills.
-  QByteArray video(5 * 1024 * 1024 + 123, Qt::Uninitialized);
+  QByteArray video(5 * 1024 * 1024 + 123, '\0');
   QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(video.data()), video.size() / 4);
   place(QStringLiteral("%1.kelvoburst").arg(kMs), archiveOf(kZstd, {{"count", 2}, {"frames", {{{"round", 1}}}}}, video));
   QByteArray copied;

@@ -25,9 +25,11 @@ namespace kelvo {
 class ZstdService;
 
 inline constexpr std::int64_t kBurstHeaderSize = 17;
-// The largest index accepted, compressed and decompressed.
-inline constexpr std::int64_t kBurstIndexLimit = 16LL * 1024 * 1024;
-inline constexpr std::int64_t kBurstIndexTextLimit = 16LL * 1024 * 1024;
+// The largest index accepted, compressed and decompressed: room for tens
+// of thousands of shots, while the parsed JSON stays within a few hundred
+// megabytes whatever the text holds.
+inline constexpr std::int64_t kBurstIndexLimit = 4LL * 1024 * 1024;
+inline constexpr std::int64_t kBurstIndexTextLimit = 4LL * 1024 * 1024;
 
 struct BurstIndex {
   // Where the video starts; nothing when the file is not a readable archive.

@@ -1,6 +1,10 @@
 #include "vedivuzave_camera_app.h"
 
+#include "navigator.h"
+#include "overlay_host.h"
 #include "start_page.h"
+#include "theme.h"
+#include "theme_controller.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -12,9 +16,20 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QString::fromLatin1(kTitle));
   // US English only.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  // Light and dark themes from the seed; the desktop's setting picks one.
+  ThemeController& themes = ThemeController::instance();
+  themes.setThemes(AppTheme::light(), AppTheme::dark());
+  themes.followSystem();
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new StartPage(this));
+  navigator_ = new Navigator(this);
+  layout->addWidget(navigator_);
+  // One overlay host for the window: pop-up routes, banners, tooltips, loupe.
+  OverlayHost::install(this);
+  (void)navigator_->push(std::make_unique<PageRoute>([] { return new StartPage; },
+                                                     RouteSettings{QStringLiteral("/"), {}}));
 }
 
 VedivUzaveCameraApp* VedivUzaveCameraApp::run(QWidget* view) {

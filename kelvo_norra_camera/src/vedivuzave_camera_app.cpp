@@ -1,5 +1,6 @@
 #include "vedivuzave_camera_app.h"
 
+#include "nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "start_page.h"
@@ -24,7 +25,9 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  navigator_ = new Navigator(this);
+  // The navigator, reached through the history's key; the history observes it.
+  navigator_ = new Navigator(this, &NavHistory::navigatorKey());
+  navigator_->addObserver(&NavHistory::instance());
   layout->addWidget(navigator_);
   // One overlay host for the window: pop-up routes, banners, tooltips, loupe.
   OverlayHost::install(this);

@@ -303,7 +303,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
       painter->setRenderHint(QPainter::Antialiasing);
       const bool enabled = option->state & State_Enabled;
       const bool on = option->state & (State_On | State_NoChange);
-      const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+      QRectF box(0, 0, 18, 18);
+      box.moveCenter(QRectF(option->rect).center());
       const double radius = theme.checkboxRadius;
       if (on) {
         painter->setPen(Qt::NoPen);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <optional>
 #include <stdexcept>
 
@@ -163,17 +164,22 @@ QCoro::Task<OpenedBurst> BurstArchive::open(BurstArchiveEntry entry) {
   if (!unpacked.folder) co_return OpenedBurst();
 
   QStringList stills;
+  std::exception_ptr failure;
   try {
     auto making = maker(unpacked.video, *unpacked.folder);
     stills = co_await std::move(making);
   } catch (...) {
-    QFile::remove(unpacked.video);
-    QDir(*unpacked.folder).removeRecursively();
-    throw;
+    failure = std::current_exception();
   }
-  QFile::remove(unpacked.video);  // a failure to delete it is ignored
-  // Without stills the folder is of no use to anyone: nobody would remove it.
-  if (stills.isEmpty()) QDir(*unpacked.folder).removeRecursively();
+  // The video copy goes (a failure to delete it is ignored), and so does a
+  // folder without stills: nobody else would ever remove it.
+  const bool keepFolder = !failure && !stills.isEmpty();
+  auto cleaning = onWorker([video = unpacked.video, folder = *unpacked.folder, keepFolder] {
+    QFile::remove(video);
+    if (!keepFolder) QDir(folder).removeRecursively();
+  });
+  co_await std::move(cleaning);
+  if (failure) std::rethrow_exception(failure);
   co_return OpenedBurst(std::move(stills), std::move(unpacked.frames));
 }
 

@@ -44,6 +44,29 @@ QString setAside(const QString& path) {
 
 }  // namespace
 
+// On the writer thread: writes the newest snapshot unless a write that
+// already holds `generation` was tried; answers that write's failure.
+QString Preferences::writeSnapshot(Shared& shared, const QString& path, std::uint64_t generation) {
+  std::uint64_t taking = 0;
+  std::string text;
+  {
+    QMutexLocker guard(&shared.lock);
+    if (shared.writtenGeneration >= generation) return shared.lastError;
+    taking = shared.latestGeneration;
+    text = shared.latestText;
+  }
+  QString failure;
+  try {
+    writeFileAtomic(path, QByteArray::fromStdString(text));
+  } catch (const std::exception& e) {
+    failure = QString::fromUtf8(e.what());
+  }
+  QMutexLocker guard(&shared.lock);
+  shared.writtenGeneration = taking;
+  shared.lastError = failure;
+  return failure;
+}
+
 Preferences& Preferences::instance() {
   static Preferences* store = new Preferences(storePath());
   return *store;
@@ -144,37 +167,21 @@ QCoro::Task<void> Preferences::store(const QString& key, Json value) {
   return persist();
 }
 
+std::uint64_t Preferences::handOver() {
+  QMutexLocker guard(&shared_->lock);
+  shared_->latestText = values_.dump();
+  return ++shared_->latestGeneration;
+}
+
 QCoro::Task<void> Preferences::persist() {
-  std::uint64_t generation = 0;
-  {
-    QMutexLocker guard(&shared_->lock);
-    generation = ++shared_->latestGeneration;
-    shared_->latestText = values_.dump();
-  }
+  // No lock is held across a suspension point of this coroutine.
+  const std::uint64_t generation = handOver();
   // One writer: a write that starts later takes the newest snapshot, so
   // writes queued behind it find their change already on disk.
-  const QString error = co_await onWorker(
-      [shared = shared_, path = filePath_, generation]() -> QString {
-        std::uint64_t taking = 0;
-        std::string text;
-        {
-          QMutexLocker guard(&shared->lock);
-          if (shared->writtenGeneration >= generation) return shared->lastError;
-          taking = shared->latestGeneration;
-          text = shared->latestText;
-        }
-        QString failure;
-        try {
-          writeFileAtomic(path, QByteArray::fromStdString(text));
-        } catch (const std::exception& e) {
-          failure = QString::fromUtf8(e.what());
-        }
-        QMutexLocker guard(&shared->lock);
-        shared->writtenGeneration = taking;
-        shared->lastError = failure;
-        return failure;
-      },
+  QCoro::Task<QString> write = onWorker(
+      [shared = shared_, path = filePath_, generation] { return writeSnapshot(*shared, path, generation); },
       &writer_);
+  const QString error = co_await std::move(write);
   if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
 }
 

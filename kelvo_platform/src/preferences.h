@@ -64,6 +64,8 @@ class Preferences : public QObject {
   void load();
   QCoro::Task<void> store(const QString& key, Json value);
   QCoro::Task<void> persist();
+  std::uint64_t handOver();
+  static QString writeSnapshot(Shared& shared, const QString& path, std::uint64_t generation);  // snapshot for the writer; answers its generation
   const Json* find(const QString& key) const;
 
   QString filePath_;

@@ -10,6 +10,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
 #include <functional>
 
 namespace kelvo::testing {
@@ -18,16 +22,44 @@ namespace kelvo::testing {
 // and TMPDIR lie inside it).
 QString homeFolder();
 
-// Runs the event loop until `task` has finished; answers its result or
-// throws its exception.
-template <class T>
-T run(QCoro::Task<T> task) {
-  return QCoro::waitFor(std::move(task));
-}
-
 // Turns the event loop until `condition` holds or the time is up.
 bool waitUntil(const std::function<bool()>& condition,
                std::chrono::milliseconds timeout = std::chrono::seconds(10));
+
+namespace detail {
+template <class T>
+struct Finished {
+  std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+  std::exception_ptr error;
+  bool done = false;
+};
+
+template <class T>
+QCoro::Task<void> finish(QCoro::Task<T> task, Finished<T>* out) {
+  try {
+    if constexpr (std::is_void_v<T>) {
+      co_await std::move(task);
+    } else {
+      out->value.emplace(co_await std::move(task));
+    }
+  } catch (...) {
+    out->error = std::current_exception();
+  }
+  out->done = true;
+}
+}  // namespace detail
+
+// Runs the event loop until `task` has finished (at most `timeout`);
+// answers its result or throws its exception. (QCoro::waitFor never
+// returns when the task throws.)
+template <class T>
+T run(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+  detail::Finished<T> finished;
+  QCoro::Task<void> waiting = detail::finish(std::move(task), &finished);
+  if (!waitUntil([&] { return finished.done; }, timeout)) throw std::runtime_error("the task did not finish in time");
+  if (finished.error) std::rethrow_exception(finished.error);
+  if constexpr (!std::is_void_v<T>) return std::move(*finished.value);
+}
 
 // A fresh empty folder under the temporary home, removed with the object.
 class ScratchFolder {

@@ -1,0 +1,132 @@
+#include "preferences.h"
+
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::ScratchFolder;
+
+QByteArray readAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+TEST(Preferences, TypedValuesRoundTripThroughTheFile) {
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  {
+    Preferences store(path);
+    run(store.setBool("camera.on", true));
+    run(store.setInt("camera.count", 9007199254740993LL));
+    run(store.setDouble("camera.ratio", 1.0));
+    run(store.setString("camera.name", QStringLiteral("größe ✓")));
+    run(store.setStringList("camera.list", {"a", "", "b c"}));
+    run(store.setStringList("camera.empty", {}));
+  }
+  Preferences reread(path);
+  EXPECT_EQ(reread.getBool("camera.on"), true);
+  EXPECT_EQ(reread.getInt("camera.count"), 9007199254740993LL);
+  EXPECT_EQ(reread.getDouble("camera.ratio"), 1.0);  // a real stays a real
+  EXPECT_EQ(reread.getString("camera.name"), QStringLiteral("größe ✓"));
+  EXPECT_EQ(reread.getStringList("camera.list"), (QStringList{"a", "", "b c"}));
+  EXPECT_EQ(reread.getStringList("camera.empty"), QStringList{});
+  EXPECT_EQ(reread.keys(),
+            (QStringList{"camera.on", "camera.count", "camera.ratio", "camera.name", "camera.list", "camera.empty"}));
+}
+
+TEST(Preferences, AValueOfAnotherTypeReadsAsMissing) {
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  writeAll(path, R"({"b": 1, "i": 1.5, "d": 2, "s": ["x"], "l": ["x", 2], "n": null, "t": "true"})");
+  Preferences store(path);
+  EXPECT_FALSE(store.getBool("b"));
+  EXPECT_FALSE(store.getInt("i"));
+  EXPECT_FALSE(store.getDouble("d"));
+  EXPECT_FALSE(store.getString("s"));
+  EXPECT_FALSE(store.getStringList("l"));
+  EXPECT_FALSE(store.getBool("n"));
+  EXPECT_FALSE(store.getBool("t"));
+  EXPECT_TRUE(store.containsKey("t"));
+  EXPECT_EQ(store.getInt("d"), 2);
+  EXPECT_EQ(store.getStringList("s"), QStringList{"x"});
+}
+
+TEST(Preferences, RemoveAndKeys) {
+  ScratchFolder folder;
+  Preferences store(folder.file("p.json"));
+  run(store.setBool("a", true));
+  run(store.setBool("b", false));
+  run(store.remove("a"));
+  EXPECT_EQ(store.keys(), QStringList{"b"});
+  EXPECT_EQ(Preferences(folder.file("p.json")).keys(), QStringList{"b"});
+}
+
+TEST(Preferences, ChangesCoalesceAndTheLastOneWins) {
+  ScratchFolder folder;
+  const QString path = folder.file("p.json");
+  Preferences store(path);
+  std::vector<QCoro::Task<void>> writes;
+  for (int i = 0; i < 50; ++i) writes.push_back(store.setInt("n", i));
+  for (auto& write : writes) run(std::move(write));
+  EXPECT_EQ(Preferences(path).getInt("n"), 49);
+}
+
+TEST(Preferences, AnUnreadableFileIsKeptAsideAndTheStoreStartsEmpty) {
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  writeAll(path, "{\"camera.on\": tru");
+  Preferences store(path);
+  EXPECT_TRUE(store.keys().isEmpty());
+  const QStringList aside = QDir(folder.path()).entryList({"preferences.json.unreadable-*"});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(readAll(folder.file(aside.first())), QByteArray("{\"camera.on\": tru"));
+  run(store.setBool("camera.on", true));
+  EXPECT_EQ(Preferences(path).getBool("camera.on"), true);
+}
+
+TEST(Preferences, AFailedWriteIsReported) {
+  ScratchFolder folder;
+  Preferences store(folder.file("missing-folder/p.json"));
+  EXPECT_THROW(run(store.setBool("a", true)), std::runtime_error);
+  EXPECT_EQ(store.getBool("a"), true);  // still in memory for this run
+}
+
+TEST(Preferences, AProcessKilledBetweenWritesNeverLeavesHalfAFile) {
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    QProcess writer;
+    writer.start(QStringLiteral(KELVO_PREFERENCES_WRITER), {path});
+    ASSERT_TRUE(writer.waitForStarted());
+    ASSERT_TRUE(writer.waitForReadyRead(10000));
+    QThread::msleep(30 + 17 * attempt);
+    writer.kill();
+    writer.waitForFinished();
+    const JsonRead read = readJsonFile(path);
+    ASSERT_EQ(read.status, JsonReadStatus::ok) << read.error.toStdString();
+    Preferences store(path);
+    const auto round = store.getInt("round");
+    const auto list = store.getStringList("list");
+    ASSERT_TRUE(list.has_value());
+    EXPECT_GE(list->size(), 200);
+    EXPECT_TRUE(round.has_value());
+  }
+  EXPECT_TRUE(QDir(folder.path()).entryList({"preferences.json.unreadable-*"}).isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvo

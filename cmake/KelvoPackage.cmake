@@ -46,8 +46,11 @@ function(kelvo_test name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE kelvo_testing ${P_LIBS} kelvo_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${P_LABELS}"
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(P_LABELS)
+    list(APPEND properties LABELS "${P_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # kelvo_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program.

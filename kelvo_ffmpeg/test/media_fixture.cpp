@@ -88,6 +88,17 @@ double measuredFrequency(const QString& path, double skip) {
   return crossings / 2.0 / (double(samples.size()) / 44100.0);
 }
 
+FakeFfmpeg::FakeFfmpeg(const QByteArray& text) : oldPath_(qgetenv("PATH")) {
+  QFile file(folder_.file(QStringLiteral("ffmpeg")));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("PATH", folder_.path().toUtf8() + ':' + oldPath_);
+}
+
+FakeFfmpeg::~FakeFfmpeg() { qputenv("PATH", oldPath_); }
+
 CapturedLog::CapturedLog() {
   std::fflush(stderr);
   saved_ = dup(fileno(stderr));

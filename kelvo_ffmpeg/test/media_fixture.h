@@ -45,6 +45,18 @@ bool hasAudio(const QString& path);
 // by counting zero crossings of its mono 16-bit samples.
 double measuredFrequency(const QString& path, double skip = 0.1);
 
+// A program named "ffmpeg" with the given text, first on the search path
+// while it lives.
+class FakeFfmpeg {
+ public:
+  explicit FakeFfmpeg(const QByteArray& text);
+  ~FakeFfmpeg();
+
+ private:
+  ScratchFolder folder_;
+  QByteArray oldPath_;
+};
+
 // Everything written to standard error while it lives.
 class CapturedLog {
  public:

@@ -88,7 +88,10 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   if (reading == QStringLiteral("hw")) reading.reset();
 
   const QString blank = work.file(QStringLiteral("blank.tga"));
-  if (!QFileInfo::exists(blank)) co_await writeWholeFile(blank, co_await makePicture(QString()));
+  if (!QFileInfo::exists(blank)) {
+    const QByteArray picture = co_await makePicture(QString());
+    co_await writeWholeFile(blank, picture);
+  }
 
   // The minutes.
   const std::vector<CaptionMinute> minutes = captionMinutes(lengthMs, minuteMs);
@@ -113,16 +116,20 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
     try {
       std::optional<QString> captionList;
       if (!shown.empty()) {
-        const auto picturePath = [&](int j) { return work.file(QStringLiteral("p%1-%2.tga").arg(i).arg(j)); };
+        const std::function<QString(int)> picturePath = [&](int j) {
+          return work.file(QStringLiteral("p%1-%2.tga").arg(i).arg(j));
+        };
         const std::vector<CaptionShowing> showings = captionShowings(shown);
         for (const CaptionShowing& showing : showings) {
           const QString picture = picturePath(showing.cue);
           minuteFiles.append(picture);
-          co_await writeWholeFile(picture, co_await makePicture(shown[size_t(showing.cue)].text));
+          const QByteArray bytes = co_await makePicture(shown[size_t(showing.cue)].text);
+          co_await writeWholeFile(picture, bytes);
         }
         captionList = work.file(QStringLiteral("p%1.txt").arg(i));
         minuteFiles.append(*captionList);
-        co_await writeWholeFile(*captionList, concatListBytes(captionListLines(showings, blank, picturePath)));
+        const QByteArray listBytes = concatListBytes(captionListLines(showings, blank, picturePath));
+        co_await writeWholeFile(*captionList, listBytes);
       }
 
       QStringList encoders;
@@ -137,18 +144,20 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
       for (const QString& name : encoders) {
         for (const QString& mode : readings) {
           QString log;
-          const auto onTime = [&report, startMs, lengthMs, label](std::int64_t ms) {
+          const std::function<void(std::int64_t)> onTime = [&report, startMs, lengthMs, label](std::int64_t ms) {
             report(fractionOf(startMs + ms, lengthMs), label);
           };
           const QStringList arguments = captionPartArguments(path, minute.start, minute.length, captionList, top,
                                                              captionEncoders().at(name), part);
           if (co_await ffmpeg_internal::runFFmpeg(arguments, &log, onTime)) {
             if (!encoder) {
-              co_await writeWholeFile(work.file(QStringLiteral("encoder.txt")), name.toUtf8());
+              const QString remembered = work.file(QStringLiteral("encoder.txt"));
+              co_await writeWholeFile(remembered, name.toUtf8());
               encoder = name;
             }
             if (!reading) {
-              co_await writeWholeFile(work.file(QStringLiteral("decoder.txt")), mode.toUtf8());
+              const QString remembered = work.file(QStringLiteral("decoder.txt"));
+              co_await writeWholeFile(remembered, mode.toUtf8());
               reading = mode;
             }
             made = true;
@@ -179,7 +188,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   // Joining.
   report(1, QStringLiteral("Putting the video together"));
   const QString partsList = work.file(QStringLiteral("parts.txt"));
-  co_await writeWholeFile(partsList, concatListOfFiles(parts));
+  const QByteArray partsBytes = concatListOfFiles(parts);
+  co_await writeWholeFile(partsList, partsBytes);
   const QString out = ffmpeg_internal::fresh(QStringLiteral("mp4"));
   QString log;
   if (co_await ffmpeg_internal::runFFmpeg(captionJoinArguments(partsList, path, out), &log)) {

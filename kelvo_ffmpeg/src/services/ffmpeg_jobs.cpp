@@ -32,7 +32,8 @@ QCoro::Task<FinishedJob> runToCompletion(QStringList arguments) {
 }
 
 QCoro::Task<QString> logOf(FinishedJob job) {
-  co_return (co_await ffmpegRunner().log(job.handle)).value_or(QString());
+  const std::optional<QString> log = co_await ffmpegRunner().log(job.handle);
+  co_return log.value_or(QString());
 }
 
 namespace ffmpeg_internal {
@@ -52,23 +53,28 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<v
   QFuture<FfmpegJobHandle> finished = completer->future();
   FfmpegJobRunner::StatisticsCallback onStatistics;
   if (onTime) onStatistics = [onTime](FfmpegStatistics statistics) { onTime(statistics.timeMs); };
-  co_await runner.runInBackground(
-      std::move(arguments),
-      [completer](FfmpegJobHandle job) {
-        completer->addResult(std::move(job));
-        completer->finish();
-      },
-      std::move(onStatistics));
+  // Callbacks and tasks are named locals: g++ 12 destroys temporaries inside
+  // a co_await expression twice.
+  FfmpegJobRunner::CompletionCallback onComplete = [completer](FfmpegJobHandle job) {
+    completer->addResult(std::move(job));
+    completer->finish();
+  };
+  auto started = runner.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+  co_await std::move(started);
   const FfmpegJobHandle job = co_await finished;
   if (co_await runner.returnCode(job) == 0) co_return true;
-  if (log != nullptr) *log += (co_await runner.log(job)).value_or(QString());
+  if (log != nullptr) {
+    const std::optional<QString> text = co_await runner.log(job);
+    *log += text.value_or(QString());
+  }
   co_return false;
 }
 
 }  // namespace ffmpeg_internal
 
 QCoro::Task<void> writeWholeFile(QString path, QByteArray bytes) {
-  co_await onWorker([path, bytes] { writeFileAtomic(path, bytes); });
+  auto written = onWorker([path, bytes] { writeFileAtomic(path, bytes); });
+  co_await std::move(written);
 }
 
 void removeQuietly(const QString& path) { QFile::remove(path); }

@@ -201,7 +201,8 @@ QCoro::Task<QString> filterSample(QString path, bool isVideo) {
     const QString out = fresh(QStringLiteral("jpg"));
     FinishedJob job = co_await runToCompletion(filterSampleArguments(path, fromOneSecond, out));
     if (job.succeeded() && isNonEmptyFile(out)) co_return out;
-    debugLog("filter sample", co_await logOf(job));
+    const QString log = co_await logOf(job);
+    debugLog("filter sample", log);
   }
   throw CameraMediaException(QStringLiteral("Could not read a picture from it."));
 }
@@ -275,7 +276,8 @@ QCoro::Task<LastFrame> makeLastFrame(QString path) {
       publishFile(working, cached);
       co_return cached;
     }
-    debugLog("last frame", co_await logOf(job));
+    const QString log = co_await logOf(job);
+    debugLog("last frame", log);
   }
   removeQuietly(working);
   co_return std::nullopt;

@@ -118,7 +118,7 @@ CaptionLayout captionLayout(const QString& text, int w, int h) {
 }
 
 QCoro::Task<QByteArray> captionPicture(QString text, int w, int h) {
-  co_return co_await onWorker([text, w, h] {
+  auto drawn = onWorker([text, w, h] {
     const QImage image = drawCaption(text, w, h).convertToFormat(QImage::Format_RGBA8888);
     if (image.isNull() || image.sizeInBytes() == 0) throw std::runtime_error("Could not draw the caption.");
     QByteArray rgba;
@@ -127,6 +127,7 @@ QCoro::Task<QByteArray> captionPicture(QString text, int w, int h) {
       rgba.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
     return tgaFromRgba(rgba, image.width(), image.height());
   });
+  co_return co_await std::move(drawn);
 }
 
 }  // namespace kelvo

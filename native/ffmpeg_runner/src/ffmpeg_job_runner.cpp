@@ -91,10 +91,14 @@ class Implementation final : public FfmpegJobRunner {
     auto promise = std::make_shared<QPromise<FfmpegJobHandle>>();
     promise->start();
     QFuture<FfmpegJobHandle> future = promise->future();
-    co_await runInBackground(std::move(arguments), [promise](FfmpegJobHandle job) {
+    // The callback is a named local: g++ 12 destroys temporaries inside a
+    // co_await expression twice.
+    CompletionCallback onComplete = [promise](FfmpegJobHandle job) {
       promise->addResult(std::move(job));
       promise->finish();
-    }, {});
+    };
+    auto started = runInBackground(std::move(arguments), std::move(onComplete), {});
+    co_await std::move(started);
     co_return co_await future;
   }
 

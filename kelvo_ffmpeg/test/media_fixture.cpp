@@ -83,9 +83,13 @@ double measuredFrequency(const QString& path, double skip) {
   std::vector<std::int16_t> samples(size_t(bytes.size() / 2));
   std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
   if (samples.size() < 4410) return 0;
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-  return crossings / 2.0 / (double(samples.size()) / 44100.0);
+  // Between the first and the last crossing, so silence around the tone
+  // does not count.
+  std::vector<size_t> crossings;
+  for (size_t i = 1; i < samples.size(); ++i)
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings.push_back(i);
+  if (crossings.size() < 3) return 0;
+  return (double(crossings.size()) - 1) / 2.0 / (double(crossings.back() - crossings.front()) / 44100.0);
 }
 
 FakeFfmpeg::FakeFfmpeg(const QByteArray& text) : oldPath_(qgetenv("PATH")) {

@@ -1,5 +1,4 @@
 // Filters, samples, stills and last frames on real clips.
-#include "engine_binding.h"
 #include "media_fixture.h"
 #include "services/camera_media.h"
 #include "services/ffmpeg_jobs.h"
@@ -16,31 +15,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::probeEntry;
 using testing::run;
-
-// Counts the jobs it passes on to the real runner.
-class CountingRunner final : public FfmpegJobRunner {
- public:
-  explicit CountingRunner(FfmpegJobRunner& real) : real_(real) {}
-  int jobs = 0;
-  QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override {
-    ++jobs;
-    return real_.run(std::move(arguments));
-  }
-  QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
-                                               StatisticsCallback onStatistics) override {
-    ++jobs;
-    return real_.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
-  }
-  QCoro::Task<std::optional<int>> returnCode(FfmpegJobHandle job) override { return real_.returnCode(std::move(job)); }
-  QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) override { return real_.log(std::move(job)); }
-  void cancel(FfmpegJobHandle job) override { real_.cancel(std::move(job)); }
-  QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override {
-    return real_.mediaInformation(std::move(path));
-  }
-
- private:
-  FfmpegJobRunner& real_;
-};
 
 class FfmpegFilters : public testing::MediaTest {
  protected:
@@ -94,9 +68,7 @@ TEST_F(FfmpegFilters, FilterPhotoAndStillWriteJpegsOrSayWhy) {
 }
 
 TEST_F(FfmpegFilters, SamplesAre480WideAndAShortVideoIsSampledFromItsStart) {
-  auto* real = static_cast<FfmpegJobRunner*>(EngineBinding::service(FfmpegJobRunner::kRegistrarName));
-  CountingRunner counting(*real);
-  EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, static_cast<FfmpegJobRunner*>(&counting));
+  testing::CountingRunner counting;
 
   const QString shortClip = makeClip(QStringLiteral("short.mp4"), {.seconds = 0.5, .size = QStringLiteral("320x240"), .sound = false});
   const QImage sample(run(filterSample(shortClip, true)));
@@ -112,7 +84,6 @@ TEST_F(FfmpegFilters, SamplesAre480WideAndAShortVideoIsSampledFromItsStart) {
   EXPECT_EQ(failureOf(filterSample(scratch.file(QStringLiteral("notes.txt")), false)),
             QStringLiteral("Could not read a picture from it."));
   EXPECT_EQ(counting.jobs, 1);
-  EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, real);
 }
 
 TEST_F(FfmpegFilters, StillsAreEveryFrameOfAVariableRateVideoOnce) {
@@ -141,9 +112,7 @@ TEST_F(FfmpegFilters, StillsAreEveryFrameOfAVariableRateVideoOnce) {
 }
 
 TEST_F(FfmpegFilters, TheLastFrameIsSharedByConcurrentCallersAndCached) {
-  auto* real = static_cast<FfmpegJobRunner*>(EngineBinding::service(FfmpegJobRunner::kRegistrarName));
-  CountingRunner counting(*real);
-  EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, static_cast<FfmpegJobRunner*>(&counting));
+  testing::CountingRunner counting;
 
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .size = QStringLiteral("1280x720"), .sound = false});
   auto first = videoLastFrame(clip);
@@ -162,7 +131,6 @@ TEST_F(FfmpegFilters, TheLastFrameIsSharedByConcurrentCallersAndCached) {
   QFile(clip).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
   EXPECT_EQ(run(videoLastFrame(clip)), a);
   EXPECT_EQ(counting.jobs, 0);
-  EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, real);
 }
 
 TEST_F(FfmpegFilters, AFailedLastFrameLeavesNothingToServeAndIsTriedAgain) {

@@ -15,9 +15,33 @@
 
 namespace kelvo::testing {
 
-void MediaTest::SetUpTestSuite() {
+namespace {
+FfmpegJobRunner& realRunner() {
   static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();  // lives for the whole program
-  EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner);
+  return *runner;
+}
+void serve(FfmpegJobRunner* runner) { EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner); }
+}  // namespace
+
+void MediaTest::SetUpTestSuite() { serve(&realRunner()); }
+
+CountingRunner::CountingRunner() : real_(realRunner()) { serve(this); }
+CountingRunner::~CountingRunner() { serve(&real_); }
+
+QCoro::Task<FfmpegJobHandle> CountingRunner::run(QStringList arguments) {
+  ++jobs;
+  return real_.run(std::move(arguments));
+}
+QCoro::Task<FfmpegJobHandle> CountingRunner::runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                                             StatisticsCallback onStatistics) {
+  ++jobs;
+  return real_.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+}
+QCoro::Task<std::optional<int>> CountingRunner::returnCode(FfmpegJobHandle job) { return real_.returnCode(std::move(job)); }
+QCoro::Task<std::optional<QString>> CountingRunner::log(FfmpegJobHandle job) { return real_.log(std::move(job)); }
+void CountingRunner::cancel(FfmpegJobHandle job) { real_.cancel(std::move(job)); }
+QCoro::Task<std::optional<QByteArray>> CountingRunner::mediaInformation(QString path) {
+  return real_.mediaInformation(std::move(path));
 }
 
 bool MediaTest::ffmpeg(const QStringList& arguments) {

@@ -5,6 +5,8 @@
 #include "qt_printers.h"
 #include "test_support.h"
 
+#include "kelvo/ffmpeg_runner/ffmpeg_runner_service.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +38,25 @@ class MediaTest : public ::testing::Test {
   static bool ffmpeg(const QStringList& arguments);
 
   ScratchFolder scratch;
+};
+
+// Counts the jobs it passes on to the real runner; serves as the runner
+// while it lives.
+class CountingRunner final : public FfmpegJobRunner {
+ public:
+  CountingRunner();
+  ~CountingRunner() override;
+  int jobs = 0;
+  QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override;
+  QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                               StatisticsCallback onStatistics) override;
+  QCoro::Task<std::optional<int>> returnCode(FfmpegJobHandle job) override;
+  QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) override;
+  void cancel(FfmpegJobHandle job) override;
+  QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override;
+
+ private:
+  FfmpegJobRunner& real_;
 };
 
 // Facts of a file, read with ffprobe directly.

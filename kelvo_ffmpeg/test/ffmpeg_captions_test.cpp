@@ -21,17 +21,6 @@ constexpr std::int64_t kShortMinuteMs = 1000;
 
 class FfmpegCaptions : public testing::MediaTest {
  protected:
-  template <class T>
-  static QString failureOf(QCoro::Task<T> task) {
-    try {
-      run(std::move(task));
-    } catch (const CameraMediaException& error) {
-      return error.message();
-    } catch (const std::exception& error) {
-      return QString::fromUtf8(error.what());
-    }
-    return QStringLiteral("(no failure)");
-  }
   static QString cameraFolder() { return QDir::tempPath() + QStringLiteral("/camera"); }
   static QStringList workFolders() {
     return QDir(cameraFolder()).entryList({QStringLiteral("captions-*")}, QDir::Dirs);

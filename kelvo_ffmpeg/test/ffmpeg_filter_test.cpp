@@ -18,15 +18,6 @@ using testing::run;
 
 class FfmpegFilters : public testing::MediaTest {
  protected:
-  template <class T>
-  static QString failureOf(QCoro::Task<T> task) {
-    try {
-      run(std::move(task));
-    } catch (const CameraMediaException& error) {
-      return error.message();
-    }
-    return QStringLiteral("(no failure)");
-  }
   QString makePhoto(const QString& name) {
     const QString out = scratch.file(name);
     EXPECT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

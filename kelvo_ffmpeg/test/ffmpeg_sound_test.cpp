@@ -14,20 +14,7 @@ using testing::measuredFrequency;
 using testing::probeEntry;
 using testing::run;
 
-class FfmpegSound : public testing::MediaTest {
- protected:
-  template <class T>
-  static QString failureOf(QCoro::Task<T> task) {
-    try {
-      run(std::move(task));
-    } catch (const CameraMediaException& error) {
-      return error.message();
-    }
-    return QStringLiteral("(no failure)");
-  }
-};
-
-double seconds(const QString& path) { return probeEntry(path, QStringLiteral("format=duration")).toDouble(); }
+class FfmpegSound : public testing::MediaTest {};
 
 TEST_F(FfmpegSound, PreviewWavIsPcmAt44100FromAVideo) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.sampleRate = 48000});
@@ -46,7 +33,7 @@ TEST_F(FfmpegSound, AudioGraphWritesTheChosenPathOrFails) {
   const QString high = makeTone(QStringLiteral("high.wav"), 1, 1200);
   const QString out = scratch.file(QStringLiteral("joined.wav"));
   run(runAudioGraph({low, high}, QStringLiteral("[0:a][1:a]concat=n=2:v=0:a=1[out]"), out));
-  EXPECT_NEAR(seconds(out), 2.0, 0.05);
+  EXPECT_NEAR(testing::secondsOf(out), 2.0, 0.05);
   EXPECT_NEAR(measuredFrequency(out, 1.0), 1200, 20);
 
   testing::CapturedLog log;
@@ -82,13 +69,13 @@ TEST_F(FfmpegSound, EditAudioGivesThePitchAndSpeedThePreviewPromises) {
     EXPECT_TRUE(out.endsWith(QStringLiteral(".m4a")));
     EXPECT_EQ(probeEntry(out, QStringLiteral("stream=codec_name")), QStringLiteral("aac"));
     EXPECT_NEAR(measuredFrequency(out), c.hz, c.hz * 0.02);
-    EXPECT_NEAR(seconds(out), c.length, 0.08);
+    EXPECT_NEAR(testing::secondsOf(out), c.length, 0.08);
   }
 }
 
 TEST_F(FfmpegSound, EditAudioCutsAndFailsWithItsMessage) {
   const QString tone = makeTone(QStringLiteral("tone.wav"), 3, 440);
-  EXPECT_NEAR(seconds(run(editAudio(tone, 2500ms, 1s))), 1.5, 0.08);
+  EXPECT_NEAR(testing::secondsOf(run(editAudio(tone, 2500ms, 1s))), 1.5, 0.08);
   testing::CapturedLog log;
   EXPECT_EQ(failureOf(editAudio(scratch.file(QStringLiteral("missing.wav")), 1s, 0s)),
             QStringLiteral("Could not change the recording."));

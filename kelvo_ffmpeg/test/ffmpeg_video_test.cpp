@@ -21,25 +21,14 @@ class FfmpegVideo : public testing::MediaTest {
   static QStringList workingFiles(const QString& pattern) {
     return QDir(QDir::tempPath() + QStringLiteral("/camera")).entryList({pattern}, QDir::Files);
   }
-  template <class T>
-  static QString failureOf(QCoro::Task<T> task) {
-    try {
-      run(std::move(task));
-    } catch (const CameraMediaException& error) {
-      return error.message();
-    }
-    return QStringLiteral("(no failure)");
-  }
 };
-
-double seconds(const QString& path) { return probeEntry(path, QStringLiteral("format=duration")).toDouble(); }
 
 TEST_F(FfmpegVideo, JoinsEqualPiecesByCopyAndRemovesTheJoinList) {
   const QString a = makeClip(QStringLiteral("Sam's day 1.mp4"));
   const QString b = makeClip(QStringLiteral("Sam's day 2.mp4"));
   testing::CapturedLog log;
   const QString joined = run(joinAll({a, b}));
-  EXPECT_NEAR(seconds(joined), 2.0, 0.1);
+  EXPECT_NEAR(testing::secondsOf(joined), 2.0, 0.1);
   EXPECT_TRUE(testing::hasAudio(joined));
   EXPECT_TRUE(workingFiles(QStringLiteral("*.txt")).isEmpty());
   EXPECT_FALSE(log.text().contains(QStringLiteral("join videos")));  // no re-encoding was needed
@@ -53,7 +42,7 @@ TEST_F(FfmpegVideo, PiecesOfOtherSizesAreReencodedAtTheFirstSize) {
   testing::CapturedLog log;
   const QString joined = run(joinAll({a, b}));
   EXPECT_EQ(probeEntry(joined, QStringLiteral("stream=width,height"), QStringLiteral("v")), QStringLiteral("320\n240"));
-  EXPECT_NEAR(seconds(joined), 2.0, 0.15);
+  EXPECT_NEAR(testing::secondsOf(joined), 2.0, 0.15);
   EXPECT_FALSE(testing::hasAudio(joined));
   const QString text = log.text();
   EXPECT_TRUE(text.contains(QStringLiteral("join videos (copy): ")));
@@ -73,7 +62,7 @@ TEST_F(FfmpegVideo, JoinRefusesWhatItCannotWrite) {
 TEST_F(FfmpegVideo, TrimCutsWithoutReencodingAndCanDropTheSound) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 3});
   const QString kept = run(trimVideo(clip, 2500ms, false, 500ms));
-  EXPECT_NEAR(seconds(kept), 2.0, 0.25);
+  EXPECT_NEAR(testing::secondsOf(kept), 2.0, 0.25);
   EXPECT_TRUE(testing::hasAudio(kept));
   EXPECT_EQ(probeEntry(kept, QStringLiteral("stream=codec_name"), QStringLiteral("v")), QStringLiteral("mpeg4"));
   const QString muted = run(trimVideo(clip, 2s, true, 0s));
@@ -91,7 +80,7 @@ TEST_F(FfmpegVideo, RenderWithNeitherPictureNorSongIsATrim) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
   const QString out = run(renderVideo(clip, 1500ms, true, false, std::nullopt, std::nullopt, 1, 0s));
   EXPECT_EQ(probeEntry(out, QStringLiteral("stream=codec_name"), QStringLiteral("a")), QStringLiteral("aac"));
-  EXPECT_NEAR(seconds(out), 1.5, 0.25);
+  EXPECT_NEAR(testing::secondsOf(out), 1.5, 0.25);
 }
 
 TEST_F(FfmpegVideo, RenderLaysAPictureOverTheVideoAndMixesASong) {
@@ -103,7 +92,7 @@ TEST_F(FfmpegVideo, RenderLaysAPictureOverTheVideoAndMixesASong) {
   const QByteArray overlay = tgaFromRgba(red, 16, 9);
 
   const QString out = run(renderVideo(clip, 1750ms, true, false, overlay, song, 0.5, 250ms));
-  EXPECT_NEAR(seconds(out), 1.5, 0.1);
+  EXPECT_NEAR(testing::secondsOf(out), 1.5, 0.1);
   EXPECT_EQ(probeEntry(out, QStringLiteral("stream=width,height"), QStringLiteral("v")), QStringLiteral("320\n180"));
   EXPECT_TRUE(testing::hasAudio(out));
   EXPECT_TRUE(workingFiles(QStringLiteral("*.tga")).isEmpty());  // the picture file is gone

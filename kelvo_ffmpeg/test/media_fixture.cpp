@@ -95,6 +95,8 @@ bool hasAudio(const QString& path) {
   return !probeEntry(path, QStringLiteral("stream=codec_type"), QStringLiteral("a")).isEmpty();
 }
 
+double secondsOf(const QString& path) { return probeEntry(path, QStringLiteral("format=duration")).toDouble(); }
+
 double measuredFrequency(const QString& path, double skip) {
   QProcess process;
   process.start(QStringLiteral("ffmpeg"),

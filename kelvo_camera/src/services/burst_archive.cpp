@@ -1,6 +1,7 @@
 #include "services/burst_archive.h"
 
 #include "services/burst_index.h"
+#include "services/ffmpeg_media_io.h"
 
 #include "app_folders.h"
 #include "engine_binding.h"
@@ -29,7 +30,9 @@ constexpr qint64 kCopyChunk = 1 << 20;
 [[noreturn]] void fail(const QString& why) { throw std::runtime_error(why.toStdString()); }
 
 BurstArchive::StillsMaker& stillsMaker() {
-  static BurstArchive::StillsMaker maker;
+  static BurstArchive::StillsMaker maker = [](QString video, QString folder) {
+    return videoStills(std::move(video), std::move(folder));
+  };
   return maker;
 }
 

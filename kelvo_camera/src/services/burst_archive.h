@@ -59,8 +59,8 @@ class OpenedBurst {
 class BurstArchive {
  public:
   // Makes one JPEG per frame of a video into a folder and answers their
-  // paths in order, or an empty list when the video gives none: the media
-  // service's videoStills. The application entry sets it.
+  // paths in order, or an empty list when the video gives none. The media
+  // service's videoStills unless replaced (tests).
   using StillsMaker = std::function<QCoro::Task<QStringList>(QString video, QString folder)>;
   static void setStillsMaker(StillsMaker maker);
 

@@ -1,9 +1,6 @@
+#include "ffmpeg_camera_service.h"
 #include "kelvo/camera/camera_service.h"
 
-namespace {
-class Implementation final : public kelvo::CameraService {};
-}  // namespace
-
 void KelvoCameraRegisterWithRegistrar(KelvoRegistrarRef registrar) {
-  kelvo::publishService<kelvo::CameraService>(registrar, new Implementation());
+  kelvo::publishService<kelvo::CameraService>(registrar, new kelvo::camera::FfmpegCameraService());
 }

@@ -1,0 +1,150 @@
+#include "camera_devices.h"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+}
+
+#include <QSet>
+#include <QSize>
+
+#include <mutex>
+
+namespace kelvo::camera {
+namespace {
+
+constexpr auto kSyntheticDevice = "synthetic";
+constexpr auto kSyntheticName = "Synthetic camera";
+constexpr int kFramesPerSecond = 30;
+
+void registerDevices() {
+  static std::once_flag once;
+  std::call_once(once, [] { avdevice_register_all(); });
+}
+
+// "" (no synthetic camera), "1" or "nomicrophone".
+QByteArray syntheticMode() { return qgetenv("KELVO_CAMERA_SYNTHETIC"); }
+
+QSize sizeOf(ResolutionPreset preset) {
+  switch (preset) {
+    case ResolutionPreset::low: return {320, 240};
+    case ResolutionPreset::medium: return {640, 480};
+    case ResolutionPreset::high: return {1280, 720};
+    case ResolutionPreset::veryHigh: return {1920, 1080};
+    case ResolutionPreset::ultraHigh: return {3840, 2160};
+    case ResolutionPreset::max: break;
+  }
+  return {};
+}
+
+QByteArray sizeText(QSize size) { return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()); }
+
+struct DeviceEntry {
+  QString name;
+  QString device;
+  bool audio = false;
+};
+
+// The devices an input format lists (nothing when it lists none).
+QList<DeviceEntry> devicesOf(const char* formatName) {
+  registerDevices();
+  QList<DeviceEntry> entries;
+  const AVInputFormat* format = av_find_input_format(formatName);
+  if (!format) return entries;
+  AVDeviceInfoList* list = nullptr;
+  if (avdevice_list_input_sources(format, nullptr, nullptr, &list) < 0 || !list) {
+    avdevice_free_list_devices(&list);
+    return entries;
+  }
+  for (int i = 0; i < list->nb_devices; ++i) {
+    const AVDeviceInfo* info = list->devices[i];
+    DeviceEntry entry;
+    entry.device = QString::fromUtf8(info->device_name);
+    entry.name = info->device_description ? QString::fromUtf8(info->device_description) : entry.device;
+    for (int t = 0; t < info->nb_media_types; ++t) {
+      if (info->media_types[t] == AVMEDIA_TYPE_AUDIO) entry.audio = true;
+    }
+    entries.append(entry);
+  }
+  avdevice_free_list_devices(&list);
+  return entries;
+}
+
+#ifdef _WIN32
+constexpr auto kVideoFormat = "dshow";
+#else
+constexpr auto kVideoFormat = "v4l2";
+#endif
+
+}  // namespace
+
+QList<CameraDescription> listCameras() {
+  QList<CameraDescription> cameras;
+  if (!syntheticMode().isEmpty()) {
+    cameras.append({QString::fromLatin1(kSyntheticName), QString::fromLatin1(kSyntheticDevice)});
+    return cameras;
+  }
+  QSet<QString> names;
+  for (const DeviceEntry& entry : devicesOf(kVideoFormat)) {
+    if (entry.audio) continue;
+    QString name = entry.name.trimmed().isEmpty() ? entry.device : entry.name.trimmed();
+    // Two webcams of one model: the list must still tell them apart.
+    QString unique = name;
+    for (int n = 2; names.contains(unique); ++n) unique = QStringLiteral("%1 (%2)").arg(name).arg(n);
+    names.insert(unique);
+    cameras.append({unique, entry.device});
+  }
+  return cameras;
+}
+
+QList<InputSpec> videoInputsFor(const QString& device, ResolutionPreset preset) {
+  QSize size = sizeOf(preset);
+  const QByteArray rate = QByteArray::number(kFramesPerSecond);
+  if (device == QLatin1String(kSyntheticDevice)) {
+    if (!size.isValid()) size = {1280, 720};
+    // realtime paces the generated pictures like a camera's.
+    return {{"lavfi", "testsrc2=size=" + sizeText(size) + ":rate=" + rate + ",realtime", {}}};
+  }
+  QList<InputSpec> ways;
+#ifdef _WIN32
+  const QByteArray url = "video=" + device.toUtf8();
+  const QList<QPair<QByteArray, QByteArray>> common{{"rtbufsize", "64M"}};
+#else
+  const QByteArray url = device.toUtf8();
+  const QList<QPair<QByteArray, QByteArray>> common;
+#endif
+  if (size.isValid()) {
+    // Large pictures come compressed from most webcams; raw ones where not.
+    auto sized = common;
+    sized.append(qMakePair(QByteArray("video_size"), sizeText(size)));
+    sized.append(qMakePair(QByteArray("framerate"), rate));
+    auto compressed = sized;
+#ifdef _WIN32
+    compressed.append(qMakePair(QByteArray("vcodec"), QByteArray("mjpeg")));
+#else
+    compressed.append(qMakePair(QByteArray("input_format"), QByteArray("mjpeg")));
+#endif
+    ways.append({kVideoFormat, url, compressed});
+    ways.append({kVideoFormat, url, sized});
+  }
+  ways.append({kVideoFormat, url, common});
+  return ways;
+}
+
+QList<InputSpec> audioInputsFor(const QString& device) {
+  if (device == QLatin1String(kSyntheticDevice)) {
+    if (syntheticMode() == "nomicrophone") return {{"lavfi", "no-microphone-here", {}}};
+    return {{"lavfi", "sine=frequency=440:sample_rate=48000,realtime", {}}};
+  }
+#ifdef _WIN32
+  QList<InputSpec> ways;
+  for (const DeviceEntry& entry : devicesOf("dshow")) {
+    if (entry.audio) ways.append({"dshow", "audio=" + entry.device.toUtf8(), {{"audio_buffer_size", "50"}}});
+  }
+  return ways;
+#else
+  return {{"pulse", "default", {{"fragment_size", "3840"}}}, {"alsa", "default", {}}};
+#endif
+}
+
+}  // namespace kelvo::camera

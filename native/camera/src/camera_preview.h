@@ -1,0 +1,31 @@
+// The live preview of one camera: paints the newest picture, fitted whole
+// and centred on black.
+#pragma once
+
+#include "preview_source.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+namespace kelvo::camera {
+
+class CameraPreview : public QWidget {
+  Q_OBJECT
+
+ public:
+  CameraPreview(std::shared_ptr<PreviewSource> source, QWidget* parent = nullptr);
+
+ signals:
+  // A picture was painted; when it was captured (steady microseconds).
+  void painted(std::int64_t capturedMicros);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::shared_ptr<PreviewSource> source_;
+};
+
+}  // namespace kelvo::camera

@@ -2,7 +2,18 @@
 
 #include "kelvo/camera/camera_service.h"
 
+extern "C" {
+#include <libavdevice/avdevice.h>
+}
+
+#include <mutex>
+
 namespace kelvo::camera {
+
+void registerDevices() {
+  static std::once_flag once;
+  std::call_once(once, [] { avdevice_register_all(); });
+}
 
 QString avErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};

@@ -41,6 +41,9 @@ using PacketHandle = std::unique_ptr<AVPacket, PacketFreer>;
 using ScalerHandle = std::unique_ptr<SwsContext, ScalerFreer>;
 using ResamplerHandle = std::unique_ptr<SwrContext, ResamplerFreer>;
 
+// Makes the capture devices known to FFmpeg; any thread, any number of times.
+void registerDevices();
+
 // FFmpeg's text for an error code.
 QString avErrorText(int code);
 

@@ -1,5 +1,7 @@
 #include "camera_devices.h"
 
+#include "av_support.h"
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
@@ -8,7 +10,6 @@ extern "C" {
 #include <QSet>
 #include <QSize>
 
-#include <mutex>
 
 namespace kelvo::camera {
 namespace {
@@ -16,11 +17,6 @@ namespace {
 constexpr auto kSyntheticDevice = "synthetic";
 constexpr auto kSyntheticName = "Synthetic camera";
 constexpr int kFramesPerSecond = 30;
-
-void registerDevices() {
-  static std::once_flag once;
-  std::call_once(once, [] { avdevice_register_all(); });
-}
 
 // "" (no synthetic camera), "1" or "nomicrophone".
 QByteArray syntheticMode() { return qgetenv("KELVO_CAMERA_SYNTHETIC"); }
@@ -134,7 +130,7 @@ QList<InputSpec> videoInputsFor(const QString& device, ResolutionPreset preset) 
 QList<InputSpec> audioInputsFor(const QString& device) {
   if (device == QLatin1String(kSyntheticDevice)) {
     if (syntheticMode() == "nomicrophone") return {{"lavfi", "no-microphone-here", {}}};
-    return {{"lavfi", "sine=frequency=440:sample_rate=48000,realtime", {}}};
+    return {{"lavfi", "sine=frequency=440:sample_rate=48000,arealtime", {}}};
   }
 #ifdef _WIN32
   QList<InputSpec> ways;

@@ -1,6 +1,6 @@
-#include "ffmpeg_camera_service.h"
 #include "kelvo/camera/camera_service.h"
+#include "make_camera_service.h"
 
 void KelvoCameraRegisterWithRegistrar(KelvoRegistrarRef registrar) {
-  kelvo::publishService<kelvo::CameraService>(registrar, new kelvo::camera::FfmpegCameraService());
+  kelvo::publishService<kelvo::CameraService>(registrar, kelvo::camera::makeCameraService().release());
 }

@@ -2,6 +2,7 @@
 // and centred on black.
 #pragma once
 
+#include "kelvo_engine_plugin.h"
 #include "preview_source.h"
 
 #include <QWidget>
@@ -11,7 +12,8 @@
 
 namespace kelvo::camera {
 
-class CameraPreview : public QWidget {
+// Exported so that tests and benchmarks can watch what it paints.
+class KELVO_SERVICE_EXPORT CameraPreview : public QWidget {
   Q_OBJECT
 
  public:

@@ -2,6 +2,7 @@
 
 #include "camera_devices.h"
 #include "camera_preview.h"
+#include "make_camera_service.h"
 #include "worker.h"
 
 extern "C" {
@@ -148,5 +149,7 @@ QWidget* FfmpegCameraService::createPreview(int cameraId, QWidget* parent) {
   auto found = cameras_.constFind(cameraId);
   return new CameraPreview(found == cameras_.constEnd() ? nullptr : found->preview, parent);
 }
+
+std::unique_ptr<CameraService> makeCameraService() { return std::make_unique<FfmpegCameraService>(); }
 
 }  // namespace kelvo::camera

@@ -18,6 +18,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const QList<InputSpec>& ways, AVMed
                                              const std::atomic<bool>& stop, std::int64_t timeoutMicros) {
   const bool picture = type == AVMEDIA_TYPE_VIDEO;
   const QString what = picture ? QStringLiteral("camera") : QStringLiteral("microphone");
+  registerDevices();
   if (ways.isEmpty()) throw CameraException(missing, QStringLiteral("No %1 was found.").arg(what));
   int lastError = AVERROR(ENODEV);
   for (const InputSpec& way : ways) {

@@ -61,6 +61,7 @@ class CameraException : public std::runtime_error {
  public:
   CameraException(CameraError error, const QString& message)
       : std::runtime_error(message.toStdString()), error_(error) {}
+  ~CameraException() override;
   CameraError error() const { return error_; }
   QString message() const { return QString::fromStdString(what()); }
 
@@ -73,7 +74,7 @@ class CameraService : public QObject {
 
  public:
   static constexpr const char* kRegistrarName = KELVO_CAMERA_REGISTRAR_NAME;
-  ~CameraService() override = default;
+  ~CameraService() override;
 
   // The cameras there are now; an empty list when there is none.
   virtual QCoro::Task<QList<CameraDescription>> availableCameras() = 0;

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace kelvo::camera {
 namespace {

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <QPointer>
 
+#include <algorithm>
 #include <chrono>
 
 namespace kelvo::camera {
@@ -72,7 +73,8 @@ QCoro::Task<QList<CameraDescription>> FfmpegCameraService::availableCameras() {
 
 QCoro::Task<int> FfmpegCameraService::createCamera(CameraDescription camera, ResolutionPreset preset,
                                                    bool enableAudio) {
-  co_await waitForDevice(camera.device);
+  auto waiting = waitForDevice(camera.device);
+  co_await std::move(waiting);
   const int id = nextId_++;
   opening_.insert(id, camera.device);
   auto preview = newPreviewSource();

@@ -104,7 +104,7 @@ QList<InputSpec> videoInputsFor(const QString& device, ResolutionPreset preset) 
   QList<InputSpec> ways;
 #ifdef _WIN32
   const QByteArray url = "video=" + device.toUtf8();
-  const QList<QPair<QByteArray, QByteArray>> common{{"rtbufsize", "64M"}};
+  const QList<QPair<QByteArray, QByteArray>> common{qMakePair(QByteArray("rtbufsize"), QByteArray("64M"))};
 #else
   const QByteArray url = device.toUtf8();
   const QList<QPair<QByteArray, QByteArray>> common;
@@ -135,7 +135,10 @@ QList<InputSpec> audioInputsFor(const QString& device) {
 #ifdef _WIN32
   QList<InputSpec> ways;
   for (const DeviceEntry& entry : devicesOf("dshow")) {
-    if (entry.audio) ways.append({"dshow", "audio=" + entry.device.toUtf8(), {{"audio_buffer_size", "50"}}});
+    if (!entry.audio) continue;
+    InputSpec way{"dshow", "audio=" + entry.device.toUtf8(), {}};
+    way.options.append(qMakePair(QByteArray("audio_buffer_size"), QByteArray("50")));
+    ways.append(way);
   }
   return ways;
 #else

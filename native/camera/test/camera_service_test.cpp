@@ -133,7 +133,9 @@ TEST_F(CameraServiceTest, RecordsThreeSecondsOfVideoWithSound) {
   EXPECT_NEAR(audio.value("duration").toString().toDouble(), 3.0, 0.4);
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(file.readAll().contains("moof")) << "written in fragments";
+  const QByteArray bytes = file.readAll();
+  EXPECT_TRUE(bytes.contains("moof")) << "written in fragments";
+  EXPECT_TRUE(bytes.right(16).contains("mfro")) << "finished with the fragment index";
 }
 
 TEST_F(CameraServiceTest, KilledRecordingPlaysUpToItsLastFragment) {

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kelvo::camera {
 namespace {
@@ -157,6 +158,7 @@ QString VideoRecorder::finish() {
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
   close();
+  if (droppedPictures_) std::fputs("camera: the recording dropped pictures while its encoder caught up\n", stderr);
   if (failure_) {
     try {
       std::rethrow_exception(failure_);

@@ -1,15 +1,9 @@
 #include "camera_devices.h"
 
-#include "av_support.h"
-
-extern "C" {
-#include <libavdevice/avdevice.h>
-#include <libavformat/avformat.h>
-}
+#include "platform_devices.h"
 
 #include <QSet>
 #include <QSize>
-
 
 namespace kelvo::camera {
 namespace {
@@ -35,37 +29,6 @@ QSize sizeOf(ResolutionPreset preset) {
 
 QByteArray sizeText(QSize size) { return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height()); }
 
-struct DeviceEntry {
-  QString name;
-  QString device;
-  bool audio = false;
-};
-
-// The devices an input format lists (nothing when it lists none).
-QList<DeviceEntry> devicesOf(const char* formatName) {
-  registerDevices();
-  QList<DeviceEntry> entries;
-  const AVInputFormat* format = av_find_input_format(formatName);
-  if (!format) return entries;
-  AVDeviceInfoList* list = nullptr;
-  if (avdevice_list_input_sources(format, nullptr, nullptr, &list) < 0 || !list) {
-    avdevice_free_list_devices(&list);
-    return entries;
-  }
-  for (int i = 0; i < list->nb_devices; ++i) {
-    const AVDeviceInfo* info = list->devices[i];
-    DeviceEntry entry;
-    entry.device = QString::fromUtf8(info->device_name);
-    entry.name = info->device_description ? QString::fromUtf8(info->device_description) : entry.device;
-    for (int t = 0; t < info->nb_media_types; ++t) {
-      if (info->media_types[t] == AVMEDIA_TYPE_AUDIO) entry.audio = true;
-    }
-    entries.append(entry);
-  }
-  avdevice_free_list_devices(&list);
-  return entries;
-}
-
 #ifdef _WIN32
 constexpr auto kVideoFormat = "dshow";
 #else
@@ -81,14 +44,13 @@ QList<CameraDescription> listCameras() {
     return cameras;
   }
   QSet<QString> names;
-  for (const DeviceEntry& entry : devicesOf(kVideoFormat)) {
-    if (entry.audio) continue;
-    QString name = entry.name.trimmed().isEmpty() ? entry.device : entry.name.trimmed();
+  for (const CameraDescription& camera : platformCameras()) {
+    const QString name = camera.name.trimmed().isEmpty() ? camera.device : camera.name.trimmed();
     // Two webcams of one model: the list must still tell them apart.
     QString unique = name;
     for (int n = 2; names.contains(unique); ++n) unique = QStringLiteral("%1 (%2)").arg(name).arg(n);
     names.insert(unique);
-    cameras.append({unique, entry.device});
+    cameras.append({unique, camera.device});
   }
   return cameras;
 }
@@ -132,18 +94,7 @@ QList<InputSpec> audioInputsFor(const QString& device) {
     if (syntheticMode() == "nomicrophone") return {{"lavfi", "no-microphone-here", {}}};
     return {{"lavfi", "sine=frequency=440:sample_rate=48000,arealtime", {}}};
   }
-#ifdef _WIN32
-  QList<InputSpec> ways;
-  for (const DeviceEntry& entry : devicesOf("dshow")) {
-    if (!entry.audio) continue;
-    InputSpec way{"dshow", "audio=" + entry.device.toUtf8(), {}};
-    way.options.append(qMakePair(QByteArray("audio_buffer_size"), QByteArray("50")));
-    ways.append(way);
-  }
-  return ways;
-#else
-  return {{"pulse", "default", {{"fragment_size", "3840"}}}, {"alsa", "default", {}}};
-#endif
+  return platformMicrophones();
 }
 
 }  // namespace kelvo::camera

@@ -21,9 +21,11 @@ std::unique_ptr<MediaInput> MediaInput::open(const QList<InputSpec>& ways, AVMed
   registerDevices();
   if (ways.isEmpty()) throw CameraException(missing, QStringLiteral("No %1 was found.").arg(what));
   int lastError = AVERROR(ENODEV);
+  // One time limit for all the ways together.
+  const std::int64_t deadline = av_gettime_relative() + timeoutMicros;
   for (const InputSpec& way : ways) {
     auto input = std::unique_ptr<MediaInput>(new MediaInput);
-    input->interrupt_ = std::make_unique<Interrupt>(Interrupt{&stop, av_gettime_relative() + timeoutMicros});
+    input->interrupt_ = std::make_unique<Interrupt>(Interrupt{&stop, deadline});
     const AVInputFormat* format = av_find_input_format(way.format.constData());
     if (!format) continue;
     AVFormatContext* context = avformat_alloc_context();
@@ -36,7 +38,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const QList<InputSpec>& ways, AVMed
     av_dict_free(&options);
     if (result < 0) {  // avformat_open_input freed the context
       lastError = result;
-      if (stop.load()) break;
+      if (stop.load() || result == AVERROR_EXIT) break;
       continue;
     }
     input->context_.reset(context);
@@ -44,6 +46,7 @@ std::unique_ptr<MediaInput> MediaInput::open(const QList<InputSpec>& ways, AVMed
     int stream = result < 0 ? result : av_find_best_stream(context, type, -1, -1, nullptr, 0);
     if (stream < 0) {
       lastError = stream;
+      if (stop.load() || stream == AVERROR_EXIT) break;
       continue;
     }
     input->stream_ = stream;

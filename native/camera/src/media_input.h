@@ -15,7 +15,8 @@ class MediaInput {
  public:
   // Opens the first of `ways` that opens and holds a stream of `type`.
   // Fails with `missing` when the device is not there, cameraBusy when it
-  // is in use, timedOut when opening takes longer than `timeoutMicros`.
+  // is in use, timedOut when opening (all ways together) takes longer than
+  // `timeoutMicros`.
   // `stop` ends a blocked read once set.
   static std::unique_ptr<MediaInput> open(const QList<InputSpec>& ways, AVMediaType type, CameraError missing,
                                           const std::atomic<bool>& stop, std::int64_t timeoutMicros);

@@ -12,7 +12,7 @@ constexpr auto kSyntheticDevice = "synthetic";
 constexpr auto kSyntheticName = "Synthetic camera";
 constexpr int kFramesPerSecond = 30;
 
-// "" (no synthetic camera), "1" or "nomicrophone".
+// "" (no synthetic camera), "1", "nomicrophone" or "unplugs".
 QByteArray syntheticMode() { return qgetenv("KELVO_CAMERA_SYNTHETIC"); }
 
 QSize sizeOf(ResolutionPreset preset) {
@@ -61,7 +61,9 @@ QList<InputSpec> videoInputsFor(const QString& device, ResolutionPreset preset) 
   if (device == QLatin1String(kSyntheticDevice)) {
     if (!size.isValid()) size = {1280, 720};
     // realtime paces the generated pictures like a camera's.
-    return {{"lavfi", "testsrc2=size=" + sizeText(size) + ":rate=" + rate + ",realtime", {}}};
+    // "unplugs": the pictures end after two seconds, as when a webcam is pulled out.
+    const QByteArray duration = syntheticMode() == "unplugs" ? ":duration=2" : "";
+    return {{"lavfi", "testsrc2=size=" + sizeText(size) + ":rate=" + rate + duration + ",realtime", {}}};
   }
   QList<InputSpec> ways;
 #ifdef _WIN32

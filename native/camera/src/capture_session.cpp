@@ -107,9 +107,14 @@ void CaptureSession::capturePictures() {
   const int ended = pump(*pictureInput_, stop_, [this](const AVFrame* frame, std::int64_t captured) {
     handlePicture(frame, captured);
   });
-  if (ended < 0 && events_.failed) {
-    events_.failed(QStringLiteral("The camera stopped delivering pictures: %1").arg(avErrorText(ended)));
+  if (ended >= 0) return;
+  const QString message = QStringLiteral("The camera stopped delivering pictures: %1").arg(avErrorText(ended));
+  {
+    std::lock_guard lock(pictureMutex_);
+    stopped_ = message;
   }
+  pictureArrived_.notify_all();
+  if (events_.failed) events_.failed(message);
 }
 
 void CaptureSession::captureSound() {
@@ -146,7 +151,9 @@ void CaptureSession::handlePicture(const AVFrame* frame, std::int64_t capturedMi
 FrameHandle CaptureSession::waitForPicture() {
   std::unique_lock lock(pictureMutex_);
   if (!started_ || closed_) throw CameraException(CameraError::wrongState, QStringLiteral("The camera is not initialised."));
-  if (!pictureArrived_.wait_for(lock, kPictureWait, [this] { return latest_ || closed_; }) || !latest_) {
+  if (!stopped_.isEmpty()) throw CameraException(CameraError::noSuchCamera, stopped_);
+  if (!pictureArrived_.wait_for(lock, kPictureWait, [this] { return latest_ || closed_ || !stopped_.isEmpty(); }) ||
+      !latest_) {
     throw CameraException(CameraError::timedOut, QStringLiteral("The camera sent no picture in time."));
   }
   return referenceTo(latest_.get());

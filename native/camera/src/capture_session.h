@@ -68,6 +68,7 @@ class CaptureSession {
   std::mutex pictureMutex_;
   std::condition_variable pictureArrived_;
   FrameHandle latest_;
+  QString stopped_;  // why the camera stopped delivering, once it did
   bool started_ = false;
   bool closed_ = false;
 

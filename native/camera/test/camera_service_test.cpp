@@ -209,6 +209,22 @@ TEST_F(CameraServiceTest, AMicrophoneThatCannotOpenFailsOnlyTheCreationWithSound
   run(service->dispose(id));
 }
 
+TEST_F(CameraServiceTest, ACameraThatStopsDeliveringKeepsWhatWasRecorded) {
+  qputenv("KELVO_CAMERA_SYNTHETIC", "unplugs");
+  const int id = open(true);
+  QString failure;
+  QObject context;
+  QObject::connect(service.get(), &CameraService::cameraError, &context, [&](int camera, const QString& message) {
+    if (camera == id) failure = message;
+  });
+  run(service->startVideoRecording(id));
+  ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
+  EXPECT_EQ(errorOf([&] { run(service->takePicture(id)); }), CameraError::noSuchCamera);
+  const QJsonObject probe = probeMedia(run(service->stopVideoRecording(id)));
+  EXPECT_NEAR(durationOf(probe), 2.0, 0.4);
+  run(service->dispose(id));
+}
+
 // The capture screen's quick switch: the next camera is created while the
 // last one is still being disposed, and waits for its device.
 TEST_F(CameraServiceTest, ACameraBeingDisposedHandsItsDeviceOn) {

@@ -13,7 +13,8 @@
 // With the environment variable KELVO_CAMERA_SYNTHETIC set to "1", the list
 // holds one "Synthetic camera" (a moving test picture and a tone) that runs
 // through the same capture path as a webcam; set to "nomicrophone", its
-// microphone cannot be opened.
+// microphone cannot be opened; set to "unplugs", its pictures stop after
+// two seconds.
 #pragma once
 
 #include "kelvo_camera_plugin.h"

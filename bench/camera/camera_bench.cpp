@@ -1,6 +1,7 @@
 // How long opening the synthetic camera takes (create, initialise, first
 // picture), and how its preview keeps up: pictures painted a second and the
-// delay from capture (the packet read from the device) to the paint.
+// delay from capture (the packet read from the device) to the paint, with
+// and without a recording running.
 //
 // Run from build/bench/: ./camera_bench
 #include "camera_preview.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -57,6 +59,25 @@ QCoro::Task<> disposeQuietly(kelvo::CameraService* service, int id) {
   }
 }
 
+QCoro::Task<bool> startRecording(kelvo::CameraService* service, int id, std::string* error) {
+  try {
+    co_await service->startVideoRecording(id);
+    co_return true;
+  } catch (const std::exception& failure) {
+    *error = failure.what();
+    co_return false;
+  }
+}
+
+// The recording's file, or nothing on failure.
+QCoro::Task<QString> stopRecording(kelvo::CameraService* service, int id) {
+  try {
+    co_return co_await service->stopVideoRecording(id);
+  } catch (const std::exception&) {
+    co_return QString();
+  }
+}
+
 void turnEventLoop(std::chrono::milliseconds duration) {
   QEventLoop loop;
   QTimer::singleShot(duration, &loop, &QEventLoop::quit);
@@ -101,6 +122,11 @@ void BM_PreviewRateAndDelay(benchmark::State& state) {
     ++pictures;
     delaysMs.push_back(double(nowMicros() - captured) / 1000.0);
   });
+  const bool recording = state.range(0) != 0;
+  if (recording && !QCoro::waitFor(startRecording(service.get(), *id, &error))) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   turnEventLoop(std::chrono::milliseconds(500));  // settle
   double seconds = 0;
   delaysMs.clear();
@@ -110,6 +136,7 @@ void BM_PreviewRateAndDelay(benchmark::State& state) {
     turnEventLoop(std::chrono::seconds(3));
     seconds += std::chrono::duration<double>(Clock::now() - started).count();
   }
+  if (recording) QFile::remove(QCoro::waitFor(stopRecording(service.get(), *id)));
   QCoro::waitFor(disposeQuietly(service.get(), *id));
   if (delaysMs.empty()) {
     state.SkipWithError("no picture was painted");
@@ -123,7 +150,8 @@ void BM_PreviewRateAndDelay(benchmark::State& state) {
   state.counters["delay_p95_ms"] = delaysMs[std::min(delaysMs.size() - 1, delaysMs.size() * 95 / 100)];
   state.counters["delay_max_ms"] = delaysMs.back();
 }
-BENCHMARK(BM_PreviewRateAndDelay)->Unit(benchmark::kMillisecond)->Iterations(2);
+// 0: preview only; 1: while recording with sound.
+BENCHMARK(BM_PreviewRateAndDelay)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -136,6 +136,7 @@ void BM_PreviewRateAndDelay(benchmark::State& state) {
     turnEventLoop(std::chrono::seconds(3));
     seconds += std::chrono::duration<double>(Clock::now() - started).count();
   }
+  QObject::disconnect(painting, nullptr, nullptr, nullptr);  // count nothing while stopping
   if (recording) QFile::remove(QCoro::waitFor(stopRecording(service.get(), *id)));
   QCoro::waitFor(disposeQuietly(service.get(), *id));
   if (delaysMs.empty()) {

@@ -84,9 +84,10 @@ void VideoRecorder::setUpPicture(PictureFormat picture) {
   encoder->framerate = {picture.framesPerSecond, 1};
   encoder->gop_size = picture.framesPerSecond;
   encoder->max_b_frames = 0;
-  encoder->thread_count = 4;
+  encoder->thread_count = 0;  // as many as the machine has
   if (codec->id == AV_CODEC_ID_H264) {
-    av_opt_set(encoder->priv_data, "preset", "veryfast", 0);
+    // Fast enough for 1080p at 30 pictures a second on a busy machine.
+    av_opt_set(encoder->priv_data, "preset", "superfast", 0);
     av_opt_set(encoder->priv_data, "tune", "zerolatency", 0);
     av_opt_set(encoder->priv_data, "forced-idr", "1", 0);
   } else {

@@ -46,8 +46,9 @@ int framesPerSecondOf(const AVStream* stream) {
 // the reading error that ended it, or 0 when stopped.
 int pump(MediaInput& input, const std::atomic<bool>& stop,
          const std::function<void(const AVFrame*, std::int64_t)>& handle) {
-  PacketHandle packet = newPacket();
-  FrameHandle frame = newFrame();
+  PacketHandle packet(av_packet_alloc());
+  FrameHandle frame(av_frame_alloc());
+  if (!packet || !frame) return AVERROR(ENOMEM);
   AVCodecContext* decoder = input.decoder();
   while (!stop.load()) {
     const int result = input.read(packet.get());
@@ -61,7 +62,11 @@ int pump(MediaInput& input, const std::atomic<bool>& stop,
     av_packet_unref(packet.get());
     if (sent < 0) continue;  // a damaged packet: the next one may be fine
     while (avcodec_receive_frame(decoder, frame.get()) >= 0) {
-      handle(frame.get(), captured);
+      try {
+        handle(frame.get(), captured);
+      } catch (const std::exception&) {
+        // Out of memory for this picture or sound: the next one may fit.
+      }
       av_frame_unref(frame.get());
     }
   }

@@ -27,6 +27,7 @@ function(kelvo_native_service name)
   add_library(${target} SHARED ${P_SOURCES})
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
   target_link_libraries(${target} PUBLIC kelvo_engine_plugin ${P_LIBS} PRIVATE kelvo_warnings)
+  target_compile_definitions(${target} PRIVATE KELVO_SERVICE_IMPLEMENTATION)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   kelvo_bundle_target(${target})
   # The interface alone, for the application and its tests.
@@ -46,8 +47,11 @@ function(kelvo_test name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${P_SOURCES})
   target_link_libraries(${name} PRIVATE kelvo_testing ${P_LIBS} kelvo_warnings)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${P_LABELS}"
-                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(properties ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(P_LABELS)
+    list(APPEND properties LABELS "${P_LABELS}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()
 
 # kelvo_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program.
@@ -68,6 +72,9 @@ function(kelvo_add_application)
   set_target_properties(kelvo_app PROPERTIES
     OUTPUT_NAME app PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    LINK_OPTIONS "-Wl,--exclude-libs,ALL;-Wl,--no-undefined")
+    RUNTIME_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"  # a DLL on Windows, still named app.so
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT MSVC)
+    target_link_options(kelvo_app PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  endif()
 endfunction()

@@ -1,0 +1,199 @@
+// The whole program under a real X server: start-up, the first frame, the
+// scale, the exit codes, and what reaches the application.
+#include "bundle_copy.h"
+#include "test_support.h"
+#include "x_session.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace kelvo::testing {
+namespace {
+
+const QString kTitle = QStringLiteral("Kelvo Norra Camera");
+
+// The program started on a session, with a fresh home.
+class Program {
+ public:
+  Program(XSession& x, const QString& executable, const QStringList& arguments = {}, const QString& bus = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", x.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home_.path());
+    env.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
+    env.insert("KELVO_PROBE_OUT", home_.filePath("probe.json"));
+    env.remove("DBUS_SESSION_BUS_ADDRESS");  // no desktop settings: the light title bar
+    if (!bus.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
+    env.remove("WAYLAND_DISPLAY");
+    process_.setProcessEnvironment(env);
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(executable, arguments);
+  }
+  ~Program() {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished();
+    }
+  }
+  QProcess& process() { return process_; }
+  QString probeReport() const { return home_.filePath("probe.json"); }
+
+  // Waits for the end; answers the exit code, or -1 for a crash or time-out.
+  int exitCode(int timeoutMs = 15000) {
+    if (!process_.waitForFinished(timeoutMs)) return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+  }
+
+ private:
+  QTemporaryDir home_;
+  QProcess process_;
+};
+
+std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs = 15000) {
+  std::optional<xcb_window_t> window;
+  waitUntil([&] { return (window = x.mappedWindow(kTitle)).has_value(); }, std::chrono::milliseconds(timeoutMs));
+  return window;
+}
+
+TEST(Bundle, OpensOnceAfterTheFirstFrameAndAClosedWindowEndsWithZero) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  Program program(x, bundle.program());
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
+  const WindowGeometry geometry = x.geometry(*window);
+  EXPECT_EQ(geometry.width, 1280);
+  EXPECT_EQ(geometry.height, 720);
+  EXPECT_EQ(geometry.x, 10);
+  EXPECT_EQ(geometry.y, 10);
+  EXPECT_EQ(x.property(*window, "_GTK_THEME_VARIANT"), QByteArray("light"));
+  // Later frames never show it again.
+  QThread::msleep(400);
+  x.pump();
+  EXPECT_EQ(x.mapCount(*window), 1);
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A private session bus with the fake settings portal on it.
+class DesktopSettings {
+ public:
+  explicit DesktopSettings(const char* scheme) {
+    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    if (!bus_.waitForStarted() || !bus_.waitForReadyRead(5000)) return;
+    address_ = QString::fromUtf8(bus_.readLine().trimmed());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+    portal_.setProcessEnvironment(env);
+    portal_.start(QStringLiteral(KELVO_FAKE_PORTAL), {QString::fromLatin1(scheme)});
+    if (!portal_.waitForReadyRead(5000) || !portal_.readLine().startsWith("ready")) address_.clear();
+  }
+  ~DesktopSettings() {
+    portal_.closeWriteChannel();
+    if (!portal_.waitForFinished(2000)) portal_.kill();
+    bus_.terminate();
+    if (!bus_.waitForFinished(2000)) bus_.kill();
+  }
+  QString address() const { return address_; }
+  void switchTo(const char* scheme) {
+    portal_.write(QByteArray(scheme) + '\n');
+    portal_.waitForBytesWritten();
+  }
+
+ private:
+  QProcess bus_;
+  QProcess portal_;
+  QString address_;
+};
+
+TEST(Bundle, TheTitleBarFollowsTheDesktopColourScheme) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  DesktopSettings desktop("dark");
+  ASSERT_FALSE(desktop.address().isEmpty());
+  BundleCopy bundle;
+  Program program(x, bundle.program(), {}, desktop.address());
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window);
+  EXPECT_EQ(x.property(*window, "_GTK_THEME_VARIANT"), QByteArray("dark"));
+  desktop.switchTo("light");
+  EXPECT_TRUE(waitUntil([&] { return x.property(*window, "_GTK_THEME_VARIANT") == "light"; }));
+  desktop.switchTo("dark");
+  EXPECT_TRUE(waitUntil([&] { return x.property(*window, "_GTK_THEME_VARIANT") == "dark"; }));
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST(Bundle, FollowsTheDesktopScale) {
+  XSession x(144);  // a scale of 1.5
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  Program program(x, bundle.program());
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window);
+  const WindowGeometry geometry = x.geometry(*window);
+  EXPECT_EQ(geometry.width, 1920);
+  EXPECT_EQ(geometry.height, 1080);
+  EXPECT_EQ(geometry.x, 15);
+  EXPECT_EQ(geometry.y, 15);
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST(Bundle, WithoutAUsableApplicationItEndsWithOneAndShowsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(BundleCopy&)> spoil;
+  };
+  const Case cases[] = {
+      {"missing app.so", [](BundleCopy& b) { b.removeApp(); }},
+      {"app.so without the entry", [](BundleCopy& b) { b.replaceApp(QStringLiteral(KELVO_NO_ENTRY_APP)); }},
+      {"corrupt app.so", [](BundleCopy& b) { b.writeApp(QByteArray("\x7f" "ELF garbage", 12)); }},
+  };
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BundleCopy bundle;
+    c.spoil(bundle);
+    Program program(x, bundle.program());
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_FALSE(x.mappedWindow(kTitle).has_value());
+  }
+}
+
+TEST(Bundle, TheApplicationGetsItsArgumentsAndTheServicesInTheirOrder) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  bundle.replaceApp(QStringLiteral(KELVO_PROBE_APP));
+  const QStringList arguments = {"hello world", QStringLiteral("größe ✓ 写真"), "", "-style", "fusion", "--x=\"q\""};
+  Program program(x, bundle.program(), arguments);
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window);
+  QFile file(program.probeReport());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto report = nlohmann::json::parse(file.readAll().toStdString());
+  std::vector<std::string> expectedArguments;
+  for (const QString& argument : arguments) expectedArguments.push_back(argument.toStdString());
+  EXPECT_EQ(report["arguments"].get<std::vector<std::string>>(), expectedArguments);
+  const std::vector<std::string> expectedServices = {
+      "kelvo.audio_playback", "kelvo.camera",      "kelvo.ffmpeg_runner",     "kelvo.file_dialogs",
+      "kelvo.onnx_runtime",   "kelvo.secure_storage", "kelvo.image_clipboard", "kelvo.audio_recorder",
+      "kelvo.screen_brightness", "kelvo.share",    "kelvo.link_opener",       "kelvo.video_player",
+      "kelvo.zstd"};
+  EXPECT_EQ(report["services"].get<std::vector<std::string>>(), expectedServices);
+  EXPECT_TRUE(report["view"].get<bool>());
+  EXPECT_TRUE(QString::fromStdString(report["assets"].get<std::string>()).endsWith("/data/assets"));
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace kelvo::testing

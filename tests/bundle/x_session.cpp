@@ -1,0 +1,128 @@
+#include "x_session.h"
+
+#include <QDeadlineTimer>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kelvo::testing {
+
+XSession::XSession(std::optional<int> dpi) {
+  // -displayfd lets the server choose a free display and tell us which.
+  server_.setProcessChannelMode(QProcess::SeparateChannels);
+  server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                         QStringLiteral("0"), QStringLiteral("3200x2000x24"), QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
+  if (!server_.waitForStarted(10000)) return;
+  QByteArray number;
+  QDeadlineTimer deadline(15000);
+  while (!number.contains('\n') && !deadline.hasExpired()) {
+    server_.waitForReadyRead(200);
+    number += server_.readAllStandardOutput();
+  }
+  if (!number.contains('\n')) return;
+  display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+  connection_ = xcb_connect(display_.toLatin1().constData(), nullptr);
+  if (xcb_connection_has_error(connection_)) {
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+    return;
+  }
+  root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+  if (dpi) {
+    // The desktop's scale setting, as desktops publish it to X clients.
+    const QByteArray resources = QByteArrayLiteral("Xft.dpi:\t") + QByteArray::number(*dpi) + '\n';
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, atom("RESOURCE_MANAGER"), XCB_ATOM_STRING, 8,
+                        uint32_t(resources.size()), resources.constData());
+  }
+  xcb_flush(connection_);
+}
+
+XSession::~XSession() {
+  if (connection_) xcb_disconnect(connection_);
+  server_.terminate();
+  if (!server_.waitForFinished(5000)) server_.kill();
+}
+
+xcb_atom_t XSession::atom(const char* name) {
+  auto cookie = xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection_, cookie, nullptr);
+  if (!reply) return XCB_ATOM_NONE;
+  const xcb_atom_t value = reply->atom;
+  std::free(reply);
+  return value;
+}
+
+void XSession::pump() {
+  if (!connection_) return;
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+      auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
+      if (map->event == root_) ++maps_[map->window];
+    }
+    std::free(event);
+  }
+}
+
+std::optional<xcb_window_t> XSession::mappedWindow(const QString& wanted) {
+  pump();
+  for (const auto& [window, count] : maps_) {
+    if (count > 0 && title(window) == wanted) return window;
+  }
+  return std::nullopt;
+}
+
+int XSession::mapCount(xcb_window_t window) const {
+  auto found = maps_.find(window);
+  return found == maps_.end() ? 0 : found->second;
+}
+
+int XSession::totalMaps() const {
+  int total = 0;
+  for (const auto& [window, count] : maps_) total += count;
+  return total;
+}
+
+WindowGeometry XSession::geometry(xcb_window_t window) {
+  WindowGeometry result;
+  xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+  if (reply) {
+    result = {reply->x, reply->y, reply->width, reply->height};
+    std::free(reply);
+  }
+  return result;
+}
+
+QByteArray XSession::property(xcb_window_t window, const char* name) {
+  auto cookie = xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_, cookie, nullptr);
+  if (!reply) return {};
+  QByteArray value(static_cast<const char*>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
+  std::free(reply);
+  return value;
+}
+
+QString XSession::title(xcb_window_t window) {
+  QByteArray name = property(window, "_NET_WM_NAME");
+  if (name.isEmpty()) name = property(window, "WM_NAME");
+  return QString::fromUtf8(name);
+}
+
+void XSession::requestClose(xcb_window_t window) {
+  xcb_client_message_event_t message{};
+  message.response_type = XCB_CLIENT_MESSAGE;
+  message.format = 32;
+  message.window = window;
+  message.type = atom("WM_PROTOCOLS");
+  message.data.data32[0] = atom("WM_DELETE_WINDOW");
+  message.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+  xcb_flush(connection_);
+}
+
+}  // namespace kelvo::testing

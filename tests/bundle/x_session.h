@@ -1,0 +1,53 @@
+// A private X server (Xvfb) for whole-program tests, watched from outside:
+// which top-level windows were mapped and how often, their titles, sizes
+// and properties, and a polite close as a window manager sends it.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <map>
+#include <optional>
+
+namespace kelvo::testing {
+
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class XSession {
+ public:
+  // Starts Xvfb; with `dpi` the desktop's scale setting (Xft.dpi) is set.
+  explicit XSession(std::optional<int> dpi = std::nullopt);
+  ~XSession();
+  XSession(const XSession&) = delete;
+  XSession& operator=(const XSession&) = delete;
+
+  bool ok() const { return connection_ != nullptr; }
+  QString display() const { return display_; }
+
+  // Reads the events that arrived; counts map notifications per window.
+  void pump();
+  // The top-level window with this title that has been mapped, if any.
+  std::optional<xcb_window_t> mappedWindow(const QString& title);
+  int mapCount(xcb_window_t window) const;
+  int totalMaps() const;
+  WindowGeometry geometry(xcb_window_t window);
+  QString title(xcb_window_t window);
+  QByteArray property(xcb_window_t window, const char* name);
+  // Asks the window to close (WM_DELETE_WINDOW), as a window manager does.
+  void requestClose(xcb_window_t window);
+
+ private:
+  xcb_atom_t atom(const char* name);
+
+  QProcess server_;
+  QString display_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_window_t root_ = 0;
+  std::map<xcb_window_t, int> maps_;
+};
+
+}  // namespace kelvo::testing

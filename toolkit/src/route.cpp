@@ -74,6 +74,8 @@ Route::~Route() {
   if (content_) content_->deleteLater();
 }
 
+Navigator* Route::navigator() const { return navigator_; }
+
 bool Route::isCurrent() const { return inStack_ && navigator_ != nullptr && navigator_->current() == this; }
 
 QCoro::Task<std::any> Route::popped() const {

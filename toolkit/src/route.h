@@ -74,7 +74,7 @@ class Route : public QObject {
   // The navigator the route is on; null before it is pushed and once the
   // navigator's operation that popped or removed it is over (observers
   // still see it).
-  Navigator* navigator() const { return navigator_; }
+  Navigator* navigator() const;
   // The route's content, built when the route was pushed.
   QWidget* content() const { return content_; }
   // Whether the route is in its navigator's stack.

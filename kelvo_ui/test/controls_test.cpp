@@ -3,7 +3,9 @@
 // recording flag; the bubble's date text.
 #include "kelvo_busy_dot.h"
 #include "kelvo_chips.h"
+#include "help_toggle.h"
 #include "kelvo_colour_swatch.h"
+#include "kelvo_help_switch.h"
 #include "kelvo_panel.h"
 #include "kelvo_pulse.h"
 #include "kelvo_tool_button.h"
@@ -14,6 +16,7 @@
 #include "pop_button.h"
 #include "recording_now.h"
 #include "select_tick.h"
+#include "switch_button.h"
 #include "theme.h"
 #include "theme_controller.h"
 #include "tooltips.h"
@@ -247,6 +250,40 @@ TEST_F(Controls, SelectTickAndBusyDotHaveTheirSizes) {
   EXPECT_GE(tick.width(), 28);
   KelvoBusyDot dot(22, Qt::white);
   EXPECT_EQ(dot.size(), QSize(22, 22));
+}
+
+KelvoHelpSwitch::Params dualVideo(std::function<void(bool)> onChanged) {
+  return {QStringLiteral("switch_video"), QStringLiteral("Enable dual video mode"), QStringLiteral("On"),
+          QStringLiteral("Records the front and back cameras at the same time."), true, std::move(onChanged)};
+}
+
+TEST_F(Controls, HelpSwitchReportsTheNegatedValueFromTheRowAndTheSwitch) {
+  std::vector<bool> calls;
+  KelvoHelpSwitch row(dualVideo([&](bool v) { calls.push_back(v); }));
+  row.resize(400, 80);
+  row.show();
+  QTest::mouseClick(row.row(), Qt::LeftButton, {}, QPoint(60, row.row()->height() / 2));
+  QTest::mouseClick(row.switchButton(), Qt::LeftButton);
+  EXPECT_EQ(calls, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(row.switchButton()->isChecked());  // until the caller passes the new value
+  row.setValue(false);
+  EXPECT_FALSE(row.switchButton()->isChecked());
+}
+
+TEST_F(Controls, HelpSwitchWithoutCallbackStillOpensItsHelp) {
+  KelvoHelpSwitch row(dualVideo(nullptr));
+  row.resize(400, 80);
+  row.show();
+  EXPECT_FALSE(row.switchButton()->isEnabled());
+  QTest::mouseClick(row.row(), Qt::LeftButton, {}, QPoint(60, row.row()->height() / 2));
+  QTest::mouseClick(row.helpToggle(), Qt::LeftButton);
+  EXPECT_TRUE(row.helpOpen());
+  EXPECT_TRUE(row.helpText()->isVisible());
+  EXPECT_EQ(row.helpToggle()->toolTip(), QStringLiteral("Hide what this is"));
+  row.setValue(false);  // help stays open across new values
+  EXPECT_TRUE(row.helpText()->isVisible());
+  QTest::mouseClick(row.helpToggle(), Qt::LeftButton);
+  EXPECT_FALSE(row.helpText()->isVisible());
 }
 
 TEST(RecordingNowFlag, IsTrueWhileAnyOwnerRecords) {

@@ -5,6 +5,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -21,6 +22,7 @@ namespace {
 struct BarState {
   int count = 0;
   std::optional<bool> lastRequest;
+  quint64 sequence = 0;  // a request made later overtakes one still waiting
   std::function<void(bool)> platform;
 };
 
@@ -34,9 +36,10 @@ void statusBar(bool hide) {
   BarState& state = bars();
   if (state.lastRequest == hide) return;
   state.lastRequest = hide;
-  QTimer::singleShot(0, [hide] {
+  const quint64 sequence = ++state.sequence;
+  QTimer::singleShot(0, [hide, sequence] {
     BarState& now = bars();
-    if (now.lastRequest != hide) return;
+    if (now.sequence != sequence || now.lastRequest != hide) return;
     if (now.platform) now.platform(hide);
   });
 }
@@ -64,6 +67,7 @@ SelfieBand::SelfieBand(QWidget* parent) : QWidget(parent) {
 void SelfieBand::setInputs(const Inputs& inputs) {
   if (inputs == inputs_) return;
   inputs_ = inputs;
+  cacheValid_ = false;
   update();
 }
 
@@ -124,10 +128,23 @@ void SelfieBand::paintBand(QPainter& p, const QSizeF& canvas, const Inputs& in) 
   if (words.norraShown) paintWord(norra, words.norraCentre);
 }
 
-void SelfieBand::paintEvent(QPaintEvent*) {
-  ++paints_;
+void SelfieBand::paintEvent(QPaintEvent* event) {
+  // The ring above repaints every frame; the band is drawn again only when
+  // its inputs or its size change, else its picture is copied.
+  const double ratio = devicePixelRatioF();
+  const QSize pixels = (QSizeF(size()) * ratio).toSize();
+  if (!cacheValid_ || cache_.size() != pixels || cache_.devicePixelRatio() != ratio) {
+    cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache_.setDevicePixelRatio(ratio);
+    cache_.fill(Qt::transparent);
+    QPainter c(&cache_);
+    paintBand(c, size(), inputs_);
+    cacheValid_ = true;
+    ++paints_;
+  }
   QPainter p(this);
-  paintBand(p, size(), inputs_);
+  p.setClipRegion(event->region());
+  p.drawImage(0, 0, cache_);
 }
 
 // --- ElectricHole ----------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "selfie_plan.h"
 
 #include <QColor>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -62,6 +63,7 @@ class SelfieBand final : public QWidget {
   const Inputs& inputs() const { return inputs_; }
   int paints() const { return paints_; }
 
+  // How often the band was drawn (not copied).
   // Paints the band, the top bar and the words for `inputs` on a canvas.
   static void paintBand(QPainter& painter, const QSizeF& canvas, const Inputs& inputs);
 
@@ -70,6 +72,8 @@ class SelfieBand final : public QWidget {
 
  private:
   Inputs inputs_;
+  QImage cache_;
+  bool cacheValid_ = false;
   int paints_ = 0;
 };
 

@@ -176,9 +176,8 @@ bool KelvoHoldLoupe::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::TouchCancel: {
         auto* touch = static_cast<QTouchEvent*>(event);
         if (touch->device() == nullptr || touch->device()->type() != QInputDevice::DeviceType::TouchScreen) break;
-        const QPointF origin = mapFromGlobal(QPoint(0, 0)) - window()->mapFromGlobal(QPoint(0, 0));
         for (const QEventPoint& point : touch->points()) {
-          const QPointF at = point.scenePosition() + origin;
+          const QPointF at = mapFromGlobal(point.globalPosition());
           if (event->type() == QEvent::TouchCancel) {
             up(point.id());
           } else if (point.state() == QEventPoint::Pressed) {

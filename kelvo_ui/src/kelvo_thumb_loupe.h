@@ -85,6 +85,7 @@ class KelvoHoldLoupe final : public QWidget {
   QWidget* child() const { return child_; }
   LoupeLayer* layer() const { return layer_; }
   bool holding() const { return held_.has_value(); }
+  std::optional<int> heldPointer() const { return held_; }
   bool magnifying() const { return focus_.has_value(); }
   std::optional<QPointF> focusPoint() const { return focus_; }
   std::optional<QString> hint() const { return hint_; }

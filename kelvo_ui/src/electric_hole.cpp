@@ -35,6 +35,12 @@ HolePainter::HolePainter(double radius, double ringRadius, bool found, double ra
   renderStatic();
 }
 
+void HolePainter::centre(QPainter& painter) const {
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.scale(ratio_, ratio_);
+  painter.translate(side() / 2, side() / 2);
+}
+
 QImage HolePainter::layer() const {
   const int px = std::max(1, static_cast<int>(std::ceil(side() * ratio_)));
   QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
@@ -45,15 +51,6 @@ QImage HolePainter::layer() const {
 void HolePainter::renderStatic() {
   const double R = ringRadius_;
   const double g = glass_;
-  const double half = side() / 2;
-  auto begin = [&](QImage& image) {
-    image = layer();
-    auto* p = new QPainter(&image);
-    p->setRenderHint(QPainter::Antialiasing);
-    p->scale(ratio_, ratio_);
-    p->translate(half, half);
-    return p;
-  };
   auto circle = [](double r) {
     QPainterPath path;
     path.addEllipse(QPointF(0, 0), r, r);
@@ -61,25 +58,33 @@ void HolePainter::renderStatic() {
   };
 
   {  // shade
-    QPainter* p = begin(shade_);
+    shade_ = layer();
+    QPainter sp(&shade_);
+    QPainter* p = &sp;
+    centre(sp);
     QRadialGradient shade(QPointF(0, 0), 1.3 * R);
     shade.setColorAt(0, Qt::black);
     shade.setColorAt(std::clamp(g / (1.3 * R), 0.0, 1.0), Qt::black);
     shade.setColorAt(0.55, QColor(0, 0, 0, 115));
     shade.setColorAt(1, Qt::transparent);
     p->fillPath(circle(1.3 * R), shade);
-    delete p;
   }
   {  // halo, at full opacity; painted at 0.35 + 0.35 f
-    QPainter* p = begin(halo_);
-    p->fillPath(circle(0.95 * R), argb(0xFF5F5BFF));
-    delete p;
+    halo_ = layer();
+    {
+      QPainter p(&halo_);
+      centre(p);
+      p.fillPath(circle(0.95 * R), argb(0xFF5F5BFF));
+    }
     gaussianBlur(halo_, 0.25 * R * ratio_);
   }
   {  // inner glow, painted at 0.45 + 0.4 f
-    QPainter* p = begin(glow_);
-    p->fillPath(circle(1.6 * g), argb(0xFF9A97FF));
-    delete p;
+    glow_ = layer();
+    {
+      QPainter p(&glow_);
+      centre(p);
+      p.fillPath(circle(1.6 * g), argb(0xFF9A97FF));
+    }
     gaussianBlur(glow_, 0.5 * g * ratio_);
   }
   {  // glint and its core
@@ -88,18 +93,14 @@ void HolePainter::renderStatic() {
     const QPointF along(std::cos(a) * 1.25 * R, std::sin(a) * 1.25 * R);
     {
       QPainter p(&blurred);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.scale(ratio_, ratio_);
-      p.translate(half, half);
+      centre(p);
       p.setPen(QPen(argb(0xFF5F5BFF, 0.6), std::max(0.12 * R, 2.0), Qt::SolidLine, Qt::FlatCap));
       p.drawLine(-along, along);
     }
     gaussianBlur(blurred, 0.08 * R * ratio_);
     glint_ = blurred;
     QPainter p(&glint_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(ratio_, ratio_);
-    p.translate(half, half);
+    centre(p);
     const QRectF box = QRectF(-along, along).normalized();
     QLinearGradient core(box.left(), 0, box.right(), 0);
     core.setColorAt(0, QColor(255, 255, 255, 0));
@@ -114,9 +115,7 @@ void HolePainter::renderStatic() {
     QImage rimGlow = layer();
     {
       QPainter p(&rimGlow);
-      p.setRenderHint(QPainter::Antialiasing);
-      p.scale(ratio_, ratio_);
-      p.translate(half, half);
+      centre(p);
       p.setPen(QPen(argb(0xFF9A97FF, 0.9), std::max(0.35 * g, 2.5)));
       p.setBrush(Qt::NoBrush);
       p.drawEllipse(QPointF(0, 0), 1.06 * g, 1.06 * g);
@@ -124,9 +123,7 @@ void HolePainter::renderStatic() {
     gaussianBlur(rimGlow, 0.2 * g * ratio_);
     over_ = rimGlow;
     QPainter p(&over_);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(ratio_, ratio_);
-    p.translate(half, half);
+    centre(p);
     p.setPen(QPen(argb(0xFFE6E2FF), std::max(0.12 * g, 1.0)));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(QPointF(0, 0), 1.03 * g, 1.03 * g);
@@ -148,7 +145,6 @@ void HolePainter::renderBolts(int seed) {
   boltSeed_ = seed;
   const double R = ringRadius_;
   const double g = glass_;
-  const double half = side() / 2;
   SeededRandom random(static_cast<std::uint64_t>(seed));
   QPainterPath path;
   for (int j = 0; j < 9; ++j) {
@@ -179,18 +175,14 @@ void HolePainter::renderBolts(int seed) {
   QImage glowLayer = layer();
   {
     QPainter p(&glowLayer);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(ratio_, ratio_);
-    p.translate(half, half);
+    centre(p);
     p.setPen(QPen(argb(0xFF9A97FF, 0.85), std::max(0.1 * R, 2.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(path);
   }
   gaussianBlur(glowLayer, 0.06 * R * ratio_);
   bolts_ = glowLayer;
   QPainter p(&bolts_);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(ratio_, ratio_);
-  p.translate(half, half);
+  centre(p);
   p.setPen(QPen(argb(0xFF5F5BFF), std::max(0.04 * R, 1.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPath(path);
   p.setPen(QPen(argb(0xFFF2F0FF), std::max(0.018 * R, 0.5), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));

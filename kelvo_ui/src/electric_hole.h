@@ -40,7 +40,10 @@ class HolePainter {
   void paint(QPainter& painter, const QPointF& centre, double t);
 
  private:
+  // A clear image of the ring's square, and a painter on it centred on the
+  // ring in logical pixels.
   QImage layer() const;
+  void centre(QPainter& painter) const;
   void renderStatic();
   void renderBolts(int seed);
   void paintArcs(QPainter& painter, double t) const;

@@ -2,6 +2,7 @@
 
 #include "theme_controller.h"
 
+#include "kit_control.h"
 #include "kit_paint.h"
 
 #include <QLabel>
@@ -28,10 +29,7 @@ HelpText::HelpText(const QString& text, QWidget* parent) : QWidget(parent) {
   label_ = new QLabel(text);
   label_->setWordWrap(true);
   const ThemeData& theme = themeOf(this);
-  label_->setFont(theme.text.bodyMedium.font());
-  QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
-  label_->setPalette(palette);
+  styleLabel(label_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
   layout->addWidget(label_);
 }
 

@@ -1,6 +1,7 @@
 #include "kelvo_help_switch.h"
 
 #include "help_toggle.h"
+#include "kit_control.h"
 #include "switch_button.h"
 #include "text_style.h"
 #include "theme_controller.h"
@@ -23,17 +24,11 @@ KelvoHelpSwitch::KelvoHelpSwitch(Params params, QWidget* parent) : QWidget(paren
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(0);
   auto* icon = new QLabel(params_.icon);
-  icon->setFont(iconFont(24));
-  QPalette iconPalette = icon->palette();
-  iconPalette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
-  icon->setPalette(iconPalette);
+  styleGlyph(icon, 24, theme.scheme.onSurfaceVariant);
   line->addWidget(icon);
   line->addSpacing(12);
   subtitle_ = new QLabel(params_.subtitle);
-  subtitle_->setFont(theme.text.bodyMedium.font());
-  QPalette subPalette = subtitle_->palette();
-  subPalette.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
-  subtitle_->setPalette(subPalette);
+  styleLabel(subtitle_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
   line->addWidget(settingsTitleColumn(new QLabel(params_.title), subtitle_), 1);
   toggle_ = new HelpToggle;
   line->addWidget(toggle_);

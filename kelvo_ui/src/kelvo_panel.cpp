@@ -29,13 +29,6 @@ QColor surfaceContainerLow(const ColorScheme& s) {
   return s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface;
 }
 
-void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
-  label->setFont(style.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-}
-
 }  // namespace
 
 // --- KelvoBevel ----------------------------------------------------------
@@ -283,8 +276,7 @@ void KelvoPanel::refresh() {
   errorGlyph_->setVisible(params_.attention);
   summary_->setText(*params_.summary);
   if (params_.attention) {
-    styleLabel(errorGlyph_, TextStyle{}, s.error);
-    errorGlyph_->setFont(iconFont(18));
+    styleGlyph(errorGlyph_, 18, s.error);
     styleLabel(summary_, theme.text.bodySmall.withWeight(700), s.error);
     summary_->setWordWrap(true);
     summary_->setMaximumHeight(static_cast<int>(std::ceil(2 * theme.text.bodySmall.lineHeight)));

@@ -4,6 +4,7 @@
 #include "help_toggle.h"
 #include "icon_button.h"
 #include "kelvo_value_slider.h"
+#include "kit_control.h"
 #include "switch_button.h"
 #include "text_style.h"
 #include "theme_controller.h"
@@ -32,13 +33,6 @@ StepSliderPrompt& prompt() {
 }
 
 int roundStep(double value) { return static_cast<int>(std::lround(value)); }
-
-void colourLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
-  label->setFont(style.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-}
 
 }  // namespace
 
@@ -89,9 +83,7 @@ KelvoStepSlider::KelvoStepSlider(Params params, QWidget* parent) : QWidget(paren
   auto* line = new QHBoxLayout;
   line->setSpacing(0);
   auto* icon = new QLabel(params_.icon);
-  icon->setFont(iconFont(24));
-  colourLabel(icon, TextStyle{}, theme.scheme.onSurfaceVariant);
-  icon->setFont(iconFont(24));
+  styleGlyph(icon, 24, theme.scheme.onSurfaceVariant);
   line->addWidget(icon);
   line->addSpacing(12);
   valueLabel_ = new QLabel;
@@ -173,9 +165,9 @@ void KelvoStepSlider::refresh() {
   const ThemeData& theme = themeOf(this);
   valueLabel_->setText(valueText());
   if (isOff()) {
-    colourLabel(valueLabel_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+    styleLabel(valueLabel_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
   } else {
-    colourLabel(valueLabel_, theme.text.bodyLarge.withWeight(600), theme.scheme.primary);
+    styleLabel(valueLabel_, theme.text.bodyLarge.withWeight(600), theme.scheme.primary);
   }
   editButton_->setVisible(!editing_);
   editButton_->setEnabled(!isOff());

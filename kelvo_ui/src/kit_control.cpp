@@ -3,6 +3,9 @@
 #include "kit_paint.h"
 #include "theme_controller.h"
 
+#include "text_style.h"
+
+#include <QLabel>
 #include <QPainter>
 
 namespace kelvo {
@@ -39,6 +42,24 @@ void TapArea::paintInk(QPainter& painter) const {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillPath(shape, withAlpha(themeOf(this).scheme.onSurface, 0.10));
   painter.restore();
+}
+
+namespace {
+void colourText(QLabel* label, const QColor& colour) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+}
+}  // namespace
+
+void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
+  label->setFont(style.font());
+  colourText(label, colour);
+}
+
+void styleGlyph(QLabel* label, int size, const QColor& colour) {
+  label->setFont(iconFont(size));
+  colourText(label, colour);
 }
 
 QPainterPath roundedShape(const QRectF& box, double radius) {

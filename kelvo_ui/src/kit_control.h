@@ -9,7 +9,11 @@
 
 #include <functional>
 
+class QLabel;
+
 namespace kelvo {
+
+struct TextStyle;
 
 class KitControl : public QWidget {
   Q_OBJECT
@@ -37,6 +41,11 @@ class TapArea : public QAbstractButton {
   std::function<void()> onTap_;
   std::function<QPainterPath(const QRectF&)> inkShape_;
 };
+
+// Gives `label` a text style's font and a text colour.
+void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour);
+// Gives `label` the icon font at `size` and a colour (a glyph by name).
+void styleGlyph(QLabel* label, int size, const QColor& colour);
 
 // A rounded-rectangle shape, and a pill (stadium) shape, for press layers.
 QPainterPath roundedShape(const QRectF& box, double radius);

@@ -92,18 +92,12 @@ PopButton::PopButton(Params params, QWidget* parent) : KitControl(parent), param
     row->addWidget(spinner_);
   } else if (params_.icon.has_value()) {
     glyph_ = new QLabel(*params_.icon);
-    glyph_->setFont(iconFont(glyphSize));
-    QPalette palette = glyph_->palette();
-    palette.setColor(QPalette::WindowText, foreground);
-    glyph_->setPalette(palette);
+    styleGlyph(glyph_, glyphSize, foreground);
     row->addWidget(glyph_);
   }
   label_ = new QLabel(params_.label);
-  label_->setFont((params_.compact ? theme.text.labelLarge : theme.text.titleMedium).withWeight(700).font());
+  styleLabel(label_, (params_.compact ? theme.text.labelLarge : theme.text.titleMedium).withWeight(700), foreground);
   label_->setAlignment(Qt::AlignCenter);
-  QPalette palette = label_->palette();
-  palette.setColor(QPalette::WindowText, foreground);
-  label_->setPalette(palette);
   label_->setMinimumWidth(0);
   row->addWidget(label_, 0);
   row->addStretch(params_.expand ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "step_slider_prompt.h"
 
+#include "kit_control.h"
 #include "kit_style.h"
 #include "navigator.h"
 #include "text_style.h"
@@ -20,10 +21,7 @@ namespace {
 QLabel* styled(const QString& text, const TextStyle& style, const QColor& colour) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
-  label->setFont(style.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  styleLabel(label, style, colour);
   return label;
 }
 

@@ -6,6 +6,7 @@
 #include "theme_controller.h"
 #include "ticker.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -148,6 +149,13 @@ class OverlayBanner final : public OverlayEntry {
   }
 
  protected:
+  // Announced to assistive technology when it appears (a live region).
+  void showEvent(QShowEvent* event) override {
+    OverlayEntry::showEvent(event);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+  }
+
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -133,6 +133,8 @@ TEST_F(Themed, ChangingTheBrightnessBlendsOverTwoHundredMilliseconds) {
   QTest::qWait(250);
   EXPECT_FALSE(themes.changing());
   EXPECT_EQ(themes.current().scheme.surface, AppTheme::dark().scheme.surface);
+  // Widgets already shown follow.
+  EXPECT_EQ(shown.palette().color(QPalette::Window), AppTheme::dark().scheme.surface);
 }
 
 }  // namespace

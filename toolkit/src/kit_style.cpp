@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -159,8 +160,12 @@ void KitStyle::polish(QWidget* widget) {
     menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setWindowFlag(Qt::FramelessWindowHint);
   } else if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area != nullptr && isField(widget)) {
-    // Text areas draw their fill with the rounded side; the viewport stays clear.
+    // Text areas draw their fill with the rounded side; the viewport stays
+    // clear and the text keeps the field's inset.
     area->viewport()->setAutoFillBackground(false);
+    const qreal inset = themeOf(widget).field.contentInsets.top();
+    if (auto* text = qobject_cast<QTextEdit*>(widget)) text->document()->setDocumentMargin(inset);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) plain->document()->setDocumentMargin(inset);
   }
   if (qobject_cast<QScrollBar*>(widget) != nullptr) widget->setAttribute(Qt::WA_Hover);
 }

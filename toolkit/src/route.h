@@ -160,12 +160,17 @@ class PopupRoute : public Route {
   OverlayEntry* entry() const { return entry_; }
 
  protected:
+  // Shows the entry with the built content and moves the keyboard into it
+  // (Tab then stays inside the pop-up).
   void install(Navigator& navigator) override;
+  // Removes the entry at once and gives the keyboard back. A route with a
+  // closing transition overrides this, animates entry() and then calls it.
   void uninstall() override;
 
  private:
   Options options_;
   QPointer<OverlayEntry> entry_;
+  QPointer<QWidget> focusBefore_;
 };
 
 }  // namespace kelvo

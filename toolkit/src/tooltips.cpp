@@ -150,6 +150,7 @@ bool Tooltips::showFor(QWidget* control) {
   OverlayHost* host = OverlayHost::of(control);
   if (host == nullptr) host = OverlayHost::install(control->window());
   auto* bubble = new Bubble(control, text);
+  QObject::connect(control, &QObject::destroyed, bubble, [] { Tooltips::hide(); });
   current() = bubble;
   host->insert(bubble, OverlayHost::Layer::Tooltips);
   return true;

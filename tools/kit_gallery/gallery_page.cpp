@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 
@@ -111,6 +112,9 @@ GalleryPage::GalleryPage(QWidget* parent) : QWidget(parent) {
   setFieldError(off, true);
   off->setEnabled(false);
   for (QLineEdit* field : {plain, focused, error, off}) right->addWidget(field);
+  auto* note = new QPlainTextEdit(QStringLiteral("A text area: several lines of text in a field."), this);
+  note->setFixedHeight(64);
+  right->addWidget(note);
   auto* list = new QListWidget(this);
   for (int i = 1; i <= 60; ++i) list->addItem(QStringLiteral("Row %1").arg(i));
   list->setFixedHeight(150);

@@ -45,21 +45,43 @@ void TapArea::paintInk(QPainter& painter) const {
 }
 
 namespace {
-void colourText(QLabel* label, const QColor& colour) {
+void colourText(QWidget* label, const QColor& colour) {
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
 }
 }  // namespace
 
-void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
+void styleLabel(QWidget* label, const TextStyle& style, const QColor& colour) {
   label->setFont(style.font());
   colourText(label, colour);
 }
 
-void styleGlyph(QLabel* label, int size, const QColor& colour) {
+void styleGlyph(QWidget* label, int size, const QColor& colour) {
   label->setFont(iconFont(size));
   colourText(label, colour);
+}
+
+ElidedLabel::ElidedLabel(QWidget* parent) : QWidget(parent) {
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void ElidedLabel::setText(const QString& text) {
+  text_ = text;
+  updateGeometry();
+  update();
+}
+
+QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
+
+QSize ElidedLabel::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(text_), fontMetrics().height()); }
+
+QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().height()); }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setPen(palette().color(QPalette::WindowText));
+  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
 QPainterPath roundedShape(const QRectF& box, double radius) {

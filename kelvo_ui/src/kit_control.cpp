@@ -46,6 +46,8 @@ void TapArea::paintInk(QPainter& painter) const {
 
 namespace {
 void colourText(QWidget* label, const QColor& colour) {
+  // Inside a button a label would otherwise draw in the button-text role.
+  label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);

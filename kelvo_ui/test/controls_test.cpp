@@ -182,6 +182,14 @@ TEST_F(Controls, PopButtonBusyOrWithoutCallbackIsDisabledAndFlat) {
 
   PopButton go({QStringLiteral("Go"), std::nullopt, [&] { ++presses; }});
   go.show();
+  // The label draws in on-primary (white), also inside the button.
+  const QImage face = go.grab().toImage();
+  const QRect label(go.label()->mapTo(&go, QPoint(0, 0)), go.label()->size());
+  int white = 0;
+  for (int y = label.top(); y <= label.bottom(); ++y)
+    for (int x = label.left(); x <= label.right(); ++x)
+      if (QColor(face.pixel(x, y)).lightness() > 235) ++white;
+  EXPECT_GT(white, 10);
   QTest::mouseClick(go.surface(), Qt::LeftButton);
   EXPECT_EQ(presses, 1);
 }

@@ -27,6 +27,7 @@ function(kelvo_native_service name)
   add_library(${target} SHARED ${P_SOURCES})
   target_include_directories(${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/include")
   target_link_libraries(${target} PUBLIC kelvo_engine_plugin ${P_LIBS} PRIVATE kelvo_warnings)
+  target_compile_definitions(${target} PRIVATE KELVO_SERVICE_IMPLEMENTATION)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   kelvo_bundle_target(${target})
   # The interface alone, for the application and its tests.
@@ -71,6 +72,9 @@ function(kelvo_add_application)
   set_target_properties(kelvo_app PROPERTIES
     OUTPUT_NAME app PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    LINK_OPTIONS "-Wl,--exclude-libs,ALL;-Wl,--no-undefined")
+    RUNTIME_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"  # a DLL on Windows, still named app.so
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT MSVC)
+    target_link_options(kelvo_app PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  endif()
 endfunction()

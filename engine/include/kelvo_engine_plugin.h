@@ -5,8 +5,14 @@
 
 #include "kelvo_engine.h"
 
+/* A service library exports its registration entry; the host, which only
+ * calls it, sees a plain declaration (linked through the import library). */
 #if defined(_WIN32)
-#  define KELVO_SERVICE_EXPORT __declspec(dllexport)
+#  if defined(KELVO_SERVICE_IMPLEMENTATION)
+#    define KELVO_SERVICE_EXPORT __declspec(dllexport)
+#  else
+#    define KELVO_SERVICE_EXPORT
+#  endif
 #else
 #  define KELVO_SERVICE_EXPORT __attribute__((visibility("default")))
 #endif

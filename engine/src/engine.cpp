@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <dlfcn.h>
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <cstdio>
 
@@ -19,7 +23,11 @@ void logError(const QString& text) {
 }
 
 QString absoluteFromProgramFolder(const KelvoPathChar* path) {
+#if defined(_WIN32)
+  const QString relative = path ? QString::fromWCharArray(path) : QString();
+#else
   const QString relative = path ? QString::fromUtf8(path) : QString();
+#endif
   if (QDir::isAbsolutePath(relative)) return QDir::cleanPath(relative);
   return QDir::cleanPath(QCoreApplication::applicationDirPath() + QLatin1Char('/') + relative);
 }
@@ -46,6 +54,20 @@ Engine::~Engine() { shutDown(); }
 bool Engine::load() {
   // The library stays loaded for the rest of the process: objects the
   // application made (and never frees) keep pointing into it.
+  const std::string symbol = project_.entrypoint.empty() ? KELVO_APPLICATION_ENTRY_SYMBOL : project_.entrypoint;
+#if defined(_WIN32)
+  const std::wstring path = QDir::toNativeSeparators(project_.libraryPath).toStdWString();
+  HMODULE module = LoadLibraryW(path.c_str());
+  library_ = module;
+  if (library_ == nullptr) {
+    logError(QStringLiteral("cannot load the application %1: error %2")
+                 .arg(project_.libraryPath)
+                 .arg(static_cast<qulonglong>(GetLastError())));
+    return false;
+  }
+  entry_ = reinterpret_cast<KelvoApplicationEntry>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module, symbol.c_str())));
+#else
   library_ = dlopen(project_.libraryPath.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
   if (library_ == nullptr) {
     const char* reason = dlerror();
@@ -53,8 +75,8 @@ bool Engine::load() {
                  .arg(project_.libraryPath, QString::fromLocal8Bit(reason ? reason : "unknown error")));
     return false;
   }
-  const std::string symbol = project_.entrypoint.empty() ? KELVO_APPLICATION_ENTRY_SYMBOL : project_.entrypoint;
   entry_ = reinterpret_cast<KelvoApplicationEntry>(dlsym(library_, symbol.c_str()));
+#endif
   if (entry_ == nullptr) {
     logError(QStringLiteral("the application %1 has no entry %2")
                  .arg(project_.libraryPath, QString::fromStdString(symbol)));

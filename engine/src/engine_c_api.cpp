@@ -11,6 +11,11 @@
 #include <cstdio>
 #include <iostream>
 
+#if defined(_WIN32)
+#  include <windows.h>
+#  include <shellscalingapi.h>
+#endif
+
 using kelvo::engine::Engine;
 
 extern "C" {
@@ -27,6 +32,16 @@ void KelvoEngineDestroy(KelvoEngineRef engine) { delete engine; }
 KelvoViewControllerRef KelvoViewControllerCreate(int width, int height, KelvoEngineRef engine) {
   if (engine == nullptr) return nullptr;
   std::unique_ptr<KelvoEngine_> owned(engine);
+#if defined(_WIN32)
+  // The Win32 host has no Qt application of its own: the engine makes it,
+  // and Qt's events arrive through the host's message loop.
+  if (qApp == nullptr) {
+    static int argc = 1;
+    static char name[] = "kelvo_norra_camera";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+#endif
   if (qApp == nullptr || !owned->engine->load()) return nullptr;
   owned->engine->start(width, height);
   auto* controller = new KelvoViewController_();
@@ -56,7 +71,15 @@ int KelvoViewControllerHandleTopLevelWindowMessage(KelvoViewControllerRef, void*
   return 0;
 }
 
-void* KelvoViewGetNativeWindow(KelvoViewRef view) { return view; }
+void* KelvoViewGetNativeWindow(KelvoViewRef view) {
+#if defined(_WIN32)
+  // The view's own HWND, which the host makes its child window.
+  if (view == nullptr) return nullptr;
+  return reinterpret_cast<void*>(reinterpret_cast<QWidget*>(view)->winId());
+#else
+  return view;
+#endif
+}
 
 KelvoRegistrarRef KelvoEngineGetRegistrarForName(KelvoEngineRef engine, const char* name) {
   if (engine == nullptr || name == nullptr) return nullptr;
@@ -80,10 +103,20 @@ void KelvoEngineReloadSystemFonts(KelvoEngineRef engine) {
 }
 
 unsigned int KelvoDesktopGetDpiForMonitor(void* monitor) {
+#if defined(_WIN32)
+  UINT dpiX = 96;
+  UINT dpiY = 96;
+  if (monitor == nullptr ||
+      FAILED(GetDpiForMonitor(static_cast<HMONITOR>(monitor), MDT_EFFECTIVE_DPI, &dpiX, &dpiY))) {
+    return 96;
+  }
+  return dpiX;
+#else
   auto* screen = static_cast<QScreen*>(monitor);
   if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return 96;
   return static_cast<unsigned int>(96.0 * screen->devicePixelRatio() + 0.5);
+#endif
 }
 
 void KelvoDesktopResyncOutputStreams(void) {

@@ -11,19 +11,19 @@ constexpr KelvoPathChar kSeparator = L'\\';
 constexpr KelvoPathChar kSeparator = '/';
 #endif
 
-PathString widen(const char* text) {
+}  // namespace
+
+PathString WidenAscii(const char* text) {
   PathString out;
-  for (const char* c = text; *c; ++c) out.push_back(static_cast<KelvoPathChar>(*c));  // ASCII names only
+  for (const char* c = text; *c; ++c) out.push_back(static_cast<KelvoPathChar>(*c));
   return out;
 }
 
-}  // namespace
-
 EngineProject MakeEngineProject(const PathString& dataFolder, std::vector<std::string> entryArguments) {
   EngineProject project;
-  project.assetsPath = dataFolder + kSeparator + widen(kAssetFolderName);
-  project.icuDataPath = dataFolder + kSeparator + widen("icudtl.dat");
-  project.libraryPath = dataFolder + kSeparator + widen("app.so");
+  project.assetsPath = dataFolder + kSeparator + WidenAscii(kAssetFolderName);
+  project.icuDataPath = dataFolder + kSeparator + WidenAscii("icudtl.dat");
+  project.libraryPath = dataFolder + kSeparator + WidenAscii("app.so");
   project.entryArguments = std::move(entryArguments);
   return project;
 }

@@ -18,6 +18,9 @@ struct EngineProject {
   std::vector<std::string> entryArguments;  // UTF-8, program path skipped
 };
 
+// An ASCII text (the host's fixed names) in the platform's path characters.
+PathString WidenAscii(const char* text);
+
 // The project for a data folder, with the platform's path separator.
 EngineProject MakeEngineProject(const PathString& dataFolder, std::vector<std::string> entryArguments);
 

@@ -39,8 +39,9 @@ xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
 }
 
 void setX11ThemeVariant(QWidget* window, bool dark) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;  // the hint is an X11 one
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr || window->windowHandle() == nullptr) return;  // not X11
+  if (x11 == nullptr || x11->connection() == nullptr || window->windowHandle() == nullptr) return;
   xcb_connection_t* connection = x11->connection();
   const xcb_atom_t variant = internAtom(connection, "_GTK_THEME_VARIANT");
   const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");

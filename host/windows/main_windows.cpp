@@ -1,0 +1,42 @@
+// The host's entry: attach to a console when there is one, enter a
+// single-threaded COM apartment, create the engine window and run the
+// message loop until the window is destroyed.
+#include "command_line_windows.h"
+#include "debug_console_windows.h"
+#include "engine_window.h"
+#include "host_constants.h"
+
+#include <objbase.h>
+
+#include <memory>
+
+int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
+  using namespace kelvo::host;
+
+  // Started from a console, the program writes there; under a debugger
+  // without one, it opens its own.
+  if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) AttachDebugConsole();
+
+  // For the services that use COM on this thread.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+  EngineProject project = MakeEngineProject(WidenAscii(kDataFolder), CommandLineArgumentsUtf8());
+
+  auto window = std::make_unique<EngineWindow>(project);
+  if (!window->CreateTopLevel(WidenAscii(kWindowTitle), {kWindowOriginX, kWindowOriginY},
+                              {kWindowWidth, kWindowHeight})) {
+    window.reset();
+    return kExitNoWindow;
+  }
+  window->SetQuitOnDestroy(true);
+
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+
+  CoUninitialize();
+  window.reset();
+  return kExitNormal;
+}

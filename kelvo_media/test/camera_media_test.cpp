@@ -34,6 +34,23 @@ TEST(KeepPhoto, WritesEachPhotoToItsOwnMillisecondName) {
   EXPECT_EQ(two.readAll(), QByteArray("\xff\xd8second", 8));
 }
 
+TEST(KeepPhoto, TwoPhotosInOneMillisecondNeverReplaceEachOther) {
+  const QString folder = AppFolders::temporary() + QStringLiteral("/camera");
+  QDir(folder).removeRecursively();
+  Clock::Override clock([] { return QDateTime::fromMSecsSinceEpoch(1706711234567); });
+  auto firstTask = keepPhoto(QByteArray("first"));
+  auto secondTask = keepPhoto(QByteArray("second"));
+  const QString first = run(std::move(firstTask));
+  const QString second = run(std::move(secondTask));
+  ASSERT_NE(first, second);
+  const QStringList kept = QDir(folder).entryList(QDir::Files, QDir::Name);
+  EXPECT_EQ(kept, (QStringList{"1706711234567.jpg", "1706711234568.jpg"}));
+  QFile one(first), two(second);
+  ASSERT_TRUE(one.open(QIODevice::ReadOnly) && two.open(QIODevice::ReadOnly));
+  EXPECT_EQ(one.readAll(), QByteArray("first"));
+  EXPECT_EQ(two.readAll(), QByteArray("second"));
+}
+
 TEST(KeepPhoto, FailsWhenTheFolderCannotBeMade) {
   const QString folder = AppFolders::temporary() + QStringLiteral("/camera");
   QDir(folder).removeRecursively();

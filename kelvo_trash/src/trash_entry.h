@@ -21,7 +21,7 @@ class TrashEntry {
   std::int64_t at() const { return at_; }
   bool folder() const { return folder_; }
   const std::optional<Json>& extra() const { return extra_; }
-  // The item's own name: the last piece of `from`.
+  // The item's own name: the last segment of `from`.
   QString name() const;
 
   // {"bin", "from", "at", "folder"[, "extra"]} in that order.

@@ -7,9 +7,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace kelvo {
 namespace {

@@ -59,9 +59,9 @@ QString TrashPaths::join(const QString& folder, const QString& name) {
 }
 
 QString TrashPaths::nameOf(const QString& path) {
-  const QStringList pieces = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
-  for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
-    if (!piece->isEmpty()) return *piece;
+  const QStringList segments = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+  for (auto segment = segments.crbegin(); segment != segments.crend(); ++segment) {
+    if (!segment->isEmpty()) return *segment;
   }
   return path;
 }

@@ -33,7 +33,7 @@ class TrashPaths {
   // `folder` + `name` when `folder` ends with a separator, else joined with
   // the platform's separator.
   static QString join(const QString& folder, const QString& name);
-  // The last non-empty piece of `path`; `path` itself when it has none.
+  // The last non-empty segment of `path`; `path` itself when it has none.
   static QString nameOf(const QString& path);
   // The text before the last separator ("" when there is none).
   static QString folderOf(const QString& path);
@@ -43,7 +43,7 @@ class TrashPaths {
   // separator and separators at the end.
   static bool inside(const QString& path, const QString& folder);
   // Whether `path` names an entry directly in `folder` (not `folder`
-  // itself, no "." or ".." piece); case counts where the platform's does.
+  // itself, no "." or ".." segment); case counts where the platform's does.
   static bool directlyIn(const QString& path, const QString& folder);
 
   // What is at `path`, links not followed: a folder, a file (anything else,

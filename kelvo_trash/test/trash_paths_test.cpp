@@ -1,6 +1,7 @@
 #include "trash_paths.h"
 
 #include "test_support.h"
+#include "trash_test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,24 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 namespace kelvo {
 namespace {
 
+using testing::contents;
+using testing::makeFile;
 using testing::ScratchFolder;
-
-void makeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).path());
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray contents(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 TEST(TrashPaths, TextOperations) {
   EXPECT_EQ(TrashPaths::join(QStringLiteral("C:\\a\\"), QStringLiteral("x")), QStringLiteral("C:\\a\\x"));
@@ -101,13 +90,10 @@ TEST(TrashPaths, RelocateNeverReplacesAndMakesFolders) {
 // /dev/shm is another file system here: renames across it fail and the
 // move copies, checks and deletes.
 TEST(TrashPaths, RelocateAcrossFileSystemsCopiesThenDeletes) {
-  QTemporaryDir other(QStringLiteral("/dev/shm/kelvo-trash-XXXXXX"));
   ScratchFolder scratch;
-  struct stat a {}, b {};
-  if (!other.isValid() || ::stat("/dev/shm", &a) != 0 || ::stat(QFile::encodeName(scratch.path()), &b) != 0 ||
-      a.st_dev == b.st_dev) {
-    GTEST_SKIP() << "no second file system";
-  }
+  const auto otherFolder = testing::folderOnAnotherFileSystem(scratch.path());
+  if (!otherFolder) GTEST_SKIP() << "no second file system";
+  QTemporaryDir& other = *otherFolder;
   const QString album = other.filePath(QStringLiteral("album"));
   makeFile(album + QStringLiteral("/1.jpg"), QByteArray(100000, 'x'));
   makeFile(album + QStringLiteral("/inner/2.jpg"), "two");

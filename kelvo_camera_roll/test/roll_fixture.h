@@ -10,6 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable Qt texts in test failures.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* out) {
+  *out << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+QT_END_NAMESPACE
+
 namespace kelvo::testing {
 
 // Publishes a real job runner for the whole program (once).

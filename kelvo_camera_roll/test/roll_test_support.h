@@ -24,6 +24,7 @@ class RollTest : public ::testing::Test {
     store = std::make_unique<Preferences>(scratch.file(QStringLiteral("preferences.json")));
   }
   ~RollTest() override {
+    if (roll) run(roll->idle());
     run(store->flush());
     roll.reset();
     settings.reset();

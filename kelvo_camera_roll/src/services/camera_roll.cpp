@@ -26,13 +26,14 @@ constexpr char kArea[] = "camera roll";
 
 QCoro::Task<QStringList> rootsOf(QString root) { co_return QStringList{root}; }
 
-QCoro::Task<void> purgeQuietly(KelvoTrash* bin) {
+QCoro::Task<void> purgeQuietly(KelvoTrash* bin, std::shared_ptr<SharedAnswer<bool>> done) {
   try {
     auto purging = bin->purge();
     co_await std::move(purging);
   } catch (...) {
     // A purge that fails is tried again at the next start.
   }
+  done->set(true);
 }
 
 std::optional<Json> storedItemOf(const TrashEntry& entry) {
@@ -236,7 +237,12 @@ QCoro::Task<void> CameraRoll::load() {
   }
   auto step2 = rescan();
   co_await std::move(step2);
-  startLogged(purgeQuietly(&bin()), kArea);
+  purged_ = std::make_shared<SharedAnswer<bool>>();
+  startLogged(purgeQuietly(&bin(), purged_), kArea);
+}
+
+QCoro::Task<void> CameraRoll::idle() {
+  if (std::shared_ptr<SharedAnswer<bool>> purged = purged_) co_await purged->wait();
 }
 
 QCoro::Task<void> CameraRoll::readStored() {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "services/camera_item.h"
+#include "services/shared_answer.h"
 
 #include "async_lock.h"
 #include "kelvo_trash.h"
@@ -89,6 +90,10 @@ class CameraRoll : public QObject {
   // The other half of the item's pair, or nothing.
   std::optional<CameraItem> pairOf(const CameraItem& item) const;
 
+  // Completes once the bin's purge that load started has finished; a roll
+  // that is destroyed (tests, tools) waits for it first.
+  QCoro::Task<void> idle();
+
   // The roll's trash bin, made on first use.
   KelvoTrash& bin();
 
@@ -134,6 +139,7 @@ class CameraRoll : public QObject {
   std::vector<CameraItem> unreachable_;
   bool loaded_ = false;
   std::unique_ptr<KelvoTrash> bin_;
+  std::shared_ptr<SharedAnswer<bool>> purged_;
 };
 
 }  // namespace kelvo

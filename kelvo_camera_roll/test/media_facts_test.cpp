@@ -15,16 +15,14 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::run;
-using testing::ScratchFolder;
 using testing::waitUntil;
 using testing::writeFile;
 
-class MediaFactsTest : public ::testing::Test {
+class MediaFactsTest : public testing::MediaTest {
  protected:
-  static void SetUpTestSuite() { testing::useRealFfmpeg(); }
   QString lengthsFile() const { return scratch.file(QStringLiteral("video_lengths.json")); }
   Json storedLengths() const { return readJsonFile(lengthsFile()).value; }
-  ScratchFolder scratch;
+  QString clip(const QString& name, double seconds) { return makeClip(name, {.seconds = seconds, .sound = false}); }
 };
 
 MediaFacts::Prober realProbe() {
@@ -39,8 +37,8 @@ MediaFacts::Prober refusingProbe() {
 }
 
 TEST_F(MediaFactsTest, RealLengthsAreProbedStoredAndReadBackNextRun) {
-  const QString one = testing::makeClip(scratch.file(QStringLiteral("one.mp4")), 1.0);
-  const QString two = testing::makeClip(scratch.file(QStringLiteral("two.mp4")), 2.0);
+  const QString one = clip(QStringLiteral("one.mp4"), 1.0);
+  const QString two = clip(QStringLiteral("two.mp4"), 2.0);
   const QString text = writeFile(scratch.file(QStringLiteral("notes.mp4")), "not a video");
   {
     MediaFacts facts(lengthsFile(), realProbe());

@@ -14,7 +14,6 @@ namespace kelvo {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::makeClip;
 using testing::run;
 using testing::writeFile;
 
@@ -41,18 +40,20 @@ RecordingSession::FileVideo into(Filing* filing) {
   return [filing](QString path, QDateTime startedAt) { return fileInto(filing, std::move(path), std::move(startedAt)); };
 }
 
-class RecordingRecovery : public ::testing::Test {
+class RecordingRecovery : public testing::MediaTest {
  protected:
-  static void SetUpTestSuite() { testing::useRealFfmpeg(); }
   RecordingRecovery() { QDir(RecordingSession::root()).removeRecursively(); }
   ~RecordingRecovery() override { QDir(RecordingSession::root()).removeRecursively(); }
 
   static QString folder(const QString& name) { return RecordingSession::root() + QLatin1Char('/') + name; }
-  static QString piece(const QString& folderName, const QString& name, double seconds) {
-    return makeClip(folder(folderName) + QLatin1Char('/') + name, seconds);
+  QString clip(const QString& name, double seconds) { return makeClip(name, {.seconds = seconds, .sound = false}); }
+  // A clip moved into a recording folder.
+  QString piece(const QString& folderName, const QString& name, double seconds) {
+    const QString target = folder(folderName) + QLatin1Char('/') + name;
+    QDir().mkpath(folder(folderName));
+    EXPECT_TRUE(QFile::rename(clip(folderName + QLatin1Char('_') + name, seconds), target));
+    return target;
   }
-
-  testing::ScratchFolder scratch;
 };
 
 TEST(RecordingTolerance, FivePercentOfTheSumButAtLeastOneAndAHalfSeconds) {
@@ -137,7 +138,7 @@ TEST_F(RecordingRecovery, AJoinOutsideTheToleranceFilesThePiecesOneByOne) {
   piece(QStringLiteral("rec"), QStringLiteral("1.mp4"), 10.0);
   piece(QStringLiteral("rec"), QStringLiteral("2.mp4"), 5.0);
   {
-    RecordingSession::MediaOverride join(joiningTo(makeClip(scratch.file(QStringLiteral("long.mp4")), 16.6)));
+    RecordingSession::MediaOverride join(joiningTo(clip(QStringLiteral("long.mp4"), 16.6)));
     Filing filing;
     filing.failOnCall = 0;  // the first attempt fails: nothing is deleted
     EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 0);
@@ -154,7 +155,7 @@ TEST_F(RecordingRecovery, AJoinOutsideTheToleranceFilesThePiecesOneByOne) {
   }
   piece(QStringLiteral("rec"), QStringLiteral("1.mp4"), 10.0);
   piece(QStringLiteral("rec"), QStringLiteral("2.mp4"), 5.0);
-  RecordingSession::MediaOverride join(joiningTo(makeClip(scratch.file(QStringLiteral("close.mp4")), 16.4)));
+  RecordingSession::MediaOverride join(joiningTo(clip(QStringLiteral("close.mp4"), 16.4)));
   Filing filing;
   EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 1);
   ASSERT_EQ(filing.filed.size(), 1u);

@@ -208,6 +208,13 @@ std::vector<CameraItem> CameraRoll::swapped(const QString& path, const CameraIte
   return items;
 }
 
+std::vector<CameraItem> CameraRoll::withFirst(const CameraItem& first) const {
+  std::vector<CameraItem> items{first};
+  for (const CameraItem& other : *items_)
+    if (!CameraFolder::samePath(other.path(), first.path())) items.push_back(other);
+  return items;
+}
+
 bool CameraRoll::listed(const QString& path) const {
   return std::any_of(items_->begin(), items_->end(),
                      [&path](const CameraItem& item) { return CameraFolder::samePath(item.path(), path); });
@@ -232,11 +239,11 @@ QCoro::Task<void> CameraRoll::load() {
   loaded_ = true;
   {
     AsyncLock::Guard guard{co_await queue_.lock()};
-    auto step1 = readStored();
-    co_await std::move(step1);
+    auto reading = readStored();
+    co_await std::move(reading);
   }
-  auto step2 = rescan();
-  co_await std::move(step2);
+  auto rescanning = rescan();
+  co_await std::move(rescanning);
   purged_ = std::make_shared<SharedAnswer<bool>>();
   startLogged(purgeQuietly(&bin(), purged_), kArea);
 }
@@ -289,8 +296,8 @@ QCoro::Task<void> CameraRoll::rescan() {
     }
     unreachable_ = std::move(scan.unreachable);
     install(std::move(items));
-    auto step3 = save();
-    co_await std::move(step3);
+    auto storing = save();
+    co_await std::move(storing);
   } catch (const std::exception& error) {
     debugLog(kArea, error);
   }
@@ -300,11 +307,11 @@ QCoro::Task<void> CameraRoll::rescan() {
 
 QCoro::Task<CameraItem> CameraRoll::add(QString path, CameraKind kind, QString mime, std::optional<QString> name,
                                         std::optional<std::int64_t> takenAtMicros) {
-  auto step4 = load();
-  co_await std::move(step4);
+  auto loading = load();
+  co_await std::move(loading);
   AsyncLock::Guard guard{co_await queue_.lock()};
-  auto step5 = addQueued(std::move(path), kind, std::move(mime), std::move(name), takenAtMicros);
-  co_return co_await std::move(step5);
+  auto adding = addQueued(std::move(path), kind, std::move(mime), std::move(name), takenAtMicros);
+  co_return co_await std::move(adding);
 }
 
 QCoro::Task<CameraItem> CameraRoll::addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
@@ -319,12 +326,9 @@ QCoro::Task<CameraItem> CameraRoll::addQueued(QString path, CameraKind kind, QSt
   CameraItem item(kept, name.value_or(lastComponent(kept)), mime, kind, takenAtMicros.value_or(Clock::nowMicros()),
                   std::move(words));
   item = freeTime(std::move(item), takenTimes(kept));
-  std::vector<CameraItem> items{item};
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), kept)) items.push_back(other);
-  install(std::move(items));
-  auto step6 = save();
-  co_await std::move(step6);
+  install(withFirst(item));
+  auto storing = save();
+  co_await std::move(storing);
   co_return item;
 }
 
@@ -342,8 +346,8 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
     items.push_back(freeTime(fresh, takenTimes(kept)));
   }
   install(std::move(items));
-  auto step7 = save();
-  const bool stored = co_await std::move(step7);
+  auto storing = save();
+  const bool stored = co_await std::move(storing);
   if (!CameraFolder::samePath(kept, item.path())) {
     if (stored)
       deleteMade(item.path());
@@ -380,8 +384,8 @@ QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
   const CameraItem renamed(newPath, newName + extension, item.mime(), item.kind(), item.takenAtMicros(), item.words(),
                            item.pairId(), item.side());
   install(swapped(item.path(), renamed));
-  auto step8 = save();
-  co_await std::move(step8);
+  auto storing = save();
+  co_await std::move(storing);
   co_return renamed;
 }
 
@@ -389,8 +393,8 @@ QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedW
   AsyncLock::Guard guard{co_await queue_.lock()};
   const CameraItem changed = item.withWords(std::move(words));
   install(swapped(item.path(), changed));
-  auto step9 = save();
-  co_await std::move(step9);
+  auto storing = save();
+  co_await std::move(storing);
   co_return changed;
 }
 
@@ -404,19 +408,19 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   for (const CameraItem& other : *items_)
     if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
   install(std::move(items), false);
-  auto step10 = save();
-  co_await std::move(step10);
+  auto storing = save();
+  co_await std::move(storing);
   co_return entry;
 }
 
 QCoro::Task<std::optional<CameraItem>> CameraRoll::restore(TrashEntry entry) {
-  auto step11 = load();
-  co_await std::move(step11);
+  auto loading = load();
+  co_await std::move(loading);
   auto restoring = bin().restoreOne(entry);
   const std::optional<QString> path = co_await std::move(restoring);
   if (!path) co_return std::nullopt;
-  auto step12 = relist(std::move(entry), *path);
-  co_return co_await std::move(step12);
+  auto relisting = relist(std::move(entry), *path);
+  co_return co_await std::move(relisting);
 }
 
 QCoro::Task<void> CameraRoll::relistDone(TrashEntry entry, QString path) {
@@ -440,12 +444,9 @@ QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QStr
   if (path != entry.from())
     item = CameraItem(path, lastComponent(path), item->mime(), item->kind(), item->takenAtMicros(), item->words());
   item = freeTime(std::move(*item), takenTimes(path));
-  std::vector<CameraItem> items{*item};
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), path)) items.push_back(other);
-  install(std::move(items));
-  auto step13 = save();
-  co_await std::move(step13);
+  install(withFirst(*item));
+  auto storing = save();
+  co_await std::move(storing);
   co_return item;
 }
 
@@ -465,8 +466,8 @@ QCoro::Task<QString> CameraRoll::soundFolder() {
 }
 
 QCoro::Task<QString> CameraRoll::folderFor(CameraKind kind) {
-  auto step14 = settings_.load();
-  co_await std::move(step14);
+  auto settingsLoad = settings_.load();
+  co_await std::move(settingsLoad);
   const QString set = kind == CameraKind::photo   ? settings_.photoFolder()
                       : kind == CameraKind::video ? settings_.videoFolder()
                                                   : settings_.audioFolder();
@@ -479,13 +480,13 @@ QCoro::Task<QString> CameraRoll::folderFor(CameraKind kind) {
     auto making = soundFolder();
     co_return co_await std::move(making);
   }
-  auto step15 = CameraFolder::windows(true);
-  co_return co_await std::move(step15);
+  auto making = CameraFolder::windows(true);
+  co_return co_await std::move(making);
 }
 
 QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() {
-  auto step16 = settings_.load();
-  co_await std::move(step16);
+  auto settingsLoad = settings_.load();
+  co_await std::move(settingsLoad);
   auto asking = CameraFolder::windows(false);
   const QString camera = co_await std::move(asking);
   const QStringList set{settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder()};

@@ -123,6 +123,8 @@ class CameraRoll : public QObject {
   // Stores the roll; false (logged) when that failed.
   QCoro::Task<bool> save();
   bool listed(const QString& path) const;
+  // `first`, then every current item at another path.
+  std::vector<CameraItem> withFirst(const CameraItem& first) const;
   // `item` with its taken time moved on past every time in `taken`.
   static CameraItem freeTime(CameraItem item, const std::set<std::int64_t>& taken);
   std::set<std::int64_t> takenTimes(const QString& besides = QString()) const;

@@ -142,8 +142,8 @@ QCoro::Task<void> CameraSettings::runLoad() {
     debugLog(kArea, error);
   }
   try {
-    auto step1 = pull();
-    co_await std::move(step1);
+    auto pulling = pull();
+    co_await std::move(pulling);
   } catch (const std::exception& error) {
     debugLog(kArea, error);
   }
@@ -209,8 +209,8 @@ QCoro::Task<void> CameraSettings::pull() {
   applySnapshot(newest->settings);
   sharedAt_ = newest->at;
   try {
-    auto step2 = writeShared();
-    co_await std::move(step2);
+    auto writing = writeShared();
+    co_await std::move(writing);
   } catch (const std::exception& error) {
     debugLog(kArea, error);
   }

@@ -15,9 +15,33 @@
 
 namespace kelvo::testing {
 
-void MediaTest::SetUpTestSuite() {
+namespace {
+FfmpegJobRunner& realRunner() {
   static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();  // lives for the whole program
-  EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner);
+  return *runner;
+}
+void serve(FfmpegJobRunner* runner) { EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner); }
+}  // namespace
+
+void MediaTest::SetUpTestSuite() { serve(&realRunner()); }
+
+CountingRunner::CountingRunner() : real_(realRunner()) { serve(this); }
+CountingRunner::~CountingRunner() { serve(&real_); }
+
+QCoro::Task<FfmpegJobHandle> CountingRunner::run(QStringList arguments) {
+  ++jobs;
+  return real_.run(std::move(arguments));
+}
+QCoro::Task<FfmpegJobHandle> CountingRunner::runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                                             StatisticsCallback onStatistics) {
+  ++jobs;
+  return real_.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+}
+QCoro::Task<std::optional<int>> CountingRunner::returnCode(FfmpegJobHandle job) { return real_.returnCode(std::move(job)); }
+QCoro::Task<std::optional<QString>> CountingRunner::log(FfmpegJobHandle job) { return real_.log(std::move(job)); }
+void CountingRunner::cancel(FfmpegJobHandle job) { real_.cancel(std::move(job)); }
+QCoro::Task<std::optional<QByteArray>> CountingRunner::mediaInformation(QString path) {
+  return real_.mediaInformation(std::move(path));
 }
 
 bool MediaTest::ffmpeg(const QStringList& arguments) {
@@ -71,6 +95,8 @@ bool hasAudio(const QString& path) {
   return !probeEntry(path, QStringLiteral("stream=codec_type"), QStringLiteral("a")).isEmpty();
 }
 
+double secondsOf(const QString& path) { return probeEntry(path, QStringLiteral("format=duration")).toDouble(); }
+
 double measuredFrequency(const QString& path, double skip) {
   QProcess process;
   process.start(QStringLiteral("ffmpeg"),
@@ -83,9 +109,13 @@ double measuredFrequency(const QString& path, double skip) {
   std::vector<std::int16_t> samples(size_t(bytes.size() / 2));
   std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
   if (samples.size() < 4410) return 0;
-  int crossings = 0;
-  for (size_t i = 1; i < samples.size(); ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
-  return crossings / 2.0 / (double(samples.size()) / 44100.0);
+  // Between the first and the last crossing, so silence around the tone
+  // does not count.
+  std::vector<size_t> crossings;
+  for (size_t i = 1; i < samples.size(); ++i)
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings.push_back(i);
+  if (crossings.size() < 3) return 0;
+  return (double(crossings.size()) - 1) / 2.0 / (double(crossings.back() - crossings.front()) / 44100.0);
 }
 
 FakeFfmpeg::FakeFfmpeg(const QByteArray& text) : oldPath_(qgetenv("PATH")) {

@@ -1,6 +1,13 @@
 #include "vedivuzave_camera_app.h"
 
+#include "always_scrollbar.h"
+#include "nav_buttons.h"
+#include "navigator.h"
+#include "overlay_host.h"
 #include "start_page.h"
+#include "theme.h"
+#include "theme_controller.h"
+#include "tooltips.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -12,9 +19,26 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QString::fromLatin1(kTitle));
   // US English only.
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+  // Light and dark themes from the seed; the desktop's setting picks one.
+  ThemeController& themes = ThemeController::instance();
+  themes.setThemes(AppTheme::light(), AppTheme::dark());
+  themes.followSystem();
+  // Tooltips in the kit's look (they are also the hints), and scrollbars
+  // by the application's scroll behaviour.
+  Tooltips::install();
+  ScrollBehavior::install(std::make_unique<AppScrollBehavior>());
+
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new StartPage(this));
+  // The navigator, reached through the history's key; the history observes it.
+  navigator_ = new Navigator(this, &NavHistory::navigatorKey());
+  navigator_->addObserver(&NavHistory::instance());
+  layout->addWidget(navigator_);
+  // One overlay host for the window: pop-up routes, banners, tooltips, loupe.
+  OverlayHost::install(this);
+  (void)navigator_->push(std::make_unique<PageRoute>([] { return new StartPage; },
+                                                     RouteSettings{QStringLiteral("/"), {}}));
 }
 
 VedivUzaveCameraApp* VedivUzaveCameraApp::run(QWidget* view) {

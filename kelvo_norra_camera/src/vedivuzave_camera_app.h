@@ -1,10 +1,15 @@
-// The application object: the title, the themes, the navigator and the
-// first page, filling the engine's view. It has no state of its own.
+// The application object: the title, the themes (light and dark, following
+// the desktop's setting with a 200-millisecond change), the tooltips, the
+// scroll behaviour, the navigator (with NavHistory as its observer and key),
+// the window's overlay host and the first page, filling the engine's view.
+// It has no state of its own.
 #pragma once
 
 #include <QWidget>
 
 namespace kelvo {
+
+class Navigator;
 
 class VedivUzaveCameraApp final : public QWidget {
   Q_OBJECT
@@ -14,8 +19,11 @@ class VedivUzaveCameraApp final : public QWidget {
   // Builds the application inside `view` (a window of its own when null).
   static VedivUzaveCameraApp* run(QWidget* view);
 
+  Navigator* navigator() const { return navigator_; }
+
  private:
   explicit VedivUzaveCameraApp(QWidget* parent);
+  Navigator* navigator_ = nullptr;
 };
 
 }  // namespace kelvo

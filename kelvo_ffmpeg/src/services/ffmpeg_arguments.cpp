@@ -115,7 +115,11 @@ QStringList filterSampleArguments(const QString& path, bool fromOneSecond, const
 }
 
 QStringList videoStillsArguments(const QString& video, const QString& folder) {
-  return {s("-y"), s("-i"), video, s("-an"), s("-vsync"), s("0"), s("-q:v"), s("2"), folder + s("/frame_%04d.jpg")};
+  // The pictures keep the video's own time base: at FFmpeg's default of one
+  // over a guessed frame rate, frames of a variable-rate video that lie
+  // closer together than that collide and the whole run fails.
+  return {s("-y"),   s("-i"),  video,  s("-an"), s("-vsync"), s("0"), s("-enc_time_base"), s("-1"),
+          s("-q:v"), s("2"),   folder + s("/frame_%04d.jpg")};
 }
 
 QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const QString& out) {

@@ -48,35 +48,33 @@ QCoro::Task<std::optional<QString>> failureLog(const FinishedJob& job, std::stri
 
 // Probes ------------------------------------------------------------------
 
-QCoro::Task<std::optional<Duration>> videoLength(QString path) {
+namespace {
+
+// Reads one fact from a file's media information; never throws.
+template <class T>
+QCoro::Task<std::optional<T>> quietProbe(QString path, std::string_view area, std::optional<T> (*read)(const Json&)) {
   try {
     const auto info = co_await mediaInfo(path);
-    co_return info ? lengthOfInfo(*info) : std::nullopt;
+    if (info) co_return read(*info);
   } catch (const std::exception& error) {
-    debugLog("video length", error);
+    debugLog(area, error);
   }
   co_return std::nullopt;
 }
 
+}  // namespace
+
+QCoro::Task<std::optional<Duration>> videoLength(QString path) {
+  return quietProbe<Duration>(std::move(path), "video length", &lengthOfInfo);
+}
+
 QCoro::Task<std::optional<std::pair<int, int>>> videoDisplaySize(QString path) {
-  try {
-    const auto info = co_await mediaInfo(path);
-    co_return info ? displaySizeOfInfo(*info) : std::nullopt;
-  } catch (const std::exception& error) {
-    debugLog("video size", error);
-  }
-  co_return std::nullopt;
+  return quietProbe<std::pair<int, int>>(std::move(path), "video size", &displaySizeOfInfo);
 }
 
 namespace ffmpeg_internal {
 QCoro::Task<std::optional<int>> sampleRate(QString path) {
-  try {
-    const auto info = co_await mediaInfo(path);
-    co_return info ? sampleRateOfInfo(*info) : std::nullopt;
-  } catch (const std::exception& error) {
-    debugLog("sample rate", error);
-  }
-  co_return std::nullopt;
+  return quietProbe<int>(std::move(path), "sample rate", &sampleRateOfInfo);
 }
 }  // namespace ffmpeg_internal
 

@@ -3,6 +3,7 @@
 #include "ffmpeg_programs.h"
 #include "progress_reader.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QObject>
 #include <QProcess>
@@ -58,6 +59,8 @@ constexpr qsizetype kProbeOutputLimit = 32 * 1024 * 1024;
 class Implementation final : public FfmpegJobRunner {
  public:
   Implementation() : answering_(new QObject), jobsContext_(new QObject), probesContext_(new QObject) {
+    // Answers go to the application thread.
+    if (QCoreApplication::instance() != nullptr) answering_->moveToThread(QCoreApplication::instance()->thread());
     jobsThread_.setObjectName(QStringLiteral("ffmpeg jobs"));
     probesThread_.setObjectName(QStringLiteral("ffmpeg probes"));
     jobsContext_->moveToThread(&jobsThread_);

@@ -8,7 +8,7 @@
 
 namespace kelvo {
 
-// A runner whose answers arrive on the calling thread. Its processes run on
+// A runner whose answers arrive on the application thread. Its processes run on
 // two threads of its own: one for FFmpeg jobs, one for probes.
 KELVO_SERVICE_EXPORT std::unique_ptr<FfmpegJobRunner> makeFfmpegJobRunner();
 

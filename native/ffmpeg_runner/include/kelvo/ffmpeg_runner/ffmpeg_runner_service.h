@@ -3,8 +3,7 @@
 // The service runs the "ffmpeg" and "ffprobe" programs found next to the
 // program or on the search path, each job as an argument list (never
 // through a shell), on the service's own threads. Every answer and every
-// callback arrives on the thread that made the service (the application
-// thread).
+// callback arrives on the application thread.
 #pragma once
 
 #include "kelvo_ffmpeg_runner_plugin.h"

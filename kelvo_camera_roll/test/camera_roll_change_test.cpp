@@ -2,6 +2,8 @@
 // changes that overlap.
 #include "roll_test_support.h"
 
+#include "services/camera_folder.h"
+
 #include "clock.h"
 
 #include <QFile>
@@ -252,6 +254,41 @@ TEST_F(CameraRollTrash, PairOfFindsTheOtherHalf) {
   EXPECT_EQ(roll.pairOf(items()[0])->path(), back);
   EXPECT_EQ(roll.pairOf(items()[1])->path(), front);
   EXPECT_FALSE(roll.pairOf(items()[2]));
+}
+
+TEST_F(CameraRollTrash, PutBackFromTheTrashScreenRelistsTheItem) {
+  const QString clip = writeFile(scratch.file(QStringLiteral("roll/clip.mp4")), "c");
+  storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T00:00:00.000Z")}));
+  CameraRoll& roll = loadedRoll();
+  run(roll.trash(items()[0]));
+  const std::vector<TrashRow> rows = run(roll.bin().rows());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_FALSE(rows[0].label);
+  EXPECT_TRUE(rows[0].icon);
+  EXPECT_EQ(run(roll.bin().restoreRows(rows)), 1);
+  EXPECT_EQ(paths(), QStringList({clip}));
+  EXPECT_EQ(storedPaths(), QStringList({clip}));
+}
+
+TEST_F(CameraRollTrash, AnItemMarkedAddOnRestoreIsKeptAsANewCopy) {
+  Clock::Override clock(morning);
+  CameraRoll& roll = loadedRoll();
+  const QString outside = writeFile(scratch.file(QStringLiteral("elsewhere/shot.jpg")), "s");
+  const CameraItem stored(outside, QStringLiteral("shot.jpg"), QStringLiteral("image/jpeg"), CameraKind::photo, 5'000'000);
+  Json extra = {{"cameraItem", stored.toJson()}, {"addOnRestore", true}};
+  const std::optional<TrashEntry> entry = run(roll.bin().put(outside, extra));
+  ASSERT_TRUE(entry);
+  const std::vector<TrashRow> rows = run(roll.bin().rows());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].label, std::optional<QString>(QStringLiteral("Camera, not kept")));
+  const std::optional<CameraItem> back = run(roll.restore(*entry));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->path(), inCamera(CameraFolder::datedName(QDateTime::fromMSecsSinceEpoch(5'000).toLocalTime(),
+                                                           QStringLiteral("jpg"))));
+  EXPECT_EQ(back->takenAtMicros(), 5'000'000);
+  EXPECT_EQ(readFile(back->path()), "s");
+  EXPECT_FALSE(QFileInfo::exists(outside));  // the put-back file was the bin's; the roll keeps its copy
+  EXPECT_EQ(paths(), QStringList({back->path()}));
 }
 
 using CameraRollQueue = RollTest;

@@ -140,6 +140,21 @@ TEST_F(CameraRollReplace, AFailedCopyKeepsTheOldItemAndFile) {
   EXPECT_TRUE(QFileInfo::exists(item.path()));
 }
 
+TEST_F(CameraRollReplace, WhenTheRollCannotBeStoredTheOldFileStays) {
+  const QString old = writeFile(scratch.file(QStringLiteral("roll/a.jpg")), "old");
+  // A store whose file cannot be written: its folder is a file.
+  writeFile(scratch.file(QStringLiteral("blocked")), "x");
+  store = std::make_unique<Preferences>(scratch.file(QStringLiteral("blocked/preferences.json")));
+  const Json list = Json::array({storedItem(old, "photo", "2024-05-01T10:20:30.000Z")});
+  EXPECT_ANY_THROW(run(store->setString(CameraRoll::kRollKey, QString::fromStdString(list.dump()))));
+  CameraRoll& roll = loadedRoll();
+  ASSERT_EQ(paths(), QStringList({old}));
+  const CameraItem fresh =
+      run(roll.replace(items()[0], writeFile(scratch.file(QStringLiteral("edited.jpg")), "new"), QStringLiteral("image/jpeg")));
+  EXPECT_EQ(paths(), QStringList({fresh.path()}));
+  EXPECT_EQ(readFile(old), "old");
+}
+
 using CameraRollRename = RollTest;
 
 TEST_F(CameraRollRename, TheFileIsRenamedInItsFolderKeepingWordsAndPair) {

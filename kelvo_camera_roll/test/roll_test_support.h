@@ -25,7 +25,11 @@ class RollTest : public ::testing::Test {
   }
   ~RollTest() override {
     if (roll) run(roll->idle());
-    run(store->flush());
+    try {
+      run(store->flush());
+    } catch (const std::exception&) {
+      // A store made to fail.
+    }
     roll.reset();
     settings.reset();
   }

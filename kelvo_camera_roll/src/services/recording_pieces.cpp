@@ -1,4 +1,4 @@
-#include "services/recording_session.h"
+#include "services/recording_pieces.h"
 
 #include "services/ffmpeg_media_io.h"
 

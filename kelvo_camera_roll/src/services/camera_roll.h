@@ -97,16 +97,14 @@ class CameraRoll : public QObject {
   // The roll's trash bin, made on first use.
   KelvoTrash& bin();
 
-  // The folder the files of `kind` are kept in, made when missing.
-  QCoro::Task<QString> folderFor(CameraKind kind);
-  // The folders a rescan lists, the camera folder first (flagged true).
-  QCoro::Task<std::vector<std::pair<QString, bool>>> windowsFolders();
-
  signals:
   void changed();
 
  private:
-  struct Listed;
+  // The folder the files of `kind` are kept in, made when missing.
+  QCoro::Task<QString> folderFor(CameraKind kind);
+  // The folders a rescan lists, the camera folder first (flagged true).
+  QCoro::Task<std::vector<std::pair<QString, bool>>> windowsFolders();
 
   QCoro::Task<void> readStored();
   QCoro::Task<void> rescanQueued();

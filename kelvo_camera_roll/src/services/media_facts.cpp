@@ -58,6 +58,7 @@ MediaFacts& MediaFacts::instance() {
 
 MediaFacts::MediaFacts(QString lengthsFile, Prober prober, QObject* parent)
     : QObject(parent), lengthsFile_(std::move(lengthsFile)), prober_(std::move(prober)) {
+  writer_.setMaxThreadCount(1);
   saveTimer_.setSingleShot(true);
   saveTimer_.setInterval(kSaveDelayMs);
   connect(&saveTimer_, &QTimer::timeout, this, [this] {
@@ -66,7 +67,7 @@ MediaFacts::MediaFacts(QString lengthsFile, Prober prober, QObject* parent)
     auto writing = onWorker([file = lengthsFile_, object = std::move(object)] {
       QDir().mkpath(QFileInfo(file).absolutePath());
       writeJsonFileAtomic(file, object);
-    });
+    }, &writer_);
     startLogged(std::move(writing), "video lengths");
   });
 }

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -72,6 +73,7 @@ class MediaFacts : public QObject {
   std::deque<std::coroutine_handle<>> waiting_;
   std::shared_ptr<SharedAnswer<bool>> loading_;
   QTimer saveTimer_;
+  QThreadPool writer_;  // one thread: saves never overlap
 };
 
 }  // namespace kelvo

@@ -35,4 +35,20 @@ std::optional<MediaTypeInfo> mediaKindOf(const QString& path) {
   return std::nullopt;
 }
 
+MediaLibrary& MediaLibrary::instance() {
+  static MediaLibrary* library = new MediaLibrary;
+  return *library;
+}
+
+bool MediaLibrary::hasFolders() {
+  instance();
+  return false;
+}
+
+QCoro::Task<std::optional<QByteArray>> MediaLibrary::assetThumbnail(QString) { co_return std::nullopt; }
+
+QCoro::Task<QSet<QString>> MediaLibrary::deleteItems(std::vector<LibraryItem>) { co_return QSet<QString>{}; }
+
+QCoro::Task<void> MediaLibrary::reload() { co_return; }
+
 }  // namespace kelvo

@@ -1,0 +1,69 @@
+#include "camera_media_io.h"
+
+#include "app_folders.h"
+#include "clock.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace kelvo {
+namespace {
+
+// The "camera" folder of the temporary folder, made when missing.
+QString cameraFolder() {
+  const QString folder = AppFolders::temporary() + QStringLiteral("/camera");
+  if (!QDir().mkpath(folder)) {
+    throw std::runtime_error(QStringLiteral("cannot make the folder %1").arg(folder).toStdString());
+  }
+  return folder;
+}
+
+// Writes `bytes` to a new file named by the time in milliseconds. A name
+// that is already taken (another photo kept in the same millisecond) is
+// never replaced: the next millisecond's name is tried instead.
+QString writeNew(const QString& folder, std::int64_t millis, const QByteArray& bytes) {
+  for (;; ++millis) {
+    const QString path = folder + QLatin1Char('/') + QString::number(millis) + QStringLiteral(".jpg");
+    QFile file(path);
+    auto fail = [&](const QString& why) {
+      throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      if (QFileInfo::exists(path)) continue;
+      fail(file.errorString());
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) fail(file.errorString());
+#if defined(Q_OS_WIN)
+    if (_commit(file.handle()) != 0) fail(QStringLiteral("cannot flush to disk"));
+#else
+    if (::fsync(file.handle()) != 0) fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    return path;
+  }
+}
+
+}  // namespace
+
+QCoro::Task<QString> keepPhoto(QByteArray bytes) {
+  const std::int64_t millis = Clock::nowMicros() / 1000;
+  auto work = [bytes = std::move(bytes), millis] {
+    return QFileInfo(writeNew(cameraFolder(), millis, bytes)).absoluteFilePath();
+  };
+  auto keeping = onWorker(std::move(work));
+  QString path = co_await std::move(keeping);
+  co_return path;
+}
+
+}  // namespace kelvo

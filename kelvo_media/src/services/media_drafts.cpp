@@ -1,0 +1,143 @@
+#include "media_drafts.h"
+
+#include "app_folders.h"
+#include "debug_log.h"
+#include "worker.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+constexpr std::string_view kArea = "drafts";
+
+void writeText(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
+    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+  }
+}
+
+std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+
+void logged(const std::exception& error) { debugLog(kArea, error); }
+
+}  // namespace
+
+MediaDrafts& MediaDrafts::instance() {
+  static MediaDrafts* drafts = new MediaDrafts;
+  return *drafts;
+}
+
+MediaDrafts::MediaDrafts() : writer_(writeText) {}
+
+void MediaDrafts::setTextWriterForTesting(TextWriter writer) { writer_ = writer ? std::move(writer) : writeText; }
+
+QString MediaDrafts::key(const QString& kind, const QString& source) {
+  const QByteArray digest = QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex();
+  return kind + QLatin1Char('-') + QString::fromLatin1(digest.left(20));
+}
+
+AsyncLock& MediaDrafts::lockOf(const QString& key) {
+  std::unique_ptr<AsyncLock>& lock = locks_[key];
+  if (!lock) lock = std::make_unique<AsyncLock>();
+  return *lock;
+}
+
+QCoro::Task<QString> MediaDrafts::folder() {
+  // A copy: QCoro moves from a non-const lvalue given to co_return.
+  if (dir_) co_return QString(*dir_);
+  auto making = onWorker([] {
+    const QString drafts = AppFolders::applicationSupport() + QStringLiteral("/drafts");
+    if (!QDir().mkpath(drafts)) {
+      throw std::runtime_error(QStringLiteral("cannot make the folder %1").arg(drafts).toStdString());
+    }
+    return drafts;
+  });
+  const QString path = co_await std::move(making);
+  dir_ = path;
+  co_return path;
+}
+
+QCoro::Task<QString> MediaDrafts::file(QString key) {
+  const QString drafts = co_await folder();
+  co_return drafts + QLatin1Char('/') + key + QStringLiteral(".json");
+}
+
+void MediaDrafts::save(const QString& kind, const QString& source, Json draft) {
+  const QString k = key(kind, source);
+  pending_.insert(k, std::move(draft));
+  if (draining_.contains(k)) return;
+  draining_.insert(k);
+  (void)drain(k);
+}
+
+QCoro::Task<void> MediaDrafts::drain(QString key) {
+  AsyncLock::Guard guard{co_await lockOf(key).lock()};
+  while (pending_.contains(key)) {
+    Json draft = pending_.take(key);
+    writing_.insert(key, draft);
+    auto writing = write(key, std::move(draft));
+    co_await std::move(writing);
+    writing_.remove(key);
+  }
+  draining_.remove(key);
+}
+
+QCoro::Task<void> MediaDrafts::write(QString key, Json draft) {
+  try {
+    auto naming = file(key);
+    const QString path = co_await std::move(naming);
+    auto writing = onWorker([path, draft = std::move(draft), writer = writer_] {
+      const QString tmp = path + QStringLiteral(".tmp");
+      writer(tmp, QByteArray::fromStdString(draft.dump()));
+      std::filesystem::rename(fsPath(tmp), fsPath(path));
+    });
+    co_await std::move(writing);
+  } catch (const std::exception& error) {
+    logged(error);
+  }
+}
+
+QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source) {
+  const QString k = key(kind, source);
+  if (auto waiting = pending_.constFind(k); waiting != pending_.constEnd()) co_return *waiting;
+  if (auto underway = writing_.constFind(k); underway != writing_.constEnd()) co_return *underway;
+  try {
+    auto naming = file(k);
+    const QString path = co_await std::move(naming);
+    auto reading = onWorker([path] { return readJsonFile(path); });
+    JsonRead read = co_await std::move(reading);
+    if (read.status == JsonReadStatus::unreadable) debugLog(kArea, read.error);
+    if (read.status != JsonReadStatus::ok || !read.value.is_object()) co_return std::nullopt;
+    co_return std::move(read.value);
+  } catch (const std::exception& error) {
+    logged(error);
+    co_return std::nullopt;
+  }
+}
+
+QCoro::Task<void> MediaDrafts::clear(QString kind, QString source) {
+  const QString k = key(kind, source);
+  pending_.remove(k);
+  AsyncLock::Guard guard{co_await lockOf(k).lock()};
+  try {
+    auto naming = file(k);
+    const QString path = co_await std::move(naming);
+    auto removing = onWorker([path] {
+      if (QFile::exists(path) && !QFile::remove(path)) {
+        throw std::runtime_error(QStringLiteral("cannot delete %1").arg(path).toStdString());
+      }
+    });
+    co_await std::move(removing);
+  } catch (const std::exception& error) {
+    logged(error);
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,72 @@
+// The store of unfinished edits. Each editor saves the state of its edit
+// (a JSON object) under its draft kind and the edited source after every
+// change, and loads it back when it opens that source again.
+//
+// Saving returns at once: the newest draft of a key is kept in memory and
+// written in the background, one write of a key at a time, so a burst of
+// saves costs few writes. Each write goes to the file's ".tmp" twin and is
+// then renamed onto "<key>.json" in the "drafts" folder of the application
+// support folder, so no reader ever sees half a draft. Nothing here throws:
+// errors go to the debug log under "drafts".
+#pragma once
+
+#include "async_lock.h"
+#include "json_files.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+class MediaDrafts {
+ public:
+  static MediaDrafts& instance();
+
+  // Keeps `draft` as the newest state of (kind, source) and has it written.
+  void save(const QString& kind, const QString& source, Json draft);
+
+  // The newest draft of (kind, source): one still waiting or being written,
+  // else the file's, else nothing (also when the file is not a JSON object
+  // or cannot be read).
+  QCoro::Task<std::optional<Json>> load(QString kind, QString source);
+
+  // Drops a waiting draft, waits for a write under way and deletes the file.
+  QCoro::Task<void> clear(QString kind, QString source);
+
+  // Tests: what writes a draft's text to its ".tmp" file (called on a
+  // worker thread; throws on failure).
+  using TextWriter = std::function<void(const QString& path, const QByteArray& text)>;
+  void setTextWriterForTesting(TextWriter writer);
+
+ private:
+  MediaDrafts();
+
+  static QString key(const QString& kind, const QString& source);
+  QCoro::Task<QString> folder();
+  QCoro::Task<QString> file(QString key);
+  QCoro::Task<void> drain(QString key);
+  QCoro::Task<void> write(QString key, Json draft);
+  AsyncLock& lockOf(const QString& key);
+
+  // The newest draft of each key not yet handed to a write.
+  QHash<QString, Json> pending_;
+  // The draft each key's write is putting in place right now.
+  QHash<QString, Json> writing_;
+  // Keys whose write loop has started and not yet ended.
+  QSet<QString> draining_;
+  // Held by a key's write loop and by its clear, so the two never overlap.
+  std::map<QString, std::unique_ptr<AsyncLock>> locks_;
+  std::optional<QString> dir_;
+  TextWriter writer_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,158 @@
+#include "services/media_drafts.h"
+
+#include "app_folders.h"
+#include "test_support.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+QString draftFile(const QString& kind, const QString& source) {
+  const QByteArray digest = QCryptographicHash::hash(source.toUtf8(), QCryptographicHash::Sha1).toHex().left(20);
+  return AppFolders::applicationSupport() + QStringLiteral("/drafts/") + kind + QLatin1Char('-') +
+         QString::fromLatin1(digest) + QStringLiteral(".json");
+}
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  file.write(bytes);
+}
+
+// A writer that holds every write until the test lets it go.
+struct SlowWriter {
+  QSemaphore started;
+  QSemaphore go;
+  std::atomic<int> writes{0};
+  MediaDrafts::TextWriter writer() {
+    return [this](const QString& path, const QByteArray& text) {
+      started.release();
+      go.acquire();
+      QFile file(path);
+      if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
+        throw std::runtime_error("cannot write");
+      }
+      ++writes;
+    };
+  }
+};
+
+QCoro::Task<void> markWhenDone(QCoro::Task<void> task, bool* done) {
+  co_await std::move(task);
+  *done = true;
+}
+
+class MediaDraftsTest : public ::testing::Test {
+ protected:
+  void TearDown() override { drafts.setTextWriterForTesting(nullptr); }
+  MediaDrafts& drafts = MediaDrafts::instance();
+};
+
+TEST_F(MediaDraftsTest, SavedDraftIsWrittenUnderItsKeyAndLoadsBack) {
+  const QString source = QStringLiteral("/home/me/Pictures/a.jpg");
+  drafts.save(QStringLiteral("photo_edit"), source, Json{{"turn", 90}, {"crop", {1, 2}}});
+  const QString file = draftFile(QStringLiteral("photo_edit"), source);
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"turn":90,"crop":[1,2]})"; }));
+  EXPECT_FALSE(QFile::exists(file + QStringLiteral(".tmp")));
+  EXPECT_EQ(run(drafts.load(QStringLiteral("photo_edit"), source)), (Json{{"turn", 90}, {"crop", {1, 2}}}));
+  // The source is hashed as given: another spelling of the path is another draft.
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("photo_edit"), QStringLiteral("/home/me/Pictures//a.jpg"))));
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("filter"), source)));
+
+  run(drafts.clear(QStringLiteral("photo_edit"), source));
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("photo_edit"), source)));
+}
+
+TEST_F(MediaDraftsTest, FilesThatAreNotObjectsLoadAsNothing) {
+  for (const QByteArray& text : {QByteArray("[1,2]"), QByteArray("7"), QByteArray("{broken")}) {
+    SCOPED_TRACE(text.toStdString());
+    const QString source = QStringLiteral("not-an-object-") + QString::fromLatin1(text.toHex());
+    writeFile(draftFile(QStringLiteral("audio_edit"), source), text);
+    EXPECT_FALSE(run(drafts.load(QStringLiteral("audio_edit"), source)));
+    EXPECT_TRUE(QFile::exists(draftFile(QStringLiteral("audio_edit"), source)));
+  }
+}
+
+TEST_F(MediaDraftsTest, ADraftBeingWrittenIsWhatLoadAnswers) {
+  SlowWriter slow;
+  drafts.setTextWriterForTesting(slow.writer());
+  const QString source = QStringLiteral("/videos/clip.mp4");
+  const QString file = draftFile(QStringLiteral("video_edit"), source);
+  writeFile(file, R"({"v":0})");
+
+  drafts.save(QStringLiteral("video_edit"), source, Json{{"v", 1}});
+  ASSERT_TRUE(waitUntil([&] { return slow.started.available() == 1; }));
+  // The file still holds the older state; the editor must get the newer one.
+  EXPECT_EQ(run(drafts.load(QStringLiteral("video_edit"), source)), (Json{{"v", 1}}));
+
+  // Saves during a write are coalesced: only the last is written next.
+  drafts.save(QStringLiteral("video_edit"), source, Json{{"v", 2}});
+  drafts.save(QStringLiteral("video_edit"), source, Json{{"v", 3}});
+  EXPECT_EQ(run(drafts.load(QStringLiteral("video_edit"), source)), (Json{{"v", 3}}));
+  slow.go.release();
+  ASSERT_TRUE(waitUntil([&] { return slow.started.available() == 2; }));
+  EXPECT_EQ(contents(file), R"({"v":1})");
+  EXPECT_EQ(run(drafts.load(QStringLiteral("video_edit"), source)), (Json{{"v", 3}}));
+  slow.go.release();
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":3})"; }));
+  EXPECT_EQ(slow.writes.load(), 2);
+  EXPECT_EQ(run(drafts.load(QStringLiteral("video_edit"), source)), (Json{{"v", 3}}));
+}
+
+TEST_F(MediaDraftsTest, ClearWaitsForTheWriteUnderWayAndDropsWaitingDrafts) {
+  SlowWriter slow;
+  drafts.setTextWriterForTesting(slow.writer());
+  const QString source = QStringLiteral("project");
+  const QString file = draftFile(QStringLiteral("media_editor"), source);
+  drafts.save(QStringLiteral("media_editor"), source, Json{{"v", 1}});
+  ASSERT_TRUE(waitUntil([&] { return slow.started.available() == 1; }));
+  drafts.save(QStringLiteral("media_editor"), source, Json{{"v", 2}});
+
+  bool cleared = false;
+  QCoro::Task<void> clearing = markWhenDone(drafts.clear(QStringLiteral("media_editor"), source), &cleared);
+  EXPECT_FALSE(waitUntil([&] { return cleared; }, std::chrono::milliseconds(100)));
+  slow.go.release();
+  run(std::move(clearing));
+  EXPECT_EQ(slow.writes.load(), 1);
+  EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("media_editor"), source)));
+}
+
+TEST_F(MediaDraftsTest, AFailedWriteIsLoggedAndTheNextOneReplacesItsTmp) {
+  drafts.setTextWriterForTesting([](const QString& path, const QByteArray&) {
+    writeFile(path, "half");
+    throw std::runtime_error("disk full");
+  });
+  const QString source = QStringLiteral("/music/song.m4a");
+  const QString file = draftFile(QStringLiteral("audio_edit"), source);
+  drafts.save(QStringLiteral("audio_edit"), source, Json{{"v", 1}});
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(file + QStringLiteral(".tmp")); }));
+  ASSERT_TRUE(waitUntil([&] { return !run(drafts.load(QStringLiteral("audio_edit"), source)).has_value(); }));
+  EXPECT_FALSE(QFile::exists(file));
+
+  drafts.setTextWriterForTesting(nullptr);
+  drafts.save(QStringLiteral("audio_edit"), source, Json{{"v", 2}});
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":2})"; }));
+  EXPECT_FALSE(QFile::exists(file + QStringLiteral(".tmp")));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,106 @@
+// The trash bin service: deletes files and folders softly by moving them
+// into a bin folder ("camera_roll_trash" in the root that holds them) and
+// listing them in the bin's "index.json", from where they can be put back,
+// deleted for good, or are deleted once they have been there 30 days.
+//
+// Its owner gives the roots, what to do when an item comes back, and the
+// label and icon of an entry; each entry carries the owner's extra map.
+// File work runs on worker threads; every read-change-write of one bin runs
+// through that bin's queue, so overlapping operations lose nothing.
+// Failures of the file system are TrashFileError.
+#pragma once
+
+#include "async_lock.h"
+#include "trash_entry.h"
+#include "trash_index.h"
+#include "trash_row.h"
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+class KelvoTrash : public TrashSource {
+  Q_OBJECT
+ public:
+  using OnRestored = std::function<QCoro::Task<void>(TrashEntry entry, QString path)>;
+  using LabelOf = std::function<std::optional<QString>(const TrashEntry&)>;
+  using IconOf = std::function<std::optional<QIcon>(const TrashEntry&)>;
+  using Roots = std::function<QCoro::Task<QStringList>()>;
+
+  static inline const QString kBinName = QStringLiteral("camera_roll_trash");
+  static inline const QString kIndexName = QStringLiteral("index.json");
+  static constexpr std::int64_t kKeepMicros = 2'592'000LL * 1'000'000;
+
+  KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Roots roots, QObject* parent = nullptr);
+
+  // The number of entries last found by all(), kept up by put and removals;
+  // nothing before the first all().
+  std::optional<int> count() const { return count_; }
+
+  // Moves the file or folder at `path` into its bin and lists it. Nothing
+  // when `path` is its bin or lies in it. When the move succeeds but the
+  // index cannot be written, the item is moved back before this fails.
+  QCoro::Task<std::optional<TrashEntry>> put(QString path, std::optional<Json> extra = std::nullopt);
+  // Every bin's entries, newest first.
+  QCoro::Task<std::vector<TrashEntry>> all();
+  // Deletes every entry trashed more than 30 days ago; answers how many
+  // were deleted. Items that could not be deleted stay listed (and are
+  // tried again next time); they are logged, not thrown.
+  QCoro::Task<int> purge();
+  // Deletes the items for good and unlists them. An item that could not be
+  // deleted stays listed; after the others, this fails naming it.
+  QCoro::Task<void> erase(std::vector<TrashEntry> entries);
+  // Moves one item back; answers its new path, or nothing when it was gone
+  // from the bin. Fails when the item is there but could not be moved.
+  QCoro::Task<std::optional<QString>> restoreOne(TrashEntry entry);
+  // Moves items back, waiting for onRestored after each; answers how many
+  // came back. After the others, fails with the first that could not move.
+  QCoro::Task<int> restore(std::vector<TrashEntry> entries);
+
+  QCoro::Task<std::vector<TrashRow>> rows() override;
+  QCoro::Task<void> eraseRows(std::vector<TrashRow> rows) override;
+  QCoro::Task<int> restoreRows(std::vector<TrashRow> rows) override;
+
+  // The bin of `path` among the current roots.
+  QCoro::Task<QString> binFor(QString path);
+  // The bin of the longest root holding `path` (the earlier of equal ones),
+  // else of the first root, else of the folder holding `path`.
+  static QString binIn(const QString& path, const QStringList& roots);
+
+  // Tests: what writes the index files.
+  void setIndexWriterForTesting(IndexWriter writer);
+
+ private:
+  struct Erased {
+    int erased = 0;
+    std::vector<TrashEntry> failed;
+  };
+
+  QCoro::Task<std::optional<TrashEntry>> putItem(QString path, std::optional<Json> extra);
+  QCoro::Task<Erased> eraseEntries(std::vector<TrashEntry> entries);
+  QCoro::Task<std::optional<QString>> restoreEntry(TrashEntry entry);
+  std::vector<TrashEntry> entriesOf(const std::vector<TrashRow>& rows) const;
+  void forgotten(int removed);
+  AsyncLock& queueOf(const QString& bin);
+
+  OnRestored onRestored_;
+  LabelOf labelOf_;
+  IconOf iconOf_;
+  Roots roots_;
+  std::optional<int> count_;
+  IndexWriter writer_ = writeIndexFileAtomic;
+  std::map<QString, std::unique_ptr<AsyncLock>> queues_;
+};
+
+}  // namespace kelvo

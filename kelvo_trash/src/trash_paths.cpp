@@ -1,0 +1,191 @@
+#include "trash_paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kelvo {
+namespace fs = std::filesystem;
+namespace {
+
+fs::path fsPath(const QString& path) {
+#if defined(Q_OS_WIN)
+  return fs::path(path.toStdWString());
+#else
+  return fs::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString qPath(const fs::path& path) {
+#if defined(Q_OS_WIN)
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+QString normalised(QString path, bool foldCase) {
+  path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+  return foldCase ? path.toLower() : path;
+}
+
+qsizetype lastSeparator(const QString& path) {
+  return qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+
+[[noreturn]] void fail(const std::error_code& error, const QString& path) {
+  throw TrashFileError(QString::fromLocal8Bit(error.message()), path);
+}
+
+void copyFileChecked(const fs::path& from, const fs::path& to, const QString& path) {
+  std::error_code error;
+  fs::copy_file(from, to, fs::copy_options::none, error);
+  if (error) fail(error, path);
+  const auto expected = fs::file_size(from, error);
+  if (error) fail(error, path);
+  const auto copied = fs::file_size(to, error);
+  if (error) fail(error, path);
+  if (copied != expected) throw TrashFileError(QStringLiteral("The copy is incomplete"), path);
+}
+
+}  // namespace
+
+QString TrashPaths::join(const QString& folder, const QString& name) {
+  if (folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'))) return folder + name;
+  return folder + QDir::separator() + name;
+}
+
+QString TrashPaths::nameOf(const QString& path) {
+  const QStringList segments = QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).split(QLatin1Char('/'));
+  for (auto segment = segments.crbegin(); segment != segments.crend(); ++segment) {
+    if (!segment->isEmpty()) return *segment;
+  }
+  return path;
+}
+
+QString TrashPaths::folderOf(const QString& path) {
+  const qsizetype at = lastSeparator(path);
+  return at < 0 ? QString() : path.left(at);
+}
+
+QString TrashPaths::comparable(const QString& path) { return normalised(path, true); }
+
+bool TrashPaths::inside(const QString& path, const QString& folder) {
+  const QString p = comparable(path);
+  const QString f = comparable(folder);
+  return p == f || p.startsWith(f + QLatin1Char('/'));
+}
+
+bool TrashPaths::directlyIn(const QString& path, const QString& folder) {
+#if defined(Q_OS_WIN)
+  constexpr bool foldCase = true;
+#else
+  constexpr bool foldCase = false;
+#endif
+  const QString p = normalised(path, foldCase);
+  const qsizetype at = p.lastIndexOf(QLatin1Char('/'));
+  if (at < 0) return false;
+  const QString name = p.mid(at + 1);
+  if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  return p.left(at) == normalised(folder, foldCase);
+}
+
+std::optional<TrashPaths::Kind> TrashPaths::entity(const QString& path) {
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(fsPath(path), error);
+  if (status.type() == fs::file_type::not_found) return std::nullopt;
+  if (error) fail(error, path);
+  return status.type() == fs::file_type::directory ? Kind::folder : Kind::file;
+}
+
+QString TrashPaths::freeName(const QString& folder, const QString& name) {
+  QString candidate = join(folder, name);
+  if (!entity(candidate)) return candidate;
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  const QString stem = dot >= 1 ? name.left(dot) : name;
+  const QString extension = dot >= 1 ? name.mid(dot) : QString();
+  for (qint64 n = 2;; ++n) {
+    candidate = join(folder, stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension);
+    if (!entity(candidate)) return candidate;
+  }
+}
+
+void TrashPaths::copyItem(const QString& from, const QString& to) {
+  const fs::path source = fsPath(from);
+  const fs::path target = fsPath(to);
+  std::error_code error;
+  const fs::file_status status = fs::symlink_status(source, error);
+  if (error) fail(error, from);
+  switch (status.type()) {
+    case fs::file_type::directory: {
+      fs::create_directories(target, error);
+      if (error) fail(error, to);
+      for (fs::directory_iterator child(source, error), end; child != end; child.increment(error)) {
+        if (error) break;
+        const QString childPath = qPath(child->path());
+        copyItem(childPath, join(to, nameOf(childPath)));
+      }
+      if (error) fail(error, from);
+      return;
+    }
+    case fs::file_type::symlink:
+      fs::copy_symlink(source, target, error);
+      if (error) fail(error, to);
+      return;
+    case fs::file_type::regular:
+      copyFileChecked(source, target, from);
+      return;
+    default:
+      throw TrashFileError(QStringLiteral("It cannot be copied"), from);
+  }
+}
+
+bool TrashPaths::removeItem(const QString& path) {
+  try {
+    const auto kind = entity(path);
+    if (!kind) return true;
+    std::error_code error;
+    if (*kind == Kind::folder) {
+      fs::remove_all(fsPath(path), error);
+    } else {
+      fs::remove(fsPath(path), error);
+    }
+    return !entity(path);
+  } catch (const TrashFileError&) {
+    return false;
+  }
+}
+
+void TrashPaths::relocate(const QString& from, const QString& to) {
+  const auto kind = entity(from);
+  if (!kind) throw TrashFileError(QStringLiteral("It is gone"), from);
+  if (entity(to)) throw TrashFileError(QStringLiteral("Something is already there"), to);
+  std::error_code error;
+  fs::create_directories(fsPath(folderOf(to)), error);
+  if (error) fail(error, folderOf(to));
+
+  fs::rename(fsPath(from), fsPath(to), error);
+  if (!error) return;
+
+  // Another drive, or a rename the system refuses: copy, check, delete.
+  const QString part = to + QStringLiteral(".part");
+  if (entity(part)) throw TrashFileError(QStringLiteral("Something is already there"), part);
+  try {
+    copyItem(from, part);
+    fs::rename(fsPath(part), fsPath(to), error);
+    if (error) fail(error, to);
+  } catch (...) {
+    removeItem(part);
+    throw;
+  }
+  if (removeItem(from)) return;
+  // A file that could not be deleted is whole where it was: take the copy
+  // back. A folder may be partly deleted, so its complete copy stays.
+  if (*kind == Kind::file) removeItem(to);
+  throw TrashFileError(QStringLiteral("The original could not be deleted"), from);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,428 @@
+#include "kelvo_trash.h"
+#include "local_time_text.h"
+#include "trash_paths.h"
+
+#include "clock.h"
+#include "test_support.h"
+#include "trash_test_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::contents;
+using testing::makeFile;
+using testing::ScratchFolder;
+
+bool exists(const QString& path) { return TrashPaths::entity(path).has_value(); }
+
+std::int64_t microsOf(const QDateTime& time) { return time.toMSecsSinceEpoch() * 1000; }
+
+class TrashTest : public ::testing::Test {
+ protected:
+  KelvoTrash makeTrash(const QStringList* roots) {
+    return KelvoTrash(
+        [this](TrashEntry entry, QString path) -> QCoro::Task<void> {
+          restored.emplace_back(std::move(entry), std::move(path));
+          co_return;
+        },
+        [](const TrashEntry& entry) -> std::optional<QString> {
+          if (entry.extra() && entry.extra()->value("addOnRestore", false)) return QStringLiteral("Camera, not kept");
+          return std::nullopt;
+        },
+        [](const TrashEntry&) -> std::optional<QIcon> { return std::nullopt; },
+        [roots]() -> QCoro::Task<QStringList> { co_return QStringList(*roots); });
+  }
+
+  QString in(const QString& name) const { return scratch.file(name); }
+  QString indexText() const { return QString::fromUtf8(contents(bin + QStringLiteral("/index.json"))); }
+  Json index() const { return Json::parse(contents(bin + QStringLiteral("/index.json")).toStdString()); }
+  void writeIndex(const QByteArray& text) { makeFile(bin + QStringLiteral("/index.json"), text); }
+  // An item as the bin holds it, and its entry.
+  TrashEntry trashed(const QString& name, std::int64_t at) {
+    const QString path = bin + QLatin1Char('/') + QString::number(at) + QLatin1Char('_') + name;
+    makeFile(path);
+    return TrashEntry(path, in(QStringLiteral("photos/") + name), at, false);
+  }
+  void listAll(const std::vector<TrashEntry>& entries) {
+    Json array = Json::array();
+    for (const TrashEntry& entry : entries) array.push_back(entry.toJson());
+    writeIndex(QByteArray::fromStdString(array.dump()));
+  }
+  QStringList binNames() const {
+    return QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  }
+
+  ScratchFolder scratch;
+  QStringList roots{scratch.path()};
+  QString bin = scratch.path() + QStringLiteral("/camera_roll_trash");
+  QDateTime now{QDate(2024, 1, 31), QTime(14, 23, 5, 123)};
+  Clock::Override clock{[this] { return now; }};
+  std::vector<std::pair<TrashEntry, QString>> restored;
+  KelvoTrash trash = makeTrash(&roots);
+};
+
+TEST_F(TrashTest, PutMovesTheItemUnderAStampedNameAndAppendsItsEntry) {
+  const QString photo = in(QStringLiteral("photos/a.jpg"));
+  makeFile(photo, "jpeg bytes");
+  QSignalSpy changes(&trash, &TrashSource::changed);
+
+  const auto entry = run(trash.put(photo, Json{{"cameraItem", {{"kind", "photo"}}}}));
+  ASSERT_TRUE(entry);
+  const QString stamped = bin + QLatin1Char('/') + QString::number(microsOf(now)) + QStringLiteral("_a.jpg");
+  EXPECT_EQ(entry->bin(), stamped);
+  EXPECT_EQ(entry->from(), photo);
+  EXPECT_FALSE(entry->folder());
+  EXPECT_FALSE(exists(photo));
+  EXPECT_EQ(contents(stamped), "jpeg bytes");
+  EXPECT_EQ(indexText(), QStringLiteral(R"([{"bin":"%1","from":"%2","at":"2024-01-31T14:23:05.123","folder":false,)"
+                                        R"("extra":{"cameraItem":{"kind":"photo"}}}])")
+                             .arg(stamped, photo));
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_FALSE(trash.count());
+
+  // Another a.jpg in the same microsecond gets the next one.
+  makeFile(in(QStringLiteral("other/a.jpg")));
+  const auto second = run(trash.put(in(QStringLiteral("other/a.jpg"))));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->at(), microsOf(now) + 1);
+  EXPECT_EQ(contents(stamped), "jpeg bytes");
+  EXPECT_EQ(run(trash.all()).size(), 2u);
+  EXPECT_EQ(trash.count(), 2);
+  EXPECT_EQ(index().size(), 2u);
+  EXPECT_EQ(index()[0]["from"], photo.toStdString());
+}
+
+TEST_F(TrashTest, TheBinAndWhatLiesInItAreNotTrashed) {
+  makeFile(bin + QStringLiteral("/5_x.jpg"));
+  QSignalSpy changes(&trash, &TrashSource::changed);
+  EXPECT_FALSE(run(trash.put(bin)));
+  EXPECT_FALSE(run(trash.put(bin + QStringLiteral("/5_x.jpg"))));
+  EXPECT_FALSE(run(trash.put(scratch.path() + QStringLiteral("/Camera_Roll_Trash/"))));
+  EXPECT_EQ(changes.count(), 0);
+  EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/index.json")));
+  // A folder that holds the bin cannot go into it.
+  EXPECT_THROW(run(trash.put(scratch.path())), TrashFileError);
+  EXPECT_TRUE(exists(bin + QStringLiteral("/5_x.jpg")));
+}
+
+TEST_F(TrashTest, PutOfNothingFailsAndWritesNothing) {
+  try {
+    run(trash.put(in(QStringLiteral("missing.jpg"))));
+    FAIL() << "trashed nothing";
+  } catch (const TrashFileError& error) {
+    EXPECT_EQ(error.message(), QStringLiteral("It is gone"));
+  }
+  EXPECT_FALSE(QFile::exists(bin + QStringLiteral("/index.json")));
+}
+
+TEST_F(TrashTest, FoldersGoWithTheirContentsAndAreErasedWhole) {
+  makeFile(in(QStringLiteral("album/1.jpg")));
+  makeFile(in(QStringLiteral("album/sub/2.jpg")));
+  const auto entry = run(trash.put(in(QStringLiteral("album"))));
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->folder());
+  EXPECT_TRUE(exists(entry->bin() + QStringLiteral("/sub/2.jpg")));
+  EXPECT_EQ(index()[0]["folder"], true);
+
+  QSignalSpy changes(&trash, &TrashSource::changed);
+  run(trash.erase({*entry}));
+  EXPECT_FALSE(exists(entry->bin()));
+  EXPECT_EQ(indexText(), QStringLiteral("[]"));
+  EXPECT_EQ(changes.count(), 1);
+}
+
+TEST_F(TrashTest, RestoreGoesBackOrBesideATakenName) {
+  const QString photo = in(QStringLiteral("photos/a.jpg"));
+  makeFile(photo, "first");
+  auto entry = run(trash.put(photo));
+  EXPECT_EQ(run(trash.restore({*entry})), 1);
+  EXPECT_EQ(contents(photo), "first");
+  ASSERT_EQ(restored.size(), 1u);
+  EXPECT_EQ(restored[0].second, photo);
+
+  entry = run(trash.put(photo));
+  makeFile(photo, "newcomer");
+  EXPECT_EQ(run(trash.restoreOne(*entry)), in(QStringLiteral("photos/a (2).jpg")));
+  EXPECT_EQ(contents(in(QStringLiteral("photos/a (2).jpg"))), "first");
+  EXPECT_EQ(contents(photo), "newcomer");
+  EXPECT_EQ(restored.size(), 1u);  // restoreOne leaves relisting to its caller
+
+  entry = run(trash.put(in(QStringLiteral("photos/a (2).jpg"))));
+  makeFile(in(QStringLiteral("photos/a (2).jpg")), "another");
+  EXPECT_EQ(run(trash.restoreOne(*entry)), in(QStringLiteral("photos/a (2) (2).jpg")));
+
+  // Into a folder that is gone: it is made again.
+  makeFile(in(QStringLiteral("gone/deeper/x.jpg")), "x");
+  entry = run(trash.put(in(QStringLiteral("gone/deeper/x.jpg"))));
+  QDir(in(QStringLiteral("gone"))).removeRecursively();
+  EXPECT_EQ(run(trash.restoreOne(*entry)), in(QStringLiteral("gone/deeper/x.jpg")));
+  EXPECT_EQ(contents(in(QStringLiteral("gone/deeper/x.jpg"))), "x");
+  EXPECT_EQ(indexText(), QStringLiteral("[]"));
+}
+
+TEST_F(TrashTest, AnItemRemovedBehindTheBinsBackIsDroppedOnRestore) {
+  makeFile(in(QStringLiteral("a.jpg")));
+  const auto entry = run(trash.put(in(QStringLiteral("a.jpg"))));
+  run(trash.all());
+  QFile::remove(entry->bin());
+  QSignalSpy changes(&trash, &TrashSource::changed);
+  EXPECT_FALSE(run(trash.restoreOne(*entry)));
+  EXPECT_EQ(changes.count(), 1);
+  EXPECT_EQ(indexText(), QStringLiteral("[]"));
+  EXPECT_EQ(trash.count(), 0);
+}
+
+TEST_F(TrashTest, ARestoreThatCannotMoveFailsAndKeepsTheItem) {
+  makeFile(in(QStringLiteral("sub/a.jpg")));
+  const auto entry = run(trash.put(in(QStringLiteral("sub/a.jpg"))));
+  QDir(in(QStringLiteral("sub"))).removeRecursively();
+  makeFile(in(QStringLiteral("sub")), "a file where the folder was");
+  EXPECT_THROW(run(trash.restoreOne(*entry)), TrashFileError);
+  EXPECT_THROW(run(trash.restore({*entry})), TrashFileError);
+  EXPECT_TRUE(exists(entry->bin()));
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+  EXPECT_TRUE(restored.empty());
+}
+
+TEST_F(TrashTest, PurgeDeletesWhatIsOlderThanThirtyDaysToTheMicrosecond) {
+  const std::int64_t cutoff = microsOf(now) - KelvoTrash::kKeepMicros;
+  const TrashEntry kept = trashed(QStringLiteral("kept.jpg"), cutoff);
+  const TrashEntry old = trashed(QStringLiteral("old.jpg"), cutoff - 1);
+  const TrashEntry fresh = trashed(QStringLiteral("fresh.jpg"), microsOf(now) - 600'000'000);
+  listAll({old, kept, fresh});
+
+  EXPECT_EQ(run(trash.purge()), 1);
+  EXPECT_FALSE(exists(old.bin()));
+  EXPECT_TRUE(exists(kept.bin()));
+  const auto rows = run(trash.rows());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].entry, fresh);
+  EXPECT_EQ(rows[0].key, QStringLiteral("trash:") + fresh.bin());
+  EXPECT_EQ(rows[0].name, QStringLiteral("fresh.jpg"));
+  EXPECT_EQ(rows[0].goesIn(), QStringLiteral("in 29 days"));
+  EXPECT_EQ(rows[1].goes, microsOf(now));
+  EXPECT_EQ(rows[0].source, &trash);
+}
+
+TEST_F(TrashTest, AnEmptyObjectIndexListsNothingAndIsKeptAside) {
+  writeIndex("{}");
+  EXPECT_TRUE(run(trash.all()).empty());
+  makeFile(in(QStringLiteral("a.jpg")));
+  run(trash.put(in(QStringLiteral("a.jpg"))));
+  EXPECT_EQ(index().size(), 1u);
+  const QStringList aside = QDir(bin).entryList({QStringLiteral("index.json.damaged-*")});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(contents(bin + QLatin1Char('/') + aside[0]), "{}");
+}
+
+TEST_F(TrashTest, ACorruptIndexIsSetAsideAndTheListRebuiltFromTheBin) {
+  for (const char* name : {"a.jpg", "b.jpg"}) makeFile(in(QStringLiteral("photos/") + QLatin1String(name)));
+  const auto a = run(trash.put(in(QStringLiteral("photos/a.jpg"))));
+  now = now.addSecs(1);
+  const auto b = run(trash.put(in(QStringLiteral("photos/b.jpg"))));
+  const QByteArray broken = contents(bin + QStringLiteral("/index.json")).left(40);
+  writeIndex(broken);
+
+  const auto listed = run(trash.all());
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].bin(), b->bin());
+  EXPECT_EQ(listed[0].at(), b->at());
+  EXPECT_EQ(listed[1].bin(), a->bin());
+  // Where an item came from was in the broken list; it comes back to the
+  // folder that holds the bin.
+  EXPECT_EQ(listed[1].from(), in(QStringLiteral("a.jpg")));
+  const QStringList aside = QDir(bin).entryList({QStringLiteral("index.json.damaged-*")});
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(contents(bin + QLatin1Char('/') + aside[0]), broken);
+  EXPECT_EQ(index().size(), 2u);
+
+  makeFile(in(QStringLiteral("c.jpg")));
+  run(trash.put(in(QStringLiteral("c.jpg"))));
+  EXPECT_EQ(index().size(), 3u);
+  EXPECT_EQ(run(trash.restoreOne(listed[1])), in(QStringLiteral("a.jpg")));
+  EXPECT_TRUE(exists(in(QStringLiteral("a.jpg"))));
+}
+
+TEST_F(TrashTest, PathsOutsideTheBinAreNeverTouched) {
+  const QString outside = in(QStringLiteral("precious.jpg"));
+  makeFile(outside, "precious");
+  const std::int64_t ancient = microsOf(now) - 2 * KelvoTrash::kKeepMicros;
+  const TrashEntry good = trashed(QStringLiteral("good.jpg"), ancient);
+  const TrashEntry foreign(outside, in(QStringLiteral("x.jpg")), ancient, false);
+  const TrashEntry climbing(bin + QStringLiteral("/../precious.jpg"), in(QStringLiteral("y.jpg")), ancient, false);
+  const TrashEntry index(bin + QStringLiteral("/index.json"), in(QStringLiteral("z.jpg")), ancient, false);
+  listAll({foreign, good, climbing, index});
+
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+  EXPECT_EQ(run(trash.purge()), 1);
+  EXPECT_FALSE(run(trash.restoreOne(foreign)));
+  run(trash.erase({foreign, climbing, index}));
+  EXPECT_EQ(contents(outside), "precious");
+  EXPECT_FALSE(exists(in(QStringLiteral("x.jpg"))));
+  EXPECT_TRUE(QFile::exists(bin + QStringLiteral("/index.json")));
+  EXPECT_EQ(QDir(bin).entryList({QStringLiteral("index.json.damaged-*")}).size(), 1);
+}
+
+TEST_F(TrashTest, WhenTheIndexCannotBeWrittenPutMovesTheItemBack) {
+  const QString photo = in(QStringLiteral("a.jpg"));
+  makeFile(photo, "mine");
+  trash.setIndexWriterForTesting([](const QString&, const QByteArray&) { throw std::runtime_error("disk full"); });
+  QSignalSpy changes(&trash, &TrashSource::changed);
+  EXPECT_THROW(run(trash.put(photo)), std::runtime_error);
+  EXPECT_EQ(contents(photo), "mine");
+  EXPECT_TRUE(binNames().isEmpty());
+  EXPECT_EQ(changes.count(), 0);
+  trash.setIndexWriterForTesting(nullptr);
+  EXPECT_TRUE(run(trash.all()).empty());
+}
+
+TEST_F(TrashTest, AnItemThatNoEntryListsIsListedAgain) {
+  // What a crash between the move and the index write leaves behind.
+  const TrashEntry listed = trashed(QStringLiteral("a.jpg"), microsOf(now) - 5);
+  listAll({listed});
+  const TrashEntry orphan = trashed(QStringLiteral("b.jpg"), microsOf(now) - 3);
+  makeFile(bin + QStringLiteral("/9_c.jpg.part"));
+  const auto entries = run(trash.all());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].bin(), orphan.bin());
+  EXPECT_EQ(index().size(), 2u);
+}
+
+TEST_F(TrashTest, WhatCouldNotBeDeletedStaysListedAndIsTriedAgain) {
+  makeFile(in(QStringLiteral("album/stuck.jpg")));
+  const auto entry = run(trash.put(in(QStringLiteral("album"))));
+  const QString stuck = entry->bin() + QStringLiteral("/stuck.jpg");
+  if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0) {
+    GTEST_SKIP() << "cannot make a file undeletable here";
+  }
+  try {
+    run(trash.erase({*entry}));
+    ADD_FAILURE() << "erase said it deleted an item that is still there";
+  } catch (const TrashFileError& error) {
+    EXPECT_EQ(error.path(), entry->bin());
+  }
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+  now = now.addDays(31);
+  EXPECT_EQ(run(trash.purge()), 0);
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+
+  QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+  EXPECT_EQ(run(trash.purge()), 1);
+  EXPECT_FALSE(exists(entry->bin()));
+  EXPECT_EQ(indexText(), QStringLiteral("[]"));
+}
+
+TEST_F(TrashTest, OverlappingPurgeAndPutsLoseNothing) {
+  const std::int64_t ancient = microsOf(now) - 2 * KelvoTrash::kKeepMicros;
+  listAll({trashed(QStringLiteral("o1.jpg"), ancient), trashed(QStringLiteral("o2.jpg"), ancient + 1),
+           trashed(QStringLiteral("o3.jpg"), ancient + 2)});
+  for (int i = 0; i < 4; ++i) makeFile(in(QStringLiteral("n%1.jpg").arg(i)));
+  const auto kept = run(trash.put(in(QStringLiteral("n3.jpg"))));
+
+  // Started together; none waits for another.
+  auto purging = trash.purge();
+  auto put0 = trash.put(in(QStringLiteral("n0.jpg")));
+  auto restoring = trash.restoreOne(*kept);
+  auto put1 = trash.put(in(QStringLiteral("n1.jpg")));
+  auto put2 = trash.put(in(QStringLiteral("n2.jpg")));
+  EXPECT_EQ(run(std::move(purging)), 3);
+  EXPECT_TRUE(run(std::move(put0)));
+  EXPECT_TRUE(run(std::move(put1)));
+  EXPECT_TRUE(run(std::move(put2)));
+  EXPECT_EQ(run(std::move(restoring)), in(QStringLiteral("n3.jpg")));
+
+  QStringList names;
+  for (const Json& element : index()) names << QString::fromStdString(element["from"].get<std::string>());
+  names.sort();
+  EXPECT_EQ(names, (QStringList{in(QStringLiteral("n0.jpg")), in(QStringLiteral("n1.jpg")), in(QStringLiteral("n2.jpg"))}));
+  EXPECT_EQ(binNames().size(), 4);  // three items and the index
+}
+
+TEST_F(TrashTest, CrossDeviceTrashAndRestore) {
+  const auto otherFolder = testing::folderOnAnotherFileSystem(scratch.path());
+  if (!otherFolder) GTEST_SKIP() << "no second file system";
+  QTemporaryDir& other = *otherFolder;
+  const QString album = other.filePath(QStringLiteral("album"));
+  makeFile(album + QStringLiteral("/1.jpg"), QByteArray(300000, 'p'));
+  const auto entry = run(trash.put(album));
+  ASSERT_TRUE(entry);
+  EXPECT_FALSE(exists(album));
+  EXPECT_EQ(contents(entry->bin() + QStringLiteral("/1.jpg")), QByteArray(300000, 'p'));
+  EXPECT_EQ(run(trash.restoreOne(*entry)), album);
+  EXPECT_EQ(contents(album + QStringLiteral("/1.jpg")), QByteArray(300000, 'p'));
+  EXPECT_EQ(binNames(), QStringList{QStringLiteral("index.json")});
+}
+
+TEST_F(TrashTest, CountIsLearntOnceAndRootsNameOneBinOnce) {
+  QSignalSpy changes(&trash, &TrashSource::changed);
+  EXPECT_TRUE(run(trash.all()).empty());
+  EXPECT_EQ(trash.count(), 0);
+  EXPECT_EQ(changes.count(), 1);
+  run(trash.all());
+  EXPECT_EQ(changes.count(), 1);
+
+  makeFile(in(QStringLiteral("a.jpg")));
+  run(trash.put(in(QStringLiteral("a.jpg"))));
+  EXPECT_EQ(trash.count(), 1);
+  roots = QStringList{scratch.path() + QLatin1Char('/'), scratch.path().toUpper(), scratch.path()};
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+}
+
+TEST_F(TrashTest, RowsOfOtherSourcesAreLeftAlone) {
+  ScratchFolder otherRoot;
+  const QStringList otherRoots{otherRoot.path()};
+  KelvoTrash other = makeTrash(&otherRoots);
+  makeFile(in(QStringLiteral("mine.jpg")));
+  makeFile(otherRoot.file(QStringLiteral("theirs.jpg")));
+  run(trash.put(in(QStringLiteral("mine.jpg")), Json{{"addOnRestore", true}}));
+  run(other.put(otherRoot.file(QStringLiteral("theirs.jpg"))));
+
+  std::vector<TrashRow> rows = run(trash.rows());
+  const std::vector<TrashRow> theirs = run(other.rows());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].label, QStringLiteral("Camera, not kept"));
+  EXPECT_FALSE(theirs[0].label);
+  rows.insert(rows.end(), theirs.begin(), theirs.end());
+
+  EXPECT_EQ(run(other.restoreRows(rows)), 1);
+  EXPECT_TRUE(exists(otherRoot.file(QStringLiteral("theirs.jpg"))));
+  EXPECT_FALSE(exists(in(QStringLiteral("mine.jpg"))));
+  run(other.eraseRows(rows));
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+  run(trash.eraseRows(rows));
+  EXPECT_TRUE(run(trash.all()).empty());
+}
+
+TEST(KelvoTrashBins, TheLongestRootHoldingThePathWins) {
+  const QStringList roots{QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data\\Camera"), QStringLiteral("D:\\"),
+                          QStringLiteral("c:\\data\\camera")};
+  struct Case {
+    const char* path;
+    QStringList roots;
+    const char* bin;
+  };
+  const Case cases[] = {
+      {"c:\\data\\camera\\x.jpg", roots, "C:\\Data\\Camera/camera_roll_trash"},
+      {"C:\\Data\\Cameras\\x.jpg", roots, "C:\\Data/camera_roll_trash"},
+      {"D:\\x.jpg", roots, "D:\\camera_roll_trash"},
+      {"E:\\x.jpg", roots, "C:\\Data/camera_roll_trash"},
+      {"/home/me/x.jpg", {}, "/home/me/camera_roll_trash"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(KelvoTrash::binIn(QString::fromUtf8(c.path), c.roots), QString::fromUtf8(c.bin));
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,11 +1,13 @@
 #include "vedivuzave_camera_app.h"
 
+#include "always_scrollbar.h"
 #include "nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "start_page.h"
 #include "theme.h"
 #include "theme_controller.h"
+#include "tooltips.h"
 
 #include <QLocale>
 #include <QVBoxLayout>
@@ -22,6 +24,10 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
   ThemeController& themes = ThemeController::instance();
   themes.setThemes(AppTheme::light(), AppTheme::dark());
   themes.followSystem();
+  // Tooltips in the kit's look (they are also the hints), and scrollbars
+  // by the application's scroll behaviour.
+  Tooltips::install();
+  ScrollBehavior::install(std::make_unique<AppScrollBehavior>());
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,7 +1,8 @@
 // The application object: the title, the themes (light and dark, following
-// the desktop's setting with a 200-millisecond change), the navigator with
-// its overlay host and the first page, filling the engine's view. It has no
-// state of its own.
+// the desktop's setting with a 200-millisecond change), the tooltips, the
+// scroll behaviour, the navigator (with NavHistory as its observer and key),
+// the window's overlay host and the first page, filling the engine's view.
+// It has no state of its own.
 #pragma once
 
 #include <QWidget>

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -24,6 +25,14 @@ namespace {
 
 const char* const kButtonKind = "kelvoButtonKind";
 const char* const kFieldError = "kelvoFieldError";
+const char* const kForeground = "kelvoButtonForeground";
+const char* const kCompact = "kelvoButtonCompact";
+
+bool isCompact(const QWidget* button) { return button != nullptr && button->property(kCompact).toBool(); }
+
+QColor foregroundOverride(const QWidget* button) {
+  return button != nullptr ? button->property(kForeground).value<QColor>() : QColor();
+}
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(static_cast<float>(c.alphaF() * alpha));
@@ -96,6 +105,20 @@ void setButtonKind(QAbstractButton* button, ButtonKind kind) {
   button->update();
 }
 
+void setButtonForeground(QAbstractButton* button, const QColor& colour) {
+  if (button == nullptr) return;
+  button->setProperty(kForeground, colour);
+  button->update();
+}
+
+void setButtonCompact(QAbstractButton* button, bool compact) {
+  if (button == nullptr) return;
+  button->setProperty(kCompact, compact);
+  button->style()->unpolish(button);
+  button->style()->polish(button);
+  button->updateGeometry();
+}
+
 ButtonKind buttonKindOf(const QWidget* button) {
   if (button == nullptr) return ButtonKind::Text;
   const QVariant v = button->property(kButtonKind);
@@ -131,14 +154,18 @@ void KitStyle::polish(QWidget* widget) {
     const ButtonTheme& bt = buttonTheme(theme, kind);
     button->setAttribute(Qt::WA_Hover);
     button->setFont(bt.text.font());
-    button->setSizePolicy(bt.fullWidth ? QSizePolicy::MinimumExpanding : QSizePolicy::Minimum, QSizePolicy::Fixed);
+    button->setSizePolicy(bt.fullWidth && !isCompact(button) ? QSizePolicy::MinimumExpanding : QSizePolicy::Minimum, QSizePolicy::Fixed);
     button->setCursor(Qt::PointingHandCursor);
   } else if (auto* menu = qobject_cast<QMenu*>(widget)) {
     menu->setAttribute(Qt::WA_TranslucentBackground);
     menu->setWindowFlag(Qt::FramelessWindowHint);
   } else if (auto* area = qobject_cast<QAbstractScrollArea*>(widget); area != nullptr && isField(widget)) {
-    // Text areas draw their fill with the rounded side; the viewport stays clear.
+    // Text areas draw their fill with the rounded side; the viewport stays
+    // clear and the text keeps the field's inset.
     area->viewport()->setAutoFillBackground(false);
+    const qreal inset = themeOf(widget).field.contentInsets.top();
+    if (auto* text = qobject_cast<QTextEdit*>(widget)) text->document()->setDocumentMargin(inset);
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) plain->document()->setDocumentMargin(inset);
   }
   if (qobject_cast<QScrollBar*>(widget) != nullptr) widget->setAttribute(Qt::WA_Hover);
 }
@@ -190,7 +217,8 @@ QSize KitStyle::sizeFromContents(ContentsType type, const QStyleOption* option, 
       if (button && !button->icon.isNull()) width += button->iconSize.width() + 8;
       const bool textKind = buttonKindOf(widget) == ButtonKind::Text;
       width += textKind ? 24 : 48;
-      return QSize(std::max(width, 48), static_cast<int>(std::ceil(bt.minHeight)));
+      const int height = isCompact(widget) ? 36 : static_cast<int>(std::ceil(bt.minHeight));
+      return QSize(std::max(width, 48), height);
     }
     case CT_LineEdit: {
       const QMarginsF in = theme.field.contentInsets;
@@ -280,7 +308,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
       painter->setRenderHint(QPainter::Antialiasing);
       const bool enabled = option->state & State_Enabled;
       const bool on = option->state & (State_On | State_NoChange);
-      const QRectF box = QRectF(option->rect).adjusted(1, 1, -1, -1);
+      QRectF box(0, 0, 18, 18);
+      box.moveCenter(QRectF(option->rect).center());
       const double radius = theme.checkboxRadius;
       if (on) {
         painter->setPen(Qt::NoPen);
@@ -334,8 +363,10 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
       const ThemeData& theme = themeOf(widget);
       const ButtonKind kind = buttonKindOf(widget);
       const ButtonColors colors = buttonColors(theme, kind, button->state & State_Enabled);
+      QColor foreground = colors.foreground;
+      if (const QColor own = foregroundOverride(widget); own.isValid() && (button->state & State_Enabled)) foreground = own;
       painter->save();
-      painter->setPen(colors.foreground);
+      painter->setPen(foreground);
       painter->setFont(buttonTheme(theme, kind).text.font());
       QRect r = button->rect;
       if (!button->icon.isNull()) {
@@ -376,7 +407,8 @@ void KitStyle::drawButton(const QStyleOption* option, QPainter* painter, const Q
   const ThemeData& theme = themeOf(widget);
   const ButtonKind kind = buttonKindOf(widget);
   const bool enabled = option->state & State_Enabled;
-  const ButtonColors colors = buttonColors(theme, kind, enabled);
+  ButtonColors colors = buttonColors(theme, kind, enabled);
+  if (const QColor own = foregroundOverride(widget); own.isValid() && enabled) colors.foreground = own;
   const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = r.height() / 2;  // pill
   painter->save();

@@ -22,6 +22,11 @@ enum class ButtonKind { Text, Filled, Outlined, Elevated, Tonal };
 void setButtonKind(QAbstractButton* button, ButtonKind kind);
 ButtonKind buttonKindOf(const QWidget* button);
 
+// A button's text colour in place of its kind's (a text button on a banner).
+void setButtonForeground(QAbstractButton* button, const QColor& colour);
+// A compact button: 36 high and as wide as its text, whatever its kind.
+void setButtonCompact(QAbstractButton* button, bool compact);
+
 // Marks an input field as holding an error (its side turns the error colour).
 void setFieldError(QWidget* field, bool error);
 bool fieldHasError(const QWidget* field);

@@ -2,6 +2,7 @@
 
 #include "navigator.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -47,6 +48,21 @@ class PopupEntry final : public OverlayEntry {
     dismiss();
   }
 
+  // Tab and Shift+Tab go round the pop-up's own controls, never to the
+  // page below.
+  bool focusNextPrevChild(bool next) override {
+    QList<QWidget*> chain;
+    for (QWidget* w = nextInFocusChain(); w != this && w != nullptr; w = w->nextInFocusChain()) {
+      if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(this)) chain.append(w);
+    }
+    if (chain.isEmpty()) return true;
+    const int at = chain.indexOf(QApplication::focusWidget());
+    const int count = static_cast<int>(chain.size());
+    const int to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+
   void keyPressEvent(QKeyEvent* event) override {
     if (event->key() == Qt::Key_Escape) {
       dismiss();
@@ -73,6 +89,8 @@ Route::Route(Kind kind, RouteSettings settings, PageBuilder builder)
 Route::~Route() {
   if (content_) content_->deleteLater();
 }
+
+Navigator* Route::navigator() const { return navigator_; }
 
 bool Route::isCurrent() const { return inStack_ && navigator_ != nullptr && navigator_->current() == this; }
 
@@ -148,6 +166,7 @@ QRect PopupRoute::contentPlacement(const QRect& area, const QWidget& content) co
 }
 
 void PopupRoute::install(Navigator& navigator) {
+  focusBefore_ = QApplication::focusWidget();
   OverlayHost* host = OverlayHost::of(&navigator);
   if (host == nullptr) host = OverlayHost::install(navigator.window());
   auto* entry = new PopupEntry(this);
@@ -171,6 +190,8 @@ void PopupRoute::install(Navigator& navigator) {
 
 void PopupRoute::uninstall() {
   if (entry_) entry_->remove();
+  // The keyboard goes back to where it was before the pop-up.
+  if (focusBefore_ && focusBefore_->isVisible()) focusBefore_->setFocus(Qt::PopupFocusReason);
 }
 
 }  // namespace kelvo

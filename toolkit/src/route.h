@@ -74,7 +74,7 @@ class Route : public QObject {
   // The navigator the route is on; null before it is pushed and once the
   // navigator's operation that popped or removed it is over (observers
   // still see it).
-  Navigator* navigator() const { return navigator_; }
+  Navigator* navigator() const;
   // The route's content, built when the route was pushed.
   QWidget* content() const { return content_; }
   // Whether the route is in its navigator's stack.
@@ -160,12 +160,17 @@ class PopupRoute : public Route {
   OverlayEntry* entry() const { return entry_; }
 
  protected:
+  // Shows the entry with the built content and moves the keyboard into it
+  // (Tab then stays inside the pop-up).
   void install(Navigator& navigator) override;
+  // Removes the entry at once and gives the keyboard back. A route with a
+  // closing transition overrides this, animates entry() and then calls it.
   void uninstall() override;
 
  private:
   Options options_;
   QPointer<OverlayEntry> entry_;
+  QPointer<QWidget> focusBefore_;
 };
 
 }  // namespace kelvo

@@ -1,8 +1,8 @@
 #include "system_color_scheme.h"
 
+#include "desktop_settings.h"
+
 #include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
 #include <QDBusVariant>
 
 namespace kelvo {
@@ -15,17 +15,8 @@ const QString kInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.freedesktop.appearance");
 const QString kKey = QStringLiteral("color-scheme");
 
-// The portal wraps the value in one or two variants.
-QVariant unwrap(QVariant value) {
-  for (int depth = 0; depth < 3 && value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>();
-       ++depth) {
-    value = qvariant_cast<QDBusVariant>(value).variant();
-  }
-  return value;
-}
-
 Brightness brightnessOf(const QVariant& wrapped) {
-  const QVariant value = unwrap(wrapped);
+  const QVariant value = unwrapPortalValue(wrapped);
   bool ok = false;
   const unsigned number = value.toUInt(&ok);
   return ok ? brightnessOfPortalValue(number) : Brightness::Light;
@@ -36,14 +27,8 @@ Brightness brightnessOf(const QVariant& wrapped) {
 Brightness brightnessOfPortalValue(unsigned value) { return value == 1 ? Brightness::Dark : Brightness::Light; }
 
 Brightness readSystemBrightness() {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return Brightness::Light;
-  QDBusInterface portal(kService, kPath, kInterface, bus);
-  if (!portal.isValid()) return Brightness::Light;
-  portal.setTimeout(500);
-  const QDBusMessage reply = portal.call(QStringLiteral("Read"), kGroup, kKey);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return Brightness::Light;
-  return brightnessOf(reply.arguments().constFirst());
+  const auto value = readDesktopSetting(kGroup, kKey);
+  return value ? brightnessOf(*value) : Brightness::Light;
 }
 
 SystemColorScheme& SystemColorScheme::instance() {

@@ -1,7 +1,5 @@
-// The desktop's light or dark preference, read from the freedesktop settings
-// portal over D-Bus ("org.freedesktop.appearance" "color-scheme": 1 is dark);
-// no session bus or no portal means light. changed() follows the portal's
-// SettingChanged signal.
+// The desktop's light or dark preference (desktop_settings.h: no bus or no
+// portal means light). changed() follows the portal's SettingChanged signal.
 #pragma once
 
 #include "color_scheme.h"

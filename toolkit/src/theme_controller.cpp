@@ -100,8 +100,19 @@ QPalette ThemeController::paletteOf(const ThemeData& theme) {
 
 void ThemeController::apply() {
   QApplication::setPalette(paletteOf(current_));
-  QFont font = current_.text.bodyMedium.font();
-  if (QApplication::font() != font) QApplication::setFont(font);
+  const QFont font = current_.text.bodyMedium.font();
+  const bool fontChanged = QApplication::font() != font;
+  if (fontChanged) QApplication::setFont(font);
+  // Qt passes application-wide changes on only once its event loop runs;
+  // windows made before that (and every window in tests) are told here.
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    QEvent paletteChange(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(window, &paletteChange);
+    if (fontChanged) {
+      QEvent fontChange(QEvent::ApplicationFontChange);
+      QCoreApplication::sendEvent(window, &fontChange);
+    }
+  }
   emit changed();
 }
 

@@ -5,7 +5,10 @@
 
 #include "test_support.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,41 @@ TEST(Navigator, PopupRoutesLieInTheOverlayHostAndTheBarrierDismisses) {
   EXPECT_FALSE(testing::run(std::move(answer)).has_value());
   EXPECT_EQ(w.navigator->routes().size(), 1u);
   EXPECT_TRUE(host->entries(OverlayHost::Layer::Routes).empty());
+}
+
+TEST(Navigator, APopupTakesTheKeyboardKeepsTabInsideAndGivesItBack) {
+  Window w;
+  QLineEdit* pageField = nullptr;
+  (void)w.navigator->push(std::make_unique<PageRoute>([&pageField] {
+    auto* page = new QWidget;
+    pageField = new QLineEdit(page);
+    return page;
+  }));
+  QApplication::setActiveWindow(&w.root);
+  pageField->setFocus();
+  ASSERT_TRUE(pageField->hasFocus());
+  QLineEdit* first = nullptr;
+  QLineEdit* second = nullptr;
+  PopupRoute::Options options;
+  options.kind = Route::Kind::Dialog;
+  (void)w.navigator->push(std::make_unique<PopupRoute>(
+      [&first, &second] {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->addWidget(first = new QLineEdit(box));
+        layout->addWidget(second = new QLineEdit(box));
+        return box;
+      },
+      options));
+  EXPECT_TRUE(first->hasFocus());
+  QTest::keyClick(first, Qt::Key_Tab);
+  EXPECT_TRUE(second->hasFocus());
+  QTest::keyClick(second, Qt::Key_Tab);
+  EXPECT_TRUE(first->hasFocus());
+  QTest::keyClick(first, Qt::Key_Escape);  // dismissible: Escape closes it
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.navigator->routes().size(), 2u);
+  EXPECT_TRUE(pageField->hasFocus());
 }
 
 TEST(OverlayHost, EntriesStayInLayerOrderAndFollowTheWindowSize) {

@@ -84,8 +84,9 @@ QString inserted(const QString& text, const std::vector<int>& points) {
 }
 
 // Fixes a line edit's text after each of the user's edits. The fix is one
-// insert, so the field's undo history stays; undoing it undoes only the
-// selectors, and that undone text is then left as it is.
+// insert that joins the edit's undo step, so the field's undo history
+// stays; should an undo ever take back only the selectors, that undone text
+// is left as it is.
 class LineEditFixer final : public QObject {
  public:
   explicit LineEditFixer(QLineEdit* field) : QObject(field), field_(field) {
@@ -141,8 +142,9 @@ class LineEditFixer final : public QObject {
   bool composing_ = false;
 };
 
-// Fixes a text edit's document after each change; the selectors join the
-// change's undo step, and the edit's own cursor moves past them.
+// Fixes a text edit's document after each change. A selector typed right
+// after its symbol joins the typing's undo step; undoing a fix of its own
+// leaves the undone text as it is.
 template <class Edit>
 class TextEditFixer final : public QObject {
  public:
@@ -156,20 +158,25 @@ class TextEditFixer final : public QObject {
     const QTextCursor caret = field_->textCursor();
     if (QTextLayout* layout = caret.block().layout(); layout != nullptr && !layout->preeditAreaText().isEmpty()) return;
     QTextDocument* document = field_->document();
-    const std::vector<int> points = needPoints(document->toPlainText());
+    const QString text = document->toPlainText();
+    if (!undone_.isNull() && text == undone_) {
+      undone_ = QString();
+      return;
+    }
+    const std::vector<int> points = needPoints(text);
     if (points.empty()) return;
     busy_ = true;
     QTextCursor cursor(document);
-    cursor.joinPreviousEditBlock();
     for (auto it = points.rbegin(); it != points.rend(); ++it) {
       cursor.setPosition(*it);
       cursor.insertText(QString(QChar(kSelector)));
     }
-    cursor.endEditBlock();
     busy_ = false;
+    undone_ = text;
   }
 
   QPointer<Edit> field_;
+  QString undone_;
   bool busy_ = false;
 };
 

@@ -10,6 +10,7 @@ FittedScrollArea::FittedScrollArea(QWidget* content, QMargins padding, QWidget* 
   setFrameShape(QFrame::NoFrame);
   setWidgetResizable(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setFocusPolicy(Qt::NoFocus);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   auto* holder = new QWidget;
   holder->setAutoFillBackground(false);

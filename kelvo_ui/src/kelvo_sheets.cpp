@@ -28,7 +28,8 @@ KelvoSheetSurface::KelvoSheetSurface(QWidget* content, bool dragHandle, QWidget*
 
 int KelvoSheetSurface::heightForWidth(int width) const {
   const int top = dragHandle_ ? kHandleArea : 0;
-  return top + (content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height());
+  const int wanted = content_->hasHeightForWidth() ? content_->heightForWidth(width) : content_->sizeHint().height();
+  return top + std::max(wanted, content_->minimumHeight());
 }
 
 QSize KelvoSheetSurface::sizeHint() const { return QSize(640, heightForWidth(640)); }

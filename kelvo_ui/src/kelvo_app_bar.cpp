@@ -92,6 +92,7 @@ KelvoAppBar::KelvoAppBar(Settings settings, QWidget* parent) : QWidget(parent), 
   const QColor foreground = settings_.foreground.isValid() ? settings_.foreground : theme.scheme.onSurface;
 
   auto* row = new QHBoxLayout(this);
+  row->setSizeConstraint(QLayout::SetNoConstraint);  // narrower than its actions: they overflow
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   auto* titleRow = new QWidget;

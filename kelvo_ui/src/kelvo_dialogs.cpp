@@ -2,12 +2,12 @@
 
 #include "icon_button.h"
 #include "kelvo_emoji.h"
+#include "text_lines.h"
 #include "theme_controller.h"
 
 #include <QLabel>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -293,16 +293,7 @@ void KelvoTextDialog::toggleHidden() {
   eye_->setToolTip(hidden_ ? QStringLiteral("Show") : QStringLiteral("Hide"));
 }
 
-void KelvoTextDialog::fitLines() {
-  const QFontMetrics metrics(lines_->font());
-  int count = 0;
-  for (QTextBlock block = lines_->document()->begin(); block.isValid(); block = block.next()) {
-    count += std::max(1, block.layout() != nullptr ? block.layout()->lineCount() : 1);
-  }
-  count = std::clamp(count, 1, 5);
-  const int margins = static_cast<int>(lines_->document()->documentMargin() * 2) + lines_->frameWidth() * 2;
-  lines_->setFixedHeight(count * metrics.lineSpacing() + margins);
-}
+void KelvoTextDialog::fitLines() { fitToLines(lines_, 5); }
 
 int KelvoTextDialog::heightForWidth(int width) const { return frame_->heightForWidth(width); }
 

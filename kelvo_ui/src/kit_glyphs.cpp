@@ -4,10 +4,28 @@
 #include "text_style.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace kelvo {
+
+QIcon glyphIcon(const QString& glyph, const QColor& colour, int size) {
+  QIcon icon;
+  for (qreal ratio : {1.0, 2.0}) {
+    QPixmap picture(QSize(size, size) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(colour);
+    painter.setFont(iconFont(size));
+    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
+    painter.end();
+    icon.addPixmap(picture);
+  }
+  return icon;
+}
 
 GlyphCircle::GlyphCircle(QString glyph, QColor colour, int size, QWidget* parent)
     : QWidget(parent), glyph_(std::move(glyph)), colour_(std::move(colour)), size_(size) {

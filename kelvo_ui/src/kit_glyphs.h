@@ -4,9 +4,13 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QWidget>
 
 namespace kelvo {
+
+// The glyph drawn as an icon of `size` in `colour` (for buttons).
+QIcon glyphIcon(const QString& glyph, const QColor& colour, int size);
 
 // A circle `size` across filled with the fill tint of `colour`, rimmed
 // 1.5 wide in its ink tint at alpha 0.7, the glyph centred at 0.52 of the

@@ -4,9 +4,11 @@
 #include "kelvo_emoji.h"
 #include "kelvo_routes.h"
 #include "kelvo_sheets.h"
+#include "kit_glyphs.h"
 #include "kit_style.h"
 #include "switch_button.h"
 #include "text_style.h"
+#include "text_lines.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>
@@ -15,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTextBlock>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -239,6 +240,8 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
   if (changing_) {
     auto* remove = textButton(QStringLiteral("Remove"), ButtonKind::Text);
     remove->setObjectName(QStringLiteral("Remove"));
+    remove->setIcon(glyphIcon(QStringLiteral("delete"), theme.scheme.primary, 18));
+    remove->setIconSize(QSize(18, 18));
     connect(remove, &QPushButton::clicked, this,
             [this] { closeRouteOf(this, TextChoice(QString(), colour_, false, 1.0)); });
     remove_ = remove;
@@ -323,15 +326,7 @@ void TextEntrySheet::refresh() {
   fitLines();
 }
 
-void TextEntrySheet::fitLines() {
-  const QFontMetrics metrics(field_->font());
-  int count = 0;
-  for (QTextBlock block = field_->document()->begin(); block.isValid(); block = block.next()) {
-    count += std::max(1, block.layout() != nullptr ? block.layout()->lineCount() : 1);
-  }
-  count = std::clamp(count, 1, 5);
-  field_->setFixedHeight(count * metrics.lineSpacing() + static_cast<int>(field_->document()->documentMargin() * 2));
-}
+void TextEntrySheet::fitLines() { fitToLines(field_, 5); }
 
 int TextEntrySheet::heightForWidth(int width) const { return scroll_->heightForWidth(width); }
 

@@ -165,6 +165,7 @@ class HintsView final : public QWidget {
       const Placed& placed = layout_.placed[static_cast<std::size_t>(i)];
       if (placed.callout && placed.callout->contains(at)) {
         front_ = i;
+        setProperty("frontHint", i);
         update();
         return;
       }

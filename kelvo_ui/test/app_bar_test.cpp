@@ -9,6 +9,7 @@
 #include "test_support.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,6 +116,17 @@ TEST_F(AppBarFit, WithoutHintsThereIsNoMoreButtonUnlessBarActionsOverflow) {
   KelvoAppBar empty({.title = QString()});
   EXPECT_EQ(empty.findChild<QLabel*>(QStringLiteral("Title")), nullptr);  // only Back and Forward on the left
   EXPECT_NE(empty.navButtons(), nullptr);
+}
+
+TEST_F(AppBarFit, TheSearchDecorationWrapsTheFieldWithItsGlyphAndButton) {
+  auto* field = new QLineEdit;
+  auto* clear = new IconButton(QStringLiteral("close"), QStringLiteral("Clear"));
+  std::unique_ptr<QWidget> box(kelvoSearchDecoration(field, clear));
+  EXPECT_EQ(field->placeholderText(), QStringLiteral("Search your photos (e.g. red car at night)"));
+  EXPECT_EQ(field->parentWidget(), box.get());
+  EXPECT_EQ(clear->parentWidget(), box.get());
+  EXPECT_EQ(box->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
+  EXPECT_NE(box->findChild<GradientGlyph*>(), nullptr);
 }
 
 // A page with a bar too narrow for its hints action, and one control with

@@ -237,6 +237,25 @@ TEST(KelvoHintsOnAScreen, OpensThePageAndClosesOnEscapeOrATapOutsideTheCallouts)
   EXPECT_EQ(w.depth(), 1u);
 }
 
+TEST(KelvoHintsOnAScreen, TappingACalloutBringsItToTheFrontAndKeepsThePageOpen) {
+  KitWindow w;
+  Screen s{w.page()};
+  s.add(QStringLiteral("Take a photo"), QRect(360, 300, 80, 40));
+  auto shown = KelvoHints::show(w.page());
+  QWidget* view = w.top();
+  // Room above: the callout is centred above the control, its pointer
+  // reaching down to it.
+  const QPoint above(400, 300 - 16);
+  EXPECT_FALSE(view->property("frontHint").isValid());
+  QTest::mouseClick(view, Qt::LeftButton, {}, above);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.depth(), 2u);
+  EXPECT_EQ(view->property("frontHint").toInt(), 0);
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(5, 5));
+  testing::run(std::move(shown));
+  EXPECT_EQ(w.depth(), 1u);
+}
+
 TEST(KelvoHintsOnAScreen, AScreenWithoutVisibleTooltipsGetsTheBannerInstead) {
   KitWindow w;
   Screen s{w.page()};

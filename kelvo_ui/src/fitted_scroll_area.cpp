@@ -19,8 +19,10 @@ FittedScrollArea::FittedScrollArea(QWidget* content, QMargins padding, QWidget* 
   layout->setSpacing(0);
   layout->addWidget(content);
   setWidget(holder);
+  // Whatever is behind the area (a dialog's or a sheet's surface) shows
+  // through it.
   viewport()->setAutoFillBackground(false);
-  holder->setAttribute(Qt::WA_TranslucentBackground);
+  holder->setAutoFillBackground(false);
 }
 
 int FittedScrollArea::heightForWidth(int width) const {

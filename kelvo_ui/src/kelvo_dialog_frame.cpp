@@ -187,6 +187,14 @@ KelvoDialogFrame::KelvoDialogFrame(Parts parts, QWidget* parent) : QWidget(paren
     content_ = parts.content;
     if (auto* label = qobject_cast<QLabel*>(content_)) {
       styleLabel(label, theme.text.bodyMedium, orFallback(s.onSurfaceVariant, s.onSurface), centred);
+      // Body text at line height 1.4.
+      if (label->textFormat() == Qt::PlainText && !label->text().isEmpty()) {
+        label->setProperty("plainText", label->text());
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("<div style=\"line-height:140%\">") +
+                       label->text().toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>")) +
+                       QStringLiteral("</div>"));
+      }
     }
     scroll_ = new FittedScrollArea(content_);
     column->addWidget(scroll_, 1);

@@ -5,6 +5,7 @@
 #include "text_lines.h"
 #include "theme_controller.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -166,6 +167,7 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
       line_->setTextMargins(prefix_->width() + 2, 0, 0, 0);
     }
     connect(line_, &QLineEdit::returnPressed, this, &KelvoTextDialog::ok);
+    line_->installEventFilter(this);
     field = line_;
   }
   column->addWidget(field);
@@ -299,8 +301,13 @@ int KelvoTextDialog::heightForWidth(int width) const { return frame_->heightForW
 
 QSize KelvoTextDialog::sizeHint() const { return QSize(460, heightForWidth(460)); }
 
-void KelvoTextDialog::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+bool KelvoTextDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == line_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) placeInField();
+  return QWidget::eventFilter(watched, event);
+}
+
+// The eye button at the end of the field, the pin's "T" at its start.
+void KelvoTextDialog::placeInField() {
   if (eye_ != nullptr) {
     const QSize size = eye_->sizeHint();
     eye_->setGeometry(line_->width() - size.width() - 4, (line_->height() - size.height()) / 2, size.width(),

@@ -3,9 +3,12 @@
 // kelvoConfirm (yes or no), askText (one kind of text) and askNumber (a
 // number within bounds). Dismissing answers nothing (kelvoConfirm: false).
 //
-//   if (co_await kelvoConfirm(this, "Move to the trash?", "You can put it back.")) ...
-//   std::optional<QString> name = co_await askText(this, KelvoTextKind::Plain, "Rename", "Rename",
-//                                                  {.initial = stem, .label = "Name"});
+//   auto asking = askText(this, KelvoTextKind::Plain, "Rename", "Rename", {.initial = stem, .label = "Name"});
+//   std::optional<QString> name = co_await std::move(asking);
+//   if (!shown) co_return;                // the screen's stillShown guard
+//
+// (Start the task as a named local: g++ 12 mishandles a temporary with a
+// destructor inside a co_await expression.)
 #pragma once
 
 #include "kelvo_dialog_frame.h"
@@ -157,9 +160,10 @@ class KelvoTextDialog final : public QWidget {
   QSize sizeHint() const override;
 
  protected:
-  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void placeInField();
   void changed();
   void refresh();
   void ok();

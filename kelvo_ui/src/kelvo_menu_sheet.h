@@ -1,10 +1,11 @@
 // A titled list of large rows in a bottom sheet; answers the value of the
 // row tapped, or nothing when the sheet is closed without a choice.
 //
-//   std::optional<Sort> sort = co_await showKelvoMenuSheet<Sort>(this, {
+//   auto picking = showKelvoMenuSheet<Sort>(this, {
 //       .items = {{.value = Sort::Date, .label = "By date", .icon = "event"},
 //                 {.value = Sort::Name, .label = "By name", .icon = "sort_by_alpha"}},
 //       .title = "Sort"});
+//   std::optional<Sort> sort = co_await std::move(picking);
 #pragma once
 
 #include "kelvo_sheets.h"

@@ -3,7 +3,8 @@
 // it, top corners rounded 24, and closes with nothing on a tap on the
 // dimmed area above it, on Escape or when dragged down.
 //
-//   std::optional<int> picked = co_await kelvoSheet<int>(this, [] { return new PickerContent; });
+//   auto picking = kelvoSheet<int>(this, [] { return new PickerContent; });
+//   std::optional<int> picked = co_await std::move(picking);
 //   closeRouteOf(row, 3);   // from inside the sheet
 #pragma once
 

@@ -1,7 +1,8 @@
 // The text entry sheet: a short text to lay over a picture, with its
 // colour, whether it sits on a box of that colour, and its size.
 //
-//   std::optional<TextChoice> choice = co_await askForText(this, layer.choice);
+//   auto asking = askForText(this, layer.choice);
+//   std::optional<TextChoice> choice = co_await std::move(asking);
 //   if (!choice) return;                 // left as it was
 //   if (choice->text.isEmpty()) remove(); else apply(*choice);
 #pragma once

@@ -4,8 +4,9 @@
 // goes on to the caller unchanged).
 //
 //   WorkProgress progress;
-//   auto result = co_await whileWorking<QString>(this, [&progress] { return exportAll(&progress); },
-//                                                "Exporting", "3 files", &progress);
+//   auto working = whileWorking<QString>(this, [&progress] { return exportAll(&progress); },
+//                                        "Exporting", "3 files", &progress);
+//   QString result = co_await std::move(working);
 #pragma once
 
 #include <QObject>

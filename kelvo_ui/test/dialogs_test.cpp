@@ -356,9 +356,11 @@ TEST_F(DialogFrame, TallContentScrollsInsideTheWindow) {
 
 QCoro::Task<int> finishAtFull(WorkProgress* progress, KitWindow* w, QString* seen) {
   progress->set(WorkStage{0.42, QStringLiteral("Saving")});
-  co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  auto pause1 = QCoro::sleepFor(std::chrono::milliseconds(5));
+  co_await std::move(pause1);
   progress->set(WorkStage{1.0, QStringLiteral("Done")});
-  co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  auto pause2 = QCoro::sleepFor(std::chrono::milliseconds(5));
+  co_await std::move(pause2);
   *seen = w->top()->findChild<QLabel*>(QStringLiteral("Stage"))->text() + QStringLiteral("|") +
           w->top()->findChild<QLabel*>(QStringLiteral("Progress"))->text();
   co_return 7;
@@ -366,7 +368,8 @@ QCoro::Task<int> finishAtFull(WorkProgress* progress, KitWindow* w, QString* see
 
 QCoro::Task<int> failHalfway(WorkProgress* progress) {
   progress->set(WorkStage{0.5, QStringLiteral("Copying")});
-  co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+  auto pause3 = QCoro::sleepFor(std::chrono::milliseconds(5));
+  co_await std::move(pause3);
   throw std::runtime_error("disk full");
 }
 

@@ -1,9 +1,5 @@
-#include "kelvo/ffmpeg_runner/ffmpeg_runner_service.h"
-
-namespace {
-class Implementation final : public kelvo::FfmpegJobRunner {};
-}  // namespace
+#include "ffmpeg_job_runner.h"
 
 void KelvoFfmpegRunnerRegisterWithRegistrar(KelvoRegistrarRef registrar) {
-  kelvo::publishService<kelvo::FfmpegJobRunner>(registrar, new Implementation());
+  kelvo::publishService<kelvo::FfmpegJobRunner>(registrar, kelvo::makeFfmpegJobRunner().release());
 }

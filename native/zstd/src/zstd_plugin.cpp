@@ -1,9 +1,5 @@
-#include "kelvo/zstd/zstd_service.h"
-
-namespace {
-class Implementation final : public kelvo::ZstdService {};
-}  // namespace
+#include "zstd_decompressor.h"
 
 void KelvoZstdRegisterWithRegistrar(KelvoRegistrarRef registrar) {
-  kelvo::publishService<kelvo::ZstdService>(registrar, new Implementation());
+  kelvo::publishService<kelvo::ZstdService>(registrar, kelvo::makeZstdService().release());
 }

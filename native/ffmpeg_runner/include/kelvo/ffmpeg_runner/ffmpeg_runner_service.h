@@ -1,15 +1,69 @@
-// What the application sees of the ffmpeg runner service.
-// Published by its library; it gains its operations when the application first needs them.
+// What the application sees of the FFmpeg job runner service.
+//
+// The service runs the "ffmpeg" and "ffprobe" programs found next to the
+// program or on the search path, each job as an argument list (never
+// through a shell), on the service's own threads. Every answer and every
+// callback arrives on the application thread.
 #pragma once
 
 #include "kelvo_ffmpeg_runner_plugin.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace kelvo {
+
+// One job of the runner. Its handle stays valid as long as the caller keeps
+// it; the runner forgets a job once it has finished and nobody holds it.
+class FfmpegJob;
+using FfmpegJobHandle = std::shared_ptr<FfmpegJob>;
+
+// What a running job reports while it runs.
+struct FfmpegStatistics {
+  // The processed output time, in whole milliseconds.
+  std::int64_t timeMs = 0;
+};
 
 class FfmpegJobRunner {
  public:
   static constexpr const char* kRegistrarName = KELVO_FFMPEG_RUNNER_REGISTRAR_NAME;
   virtual ~FfmpegJobRunner() = default;
+
+  using CompletionCallback = std::function<void(FfmpegJobHandle)>;
+  using StatisticsCallback = std::function<void(FfmpegStatistics)>;
+
+  // Runs FFmpeg with `arguments` (without the program name) and answers the
+  // job once it has finished.
+  virtual QCoro::Task<FfmpegJobHandle> run(QStringList arguments) = 0;
+
+  // Starts FFmpeg with `arguments` and answers the job at once. `onComplete`
+  // is called once with the finished job; `onStatistics`, when given, with
+  // the processed time while the job runs.
+  virtual QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                                       StatisticsCallback onStatistics = {}) = 0;
+
+  // A finished job's exit code; nothing when the process crashed, was
+  // cancelled, could not start, or the job has not finished.
+  virtual QCoro::Task<std::optional<int>> returnCode(FfmpegJobHandle job) = 0;
+
+  // The whole text FFmpeg logged for a finished job; nothing before it ends.
+  virtual QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) = 0;
+
+  // Stops a job: its process is killed (or never started); it then finishes
+  // without a return code.
+  virtual void cancel(FfmpegJobHandle job) = 0;
+
+  // The media information of a file as FFprobe's JSON text (an object with
+  // "format" and "streams"); nothing when the file cannot be read.
+  virtual QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) = 0;
 };
 
 }  // namespace kelvo

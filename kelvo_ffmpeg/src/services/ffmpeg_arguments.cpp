@@ -1,0 +1,208 @@
+#include "services/ffmpeg_arguments.h"
+
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+QString s(const char* text) { return QString::fromLatin1(text); }
+
+const QStringList kFaststart = {s("-movflags"), s("+faststart")};
+
+}  // namespace
+
+namespace ffmpeg_internal {
+EncoderSets videoEncoders() { return {{s("-c:v"), s("mpeg4"), s("-q:v"), s("2")}}; }
+}  // namespace ffmpeg_internal
+
+QStringList joinCopyArguments(const QString& joinList, const QString& out) {
+  return QStringList{s("-y"), s("-f"), s("concat"), s("-safe"), s("0"), s("-i"), joinList, s("-c"), s("copy")} +
+         kFaststart + QStringList{out};
+}
+
+QString joinFilter(int inputs, bool withSound) {
+  QString filter;
+  QString reference = s("0:v");
+  for (int j = 1; j < inputs; ++j) {
+    filter += QStringLiteral("[%1:v][%2]scale2ref[v%1][r%1];").arg(j).arg(reference);
+    reference = QStringLiteral("r%1").arg(j);
+  }
+  for (int i = 0; i < inputs; ++i) {
+    filter += i == 0 ? QStringLiteral("[%1]").arg(reference) : QStringLiteral("[v%1]").arg(i);
+    if (withSound) filter += QStringLiteral("[%1:a]").arg(i);
+  }
+  filter += QStringLiteral("concat=n=%1").arg(inputs);
+  filter += withSound ? s(":v=1:a=1,format=yuv420p[v][a]") : s(":v=1:a=0,format=yuv420p[v]");
+  return filter;
+}
+
+QStringList joinEncodeArguments(const QStringList& inputs, bool withSound, const QStringList& encoder,
+                                const QString& out) {
+  QStringList arguments{s("-y")};
+  for (const QString& input : inputs) arguments << s("-i") << input;
+  arguments << s("-filter_complex") << joinFilter(int(inputs.size()), withSound) << s("-map") << s("[v]");
+  if (withSound) arguments << s("-map") << s("[a]") << s("-c:a") << s("aac") << s("-b:a") << s("192k");
+  return arguments + encoder + kFaststart + QStringList{out};
+}
+
+QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out) {
+  QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-to"), secondsText(end),
+                        s("-i"), path,     s("-map"),          s("0:v:0")};
+  if (!mute) arguments << s("-map") << s("0:a?");
+  return arguments + QStringList{s("-c"), s("copy"), s("-map_metadata"), s("0")} + kFaststart + QStringList{out};
+}
+
+QStringList renderFilters(const RenderChoice& choice) {
+  QStringList filters;
+  if (choice.picture) filters << s("[1:v][0:v]scale2ref[ov][base]") << s("[base][ov]overlay=0:0,format=yuv420p[v]");
+  if (choice.song) {
+    const int t = choice.picture ? 2 : 1;
+    const QString volume = QStringLiteral("[%1:a]volume=%2").arg(t).arg(twoDecimals(choice.songVolume));
+    if (choice.mix) {
+      filters << volume + s("[s]") << s("[0:a][s]amix=inputs=2:duration=first:dropout_transition=0[a]");
+    } else {
+      filters << volume + s("[a]");
+    }
+  }
+  return filters;
+}
+
+QStringList renderArguments(const QString& path, Duration start, Duration end, const RenderChoice& choice,
+                            const QString& out) {
+  QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-to"), secondsText(end), s("-i"), path};
+  if (choice.picture) arguments << s("-loop") << s("1") << s("-i") << *choice.picture;
+  if (choice.song) arguments << s("-i") << *choice.song;
+  const QStringList filters = renderFilters(choice);
+  if (!filters.isEmpty()) arguments << s("-filter_complex") << filters.join(QLatin1Char(';'));
+  arguments << s("-map") << (choice.picture ? s("[v]") : s("0:v:0"));
+  if (choice.song) {
+    arguments << s("-map") << s("[a]");
+  } else if (!choice.mute) {
+    arguments << s("-map") << s("0:a?");
+  }
+  if (choice.picture) {
+    arguments << choice.encoder;
+  } else {
+    arguments << s("-c:v") << s("copy");
+  }
+  if (choice.song) {
+    arguments << s("-c:a") << s("aac") << s("-b:a") << s("192k");
+  } else {
+    arguments << s("-c:a") << s("copy");
+  }
+  arguments << s("-t") << secondsText(end - start) << s("-map_metadata") << s("0");
+  return arguments + kFaststart + QStringList{out};
+}
+
+QStringList filterVideoArguments(const QString& path, const QString& chain, const QStringList& encoder,
+                                 const QString& out) {
+  QStringList arguments{s("-y"),    s("-i"),    path,     s("-vf"), chain + s(",format=yuv420p"),
+                        s("-map"), s("0:v:0"), s("-map"), s("0:a?")};
+  return arguments + encoder + QStringList{s("-c:a"), s("copy"), s("-map_metadata"), s("0")} + kFaststart +
+         QStringList{out};
+}
+
+QStringList filterPictureArguments(const QString& path, const QString& chain, const QString& quality,
+                                   const QString& out) {
+  return {s("-y"), s("-i"), path, s("-vf"), chain, s("-frames:v"), s("1"), s("-q:v"), quality, out};
+}
+
+QStringList filterSampleArguments(const QString& path, bool fromOneSecond, const QString& out) {
+  QStringList arguments{s("-y")};
+  if (fromOneSecond) arguments << s("-ss") << s("1");
+  return arguments + QStringList{s("-i"), path, s("-frames:v"), s("1"), s("-vf"), s("scale=480:-2"),
+                                 s("-q:v"), s("3"), out};
+}
+
+QStringList videoStillsArguments(const QString& video, const QString& folder) {
+  // The pictures keep the video's own time base: at FFmpeg's default of one
+  // over a guessed frame rate, frames of a variable-rate video that lie
+  // closer together than that collide and the whole run fails.
+  return {s("-y"),   s("-i"),  video,  s("-an"), s("-vsync"), s("0"), s("-enc_time_base"), s("-1"),
+          s("-q:v"), s("2"),   folder + s("/frame_%04d.jpg")};
+}
+
+QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const QString& out) {
+  QStringList arguments{s("-y")};
+  if (lastSecondOnly) arguments << s("-sseof") << s("-1");
+  return arguments + QStringList{s("-i"), path, s("-an"), s("-vf"), s("scale=720:-2"), s("-q:v"), s("3"),
+                                 s("-update"), s("1"), out};
+}
+
+QStringList audioPreviewArguments(const QString& path, const QString& out) {
+  return {s("-y"), s("-i"), path, s("-vn"), s("-c:a"), s("pcm_s16le"), s("-ar"), s("44100"), out};
+}
+
+QStringList audioGraphArguments(const QStringList& inputs, const QString& graph, const QString& out) {
+  QStringList arguments{s("-y")};
+  for (const QString& input : inputs) arguments << s("-i") << input;
+  return arguments + QStringList{s("-filter_complex"), graph, s("-map"), s("[out]"), s("-c:a"), s("pcm_s16le"),
+                                 s("-ar"), s("44100"), out};
+}
+
+namespace {
+constexpr double kNearOne = 0.0005;
+bool nearOne(double x) { return std::abs(x - 1.0) < kNearOne; }
+}  // namespace
+
+QStringList tempoFilters(double x) {
+  if (nearOne(x)) return {};
+  QStringList filters;
+  while (x > 2) {
+    filters << s("atempo=2.0");
+    x /= 2;
+  }
+  while (x < 0.5) {
+    filters << s("atempo=0.5");
+    x *= 2;
+  }
+  filters << s("atempo=") + QString::number(x, 'f', 4);
+  return filters;
+}
+
+bool speedFiltersNeedRate(double factor) { return !nearOne(factor); }
+
+QStringList speedFilters(int rate, double speed, double factor) {
+  if (!speedFiltersNeedRate(factor)) return tempoFilters(speed);
+  return QStringList{QStringLiteral("asetrate=%1").arg(std::llround(rate * factor)),
+                     QStringLiteral("aresample=%1").arg(rate)} +
+         tempoFilters(speed / factor);
+}
+
+bool editAudioNeedsSpeedFilters(double speed, double factor) { return speed != 1.0 || factor != 1.0; }
+
+QStringList editAudioFilters(double volume, double speed, double factor, int rate) {
+  QStringList filters;
+  if (volume != 1.0) filters << s("volume=") + twoDecimals(volume);
+  if (editAudioNeedsSpeedFilters(speed, factor)) filters << speedFilters(rate, speed, factor);
+  return filters;
+}
+
+QStringList editAudioArguments(const QString& path, Duration start, Duration end, const QStringList& filters,
+                               const QString& out) {
+  QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-to"), secondsText(end), s("-i"), path, s("-vn")};
+  if (!filters.isEmpty()) arguments << s("-af") << filters.join(QLatin1Char(','));
+  return arguments + QStringList{s("-c:a"), s("aac"), s("-b:a"), s("128k")} + kFaststart + QStringList{out};
+}
+
+QStringList captionPartArguments(const QString& video, Duration start, Duration length,
+                                 const std::optional<QString>& captionList, int top, const QStringList& encoder,
+                                 const QString& out) {
+  QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-t"), secondsText(length), s("-i"), video};
+  if (captionList) arguments << s("-f") << s("concat") << s("-safe") << s("0") << s("-i") << *captionList;
+  arguments << s("-filter_complex")
+            << (captionList ? QStringLiteral("[1:v]format=rgba[c];[0:v][c]overlay=0:%1:eof_action=pass,format=yuv420p[out]")
+                                  .arg(top)
+                            : s("[0:v]format=yuv420p[out]"));
+  arguments << s("-map") << s("[out]") << s("-an");
+  return arguments + encoder + QStringList{s("-t"), secondsText(length), out};
+}
+
+QStringList captionJoinArguments(const QString& partsList, const QString& video, const QString& out) {
+  return QStringList{s("-y"),   s("-f"),   s("concat"), s("-safe"), s("0"),    s("-i"),
+                     partsList, s("-i"),   video,       s("-map"),  s("0:v"),  s("-map"),
+                     s("1:a?"), s("-c"),   s("copy"),   s("-map_metadata"), s("1")} +
+         kFaststart + QStringList{out};
+}
+
+}  // namespace kelvo

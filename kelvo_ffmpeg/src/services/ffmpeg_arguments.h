@@ -1,0 +1,78 @@
+// The FFmpeg argument lists of the media service, each built by a pure
+// function so it can be read and compared whole. Times are seconds with
+// three decimals from whole milliseconds.
+#pragma once
+
+#include "services/ffmpeg_text.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+using EncoderSets = std::vector<QStringList>;
+
+namespace ffmpeg_internal {
+// The video encoder sets tried in order where video must be re-encoded:
+// MPEG-4 part 2 at quality scale 2. A new list on every call.
+EncoderSets videoEncoders();
+}  // namespace ffmpeg_internal
+
+// Joining.
+QStringList joinCopyArguments(const QString& joinList, const QString& out);
+// Every later input scaled to the first one's size, then concatenated.
+QString joinFilter(int inputs, bool withSound);
+QStringList joinEncodeArguments(const QStringList& inputs, bool withSound, const QStringList& encoder,
+                                const QString& out);
+
+// Trimming and rendering.
+QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out);
+
+struct RenderChoice {
+  std::optional<QString> picture;  // the overlay picture's path
+  std::optional<QString> song;
+  double songVolume = 1;
+  bool mix = false;     // the song under the video's own sound
+  bool mute = false;
+  QStringList encoder;  // with a picture
+};
+QStringList renderFilters(const RenderChoice& choice);
+QStringList renderArguments(const QString& path, Duration start, Duration end, const RenderChoice& choice,
+                            const QString& out);
+
+// Filters, samples, stills and last frames.
+QStringList filterVideoArguments(const QString& path, const QString& chain, const QStringList& encoder,
+                                 const QString& out);
+// `quality` is "2" for a photo and "3" for a still.
+QStringList filterPictureArguments(const QString& path, const QString& chain, const QString& quality,
+                                   const QString& out);
+QStringList filterSampleArguments(const QString& path, bool fromOneSecond, const QString& out);
+QStringList videoStillsArguments(const QString& video, const QString& folder);
+QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const QString& out);
+
+// Sound.
+QStringList audioPreviewArguments(const QString& path, const QString& out);
+QStringList audioGraphArguments(const QStringList& inputs, const QString& graph, const QString& out);
+// "atempo" steps, each within 0.5 to 2, that multiply the speed by x.
+QStringList tempoFilters(double x);
+// Filters that play at `speed` with the pitch moved by `factor`, for a
+// sound of `rate` hertz.
+QStringList speedFilters(int rate, double speed, double factor);
+// Whether `speedFilters` needs the sound's sample rate.
+bool speedFiltersNeedRate(double factor);
+// The whole "-af" chain of an edit; `rate` is read only when needed.
+QStringList editAudioFilters(double volume, double speed, double factor, int rate);
+bool editAudioNeedsSpeedFilters(double speed, double factor);
+QStringList editAudioArguments(const QString& path, Duration start, Duration end, const QStringList& filters,
+                               const QString& out);
+
+// Caption burning: one minute of picture, and the final join.
+QStringList captionPartArguments(const QString& video, Duration start, Duration length,
+                                 const std::optional<QString>& captionList, int top, const QStringList& encoder,
+                                 const QString& out);
+QStringList captionJoinArguments(const QString& partsList, const QString& video, const QString& out);
+
+}  // namespace kelvo

@@ -1,0 +1,87 @@
+#include "services/ffmpeg_jobs.h"
+
+#include "app_folders.h"
+#include "clock.h"
+#include "engine_binding.h"
+#include "json_files.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <stdexcept>
+
+namespace kelvo {
+
+FfmpegJobRunner& ffmpegRunner() {
+  FfmpegJobRunner* runner = service<FfmpegJobRunner>();
+  if (runner == nullptr) throw std::runtime_error("the FFmpeg job runner service is not registered");
+  return *runner;
+}
+
+QCoro::Task<FinishedJob> runToCompletion(QStringList arguments) {
+  FfmpegJobRunner& runner = ffmpegRunner();
+  FinishedJob job;
+  job.handle = co_await runner.run(std::move(arguments));
+  job.returnCode = co_await runner.returnCode(job.handle);
+  co_return job;
+}
+
+QCoro::Task<QString> logOf(FinishedJob job) {
+  const std::optional<QString> log = co_await ffmpegRunner().log(job.handle);
+  co_return log.value_or(QString());
+}
+
+namespace ffmpeg_internal {
+
+QString fresh(const QString& extension) {
+  static std::int64_t counter = 0;
+  const QString folder = AppFolders::temporary() + QStringLiteral("/camera");
+  QDir().mkpath(folder);
+  const std::int64_t ms = Clock::nowMicros() / 1000;
+  return QStringLiteral("%1/%2-%3.%4").arg(folder).arg(ms).arg(counter++).arg(extension);
+}
+
+QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<void(std::int64_t)> onTime) {
+  FfmpegJobRunner& runner = ffmpegRunner();
+  auto completer = std::make_shared<QPromise<FfmpegJobHandle>>();
+  completer->start();
+  QFuture<FfmpegJobHandle> finished = completer->future();
+  FfmpegJobRunner::StatisticsCallback onStatistics;
+  if (onTime) onStatistics = [onTime](FfmpegStatistics statistics) { onTime(statistics.timeMs); };
+  // Callbacks and tasks are named locals: g++ 12 destroys temporaries inside
+  // a co_await expression twice.
+  FfmpegJobRunner::CompletionCallback onComplete = [completer](FfmpegJobHandle job) {
+    completer->addResult(std::move(job));
+    completer->finish();
+  };
+  auto started = runner.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+  co_await std::move(started);
+  const FfmpegJobHandle job = co_await finished;
+  if (co_await runner.returnCode(job) == 0) co_return true;
+  if (log != nullptr) {
+    const std::optional<QString> text = co_await runner.log(job);
+    *log += text.value_or(QString());
+  }
+  co_return false;
+}
+
+}  // namespace ffmpeg_internal
+
+QCoro::Task<void> writeWholeFile(QString path, QByteArray bytes) {
+  auto written = onWorker([path, bytes] { writeFileAtomic(path, bytes); });
+  co_await std::move(written);
+}
+
+void removeQuietly(const QString& path) { QFile::remove(path); }
+
+bool isNonEmptyFile(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() && info.size() > 0;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,345 @@
+#include "services/ffmpeg_media_io.h"
+
+#include "app_folders.h"
+#include "debug_log.h"
+#include "json_files.h"
+#include "services/audio_pitch.h"
+#include "services/camera_media.h"
+#include "services/concat_list.h"
+#include "services/ffmpeg_arguments.h"
+#include "services/ffmpeg_jobs.h"
+#include "services/media_info.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPromise>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace kelvo {
+
+using ffmpeg_internal::fresh;
+using ffmpeg_internal::lastError;
+using ffmpeg_internal::videoEncoders;
+
+namespace {
+
+QCoro::Task<std::optional<Json>> mediaInfo(QString path) {
+  const auto bytes = co_await ffmpegRunner().mediaInformation(path);
+  if (!bytes) co_return std::nullopt;
+  co_return parseJson(bytes->toStdString());
+}
+
+// Runs a job; on failure writes its log under `area` and answers it.
+QCoro::Task<std::optional<QString>> failureLog(const FinishedJob& job, std::string_view area) {
+  if (job.succeeded()) co_return std::nullopt;
+  const QString log = co_await logOf(job);
+  debugLog(area, log);
+  co_return log;
+}
+
+}  // namespace
+
+// Probes ------------------------------------------------------------------
+
+namespace {
+
+// Reads one fact from a file's media information; never throws.
+template <class T>
+QCoro::Task<std::optional<T>> quietProbe(QString path, std::string_view area, std::optional<T> (*read)(const Json&)) {
+  try {
+    const auto info = co_await mediaInfo(path);
+    if (info) co_return read(*info);
+  } catch (const std::exception& error) {
+    debugLog(area, error);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<Duration>> videoLength(QString path) {
+  return quietProbe<Duration>(std::move(path), "video length", &lengthOfInfo);
+}
+
+QCoro::Task<std::optional<std::pair<int, int>>> videoDisplaySize(QString path) {
+  return quietProbe<std::pair<int, int>>(std::move(path), "video size", &displaySizeOfInfo);
+}
+
+namespace ffmpeg_internal {
+QCoro::Task<std::optional<int>> sampleRate(QString path) {
+  return quietProbe<int>(std::move(path), "sample rate", &sampleRateOfInfo);
+}
+}  // namespace ffmpeg_internal
+
+QCoro::Task<QString> whatsappReady(QString path) { co_return path; }
+
+// Joining, trimming and rendering ------------------------------------------
+
+QCoro::Task<QString> joinAll(QStringList paths) {
+  if (paths.isEmpty()) throw CameraMediaException(QStringLiteral("No videos to join."));
+  const QByteArray joinList = concatListOfFiles(paths);  // refuses a path it cannot write
+  const QString listPath = fresh(QStringLiteral("txt"));
+  bool copied = false;
+  QString out;
+  try {
+    co_await writeWholeFile(listPath, joinList);
+    out = fresh(QStringLiteral("mp4"));
+    const FinishedJob job = co_await runToCompletion(joinCopyArguments(listPath, out));
+    copied = !(co_await failureLog(job, "join videos (copy)"));
+  } catch (...) {
+    removeQuietly(listPath);
+    throw;
+  }
+  removeQuietly(listPath);
+  if (copied) co_return out;
+
+  for (const bool withSound : {true, false}) {
+    for (const QStringList& encoder : videoEncoders()) {
+      out = fresh(QStringLiteral("mp4"));
+      const FinishedJob job = co_await runToCompletion(joinEncodeArguments(paths, withSound, encoder, out));
+      if (!(co_await failureLog(job, "join videos"))) co_return co_await whatsappReady(out);
+    }
+  }
+  throw CameraMediaException(QStringLiteral("Could not join the videos."));
+}
+
+QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start) {
+  const QString out = fresh(QStringLiteral("mp4"));
+  const FinishedJob job = co_await runToCompletion(trimArguments(path, start, end, mute, out));
+  if (co_await failureLog(job, "trim video")) throw CameraMediaException(QStringLiteral("Could not trim the video."));
+  co_return out;
+}
+
+QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, bool mute,
+                                 std::optional<QByteArray> overlay, std::optional<QString> song, double songVolume,
+                                 Duration start) {
+  if (!song && !overlay) co_return co_await trimVideo(path, end, mute, start);
+
+  RenderChoice choice;
+  choice.song = song;
+  choice.songVolume = songVolume;
+  choice.mute = mute;
+  if (overlay) {
+    choice.picture = fresh(QStringLiteral("tga"));
+    co_await writeWholeFile(*choice.picture, *overlay);
+  }
+  const auto dropPicture = [&choice] {
+    if (choice.picture) removeQuietly(*choice.picture);
+  };
+  const EncoderSets encoders = choice.picture ? videoEncoders() : EncoderSets{QStringList()};
+  std::vector<bool> mixes{false};
+  if (song && keepSound && !mute) mixes = {true, false};
+
+  try {
+    for (const bool mix : mixes) {
+      for (const QStringList& encoder : encoders) {
+        choice.mix = mix;
+        choice.encoder = encoder;
+        const QString out = fresh(QStringLiteral("mp4"));
+        const FinishedJob job = co_await runToCompletion(renderArguments(path, start, end, choice, out));
+        if (co_await failureLog(job, "render video")) continue;
+        const QString result = co_await whatsappReady(out);
+        dropPicture();
+        co_return result;
+      }
+    }
+  } catch (...) {
+    dropPicture();
+    throw;
+  }
+  dropPicture();
+  throw CameraMediaException(QStringLiteral("Could not make the video."));
+}
+
+// Filters, stills and last frames ------------------------------------------
+
+QCoro::Task<QString> filterVideo(QString path, QString chain) {
+  QString last;
+  for (const QStringList& encoder : videoEncoders()) {
+    const QString out = fresh(QStringLiteral("mp4"));
+    const FinishedJob job = co_await runToCompletion(filterVideoArguments(path, chain, encoder, out));
+    const auto log = co_await failureLog(job, "filter video");
+    if (!log) co_return co_await whatsappReady(out);
+    last = lastError(*log);
+  }
+  throw CameraMediaException(last.isEmpty() ? QStringLiteral("Could not filter the video.")
+                                            : QStringLiteral("Could not filter the video: ") + last);
+}
+
+namespace {
+
+QCoro::Task<QString> filterPicture(QString path, QString chain, QString quality, std::string_view area,
+                                   QString message) {
+  const QString out = fresh(QStringLiteral("jpg"));
+  const FinishedJob job = co_await runToCompletion(filterPictureArguments(path, chain, quality, out));
+  if (const auto log = co_await failureLog(job, area)) throw CameraMediaException(message + lastError(*log));
+  co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<QString> filterPhoto(QString path, QString chain) {
+  return filterPicture(path, chain, QStringLiteral("2"), "filter photo", QStringLiteral("Could not filter the photo: "));
+}
+
+QCoro::Task<QString> filterStill(QString path, QString chain) {
+  return filterPicture(path, chain, QStringLiteral("3"), "filter still", QStringLiteral("Could not use that filter: "));
+}
+
+QCoro::Task<QString> filterSample(QString path, bool isVideo) {
+  const std::vector<bool> seeks = isVideo ? std::vector<bool>{true, false} : std::vector<bool>{false};
+  for (const bool fromOneSecond : seeks) {
+    const QString out = fresh(QStringLiteral("jpg"));
+    FinishedJob job = co_await runToCompletion(filterSampleArguments(path, fromOneSecond, out));
+    if (job.succeeded() && isNonEmptyFile(out)) co_return out;
+    const QString log = co_await logOf(job);
+    debugLog("filter sample", log);
+  }
+  throw CameraMediaException(QStringLiteral("Could not read a picture from it."));
+}
+
+QCoro::Task<QStringList> videoStills(QString video, QString folder) {
+  try {
+    QDir().mkpath(folder);
+    const FinishedJob job = co_await runToCompletion(videoStillsArguments(video, folder));
+    if (co_await failureLog(job, "video stills")) co_return QStringList();
+    QStringList stills;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
+      const QString file = entry.filePath();
+      if (file.contains(QLatin1String("frame_")) && file.endsWith(QLatin1String(".jpg"))) stills.append(file);
+    }
+    std::sort(stills.begin(), stills.end());
+    co_return stills;
+  } catch (const std::exception& error) {
+    debugLog("video stills", error);
+  }
+  co_return QStringList();
+}
+
+namespace {
+
+using LastFrame = std::optional<QString>;
+
+// The answers of videoLastFrame by video path, pending or finished.
+QHash<QString, QFuture<LastFrame>>& lastFrames() {
+  static QHash<QString, QFuture<LastFrame>> answers;
+  return answers;
+}
+
+// 32-bit FNV-1a of the path's UTF-8 bytes: the same in every run.
+std::uint32_t pathHash(const QString& path) {
+  std::uint32_t hash = 2166136261u;
+  for (const char byte : path.toUtf8()) {
+    hash ^= static_cast<unsigned char>(byte);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+// Moves the finished picture over its cache name in one step.
+void publishFile(const QString& from, const QString& to) {
+  std::error_code error;
+  std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()),
+                          error);
+  if (error) throw std::runtime_error("cannot rename " + from.toStdString() + ": " + error.message());
+}
+
+QCoro::Task<LastFrame> makeLastFrame(QString path) {
+  const QFileInfo video(path);
+  if (!video.isFile()) throw std::runtime_error("no video file at " + path.toStdString());
+  const QString folder = AppFolders::temporary() + QStringLiteral("/camera_frames");
+  QDir().mkpath(folder);
+  const QString name = QStringLiteral("%1_%2_%3")
+                           .arg(pathHash(path))
+                           .arg(video.size())
+                           .arg(video.lastModified().toMSecsSinceEpoch());
+  const QString cached = folder + QLatin1Char('/') + name + QStringLiteral(".jpg");
+  if (isNonEmptyFile(cached)) co_return cached;
+
+  // FFmpeg writes under a working name that becomes the cache name only
+  // once the picture is whole, so a killed run never leaves a file that a
+  // later request would serve.
+  const QString working = folder + QLatin1Char('/') + name + QStringLiteral(".part.jpg");
+  for (const bool lastSecondOnly : {true, false}) {
+    removeQuietly(working);
+    const FinishedJob job = co_await runToCompletion(lastFrameArguments(path, lastSecondOnly, working));
+    if (job.succeeded() && isNonEmptyFile(working)) {
+      publishFile(working, cached);
+      co_return cached;
+    }
+    const QString log = co_await logOf(job);
+    debugLog("last frame", log);
+  }
+  removeQuietly(working);
+  co_return std::nullopt;
+}
+
+// Makes the last frame and settles the shared answer; never throws.
+QCoro::Task<void> settleLastFrame(QString path, std::shared_ptr<QPromise<LastFrame>> promise) {
+  LastFrame answer;
+  try {
+    answer = co_await makeLastFrame(path);
+  } catch (const std::exception& error) {
+    debugLog("last frame", error);
+  }
+  if (!answer) lastFrames().remove(path);  // a later request tries again
+  promise->addResult(answer);
+  promise->finish();
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> videoLastFrame(QString path) {
+  QFuture<LastFrame> answer;
+  if (const auto found = lastFrames().constFind(path); found != lastFrames().constEnd()) {
+    answer = *found;
+  } else {
+    auto promise = std::make_shared<QPromise<LastFrame>>();
+    promise->start();
+    answer = promise->future();
+    lastFrames().insert(path, answer);
+    (void)settleLastFrame(path, promise);
+  }
+  co_return co_await answer;
+}
+
+// Sound ---------------------------------------------------------------------
+
+QCoro::Task<QString> audioPreviewWav(QString path) {
+  const QString out = fresh(QStringLiteral("wav"));
+  const FinishedJob job = co_await runToCompletion(audioPreviewArguments(path, out));
+  if (co_await failureLog(job, "preview wav"))
+    throw CameraMediaException(QStringLiteral("Could not open the recording to play."));
+  co_return out;
+}
+
+QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out) {
+  QString log;
+  if (co_await ffmpeg_internal::runFFmpeg(audioGraphArguments(inputs, graph, out), &log)) co_return;
+  debugLog("sound edit", log);
+  throw CameraMediaException(QStringLiteral("Could not change the sound."));
+}
+
+QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options) {
+  const QString out = fresh(QStringLiteral("m4a"));
+  // The export sets the speed without moving the pitch, so it takes the
+  // pitch the preview promises rather than the preview filter's factor.
+  const double factor = audioExportPitchFactor(options.keepPitch, options.semitones, options.speed);
+  int rate = 44100;
+  if (editAudioNeedsSpeedFilters(options.speed, factor) && speedFiltersNeedRate(factor))
+    rate = (co_await ffmpeg_internal::sampleRate(path)).value_or(44100);
+  const QStringList filters = editAudioFilters(options.volume, options.speed, factor, rate);
+  const FinishedJob job = co_await runToCompletion(editAudioArguments(path, start, end, filters, out));
+  if (co_await failureLog(job, "edit audio"))
+    throw CameraMediaException(QStringLiteral("Could not change the recording."));
+  co_return out;
+}
+
+}  // namespace kelvo

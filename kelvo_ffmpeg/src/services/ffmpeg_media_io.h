@@ -1,0 +1,89 @@
+// The FFmpeg media service: free-standing routines that probe, join, trim,
+// render, filter, caption and edit media through the FFmpeg job runner
+// service.
+//
+// Routines that make media write a fresh file under the temporary folder's
+// "camera" folder and answer its path, which then belongs to the caller;
+// they throw CameraMediaException with a finished sentence on failure,
+// after writing the job's whole log to the debug log under their area.
+// The probes and the still and last-frame lookups never throw: they answer
+// nothing (or an empty list) and write what went wrong to the debug log.
+// Everything runs on the application thread and waits for FFmpeg, which
+// runs on the runner's own threads.
+#pragma once
+
+#include "services/caption_plan.h"
+#include "services/ffmpeg_text.h"
+#include "services/timed_words.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kelvo {
+
+// Probes.
+QCoro::Task<std::optional<Duration>> videoLength(QString path);
+// (width, height) as shown: swapped for a video turned by 90 or 270 degrees.
+QCoro::Task<std::optional<std::pair<int, int>>> videoDisplaySize(QString path);
+// The hand-over step of a finished video: answers the path unchanged.
+QCoro::Task<QString> whatsappReady(QString path);
+
+namespace ffmpeg_internal {
+QCoro::Task<std::optional<int>> sampleRate(QString path);
+}  // namespace ffmpeg_internal
+
+// Joining, trimming and rendering.
+QCoro::Task<QString> joinAll(QStringList paths);
+QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start);
+// `overlay` is the bytes of a picture file (a TGA of any size, scaled to the
+// video); `songVolume` from 0 to 1.
+QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, bool mute,
+                                 std::optional<QByteArray> overlay, std::optional<QString> song, double songVolume,
+                                 Duration start);
+
+// Filters, stills and last frames.
+QCoro::Task<QString> filterVideo(QString path, QString chain);
+QCoro::Task<QString> filterPhoto(QString path, QString chain);
+QCoro::Task<QString> filterStill(QString path, QString chain);
+QCoro::Task<QString> filterSample(QString path, bool isVideo);
+QCoro::Task<QStringList> videoStills(QString video, QString folder);
+// A JPEG of the video's last frame in the "camera_frames" cache; callers
+// read it and never delete it.
+QCoro::Task<std::optional<QString>> videoLastFrame(QString path);
+
+// Sound.
+QCoro::Task<QString> audioPreviewWav(QString path);
+QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out);
+struct EditAudioOptions {
+  bool keepPitch = true;
+  double semitones = 0;
+  double speed = 1;
+  double volume = 1;
+};
+QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options = {});
+
+// Caption burning.
+using CaptionProgress = std::function<void(double fraction, QString label)>;
+using CaptionPictureMaker = std::function<QCoro::Task<QByteArray>(QString text)>;
+struct BurnCaptionsOptions {
+  Duration from{0};
+  CaptionProgress onProgress;
+  std::optional<Duration> to;
+  std::int64_t minuteMs = kCaptionMinuteMs;
+};
+// The given path itself when no word falls into the range.
+QCoro::Task<QString> burnCaptions(QString path, std::vector<TimedWords> words, BurnCaptionsOptions options = {});
+// Encodes minute by minute in a work folder named by the video and its
+// captions; finished minutes survive a failure and are not made again.
+QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, CaptionProgress onProgress,
+                                  CaptionPictureMaker makePicture, int top, std::int64_t minuteMs = kCaptionMinuteMs);
+
+}  // namespace kelvo

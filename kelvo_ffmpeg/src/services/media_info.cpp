@@ -1,0 +1,76 @@
+#include "services/media_info.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kelvo {
+namespace {
+
+// A property written as text: strings as they are, numbers as JSON writes
+// them, anything else (or nothing) as the empty text.
+QString propertyText(const Json& object, const char* key) {
+  if (!object.is_object()) return {};
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return {};
+  if (found->is_string()) return QString::fromStdString(found->get<std::string>());
+  return QString::fromStdString(found->dump());
+}
+
+const Json* firstStream(const Json& info, const char* codecType) {
+  if (!info.is_object()) return nullptr;
+  const auto streams = info.find("streams");
+  if (streams == info.end() || !streams->is_array()) return nullptr;
+  for (const Json& stream : *streams)
+    if (jsonString(stream, "codec_type") == QString::fromLatin1(codecType)) return &stream;
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<Duration> lengthOfInfo(const Json& info) {
+  const Json format = info.is_object() && info.contains("format") ? info["format"] : Json();
+  bool ok = false;
+  const double seconds = propertyText(format, "duration").toDouble(&ok);
+  if (!ok || !std::isfinite(seconds)) return std::nullopt;
+  return Duration(std::llround(seconds * 1000.0) * 1000);
+}
+
+std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info) {
+  const Json* stream = firstStream(info, "video");
+  if (stream == nullptr) return std::nullopt;
+  const auto width = jsonInteger(*stream, "width");
+  const auto height = jsonInteger(*stream, "height");
+  if (!width || !height) return std::nullopt;
+  if (ffmpeg_internal::rotationOf(stream) % 180 != 0) return std::pair{int(*height), int(*width)};
+  return std::pair{int(*width), int(*height)};
+}
+
+std::optional<int> sampleRateOfInfo(const Json& info) {
+  const Json* stream = firstStream(info, "audio");
+  if (stream == nullptr) return std::nullopt;
+  bool ok = false;
+  const int rate = propertyText(*stream, "sample_rate").toInt(&ok);
+  if (!ok) return std::nullopt;
+  return rate;
+}
+
+namespace ffmpeg_internal {
+
+int rotationOf(const Json* properties) {
+  if (properties == nullptr || !properties->is_object()) return 0;
+  if (const auto tags = properties->find("tags"); tags != properties->end() && tags->is_object()) {
+    bool ok = false;
+    const int rotate = propertyText(*tags, "rotate").toInt(&ok);
+    if (ok) return std::abs(rotate);
+  }
+  if (const auto list = properties->find("side_data_list"); list != properties->end() && list->is_array()) {
+    for (const Json& entry : *list) {
+      const auto rotation = jsonNumber(entry, "rotation");
+      if (rotation) return std::abs(int(std::lround(*rotation)));
+    }
+  }
+  return 0;
+}
+
+}  // namespace ffmpeg_internal
+}  // namespace kelvo

@@ -1,0 +1,31 @@
+// Facts read from FFprobe's JSON media information (a "format" object and
+// a list of "streams"). Each answers nothing when the fact is not there.
+#pragma once
+
+#include "json_files.h"
+#include "services/ffmpeg_text.h"
+
+#include <optional>
+#include <utility>
+
+namespace kelvo {
+
+// The format's "duration" (seconds, written as text) to the nearest
+// millisecond.
+std::optional<Duration> lengthOfInfo(const Json& info);
+
+// The first video stream's size as shown: width and height swapped when the
+// stream is turned by 90 or 270 degrees.
+std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info);
+
+// The first audio stream's "sample_rate" in hertz.
+std::optional<int> sampleRateOfInfo(const Json& info);
+
+namespace ffmpeg_internal {
+// A stream's turn in degrees, without its sign: the "rotate" tag when it
+// reads as an integer, else the first side data entry with a numeric
+// "rotation", else 0. `properties` may be null.
+int rotationOf(const Json* properties);
+}  // namespace ffmpeg_internal
+
+}  // namespace kelvo

@@ -1,0 +1,154 @@
+#include "media_fixture.h"
+
+#include "engine_binding.h"
+#include "ffmpeg_job_runner.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace kelvo::testing {
+
+namespace {
+FfmpegJobRunner& realRunner() {
+  static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();  // lives for the whole program
+  return *runner;
+}
+void serve(FfmpegJobRunner* runner) { EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner); }
+}  // namespace
+
+void MediaTest::SetUpTestSuite() { serve(&realRunner()); }
+
+CountingRunner::CountingRunner() : real_(realRunner()) { serve(this); }
+CountingRunner::~CountingRunner() { serve(&real_); }
+
+QCoro::Task<FfmpegJobHandle> CountingRunner::run(QStringList arguments) {
+  ++jobs;
+  return real_.run(std::move(arguments));
+}
+QCoro::Task<FfmpegJobHandle> CountingRunner::runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                                             StatisticsCallback onStatistics) {
+  ++jobs;
+  return real_.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+}
+QCoro::Task<std::optional<int>> CountingRunner::returnCode(FfmpegJobHandle job) { return real_.returnCode(std::move(job)); }
+QCoro::Task<std::optional<QString>> CountingRunner::log(FfmpegJobHandle job) { return real_.log(std::move(job)); }
+void CountingRunner::cancel(FfmpegJobHandle job) { real_.cancel(std::move(job)); }
+QCoro::Task<std::optional<QByteArray>> CountingRunner::mediaInformation(QString path) {
+  return real_.mediaInformation(std::move(path));
+}
+
+bool MediaTest::ffmpeg(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
+                                                      QStringLiteral("-nostdin"), QStringLiteral("-y")} +
+                                              arguments);
+  process.waitForFinished(60'000);
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    ADD_FAILURE() << process.readAllStandardError().toStdString();
+    return false;
+  }
+  return true;
+}
+
+QString MediaTest::makeClip(const QString& name, const ClipSpec& spec) {
+  const QString out = scratch.file(name);
+  const QString seconds = QString::number(spec.seconds);
+  QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(spec.size).arg(spec.rate).arg(seconds)};
+  if (spec.sound)
+    arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+              << QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(spec.toneHz).arg(spec.sampleRate).arg(seconds);
+  arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << QStringLiteral("5");
+  if (spec.sound) arguments << QStringLiteral("-c:a") << QStringLiteral("aac");
+  arguments << spec.output << out;
+  EXPECT_TRUE(ffmpeg(arguments));
+  return out;
+}
+
+QString MediaTest::makeTone(const QString& name, double seconds, int hz, int sampleRate) {
+  const QString out = scratch.file(name);
+  EXPECT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(hz).arg(sampleRate).arg(seconds),
+                      out}));
+  return out;
+}
+
+QString probeEntry(const QString& path, const QString& entries, const QString& streams) {
+  QStringList arguments{QStringLiteral("-v"), QStringLiteral("error")};
+  if (!streams.isEmpty()) arguments << QStringLiteral("-select_streams") << streams;
+  arguments << QStringLiteral("-show_entries") << entries << QStringLiteral("-of")
+            << QStringLiteral("default=noprint_wrappers=1:nokey=1") << path;
+  QProcess process;
+  process.start(QStringLiteral("ffprobe"), arguments);
+  process.waitForFinished(30'000);
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+bool hasAudio(const QString& path) {
+  return !probeEntry(path, QStringLiteral("stream=codec_type"), QStringLiteral("a")).isEmpty();
+}
+
+double secondsOf(const QString& path) { return probeEntry(path, QStringLiteral("format=duration")).toDouble(); }
+
+double measuredFrequency(const QString& path, double skip) {
+  QProcess process;
+  process.start(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-ss"),
+                 QString::number(skip), QStringLiteral("-t"), QStringLiteral("1"), QStringLiteral("-i"), path,
+                 QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                 QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-")});
+  process.waitForFinished(30'000);
+  const QByteArray bytes = process.readAllStandardOutput();
+  std::vector<std::int16_t> samples(size_t(bytes.size() / 2));
+  std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+  if (samples.size() < 4410) return 0;
+  // Between the first and the last crossing, so silence around the tone
+  // does not count.
+  std::vector<size_t> crossings;
+  for (size_t i = 1; i < samples.size(); ++i)
+    if ((samples[i - 1] < 0) != (samples[i] < 0)) crossings.push_back(i);
+  if (crossings.size() < 3) return 0;
+  return (double(crossings.size()) - 1) / 2.0 / (double(crossings.back() - crossings.front()) / 44100.0);
+}
+
+FakeFfmpeg::FakeFfmpeg(const QByteArray& text) : oldPath_(qgetenv("PATH")) {
+  QFile file(folder_.file(QStringLiteral("ffmpeg")));
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(text);
+  file.close();
+  file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  qputenv("PATH", folder_.path().toUtf8() + ':' + oldPath_);
+}
+
+FakeFfmpeg::~FakeFfmpeg() { qputenv("PATH", oldPath_); }
+
+CapturedLog::CapturedLog() {
+  std::fflush(stderr);
+  saved_ = dup(fileno(stderr));
+  file_ = std::tmpfile();
+  dup2(fileno(file_), fileno(stderr));
+}
+
+CapturedLog::~CapturedLog() {
+  std::fflush(stderr);
+  dup2(saved_, fileno(stderr));
+  close(saved_);
+  std::fclose(file_);
+}
+
+QString CapturedLog::text() {
+  std::fflush(stderr);
+  QFile file;
+  if (!file.open(dup(fileno(file_)), QIODevice::ReadOnly, QFile::AutoCloseHandle)) return {};
+  file.seek(0);
+  return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace kelvo::testing

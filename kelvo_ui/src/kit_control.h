@@ -1,0 +1,54 @@
+// The base of the kit's self-painting controls: repaints when the theme
+// changes, and a press layer for tap areas (drawn while pressed and
+// enabled; disabled tap areas ignore taps and draw no layer).
+#pragma once
+
+#include <QAbstractButton>
+#include <QPainterPath>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+namespace kelvo {
+
+struct TextStyle;
+
+class KitControl : public QWidget {
+  Q_OBJECT
+ public:
+  explicit KitControl(QWidget* parent = nullptr);
+};
+
+// A tap area: calls its callback on a click; no callback disables it.
+class TapArea : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit TapArea(QWidget* parent = nullptr);
+
+  void setOnTap(std::function<void()> onTap);
+  bool hasCallback() const { return static_cast<bool>(onTap_); }
+  // The shape of the press layer (the whole rectangle when unset).
+  void setInkShape(std::function<QPainterPath(const QRectF&)> shape) { inkShape_ = std::move(shape); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  // Paints the press layer in the on-surface colour over the area.
+  void paintInk(QPainter& painter) const;
+
+ private:
+  std::function<void()> onTap_;
+  std::function<QPainterPath(const QRectF&)> inkShape_;
+};
+
+// Gives `label` a text style's font and a text colour.
+void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour);
+// Gives `label` the icon font at `size` and a colour (a glyph by name).
+void styleGlyph(QLabel* label, int size, const QColor& colour);
+
+// A rounded-rectangle shape, and a pill (stadium) shape, for press layers.
+QPainterPath roundedShape(const QRectF& box, double radius);
+QPainterPath pillShape(const QRectF& box);
+
+}  // namespace kelvo

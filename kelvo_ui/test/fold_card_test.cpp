@@ -1,0 +1,138 @@
+// Fold cards and the remembered folds with a real preferences store in a
+// temporary folder: the stored states, the single load, the writes of a
+// toggle, a reading cut short by a value that is not a boolean, and the
+// owner's imposed state.
+#include "kelvo_fold_card.h"
+#include "preferences.h"
+#include "theme.h"
+#include "theme_controller.h"
+
+#include "test_support.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+class Folds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
+    path = folder.file(QStringLiteral("preferences.json"));
+  }
+  void TearDown() override { KelvoFolds::resetForTesting(nullptr); }
+
+  // A store on a file holding `json`, which the folds read at their next load.
+  Preferences& storeWith(const QByteArray& json) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(json);
+    file.close();
+    store = std::make_unique<Preferences>(path);
+    KelvoFolds::resetForTesting(store.get());
+    return *store;
+  }
+
+  std::unique_ptr<KelvoFoldCard> card(const QString& id, std::optional<bool> open = std::nullopt) {
+    auto made = std::make_unique<KelvoFoldCard>(KelvoFoldCard::Params{
+        id, QStringLiteral("tune"), QStringLiteral("Card"), QStringLiteral("summary"), new QLabel(QStringLiteral("body")),
+        false, open});
+    made->resize(360, 240);
+    made->show();
+    return made;
+  }
+
+  testing::ScratchFolder folder;
+  QString path;
+  std::unique_ptr<Preferences> store;
+};
+
+TEST_F(Folds, AnEmptyStoreShowsCardsClosedAndTheBrowseCardOpen) {
+  storeWith("{}");
+  auto settings = card(QStringLiteral("camera.settings.interface"));
+  testing::run(KelvoFolds::load());
+  EXPECT_TRUE(KelvoFolds::loaded());
+  EXPECT_FALSE(settings->isOpen());
+  EXPECT_TRUE(KelvoFolds::isOpen(QStringLiteral("camera.home.browse")));
+}
+
+TEST_F(Folds, ACardBuiltBeforeTheLoadSwitchesToItsStoredStateWithoutWriting) {
+  Preferences& prefs = storeWith(R"({"kelvo.fold.camera.settings.dual": true})");
+  auto dual = card(QStringLiteral("camera.settings.dual"));
+  EXPECT_FALSE(dual->isOpen());  // not read yet
+  ASSERT_TRUE(testing::waitUntil([&] { return dual->isOpen(); }));
+  EXPECT_TRUE(dual->panel()->open());
+  EXPECT_EQ(prefs.keys(), QStringList{QStringLiteral("kelvo.fold.camera.settings.dual")});
+  // A card built later reads the known state at once.
+  auto again = card(QStringLiteral("camera.settings.dual"));
+  EXPECT_TRUE(again->isOpen());
+}
+
+TEST_F(Folds, TogglingWritesExactlyTheCardsPreference) {
+  Preferences& prefs = storeWith(R"({"camera.openCountdownOn": true})");
+  auto burst = card(QStringLiteral("camera.settings.photo_burst"));
+  testing::run(KelvoFolds::load());
+  QTest::mouseClick(burst->panel()->header(), Qt::LeftButton);
+  EXPECT_TRUE(burst->isOpen());
+  testing::run(prefs.flush());
+  EXPECT_EQ(prefs.getBool(QStringLiteral("kelvo.fold.camera.settings.photo_burst")), true);
+  QTest::mouseClick(burst->panel()->header(), Qt::LeftButton);
+  EXPECT_FALSE(burst->isOpen());
+  testing::run(prefs.flush());
+  EXPECT_EQ(prefs.getBool(QStringLiteral("kelvo.fold.camera.settings.photo_burst")), false);
+  EXPECT_EQ(prefs.keys(), (QStringList{QStringLiteral("camera.openCountdownOn"),
+                                       QStringLiteral("kelvo.fold.camera.settings.photo_burst")}));
+  // A new run reads it back from the file.
+  Preferences reread(path);
+  EXPECT_EQ(reread.getBool(QStringLiteral("kelvo.fold.camera.settings.photo_burst")), false);
+}
+
+TEST_F(Folds, AValueThatIsNotABooleanEndsTheReading) {
+  storeWith(R"({"kelvo.fold.a": true, "x.kelvo.fold.z": "ignored", "kelvo.fold.b": true,)"
+            R"( "kelvo.fold.bad": "yes", "kelvo.fold.c": true})");
+  testing::run(KelvoFolds::load());
+  EXPECT_TRUE(KelvoFolds::loaded());
+  EXPECT_TRUE(KelvoFolds::isOpen(QStringLiteral("a"), false));
+  EXPECT_TRUE(KelvoFolds::isOpen(QStringLiteral("b"), false));
+  EXPECT_FALSE(KelvoFolds::isOpen(QStringLiteral("c"), false));  // after the bad value: not stored
+  EXPECT_FALSE(KelvoFolds::isOpen(QStringLiteral("z"), false));
+  auto c = card(QStringLiteral("c"));
+  EXPECT_FALSE(c->isOpen());
+}
+
+TEST_F(Folds, EveryLoadSharesTheOneReading) {
+  Preferences& prefs = storeWith(R"({"kelvo.fold.a": true})");
+  auto first = KelvoFolds::load();
+  // Changed after the reading began but before it ran: read as it is then.
+  testing::run(prefs.setBool(QStringLiteral("kelvo.fold.a"), false));
+  testing::run(std::move(first));
+  testing::run(prefs.setBool(QStringLiteral("kelvo.fold.a"), true));
+  testing::run(KelvoFolds::load());  // not read again
+  EXPECT_FALSE(KelvoFolds::isOpen(QStringLiteral("a")));
+}
+
+TEST_F(Folds, AnImposedStateShowsAndTogglesStillStore) {
+  Preferences& prefs = storeWith("{}");
+  testing::run(KelvoFolds::load());
+  auto imposed = card(QStringLiteral("camera.settings.permissions"), true);
+  EXPECT_TRUE(imposed->isOpen());
+  EXPECT_FALSE(prefs.containsKey(QStringLiteral("kelvo.fold.camera.settings.permissions")));
+  QTest::mouseClick(imposed->panel()->header(), Qt::LeftButton);
+  EXPECT_FALSE(imposed->isOpen());
+  testing::run(prefs.flush());
+  EXPECT_EQ(prefs.getBool(QStringLiteral("kelvo.fold.camera.settings.permissions")), false);
+  imposed->setImposedOpen(true);  // unchanged: the toggled state stays
+  EXPECT_FALSE(imposed->isOpen());
+  imposed->setImposedOpen(false);
+  imposed->setImposedOpen(true);  // changed: taken
+  EXPECT_TRUE(imposed->isOpen());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,266 @@
+#include "ffmpeg_job_runner.h"
+
+#include "ffmpeg_programs.h"
+#include "progress_reader.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QObject>
+#include <QProcess>
+#include <QPromise>
+#include <QThread>
+#include <QTimer>
+
+#include <qcoro/qcorofuture.h>
+
+
+namespace kelvo {
+
+// One job. The process side is touched only on the jobs thread, the
+// finished side only on the answering thread.
+class FfmpegJob {
+ public:
+  FfmpegJob(QStringList arguments, FfmpegJobRunner::CompletionCallback onComplete,
+            FfmpegJobRunner::StatisticsCallback onStatistics)
+      : arguments(std::move(arguments)),
+        onComplete(std::move(onComplete)),
+        onStatistics(std::move(onStatistics)) {}
+
+  const QStringList arguments;
+  FfmpegJobRunner::CompletionCallback onComplete;
+  FfmpegJobRunner::StatisticsCallback onStatistics;
+
+  // Jobs thread.
+  QProcess* process = nullptr;
+  ProgressReader progress;
+  QByteArray log;
+  bool cancelled = false;
+  bool ended = false;
+
+  // Answering thread, once finished.
+  bool finished = false;
+  std::optional<int> returnCode;
+  QString logText;
+};
+
+namespace {
+
+// FFmpeg's own options before the caller's: no keyboard, no banner, no
+// statistics line in the log, progress blocks on standard output.
+const QStringList kRunnerOptions = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+                                    QStringLiteral("-nostats"), QStringLiteral("-progress"),
+                                    QStringLiteral("pipe:1")};
+
+// A probe that takes longer than this is stuck.
+constexpr int kProbeTimeoutMs = 60'000;
+// FFprobe's JSON for any real file is far below this.
+constexpr qsizetype kProbeOutputLimit = 32 * 1024 * 1024;
+
+class Implementation final : public FfmpegJobRunner {
+ public:
+  Implementation() : answering_(new QObject), jobsContext_(new QObject), probesContext_(new QObject) {
+    // Answers go to the application thread.
+    if (QCoreApplication::instance() != nullptr) answering_->moveToThread(QCoreApplication::instance()->thread());
+    jobsThread_.setObjectName(QStringLiteral("ffmpeg jobs"));
+    probesThread_.setObjectName(QStringLiteral("ffmpeg probes"));
+    jobsContext_->moveToThread(&jobsThread_);
+    probesContext_->moveToThread(&probesThread_);
+    jobsThread_.start();
+    probesThread_.start();
+  }
+
+  ~Implementation() override {
+    // Kill whatever still runs, in the threads that own the processes.
+    for (auto [thread, context] : {std::pair{&jobsThread_, jobsContext_}, std::pair{&probesThread_, probesContext_}}) {
+      QMetaObject::invokeMethod(
+          context,
+          [context] {
+            for (QProcess* process : context->findChildren<QProcess*>()) {
+              process->disconnect();
+              process->kill();
+              process->waitForFinished(2000);
+              delete process;
+            }
+          },
+          Qt::BlockingQueuedConnection);
+      thread->quit();
+      thread->wait();
+      delete context;
+    }
+    delete answering_;
+  }
+
+  QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override {
+    auto promise = std::make_shared<QPromise<FfmpegJobHandle>>();
+    promise->start();
+    QFuture<FfmpegJobHandle> future = promise->future();
+    // The callback is a named local: g++ 12 destroys temporaries inside a
+    // co_await expression twice.
+    CompletionCallback onComplete = [promise](FfmpegJobHandle job) {
+      promise->addResult(std::move(job));
+      promise->finish();
+    };
+    auto started = runInBackground(std::move(arguments), std::move(onComplete), {});
+    co_await std::move(started);
+    co_return co_await future;
+  }
+
+  QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                               StatisticsCallback onStatistics) override {
+    auto job = std::make_shared<FfmpegJob>(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+    QMetaObject::invokeMethod(jobsContext_, [this, job] { start(job); }, Qt::QueuedConnection);
+    co_return job;
+  }
+
+  QCoro::Task<std::optional<int>> returnCode(FfmpegJobHandle job) override {
+    if (!job || !job->finished) co_return std::nullopt;
+    co_return job->returnCode;
+  }
+
+  QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) override {
+    if (!job || !job->finished) co_return std::nullopt;
+    co_return job->logText;
+  }
+
+  void cancel(FfmpegJobHandle job) override {
+    if (!job) return;
+    QMetaObject::invokeMethod(
+        jobsContext_,
+        [job] {
+          job->cancelled = true;
+          if (job->process != nullptr) job->process->kill();
+        },
+        Qt::QueuedConnection);
+  }
+
+  QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override {
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    promise->start();
+    QFuture<std::optional<QByteArray>> future = promise->future();
+    QMetaObject::invokeMethod(probesContext_, [this, path, promise] { probe(path, promise); }, Qt::QueuedConnection);
+    co_return co_await future;
+  }
+
+ private:
+  // Jobs thread.
+  void start(const FfmpegJobHandle& job) {
+    if (job->cancelled) return end(job, std::nullopt, QByteArray("The job was cancelled before it started.\n"));
+    const QString program = findFfmpegProgram(QStringLiteral("ffmpeg"));
+    if (program.isEmpty())
+      return end(job, std::nullopt, QByteArray("ffmpeg was not found next to the program or on the search path.\n"));
+
+    auto* process = new QProcess(jobsContext_);
+    job->process = process;
+    process->setProgram(program);
+    process->setArguments(kRunnerOptions + job->arguments);
+    process->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [this, job] { readProgress(job); });
+    QObject::connect(process, &QProcess::readyReadStandardError, process,
+                     [job] { job->log.append(job->process->readAllStandardError()); });
+    QObject::connect(process, &QProcess::finished, process, [this, job](int code, QProcess::ExitStatus status) {
+      readProgress(job);
+      job->log.append(job->process->readAllStandardError());
+      const bool normal = status == QProcess::NormalExit && !job->cancelled;
+      end(job, normal ? std::optional<int>(code) : std::nullopt, {});
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [this, job](QProcess::ProcessError error) {
+      if (error != QProcess::FailedToStart) return;  // the others end in finished
+      end(job, std::nullopt, QByteArray("ffmpeg could not start: ") + job->process->errorString().toUtf8() + '\n');
+    });
+    process->start();
+  }
+
+  void readProgress(const FfmpegJobHandle& job) {
+    const auto ms = job->progress.feed(job->process->readAllStandardOutput());
+    if (!ms || !job->onStatistics) return;
+    QMetaObject::invokeMethod(
+        answering_, [job, time = *ms] { if (job->onStatistics && !job->finished) job->onStatistics({time}); },
+        Qt::QueuedConnection);
+  }
+
+  void end(const FfmpegJobHandle& job, std::optional<int> code, const QByteArray& note) {
+    if (job->ended) return;
+    job->ended = true;
+    job->log.append(note);
+    if (job->process != nullptr) {
+      job->process->disconnect();
+      job->process->deleteLater();
+      job->process = nullptr;
+    }
+    QMetaObject::invokeMethod(
+        answering_,
+        [job, code, text = QString::fromUtf8(job->log)] {
+          job->returnCode = code;
+          job->logText = text;
+          job->finished = true;
+          auto onComplete = std::move(job->onComplete);
+          job->onComplete = nullptr;
+          job->onStatistics = nullptr;
+          if (onComplete) onComplete(job);
+        },
+        Qt::QueuedConnection);
+    job->log.clear();
+  }
+
+  // Probes thread.
+  void probe(const QString& path, const std::shared_ptr<QPromise<std::optional<QByteArray>>>& promise) {
+    auto answer = [promise](std::optional<QByteArray> value) {
+      promise->addResult(std::move(value));
+      promise->finish();
+    };
+    const QString program = findFfmpegProgram(QStringLiteral("ffprobe"));
+    if (program.isEmpty()) return answer(std::nullopt);
+
+    auto* process = new QProcess(probesContext_);
+    auto* timer = new QTimer(process);
+    auto output = std::make_shared<QByteArray>();
+    auto answered = std::make_shared<bool>(false);
+    auto finish = [process, answer, answered](std::optional<QByteArray> value) {
+      if (*answered) return;
+      *answered = true;
+      process->disconnect();
+      process->kill();
+      process->deleteLater();
+      answer(std::move(value));
+    };
+    process->setProgram(program);
+    process->setArguments({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
+                           QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
+                           path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output, finish] {
+      output->append(process->readAllStandardOutput());
+      if (output->size() > kProbeOutputLimit) finish(std::nullopt);
+    });
+    QObject::connect(process, &QProcess::readyReadStandardError, process,
+                     [process] { process->readAllStandardError(); });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, output, finish](int code, QProcess::ExitStatus status) {
+                       output->append(process->readAllStandardOutput());
+                       if (status != QProcess::NormalExit || code != 0) return finish(std::nullopt);
+                       const QJsonDocument document = QJsonDocument::fromJson(*output);
+                       if (!document.isObject()) return finish(std::nullopt);
+                       finish(*output);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+      if (error == QProcess::FailedToStart) finish(std::nullopt);
+    });
+    QObject::connect(timer, &QTimer::timeout, process, [finish] { finish(std::nullopt); });
+    timer->setSingleShot(true);
+    timer->start(kProbeTimeoutMs);
+    process->start();
+  }
+
+  QObject* answering_;
+  QObject* jobsContext_;
+  QObject* probesContext_;
+  QThread jobsThread_;
+  QThread probesThread_;
+};
+
+}  // namespace
+
+std::unique_ptr<FfmpegJobRunner> makeFfmpegJobRunner() { return std::make_unique<Implementation>(); }
+
+}  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "ui/inline_video.h"
 
+#include "ui/discard_widget.h"
 #include "ui/media_app_bar.h"
 #include "ui/video_controls.h"
 #include "ui/video_scrubber.h"
@@ -382,14 +383,10 @@ void InlineVideo::buildReady() {
 void InlineVideo::rebuild() {
   const ColorScheme& scheme = themeOf(this).scheme;
   if (controller_ && controller_->value().initialized) {
-    if (box_) {
-      delete box_;
-      box_ = nullptr;
-    }
-    if (label_) {
-      delete label_;
-      label_ = nullptr;
-    }
+    discardWidget(box_);
+    box_ = nullptr;
+    discardWidget(label_);
+    label_ = nullptr;
     if (!ready_) buildReady();
     const VideoValue value = controller_->value();
     const double aspect = aspectOf(value);
@@ -438,7 +435,7 @@ void InlineVideo::rebuild() {
     colour = options_.labelColour.value_or(scheme.onSurface);
   }
   if (text.isEmpty()) {
-    delete label_;
+    discardWidget(label_);
     label_ = nullptr;
     setFixedSize(width, boxHeight);
     return;

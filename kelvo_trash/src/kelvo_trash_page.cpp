@@ -149,7 +149,7 @@ KelvoToolButton* KelvoTrashView::tool(const QString& label) const {
   return nullptr;
 }
 
-QWidget* KelvoTrashView::listArea() const { return list_; }
+QScrollArea* KelvoTrashView::listArea() const { return list_; }
 
 void KelvoTrashView::tick(const TrashRow& row) {
   if (!ticked_.erase(row.key)) ticked_.insert(row.key);
@@ -352,6 +352,7 @@ void KelvoTrashView::rebuild() {
   list_->viewport()->installEventFilter(this);
   column->addWidget(list_, 1);
   column_->addWidget(body_);
+  body_->show();
   list_->verticalScrollBar()->setValue(scrolled);
 }
 

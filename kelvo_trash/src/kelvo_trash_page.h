@@ -52,7 +52,7 @@ class KelvoTrashView final : public QWidget {
   const std::set<QString>& ticked() const { return ticked_; }
   bool busy() const { return busy_; }
   KelvoToolButton* tool(const QString& label) const;
-  QWidget* listArea() const;
+  QScrollArea* listArea() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

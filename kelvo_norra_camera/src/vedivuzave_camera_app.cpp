@@ -1,15 +1,17 @@
 #include "vedivuzave_camera_app.h"
 
 #include "always_scrollbar.h"
+#include "engine_binding.h"
+#include "ui/camera_page.h"
 #include "kelvo_thumb_loupe.h"
 #include "nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
-#include "start_page.h"
 #include "theme.h"
 #include "theme_controller.h"
 #include "tooltips.h"
 
+#include <QDir>
 #include <QLocale>
 #include <QVBoxLayout>
 
@@ -39,8 +41,17 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
   layout->addWidget(new KelvoHoldLoupe(navigator_, std::chrono::milliseconds(500), this));
   // One overlay host for the window: pop-up routes, banners, tooltips, loupe.
   OverlayHost::install(this);
-  (void)navigator_->push(std::make_unique<PageRoute>([] { return new StartPage; },
+  // The camera home screen first, with the application icon on its
+  // Capture button (no picture when the asset is missing).
+  const QPixmap icon = appIcon();
+  (void)navigator_->push(std::make_unique<PageRoute>([icon] { return new CameraPage(icon); },
                                                      RouteSettings{QStringLiteral("/"), {}}));
+}
+
+QPixmap VedivUzaveCameraApp::appIcon() {
+  EngineContext* context = EngineBinding::context();
+  if (!context) return {};
+  return QPixmap(QDir(context->assetsFolder()).filePath(QStringLiteral("icon/app_icon.png")));
 }
 
 VedivUzaveCameraApp* VedivUzaveCameraApp::run(QWidget* view) {

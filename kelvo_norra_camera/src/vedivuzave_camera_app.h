@@ -5,6 +5,7 @@
 // It has no state of its own.
 #pragma once
 
+#include <QPixmap>
 #include <QWidget>
 
 namespace kelvo {
@@ -20,6 +21,9 @@ class VedivUzaveCameraApp final : public QWidget {
   static VedivUzaveCameraApp* run(QWidget* view);
 
   Navigator* navigator() const { return navigator_; }
+
+  // The application icon, "assets/icon/app_icon.png" of the engine's assets.
+  static QPixmap appIcon();
 
  private:
   explicit VedivUzaveCameraApp(QWidget* parent);

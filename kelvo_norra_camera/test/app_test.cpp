@@ -15,7 +15,7 @@
 namespace kelvo {
 namespace {
 
-TEST(VedivUzaveCameraApp, UsesTheKitsThemeNavigatorHistoryAndOverlayWithTheStartPageFirst) {
+TEST(VedivUzaveCameraApp, UsesTheKitsThemeNavigatorHistoryAndOverlayWithTheCameraPageFirst) {
   qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no bus: the light theme
   VedivUzaveCameraApp* app = VedivUzaveCameraApp::run(nullptr);
   ASSERT_NE(app, nullptr);
@@ -23,7 +23,7 @@ TEST(VedivUzaveCameraApp, UsesTheKitsThemeNavigatorHistoryAndOverlayWithTheStart
   EXPECT_EQ(NavHistory::navigatorKey().currentNavigator(), navigator);
   EXPECT_EQ(NavHistory::navigatorKey().debugLabel(), QStringLiteral("kelvo app"));
   ASSERT_EQ(navigator->routes().size(), 1u);
-  EXPECT_EQ(navigator->current()->content()->objectName(), QStringLiteral("StartPage"));
+  EXPECT_EQ(navigator->current()->content()->objectName(), QStringLiteral("CameraPage"));
   EXPECT_NE(OverlayHost::of(navigator->current()->content()), nullptr);
   EXPECT_NE(dynamic_cast<const AppScrollBehavior*>(ScrollBehavior::installed()), nullptr);
   EXPECT_EQ(ThemeController::instance().current().scheme.primary, AppTheme::light().scheme.primary);

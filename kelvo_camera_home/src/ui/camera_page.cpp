@@ -1,0 +1,164 @@
+#include "ui/camera_page.h"
+
+#include "ui/taken_items.h"
+#include "ui/taken_list.h"
+
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+#include "ui/camera_fold_card.h"
+#include "ui/camera_trash_button.h"
+
+#include "background.h"
+#include "debug_log.h"
+#include "icon_button.h"
+#include "kelvo_app_bar.h"
+#include "kit_control.h"
+#include "still_shown.h"
+#include "theme_controller.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
+
+namespace kelvo {
+namespace {
+
+// The page's picture in a 125 x 125 box with corners rounded at 24, drawn
+// to cover it.
+class CapturePicture final : public QWidget {
+ public:
+  explicit CapturePicture(QPixmap picture, QWidget* parent = nullptr) : QWidget(parent), picture_(std::move(picture)) {
+    setFixedSize(125, 125);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (picture_.isNull()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(roundedShape(QRectF(rect()), 24));
+    const QSizeF source = QSizeF(size()).scaled(picture_.size(), Qt::KeepAspectRatio);
+    painter.drawPixmap(QRectF(rect()), picture_,
+                       QRectF((picture_.width() - source.width()) / 2, (picture_.height() - source.height()) / 2,
+                              source.width(), source.height()));
+  }
+
+ private:
+  QPixmap picture_;
+};
+
+}  // namespace
+
+CameraPage::CameraPage(QPixmap picture, QWidget* parent)
+    : CameraPage(std::move(picture), CameraRoll::instance(), CameraSettings::instance(), parent) {}
+
+CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, QWidget* parent)
+    : QWidget(parent), taken_(new TakenItems(this, roll, settings)) {
+  setObjectName(QStringLiteral("CameraPage"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  trash_ = new CameraTrashButton(&roll.bin());
+  // The camera settings screen comes with its own change; until then the
+  // button is there and opens nothing.
+  auto* settingsButton = new IconButton(QStringLiteral("settings_outlined"), QStringLiteral("Camera settings"));
+  settingsButton->setObjectName(QStringLiteral("CameraSettingsButton"));
+  bar_ = new KelvoAppBar({.title = QStringLiteral("Camera"), .actions = {trash_, settingsButton}});
+  layout->addWidget(bar_);
+
+  scroller_ = new QScrollArea;
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* content = new QWidget;
+  auto* column = new QVBoxLayout(content);
+  column->setContentsMargins(16, 8, 16, 16);
+  column->setSpacing(12);
+  captureCard_ = cameraFoldCard(QStringLiteral("photo_camera_outlined"), QStringLiteral("Capture"),
+                                settings.captureOpen(), nullptr, captureButtons(picture));
+  CameraSettings* settingsOf = &settings;
+  captureCard_->setOnToggle([settingsOf] { settingsOf->setCaptureOpen(!settingsOf->captureOpen()); });
+  column->addWidget(captureCard_);
+  list_ = new TakenList(*taken_, scroller_);
+  column->addWidget(list_);
+  column->addStretch(1);
+  scroller_->setWidget(content);
+  layout->addWidget(scroller_, 1);
+
+  connect(&settings, &CameraSettings::changed, this, &CameraPage::refresh);
+  connect(taken_, &TakenItems::changed, this, &CameraPage::refresh);
+  startLogged(start(this, &roll, &settings), "camera");
+}
+
+QWidget* CameraPage::captureButtons(const QPixmap& picture) {
+  auto* row = new QWidget;
+  auto* rowLayout = new QHBoxLayout(row);
+  rowLayout->setContentsMargins(0, 0, 0, 0);
+  captureButton_ = new TapArea;
+  captureButton_->setObjectName(QStringLiteral("CaptureButton"));
+  captureButton_->setMaximumWidth(420);
+  captureButton_->setAccessibleName(QString::fromLatin1(kCaptureLabel));
+  captureButton_->setInkShape([](const QRectF& box) { return roundedShape(box, 24); });
+  auto* inner = new QVBoxLayout(captureButton_);
+  inner->setContentsMargins(8, 8, 8, 8);
+  inner->setSpacing(4);
+  inner->addWidget(new CapturePicture(picture), 0, Qt::AlignHCenter);
+  auto* label = new QLabel(QStringLiteral("Take Video or Photos"));
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  styleLabel(label, themeOf(this).text.titleMedium.withWeight(700), themeOf(this).scheme.onSurface);
+  inner->addWidget(label, 0, Qt::AlignHCenter);
+  captureButton_->setOnTap([this] { capture(); });
+  rowLayout->addStretch(1);
+  rowLayout->addWidget(captureButton_);
+  rowLayout->addStretch(1);
+  return row;
+}
+
+void CameraPage::capture() {
+  // The capture screen comes with its own change; until then the button
+  // opens nothing.
+}
+
+void CameraPage::refresh() {
+  captureCard_->setOpen(taken_->settings().captureOpen());
+  captureButton_->setEnabled(!taken_->busy());
+}
+
+QCoro::Task<void> CameraPage::start(CameraPage* page, CameraRoll* roll, CameraSettings* settings) {
+  auto shown = stillShown(page);
+  try {
+    auto loadingSettings = settings->load();
+    co_await std::move(loadingSettings);
+  } catch (const std::exception& error) {
+    debugLog("camera", error);
+  }
+  if (!shown) co_return;
+  page->refresh();
+  auto loading = roll->load();
+  co_await std::move(loading);
+  if (!shown) co_return;
+  auto rescanning = roll->rescan();
+  co_await std::move(rescanning);
+  if (!shown) co_return;
+  page->started_ = true;
+}
+
+QCoro::Task<void> CameraPage::started() {
+  auto shown = stillShown(this);
+  while (shown && !started_) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(20);
+    co_await qCoro(&timer, &QTimer::timeout);
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,65 @@
+// The application's first page: the app bar ("Camera", the trash button
+// with its count, the settings button), then one scrolling list: the
+// Capture card with its button, and the cards of what was taken. At its
+// start it loads the camera roll (then looks at the disk again) and the
+// camera settings.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace kelvo {
+
+class CameraRoll;
+class CameraSettings;
+class CameraTrashButton;
+class KelvoAppBar;
+class KelvoPanel;
+class TakenItems;
+class TakenList;
+class TapArea;
+
+class CameraPage final : public QWidget {
+  Q_OBJECT
+ public:
+  // `picture` is the Capture button's picture.
+  explicit CameraPage(QPixmap picture, QWidget* parent = nullptr);
+  // The same over another roll and settings (tests, benchmarks).
+  CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, QWidget* parent = nullptr);
+
+  TakenItems& taken() const { return *taken_; }
+  KelvoAppBar* appBar() const { return bar_; }
+  CameraTrashButton* trashButton() const { return trash_; }
+  KelvoPanel* captureCard() const { return captureCard_; }
+  TapArea* captureButton() const { return captureButton_; }
+  TakenList* list() const { return list_; }
+  QScrollArea* scroller() const { return scroller_; }
+
+  // Completes once the start-up loads have ended.
+  QCoro::Task<void> started();
+
+  inline static const char* const kCaptureLabel = "Kelvo Norra Camera: take a photo or a video";
+
+ private:
+  QWidget* captureButtons(const QPixmap& picture);
+  void capture();
+  void refresh();
+  static QCoro::Task<void> start(CameraPage* page, CameraRoll* roll, CameraSettings* settings);
+
+  TakenItems* taken_;
+  KelvoAppBar* bar_ = nullptr;
+  CameraTrashButton* trash_ = nullptr;
+  KelvoPanel* captureCard_ = nullptr;
+  TapArea* captureButton_ = nullptr;
+  TakenList* list_ = nullptr;
+  QScrollArea* scroller_ = nullptr;
+  bool started_ = false;
+};
+
+}  // namespace kelvo

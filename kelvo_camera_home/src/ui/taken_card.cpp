@@ -1,0 +1,177 @@
+#include "ui/taken_card.h"
+
+#include "ui/small_action.h"
+#include "ui/taken_items.h"
+#include "ui/wrap_row.h"
+
+#include "services/camera_browse.h"
+#include "services/camera_settings.h"
+#include "ui/roll_picture.h"
+#include "ui/size_tag.h"
+
+#include "background.h"
+#include "ui/inline_video.h"
+#include "kit_control.h"
+#include "section_card.h"
+#include "theme_controller.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace kelvo {
+namespace {
+
+QString kindGlyph(CameraKind kind) {
+  switch (kind) {
+    case CameraKind::video: return QStringLiteral("videocam");
+    case CameraKind::audio: return QStringLiteral("mic");
+    case CameraKind::photo: break;
+  }
+  return QStringLiteral("photo_camera");
+}
+
+QString kindWord(CameraKind kind) {
+  switch (kind) {
+    case CameraKind::video: return QStringLiteral("Video");
+    case CameraKind::audio: return QStringLiteral("Recording");
+    case CameraKind::photo: break;
+  }
+  return QStringLiteral("Photo");
+}
+
+// Calls `onTap` on a left click of the watched widget.
+class TapFilter final : public QObject {
+ public:
+  TapFilter(QObject* parent, std::function<void()> onTap) : QObject(parent), onTap_(std::move(onTap)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      onTap_();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> onTap_;
+};
+
+QCoro::Task<std::optional<QString>> pathOf(QString path) { co_return std::optional<QString>(path); }
+
+}  // namespace
+
+QString TakenCard::headerText(const CameraItem& item) {
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  const QDateTime taken = item.takenAt();
+  return kindWord(item.kind()) + QStringLiteral(" · ") + us.toString(taken.date(), QStringLiteral("ddd, MMM d")) +
+         QStringLiteral(", ") + us.toString(taken.time(), QStringLiteral("h:mm AP"));
+}
+
+int TakenCard::videoFitHeight(int screenHeight) {
+  return std::clamp(screenHeight - 56 - 200, 240, std::max(240, screenHeight));
+}
+
+TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
+    : QWidget(parent), taken_(taken), item_(std::move(item)) {
+  setObjectName(QStringLiteral("TakenCard"));
+  const auto& theme = themeOf(this);
+  auto* body = new QWidget;
+  auto* column = new QVBoxLayout(body);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  auto* glyph = new QLabel(kindGlyph(item_.kind()));
+  styleGlyph(glyph, 18, theme.scheme.primary);
+  header->addWidget(glyph);
+  auto* title = new QLabel(headerText(item_));
+  title->setObjectName(QStringLiteral("TakenCardHeader"));
+  styleLabel(title, theme.text.labelLarge, theme.scheme.onSurface);
+  header->addWidget(title, 1);
+  if (taken_.settings().isHidden(CameraEntry::idOf(item_))) {
+    auto* hidden = new QLabel(QStringLiteral("visibility_off_outlined"));
+    hidden->setAccessibleName(QStringLiteral("Hidden"));
+    styleGlyph(hidden, 18, theme.scheme.onSurfaceVariant);
+    header->addWidget(hidden);
+  }
+  column->addLayout(header);
+
+  picture_ = makePicture();
+  column->addWidget(picture_);
+
+  progress_ = new QProgressBar;
+  progress_->setRange(0, 0);
+  progress_->setTextVisible(false);
+  progress_->setFixedHeight(4);
+  column->addWidget(progress_);
+
+  actions_ = new WrapRow(6);
+  column->addWidget(actions_);
+  refreshBusy();
+  connect(&taken_, &TakenItems::changed, this, &TakenCard::refreshBusy);
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(new SectionCard(body, QMargins(12, 12, 12, 12)));
+}
+
+QWidget* TakenCard::makePicture() {
+  const CameraEntry entry = CameraEntry::roll(item_);
+  auto* holder = new QWidget;
+  holder->setObjectName(QStringLiteral("TakenPicture"));
+  auto* layout = new QVBoxLayout(holder);
+  layout->setContentsMargins(0, 0, 0, 0);
+  if (item_.kind() == CameraKind::video) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int height = videoFitHeight(screen ? screen->availableGeometry().height() : 720);
+    const QString path = item_.path();
+    auto* video = new InlineVideo({.source = [path] { return pathOf(path); },
+                                   .label = QStringLiteral("Video"),
+                                   .width = 640,
+                                   .height = height,
+                                   .poster = std::nullopt,
+                                   .labelColour = std::nullopt});
+    layout->addWidget(video);
+  } else {
+    const int height = item_.kind() == CameraKind::photo ? 320 : 120;
+    auto* picture = new RollPicture(item_.path(), item_.kind(), QSize(640, height), RollPicture::Fit::contain, 12);
+    layout->addWidget(picture);
+    if (item_.kind() == CameraKind::photo) {
+      picture->setCursor(Qt::PointingHandCursor);
+      TakenItems* taken = &taken_;
+      const CameraItem item = item_;
+      picture->installEventFilter(
+          new TapFilter(picture, [taken, item] { startLogged(taken->fullScreen(item, true), "camera"); }));
+    }
+  }
+  auto* tag = new SizeTag(entry, holder);
+  tag->move(4, 4);
+  tag->raise();
+  return holder;
+}
+
+void TakenCard::fillActions() {
+  const bool busy = taken_.busy();
+  for (const ItemAction& action : taken_.itemActions(CameraEntry::roll(item_)))
+    actions_->add(new SmallAction(action.icon, action.label, busy ? std::function<void()>() : action.onTap,
+                                  action.destructive));
+}
+
+void TakenCard::refreshBusy() {
+  progress_->setVisible(taken_.busy());
+  // A new set of tiles, enabled or not by the busy flag.
+  auto* fresh = new WrapRow(6);
+  static_cast<QVBoxLayout*>(actions_->parentWidget()->layout())->replaceWidget(actions_, fresh);
+  actions_->deleteLater();
+  actions_ = fresh;
+  fillActions();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,46 @@
+// The card of one camera roll item: its kind and taken time, its picture
+// (a photo fitted in 320 high, a video's inline player, a recording's
+// symbol) with the size tag over its corner, a progress bar while an
+// action runs, and the item's action tiles. A tap on a photo opens it full
+// screen. It follows the busy flag of its TakenItems.
+#pragma once
+
+#include "services/camera_item.h"
+
+#include <QWidget>
+
+class QProgressBar;
+
+namespace kelvo {
+
+class TakenItems;
+class WrapRow;
+
+class TakenCard final : public QWidget {
+  Q_OBJECT
+ public:
+  TakenCard(TakenItems& taken, CameraItem item, QWidget* parent = nullptr);
+
+  const CameraItem& item() const { return item_; }
+  WrapRow* actions() const { return actions_; }
+  QWidget* picture() const { return picture_; }
+
+  // The header's text: "Photo", "Video" or "Recording", " · ", the medium
+  // date and the time of day on the 12-hour clock.
+  static QString headerText(const CameraItem& item);
+  // The height a video's player is given in a window `screenHeight` high.
+  static int videoFitHeight(int screenHeight);
+
+ private:
+  QWidget* makePicture();
+  void refreshBusy();
+  void fillActions();
+
+  TakenItems& taken_;
+  CameraItem item_;
+  QWidget* picture_ = nullptr;
+  QProgressBar* progress_ = nullptr;
+  WrapRow* actions_ = nullptr;
+};
+
+}  // namespace kelvo

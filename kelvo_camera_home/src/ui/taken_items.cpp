@@ -1,0 +1,236 @@
+#include "ui/taken_items.h"
+
+#include "ui/show_in_folder.h"
+
+#include "services/camera_browse.h"
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+#include "services/media_facts.h"
+
+#include "background.h"
+#include "debug_log.h"
+#include "engine_binding.h"
+#include "kelvo/share/share_service.h"
+#include "kelvo_dialogs.h"
+#include "ui/media_viewer.h"
+#include "notification_bar.h"
+#include "ui/plain_error.h"
+#include "preferences.h"
+#include "still_shown.h"
+
+#include <QLocale>
+
+namespace kelvo {
+namespace {
+
+QString nounOf(CameraKind kind) {
+  switch (kind) {
+    case CameraKind::audio: return QStringLiteral("recording");
+    case CameraKind::video: return QStringLiteral("video");
+    case CameraKind::photo: break;
+  }
+  return QStringLiteral("photo");
+}
+
+// The details line of the viewer: the taken time and, when given, the size.
+QString detailsOf(const QDateTime& taken, std::optional<std::int64_t> size) {
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  QString text = us.toString(taken.date(), QStringLiteral("ddd, MMM d")) + QStringLiteral(", ") +
+                 us.toString(taken.time(), QStringLiteral("h:mm AP"));
+  if (size) text += QStringLiteral(" · ") + formatBytes(*size);
+  return text;
+}
+
+QCoro::Task<void> writeScreens(QString text) {
+  try {
+    auto writing = Preferences::instance().setString(TakenItems::kScreensKey, text);
+    co_await std::move(writing);
+  } catch (const std::exception& error) {
+    debugLog("camera", error);
+  }
+}
+
+QCoro::Task<void> restoreLater(CameraRoll* roll, TrashEntry entry) {
+  auto restoring = roll->restore(std::move(entry));
+  (void)co_await std::move(restoring);
+}
+
+}  // namespace
+
+QString renameBase(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot >= 1 ? name.left(dot) : name;
+}
+
+TakenItems::TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings)
+    : QObject(screen), screen_(screen), roll_(roll), settings_(settings) {}
+
+void TakenItems::change() {
+  ++changes_;
+  emit changed();
+}
+
+void TakenItems::say(const QString& text) const {
+  if (screen_) NotificationBar::show(screen_, text);
+}
+
+QCoro::Task<void> TakenItems::run(std::function<QCoro::Task<void>()> job) {
+  auto shown = stillShown(this);
+  busy_ = true;
+  change();
+  std::optional<QString> failure;
+  try {
+    auto running = job();
+    co_await std::move(running);
+  } catch (const CameraRollError& error) {
+    failure = error.message();
+  } catch (const std::exception& error) {
+    failure = plainErrorText(error);
+  }
+  if (!shown || !screen_) co_return;
+  if (failure) say(*failure);
+  busy_ = false;
+  change();
+}
+
+std::vector<ItemAction> TakenItems::itemActions(const CameraEntry& entry) {
+  const CameraItem item = entry.item();
+  std::vector<ItemAction> actions;
+  // Transcription and the editors come with their own hooks; until those
+  // are filled their actions are not offered.
+  actions.push_back({QStringLiteral("folder_open"), QColor(0xFF43A047), QStringLiteral("Show in folder"),
+                     [this, item] { startLogged(showFolder(item), "camera"); }, false});
+  actions.push_back({QStringLiteral("drive_file_rename_outline"), QColor(0xFF5C6BC0), QStringLiteral("Rename"),
+                     [this, item] { startLogged(rename(item), "camera"); }, false});
+  actions.push_back({QStringLiteral("share"), QColor(0xFF1565C0), QStringLiteral("Share"),
+                     [this, item] { startLogged(share(item), "camera"); }, false});
+  actions.push_back({QStringLiteral("delete_outline"), QColor(0xFFD32F2F), QStringLiteral("Delete"),
+                     [this, item] { startLogged(remove(item), "camera"); }, true});
+  return actions;
+}
+
+QCoro::Task<void> TakenItems::rename(CameraItem item) {
+  auto shown = stillShown(this);
+  const QString base = renameBase(item.name());
+  auto asking = askText(screen_, KelvoTextKind::Plain, QStringLiteral("Rename"), QStringLiteral("Rename"),
+                        {.initial = base, .label = QStringLiteral("Name")});
+  std::optional<QString> answer = co_await std::move(asking);
+  if (!shown || !screen_ || !answer || answer->isEmpty() || *answer == base) co_return;
+  CameraRoll* roll = &roll_;
+  const QString name = *answer;
+  auto running = run([roll, item, name]() -> QCoro::Task<void> { return renameJob(roll, item, name); });
+  co_await std::move(running);
+}
+
+QCoro::Task<void> TakenItems::renameJob(CameraRoll* roll, CameraItem item, QString name) {
+  auto renaming = roll->rename(std::move(item), std::move(name));
+  (void)co_await std::move(renaming);
+}
+
+QCoro::Task<void> TakenItems::remove(CameraItem item) {
+  auto shown = stillShown(this);
+  const QString noun = nounOf(item.kind());
+  auto asking = kelvoConfirm(screen_, QStringLiteral("Move this ") + noun + QStringLiteral(" to the trash?"),
+                             QStringLiteral("Kept 30 days in Trash, where it can be put back, then deleted for good. "
+                                            "A copy saved or sent somewhere stays there."),
+                             {.cancelLabel = QStringLiteral("Keep it"), .confirmLabel = QStringLiteral("Move to trash"),
+                              .destructive = true});
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !shown || !screen_) co_return;
+  std::optional<TrashEntry> entry;
+  try {
+    auto trashing = roll_.trash(item);
+    entry = co_await std::move(trashing);
+  } catch (const std::exception& error) {
+    if (shown) say(QStringLiteral("Could not move it to the trash: ") + plainErrorText(error));
+    co_return;
+  }
+  if (!entry || !shown || !screen_) co_return;
+  CameraRoll* roll = &roll_;
+  const TrashEntry kept = *entry;
+  NotificationBar::show(screen_, QStringLiteral("Moved to trash"),
+                        {.action = NotificationBar::Action{QStringLiteral("Undo"), [roll, kept] {
+                                                             startLogged(restoreLater(roll, kept), "camera undo");
+                                                           }}});
+}
+
+QCoro::Task<void> TakenItems::showFolder(CameraItem item) {
+  auto shown = stillShown(this);
+  try {
+    auto showing = showInFolder(item.path());
+    co_await std::move(showing);
+  } catch (const std::exception& error) {
+    if (shown) say(QStringLiteral("Could not open the folder: ") + plainErrorText(error));
+  }
+}
+
+QCoro::Task<void> TakenItems::share(CameraItem item) {
+  auto shown = stillShown(this);
+  try {
+    ShareService* service = kelvo::service<ShareService>();
+    if (!service) throw std::runtime_error("there is no way to share files on this system");
+    auto sharing = service->shareFiles({SharedFile{item.path(), item.mime()}});
+    co_await std::move(sharing);
+  } catch (const std::exception& error) {
+    if (shown) say(QStringLiteral("Could not share it: ") + plainErrorText(error));
+  }
+}
+
+QCoro::Task<void> TakenItems::autoSave(CameraItem) { co_return; }
+
+QCoro::Task<void> TakenItems::fullScreen(CameraItem item, bool own) {
+  if (!screen_) co_return;
+  const QString id = CameraEntry::idOf(item);
+  std::vector<ViewableMedia> items;
+  int start = 0;
+  const CameraRoll::Items all = roll_.items();
+  for (const CameraItem& each : *all) {
+    if (each.kind() == CameraKind::audio) continue;
+    if (CameraEntry::idOf(each) == id) start = int(items.size());
+    items.push_back({each.path(), each.kind() == CameraKind::video, each.name(), each.mime(),
+                     detailsOf(each.takenAt(), MediaFacts::instance().fileSize(each.path())), {}});
+  }
+  const bool listed = std::any_of(all->begin(), all->end(), [&](const CameraItem& each) {
+    return each.kind() != CameraKind::audio && CameraEntry::idOf(each) == id;
+  });
+  if (!listed) {
+    start = 0;
+    items = {{item.path(), item.kind() == CameraKind::video, item.name(), item.mime(),
+              detailsOf(item.takenAt(), std::nullopt), {}}};
+  }
+  (void)own;
+  Json screen = {{"s", "full"}, {"path", item.path().toStdString()}, {"own", own}, {"id", id.toStdString()},
+                 {"name", item.name().toStdString()}, {"mime", item.mime().toStdString()}};
+  QPointer<QWidget> context = screen_;
+  auto showing = remembered(std::move(screen), [context, items, start]() -> QCoro::Task<void> {
+    return MediaViewerPage::open(context, items, {.start = start});
+  });
+  co_await std::move(showing);
+}
+
+QCoro::Task<void> TakenItems::remembered(Json screen, std::function<QCoro::Task<void>()> open) {
+  auto shown = stillShown(this);
+  auto entry = std::make_shared<Json>(std::move(screen));
+  openScreens_.push_back(entry);
+  keepScreens();
+  std::exception_ptr failure;
+  try {
+    auto opening = open();
+    co_await std::move(opening);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (shown) {
+    std::erase(openScreens_, entry);
+    keepScreens();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TakenItems::keepScreens() {
+  Json list = Json::array();
+  for (const auto& screen : openScreens_) list.push_back(*screen);
+  startLogged(writeScreens(QString::fromStdString(list.dump())), "camera");
+}
+
+}  // namespace kelvo

@@ -1,0 +1,85 @@
+// What the home screen does with what was taken: the item actions (view,
+// rename, delete with Undo, show in folder, share), `say`, `run` with its
+// busy flag, and the remembered open screens ("camera.openScreens" and the
+// last-use stamp). It belongs to one screen, `screen`, and after every wait
+// it checks that the screen is still there.
+#pragma once
+
+#include "ui/item_action.h"
+
+#include "json_files.h"
+#include "services/camera_item.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kelvo {
+
+class CameraEntry;
+class CameraRoll;
+class CameraSettings;
+
+class TakenItems final : public QObject {
+  Q_OBJECT
+ public:
+  static inline const QString kScreensKey = QStringLiteral("camera.openScreens");
+  static inline const QString kUsedAtKey = QStringLiteral("camera.openScreens.usedAt");
+
+  TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings);
+
+  CameraRoll& roll() const { return roll_; }
+  CameraSettings& settings() const { return settings_; }
+  bool busy() const { return busy_; }
+  // The number of change steps so far; item pages follow it.
+  int changes() const { return changes_; }
+
+  // Shows `text` in the notification bar while the screen is there.
+  void say(const QString& text) const;
+  // Busy while `job` runs; a failure is said in its own words.
+  QCoro::Task<void> run(std::function<QCoro::Task<void>()> job);
+
+  std::vector<ItemAction> itemActions(const CameraEntry& entry);
+
+  QCoro::Task<void> rename(CameraItem item);
+  QCoro::Task<void> remove(CameraItem item);
+  QCoro::Task<void> showFolder(CameraItem item);
+  QCoro::Task<void> share(CameraItem item);
+  // The media viewer on the screen's photos and videos, starting at `item`.
+  QCoro::Task<void> fullScreen(CameraItem item, bool own);
+  // Does nothing; the capture flow calls it after keeping a file.
+  QCoro::Task<void> autoSave(CameraItem item);
+
+  // Runs `open` with `screen` in the list of open screens for as long as it
+  // runs, the stored list following every change.
+  QCoro::Task<void> remembered(Json screen, std::function<QCoro::Task<void>()> open);
+  const std::vector<std::shared_ptr<Json>>& openScreens() const { return openScreens_; }
+
+ signals:
+  // The change step: a visible change of the screen's state.
+  void changed();
+
+ private:
+  void change();
+  void keepScreens();
+  static QCoro::Task<void> renameJob(CameraRoll* roll, CameraItem item, QString name);
+
+  QPointer<QWidget> screen_;
+  CameraRoll& roll_;
+  CameraSettings& settings_;
+  bool busy_ = false;
+  int changes_ = 0;
+  std::vector<std::shared_ptr<Json>> openScreens_;
+};
+
+// The base name offered by Rename: `name` up to its last ".", when that dot
+// is not its first character; else the whole name.
+QString renameBase(const QString& name);
+
+}  // namespace kelvo

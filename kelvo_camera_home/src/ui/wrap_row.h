@@ -1,0 +1,31 @@
+// Children laid out in centred rows that wrap, `gap` apart both ways.
+#pragma once
+
+#include <QWidget>
+
+#include <vector>
+
+namespace kelvo {
+
+class WrapRow final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit WrapRow(int gap, QWidget* parent = nullptr);
+  void add(QWidget* child);
+  const std::vector<QWidget*>& children() const { return children_; }
+
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // Lays the children out for `width`; answers the height used.
+  int place(int width, bool move) const;
+  int gap_;
+  std::vector<QWidget*> children_;
+};
+
+}  // namespace kelvo

@@ -1,0 +1,97 @@
+// The home screen with a real roll on the temporary home: its bar, the
+// Capture card, the start-up loads and the cards of what was taken.
+#include "home_test_support.h"
+
+#include "ui/camera_trash_button.h"
+
+#include "kelvo_app_bar.h"
+#include "kelvo_panel.h"
+#include "kelvo_trash.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace kelvo::testing {
+namespace {
+
+using CameraPageTest = HomeTest;
+
+TEST_F(CameraPageTest, StartLoadsTheRollDropsMissingFilesAndShowsOneCardPerItemNewestFirst) {
+  const QString older = writePhoto(inCamera(QStringLiteral("a.jpg")));
+  const QString newer = writePhoto(inCamera(QStringLiteral("b.jpg")), Qt::blue);
+  storeRoll(Json::array({storedItem(newer, "photo", "2024-05-02T10:00:00.000Z"),
+                         storedItem(inCamera(QStringLiteral("gone.jpg")), "photo", "2024-05-01T12:00:00.000Z"),
+                         storedItem(older, "photo", "2024-05-01T10:00:00.000Z")}));
+  CameraPage& shown = openPage();
+  EXPECT_TRUE(roll->loaded());
+  std::vector<TakenCard*> cards = shown.list()->cards();
+  ASSERT_EQ(cards.size(), 2u);
+  EXPECT_EQ(cards[0]->item().path(), newer);
+  EXPECT_EQ(cards[1]->item().path(), older);
+  EXPECT_EQ(paths(), QStringList({newer, older}));  // the missing file is not listed
+  EXPECT_TRUE(cards[0]->findChild<QLabel*>(QStringLiteral("TakenCardHeader"))
+                  ->text()
+                  .startsWith(QStringLiteral("Photo · Thu, May 2, ")));
+  // A photo offers Show in folder, Rename, Share and Delete (the editors
+  // and the transcriber are not there).
+  EXPECT_EQ(labelsOf(cards[0]), (std::vector<QString>{QStringLiteral("Show in folder"), QStringLiteral("Rename"),
+                                                        QStringLiteral("Share"), QStringLiteral("Delete")}));
+  EXPECT_TRUE(tileOf(cards[0], QStringLiteral("Delete"))->isEnabled());
+}
+
+TEST_F(CameraPageTest, BarHasTheTitleTrashWithItsCountAndSettingsAndTheCaptureCardFollowsItsSetting) {
+  CameraPage& shown = openPage();
+  EXPECT_EQ(shown.trashButton()->toolTip(), QStringLiteral("Trash"));
+  EXPECT_EQ(shown.trashButton()->count(), 0);
+  EXPECT_NE(shown.findChild<QWidget*>(QStringLiteral("CameraSettingsButton")), nullptr);
+  EXPECT_EQ(shown.appBar()->shownActions().front(), shown.trashButton());
+  EXPECT_TRUE(shown.captureCard()->open());
+  EXPECT_EQ(shown.captureButton()->accessibleName(), QStringLiteral("Kelvo Norra Camera: take a photo or a video"));
+  EXPECT_EQ(shown.captureCard()->titleLabel()->text(), QStringLiteral("Capture"));
+
+  // Folding is remembered in the camera settings.
+  shown.captureCard()->header()->click();
+  EXPECT_FALSE(settings->captureOpen());
+  EXPECT_FALSE(shown.captureCard()->open());
+
+  // One item in the bin: the badge and "Trash, 1".
+  const QString photo = writePhoto(inCamera(QStringLiteral("t.jpg")));
+  run(roll->rescan());
+  ASSERT_EQ(items().size(), 1u);
+  (void)run(roll->trash(items().front()));
+  EXPECT_EQ(shown.trashButton()->count(), 1);
+  EXPECT_EQ(shown.trashButton()->toolTip(), QStringLiteral("Trash, 1"));
+}
+
+TEST_F(CameraPageTest, BusyDisablesTheCaptureButtonAndEveryTile) {
+  writePhoto(inCamera(QStringLiteral("p.jpg")));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(shown.list()->cards().size(), 1u);
+  auto never = std::make_shared<bool>(false);
+  auto running = shown.taken().run([never]() -> QCoro::Task<void> { return waitUntilTask(never); });
+  EXPECT_TRUE(shown.taken().busy());
+  EXPECT_FALSE(shown.captureButton()->isEnabled());
+  EXPECT_FALSE(tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->isEnabled());
+  *never = true;
+  run(std::move(running));
+  EXPECT_FALSE(shown.taken().busy());
+  EXPECT_TRUE(shown.captureButton()->isEnabled());
+  EXPECT_TRUE(tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->isEnabled());
+}
+
+TEST_F(CameraPageTest, CardsAreMadeAPageAtATimeAsTheListScrolls) {
+  for (int i = 0; i < 30; ++i) writePhoto(inCamera(QStringLiteral("n%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(items().size(), 30u);
+  EXPECT_EQ(shown.list()->cards().size(), std::size_t(TakenList::kPage));
+  for (int i = 0; i < 10 && shown.list()->cards().size() < 30; ++i) {
+    QScrollBar* bar = shown.scroller()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+  }
+  EXPECT_EQ(shown.list()->cards().size(), 30u);
+}
+
+}  // namespace
+}  // namespace kelvo::testing

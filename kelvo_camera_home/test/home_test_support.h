@@ -1,0 +1,83 @@
+// The home screen on a roll of its own, in a window with an overlay host:
+// photos written into the camera folder, the page made and started.
+#pragma once
+
+#include "ui/camera_page.h"
+#include "ui/small_action.h"
+#include "ui/taken_card.h"
+#include "ui/taken_items.h"
+#include "ui/taken_list.h"
+#include "ui/wrap_row.h"
+
+#include "kit_window.h"
+#include "roll_test_support.h"
+#include "test_support.h"
+
+#include <QImage>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace kelvo::testing {
+
+// Completes once *flag is true.
+inline QCoro::Task<void> waitUntilTask(std::shared_ptr<bool> flag) {
+  while (!*flag) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(5);
+    co_await qCoro(&timer, &QTimer::timeout);
+  }
+}
+
+class HomeTest : public RollTest {
+ protected:
+  ~HomeTest() override {
+    window.reset();
+  }
+
+  // A small JPEG photo at `path`.
+  static QString writePhoto(const QString& path, QColor colour = Qt::red) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    image.save(path, "JPEG");
+    return path;
+  }
+
+  // The page over this test's roll, shown, its start-up ended.
+  CameraPage& openPage() {
+    makeRoll();
+    window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings); },
+                                         QSize(900, 800));
+    CameraPage* made = qobject_cast<CameraPage*>(window->page());
+    run(made->started());
+    QCoreApplication::processEvents();
+    return *made;
+  }
+  CameraPage& page() const { return *qobject_cast<CameraPage*>(window->page()); }
+
+  static std::vector<QString> labelsOf(TakenCard* card) {
+    std::vector<QString> labels;
+    for (QWidget* tile : card->actions()->children()) labels.push_back(static_cast<SmallAction*>(tile)->label());
+    return labels;
+  }
+  static SmallAction* tileOf(TakenCard* card, const QString& label) {
+    for (QWidget* tile : card->actions()->children())
+      if (static_cast<SmallAction*>(tile)->label() == label) return static_cast<SmallAction*>(tile);
+    return nullptr;
+  }
+  // The button labelled `text` on the route on top.
+  QPushButton* buttonOnTop(const QString& text) const {
+    for (QPushButton* button : window->top()->findChildren<QPushButton*>())
+      if (button->text() == text) return button;
+    return nullptr;
+  }
+
+  std::unique_ptr<KitWindow> window;
+};
+
+}  // namespace kelvo::testing

@@ -1,0 +1,18 @@
+// The file-size label laid over a picture: the item's size for people
+// (formatBytes) in white on a translucent grey box; no room at all when the
+// size cannot be read.
+#pragma once
+
+#include <QLabel>
+
+namespace kelvo {
+
+class CameraEntry;
+
+class SizeTag final : public QLabel {
+  Q_OBJECT
+ public:
+  explicit SizeTag(const CameraEntry& entry, QWidget* parent = nullptr);
+};
+
+}  // namespace kelvo

@@ -1,0 +1,112 @@
+// The item actions on real cards with a real roll: rename, delete with
+// Undo, the viewer on a tapped photo.
+#include "home_test_support.h"
+
+#include "kelvo_dialogs.h"
+#include "navigator.h"
+#include "notification_bar.h"
+#include "ui/camera_trash_button.h"
+#include "ui/media_viewer.h"
+
+#include <QLabel>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo::testing {
+namespace {
+
+using ItemActions = HomeTest;
+
+TEST(RenameBase, TheNameUpToItsLastDotUnlessThatDotIsFirst) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"Beach.jpg", "Beach"}, {"a.b.mp4", "a.b"}, {"plain", "plain"}, {".hidden", ".hidden"}, {"x.", "x"}};
+  for (const auto& [name, base] : cases) EXPECT_EQ(renameBase(name), base) << name.toStdString();
+}
+
+TEST_F(ItemActions, RenameOffersTheNameWithoutItsExtensionAndKeepsTheExtension) {
+  writePhoto(inCamera(QStringLiteral("Holiday.jpg")));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(shown.list()->cards().size(), 1u);
+  tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->click();
+  auto* dialog = qobject_cast<KelvoTextDialog*>(window->top());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->lineField()->text(), QStringLiteral("Holiday"));
+  dialog->lineField()->setText(QStringLiteral("Beach"));
+  QTest::keyClick(dialog->lineField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return items().front().name() == QStringLiteral("Beach.jpg"); }));
+  EXPECT_TRUE(QFileInfo::exists(inCamera(QStringLiteral("Beach.jpg"))));
+  EXPECT_FALSE(QFileInfo::exists(inCamera(QStringLiteral("Holiday.jpg"))));
+  ASSERT_TRUE(waitUntil([&] { return !shown.taken().busy(); }));
+  ASSERT_EQ(shown.list()->cards().size(), 1u);
+  EXPECT_EQ(shown.list()->cards().front()->item().name(), QStringLiteral("Beach.jpg"));
+
+  // The same name again changes nothing.
+  tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->click();
+  dialog = qobject_cast<KelvoTextDialog*>(window->top());
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog->lineField(), Qt::Key_Return);
+  QTest::qWait(50);
+  EXPECT_FALSE(shown.taken().busy());
+  EXPECT_EQ(items().front().name(), QStringLiteral("Beach.jpg"));
+}
+
+TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
+  const QString photo = writePhoto(inCamera(QStringLiteral("d.jpg")));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(shown.list()->cards().size(), 1u);
+
+  // "Keep it" keeps it.
+  tileOf(shown.list()->cards().front(), QStringLiteral("Delete"))->click();
+  ASSERT_NE(buttonOnTop(QStringLiteral("Keep it")), nullptr);
+  EXPECT_NE(window->top()->findChild<QLabel*>(), nullptr);
+  buttonOnTop(QStringLiteral("Keep it"))->click();
+  QTest::qWait(50);
+  EXPECT_EQ(items().size(), 1u);
+
+  tileOf(shown.list()->cards().front(), QStringLiteral("Delete"))->click();
+  bool asked = false;
+  for (QLabel* label : window->top()->findChildren<QLabel*>())
+    asked = asked || label->text() == QStringLiteral("Move this photo to the trash?");
+  EXPECT_TRUE(asked);
+  buttonOnTop(QStringLiteral("Move to trash"))->click();
+  ASSERT_TRUE(waitUntil([&] { return items().empty(); }));
+  EXPECT_FALSE(QFileInfo::exists(photo));
+  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Moved to trash"); }));
+  QTest::qWait(20);
+  EXPECT_TRUE(shown.list()->cards().empty());
+  EXPECT_EQ(shown.trashButton()->count(), 1);
+
+  QPushButton* undo = nullptr;
+  for (QPushButton* button : NotificationBar::currentBanner()->findChildren<QPushButton*>())
+    if (button->text() == QStringLiteral("Undo")) undo = button;
+  ASSERT_NE(undo, nullptr);
+  undo->click();
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }));
+  EXPECT_TRUE(QFileInfo::exists(photo));
+  ASSERT_TRUE(waitUntil([&] { return shown.list()->cards().size() == 1; }));
+  EXPECT_EQ(shown.trashButton()->count(), 0);
+}
+
+TEST_F(ItemActions, TappingAPhotoOpensTheViewerOnThePhotosAndVideosAndRemembersIt) {
+  writePhoto(inCamera(QStringLiteral("one.jpg")));
+  CameraPage& shown = openPage();
+  writePhoto(inCamera(QStringLiteral("two.jpg")), Qt::green);
+  run(roll->rescan());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(shown.list()->cards().size(), 2u);
+  QWidget* picture = shown.list()->cards()[1]->picture()->findChild<QWidget*>(QStringLiteral("RollPicture"));
+  ASSERT_NE(picture, nullptr);
+  QTest::mouseClick(picture, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<MediaViewerPage*>(window->top()) != nullptr; }));
+  ASSERT_EQ(shown.taken().openScreens().size(), 1u);
+  EXPECT_EQ((*shown.taken().openScreens().front())["s"], "full");
+  EXPECT_EQ((*shown.taken().openScreens().front())["own"], true);
+  window->navigator->pop();
+  ASSERT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
+}
+
+}  // namespace
+}  // namespace kelvo::testing

@@ -1,0 +1,43 @@
+// The sound editor and the transcriber as the camera finds them: process-
+// wide values, empty until sound editing fills them; an empty one means the
+// feature is not there (no "Transcribe audio" without a transcriber).
+#pragma once
+
+#include "services/timed_words.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kelvo {
+
+// The transcriber that reads a whole file in pieces.
+class ChunkedTranscriber {
+ public:
+  virtual ~ChunkedTranscriber() = default;
+  // Nothing when transcription can run, else the text to show.
+  virtual QCoro::Task<std::optional<QString>> problem() = 0;
+  // The file's words in time order, reporting whole percentages on the way;
+  // fails with the text to show when it cannot run or stops early.
+  virtual QCoro::Task<std::vector<TimedWords>> transcribeTimed(QString path, std::function<void(int)> onProgress) = 0;
+};
+
+struct SoundEditHooks {
+  // The sound editor on a sound file: the edited file's path (the same when
+  // nothing changed), or nothing when the user backs out.
+  static inline std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString path)> editAudioRecording;
+  // The transcriber of the item actions and the video editor's captions.
+  static inline std::shared_ptr<ChunkedTranscriber> chunkedTranscriber;
+  // Makes sure the speech model is installed; never fails.
+  static inline std::function<QCoro::Task<void>()> ensureModel;
+  // The transcriber settings card of the camera settings screen.
+  static inline std::function<QWidget*()> transcriberCardBuilder;
+};
+
+}  // namespace kelvo

@@ -51,7 +51,7 @@ class HomeTest : public RollTest {
   // The page over this test's roll, shown, its start-up ended.
   CameraPage& openPage() {
     makeRoll();
-    window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings); },
+    window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
                                          QSize(900, 800));
     CameraPage* made = qobject_cast<CameraPage*>(window->page());
     run(made->started());

@@ -4,11 +4,15 @@
 #include "test_support.h"
 #include "x_session.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
 
 namespace kelvo::testing {
@@ -19,7 +23,9 @@ const QString kTitle = QStringLiteral("Kelvo Norra Camera");
 // The program started on a session, with a fresh home.
 class Program {
  public:
-  Program(XSession& x, const QString& executable, const QStringList& arguments = {}, const QString& bus = {}) {
+  Program(XSession& x, const QString& executable, const QStringList& arguments = {}, const QString& bus = {},
+          const std::function<void(const QString& home)>& prepare = {}) {
+    if (prepare) prepare(home_.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", x.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -191,6 +197,47 @@ TEST(Bundle, TheApplicationGetsItsArgumentsAndTheServicesInTheirOrder) {
   EXPECT_EQ(report["services"].get<std::vector<std::string>>(), expectedServices);
   EXPECT_TRUE(report["view"].get<bool>());
   EXPECT_TRUE(QString::fromStdString(report["assets"].get<std::string>()).endsWith("/data/assets"));
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+// Pixels of `image` close to `colour`.
+int pixelsNear(const QImage& image, QColor colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
+          std::abs(c.blue() - colour.blue()) < 40)
+        ++count;
+    }
+  return count;
+}
+
+TEST(Bundle, TheCameraHomeScreenShowsThePhotosOfThePreparedCameraFolder) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  const auto prepare = [](const QString& home) {
+    const QString folder = home + QStringLiteral("/Pictures/Kelvo Norra");
+    QDir().mkpath(folder);
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(230, 20, 20));
+    photo.save(folder + QStringLiteral("/red.jpg"), "JPEG", 95);
+  };
+  Program program(x, bundle.program(), {}, {}, prepare);
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
+  // The photo is found by the start-up rescan and drawn on its card.
+  QImage shot;
+  const bool shown = waitUntil(
+      [&] {
+        shot = x.grab(*window);
+        return !shot.isNull() && pixelsNear(shot, QColor(230, 20, 20)) > 20000;
+      },
+      std::chrono::milliseconds(15000));
+  if (!shot.isNull()) shot.save(QStringLiteral(KELVO_BUNDLE_DIR "/../camera_home_bundle.png"));
+  EXPECT_TRUE(shown) << "the photo's red does not show on the screen";
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
 }

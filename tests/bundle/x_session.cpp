@@ -98,6 +98,23 @@ WindowGeometry XSession::geometry(xcb_window_t window) {
   return result;
 }
 
+QImage XSession::grab(xcb_window_t window) {
+  const WindowGeometry size = geometry(window);
+  if (size.width <= 0 || size.height <= 0) return {};
+  auto cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, std::uint16_t(size.width),
+                              std::uint16_t(size.height), ~0u);
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
+  if (!reply) return {};
+  QImage image;
+  const int length = xcb_get_image_data_length(reply);
+  // Xvfb's 24-bit screens keep 32 bits per pixel, blue first.
+  if (reply->depth >= 24 && length >= size.width * size.height * 4) {
+    image = QImage(xcb_get_image_data(reply), size.width, size.height, size.width * 4, QImage::Format_RGB32).copy();
+  }
+  std::free(reply);
+  return image;
+}
+
 QByteArray XSession::property(xcb_window_t window, const char* name) {
   auto cookie = xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 4096);
   xcb_get_property_reply_t* reply = xcb_get_property_reply(connection_, cookie, nullptr);

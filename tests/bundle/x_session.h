@@ -3,6 +3,7 @@
 // and properties, and a polite close as a window manager sends it.
 #pragma once
 
+#include <QImage>
 #include <QProcess>
 #include <QString>
 
@@ -37,6 +38,9 @@ class XSession {
   WindowGeometry geometry(xcb_window_t window);
   QString title(xcb_window_t window);
   QByteArray property(xcb_window_t window, const char* name);
+  // The window's content as it is drawn now (a null image when it cannot
+  // be read).
+  QImage grab(xcb_window_t window);
   // Asks the window to close (WM_DELETE_WINDOW), as a window manager does.
   void requestClose(xcb_window_t window);
 

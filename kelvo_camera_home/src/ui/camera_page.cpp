@@ -13,6 +13,7 @@
 #include "icon_button.h"
 #include "kelvo_app_bar.h"
 #include "kit_control.h"
+#include "preferences.h"
 #include "still_shown.h"
 #include "theme_controller.h"
 
@@ -57,10 +58,10 @@ class CapturePicture final : public QWidget {
 }  // namespace
 
 CameraPage::CameraPage(QPixmap picture, QWidget* parent)
-    : CameraPage(std::move(picture), CameraRoll::instance(), CameraSettings::instance(), parent) {}
+    : CameraPage(std::move(picture), CameraRoll::instance(), CameraSettings::instance(), Preferences::instance(), parent) {}
 
-CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, QWidget* parent)
-    : QWidget(parent), taken_(new TakenItems(this, roll, settings)) {
+CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, Preferences& store, QWidget* parent)
+    : QWidget(parent), taken_(new TakenItems(this, roll, settings, store)) {
   setObjectName(QStringLiteral("CameraPage"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -96,6 +97,36 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   connect(&settings, &CameraSettings::changed, this, &CameraPage::refresh);
   connect(taken_, &TakenItems::changed, this, &CameraPage::refresh);
   startLogged(start(this, &roll, &settings), "camera");
+  startLogged(reopenAfterFirstFrame(this), "camera");
+}
+
+QCoro::Task<void> CameraPage::reopenAfterFirstFrame(CameraPage* page) {
+  auto shown = stillShown(page);
+  // After the first frame has been drawn.
+  QTimer frame;
+  frame.setSingleShot(true);
+  frame.start(0);
+  co_await qCoro(&frame, &QTimer::timeout);
+  if (!shown) co_return;
+  auto reopening = page->taken_->reopenScreens(Json{{"s", "capture"}},
+                                               [page](Json screen) { return page->reopenOne(std::move(screen)); });
+  co_await std::move(reopening);
+}
+
+QCoro::Task<bool> CameraPage::reopenOne(Json screen) {
+  if (screen.is_object() && screen.value("s", Json()) == "capture") {
+    capture();
+    co_return true;
+  }
+  auto handing = taken_->reopenOne(std::move(screen));
+  co_return co_await std::move(handing);
+}
+
+CameraPage::~CameraPage() {
+  // The screen goes: its cards no longer follow the roll, and word edits
+  // still waiting for their save are saved now.
+  disconnect(&taken_->roll(), nullptr, list_, nullptr);
+  taken_->saveWordsNow();
 }
 
 QWidget* CameraPage::captureButtons(const QPixmap& picture) {

@@ -5,6 +5,8 @@
 // camera settings.
 #pragma once
 
+#include "json_files.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -20,6 +22,7 @@ class CameraRoll;
 class CameraSettings;
 class CameraTrashButton;
 class KelvoAppBar;
+class Preferences;
 class KelvoPanel;
 class TakenItems;
 class TakenList;
@@ -31,7 +34,13 @@ class CameraPage final : public QWidget {
   // `picture` is the Capture button's picture.
   explicit CameraPage(QPixmap picture, QWidget* parent = nullptr);
   // The same over another roll and settings (tests, benchmarks).
-  CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, QWidget* parent = nullptr);
+  CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, Preferences& store, QWidget* parent = nullptr);
+
+  // The home screen's own step of reopening a remembered screen: the
+  // capture screen; everything else goes on to the taken items.
+  QCoro::Task<bool> reopenOne(Json screen);
+
+  ~CameraPage() override;
 
   TakenItems& taken() const { return *taken_; }
   KelvoAppBar* appBar() const { return bar_; }
@@ -51,6 +60,7 @@ class CameraPage final : public QWidget {
   void capture();
   void refresh();
   static QCoro::Task<void> start(CameraPage* page, CameraRoll* roll, CameraSettings* settings);
+  static QCoro::Task<void> reopenAfterFirstFrame(CameraPage* page);
 
   TakenItems* taken_;
   KelvoAppBar* bar_ = nullptr;

@@ -15,7 +15,11 @@
 #include "section_card.h"
 #include "theme_controller.h"
 
+#include <QClipboard>
+#include <QFrame>
 #include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -115,6 +119,7 @@ TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
   actions_ = new WrapRow(6);
   column->addWidget(actions_);
   refreshBusy();
+  if (item_.kind() != CameraKind::photo && !item_.words().empty()) column->addWidget(makeWords());
   connect(&taken_, &TakenItems::changed, this, &TakenCard::refreshBusy);
 
   auto* outer = new QVBoxLayout(this);
@@ -155,6 +160,72 @@ QWidget* TakenCard::makePicture() {
   tag->move(4, 4);
   tag->raise();
   return holder;
+}
+
+bool TakenCard::takeWords(const CameraItem& item) {
+  if (item.path() != item_.path() || item.withWords({}) != item_.withWords({})) return false;
+  if (item.words().size() != item_.words().size()) return false;
+  item_ = item;
+  refreshBusy();  // the tiles act on the new state
+  return true;
+}
+
+QWidget* TakenCard::makeWords() {
+  const auto& theme = themeOf(this);
+  auto* box = new QFrame;
+  box->setObjectName(QStringLiteral("TranscriptBox"));
+  box->setStyleSheet(QStringLiteral("QFrame#TranscriptBox { background: %1; border-radius: 12px; }")
+                         .arg(theme.scheme.surfaceContainerHigh.name()));
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(12, 10, 12, 10);
+  column->setSpacing(6);
+  auto* title = new QLabel(QStringLiteral("Transcript"));
+  styleLabel(title, theme.text.titleSmall, theme.scheme.onSurface);
+  column->addWidget(title);
+  auto* hint = new QLabel(item_.kind() == CameraKind::video
+                              ? QStringLiteral("Tap the words to correct them; the captions use them as they are here.")
+                              : QStringLiteral("Tap the words to correct them."));
+  hint->setWordWrap(true);
+  styleLabel(hint, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+  column->addWidget(hint);
+  const std::vector<QString>& texts = taken_.editorsOf(item_);
+  const std::vector<TimedWords>& spans = item_.words();
+  for (std::size_t i = 0; i < texts.size() && i < spans.size(); ++i) {
+    auto* row = new QHBoxLayout;
+    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(spans[i].start()).count();
+    auto* at = new QLabel(QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    TextStyle small = theme.text.labelSmall;
+    styleLabel(at, small, theme.scheme.onSurfaceVariant);
+    at->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    row->addWidget(at);
+    auto* editor = new QPlainTextEdit(texts[i]);
+    editor->setObjectName(QStringLiteral("WordEditor"));
+    editor->setFrameShape(QFrame::NoFrame);
+    editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    editor->setFixedHeight(std::max(28, editor->fontMetrics().lineSpacing() * 2 + 8));
+    TakenItems* taken = &taken_;
+    const int index = int(i);
+    // Through the taken items' context: an editor going with its card after
+    // them reports nothing.
+    connect(editor, &QPlainTextEdit::textChanged, taken,
+            [this, taken, editor, index] { taken->edited(item_, index, editor->toPlainText()); });
+    row->addWidget(editor, 1);
+    column->addLayout(row);
+    wordEditors_.push_back(editor);
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  auto* copy = new QPushButton(QStringLiteral("Copy"));
+  copy->setObjectName(QStringLiteral("CopyTranscript"));
+  copy->setFlat(true);
+  TakenItems* taken = &taken_;
+  connect(copy, &QPushButton::clicked, this, [this, taken] {
+    QGuiApplication::clipboard()->setText(taken->transcriptOf(item_));
+    taken->say(QStringLiteral("Transcript copied."));
+  });
+  buttons->addWidget(copy);
+  column->addLayout(buttons);
+  return box;
 }
 
 void TakenCard::fillActions() {

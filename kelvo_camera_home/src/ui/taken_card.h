@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <vector>
+
+class QPlainTextEdit;
 class QProgressBar;
 
 namespace kelvo {
@@ -22,6 +25,11 @@ class TakenCard final : public QWidget {
   TakenCard(TakenItems& taken, CameraItem item, QWidget* parent = nullptr);
 
   const CameraItem& item() const { return item_; }
+  // Takes a new state of the same item whose only change is its words (a
+  // saved edit): the card stays, so typing in it goes on.
+  bool takeWords(const CameraItem& item);
+  // The transcript's word editors, one per span (none without words).
+  const std::vector<QPlainTextEdit*>& wordEditors() const { return wordEditors_; }
   WrapRow* actions() const { return actions_; }
   QWidget* picture() const { return picture_; }
 
@@ -33,6 +41,7 @@ class TakenCard final : public QWidget {
 
  private:
   QWidget* makePicture();
+  QWidget* makeWords();
   void refreshBusy();
   void fillActions();
 
@@ -41,6 +50,7 @@ class TakenCard final : public QWidget {
   QWidget* picture_ = nullptr;
   QProgressBar* progress_ = nullptr;
   WrapRow* actions_ = nullptr;
+  std::vector<QPlainTextEdit*> wordEditors_;
 };
 
 }  // namespace kelvo

@@ -41,9 +41,9 @@ QString detailsOf(const QDateTime& taken, std::optional<std::int64_t> size) {
   return text;
 }
 
-QCoro::Task<void> writeScreens(QString text) {
+QCoro::Task<void> writeScreens(Preferences* store, QString text) {
   try {
-    auto writing = Preferences::instance().setString(TakenItems::kScreensKey, text);
+    auto writing = store->setString(TakenItems::kScreensKey, text);
     co_await std::move(writing);
   } catch (const std::exception& error) {
     debugLog("camera", error);
@@ -62,8 +62,15 @@ QString renameBase(const QString& name) {
   return dot >= 1 ? name.left(dot) : name;
 }
 
-TakenItems::TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings)
-    : QObject(screen), screen_(screen), roll_(roll), settings_(settings) {}
+TakenItems::TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings, Preferences& store)
+    : QObject(screen), screen_(screen), store_(store), roll_(roll), settings_(settings), wordsTimer_(new QTimer(this)) {
+  wordsTimer_->setSingleShot(true);
+  wordsTimer_->setInterval(600);
+  connect(wordsTimer_, &QTimer::timeout, this, &TakenItems::saveWordsNow);
+}
+
+// Edits still waiting for their save are saved as the screen goes.
+TakenItems::~TakenItems() { saveWordsNow(); }
 
 void TakenItems::change() {
   ++changes_;
@@ -137,6 +144,8 @@ QCoro::Task<void> TakenItems::remove(CameraItem item) {
                               .destructive = true});
   const bool confirmed = co_await std::move(asking);
   if (!confirmed || !shown || !screen_) co_return;
+  saveWordsNow();
+  dropEditors(item.path());
   std::optional<TrashEntry> entry;
   try {
     auto trashing = roll_.trash(item);
@@ -230,7 +239,7 @@ QCoro::Task<void> TakenItems::remembered(Json screen, std::function<QCoro::Task<
 void TakenItems::keepScreens() {
   Json list = Json::array();
   for (const auto& screen : openScreens_) list.push_back(*screen);
-  startLogged(writeScreens(QString::fromStdString(list.dump())), "camera");
+  startLogged(writeScreens(&store_, QString::fromStdString(list.dump())), "camera");
 }
 
 }  // namespace kelvo

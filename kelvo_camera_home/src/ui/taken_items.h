@@ -16,7 +16,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QTimer>
+
 #include <functional>
+#include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -25,6 +29,7 @@ namespace kelvo {
 class CameraEntry;
 class CameraRoll;
 class CameraSettings;
+class Preferences;
 
 class TakenItems final : public QObject {
   Q_OBJECT
@@ -32,7 +37,8 @@ class TakenItems final : public QObject {
   static inline const QString kScreensKey = QStringLiteral("camera.openScreens");
   static inline const QString kUsedAtKey = QStringLiteral("camera.openScreens.usedAt");
 
-  TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings);
+  TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings, Preferences& store);
+  ~TakenItems() override;
 
   CameraRoll& roll() const { return roll_; }
   CameraSettings& settings() const { return settings_; }
@@ -61,6 +67,37 @@ class TakenItems final : public QObject {
   QCoro::Task<void> remembered(Json screen, std::function<QCoro::Task<void>()> open);
   const std::vector<std::shared_ptr<Json>>& openScreens() const { return openScreens_; }
 
+  // Reopens the remembered screens in their stored order through `reopen`
+  // (the home screen's step, which hands what it does not know on to
+  // reopenOne), or `fresh` alone when the application was last used 30
+  // minutes ago or longer, or never. Stamps the last use from now on.
+  using Reopen = std::function<QCoro::Task<bool>(Json screen)>;
+  QCoro::Task<void> reopenScreens(Json fresh, Reopen reopen);
+  // The screens this half knows: "full" (and "open", "edit", "filter",
+  // "entryEdit" once their pages are there). True when it was opened.
+  QCoro::Task<bool> reopenOne(Json screen);
+  // The first answer of `find` that is not nothing, asked at once and then
+  // every 250 ms, at most 40 times, while the screen is there.
+  QCoro::Task<std::optional<CameraItem>> waitFor(std::function<std::optional<CameraItem>()> find);
+
+  // The word editors' texts of an item, one per span, made from its words
+  // on first need.
+  std::vector<QString>& editorsOf(const CameraItem& item);
+  // The editors' texts trimmed, empty ones left out, joined with blanks.
+  QString transcriptOf(const CameraItem& item);
+  // Editor `index` of the item now holds `text`; its save follows 600 ms
+  // after the last edit. Every item edited meanwhile is saved.
+  void edited(const CameraItem& item, int index, const QString& text);
+  // Saves the pending word edits now (before a trash, a replacement or a
+  // transcription, and when the screen goes).
+  void saveWordsNow();
+  // Forgets the editors of `path`.
+  void dropEditors(const QString& path);
+
+  // The last use, stamped in the store (milliseconds since the epoch).
+  QCoro::Task<void> used();
+  std::optional<QDateTime> lastUsed() const;
+
  signals:
   // The change step: a visible change of the screen's state.
   void changed();
@@ -70,12 +107,20 @@ class TakenItems final : public QObject {
   void keepScreens();
   static QCoro::Task<void> renameJob(CameraRoll* roll, CameraItem item, QString name);
 
+  void watchUse();
+  static QCoro::Task<void> saveWords(CameraRoll* roll, QString path, std::vector<QString> texts);
+
   QPointer<QWidget> screen_;
+  Preferences& store_;
+  bool watching_ = false;
   CameraRoll& roll_;
   CameraSettings& settings_;
   bool busy_ = false;
   int changes_ = 0;
   std::vector<std::shared_ptr<Json>> openScreens_;
+  std::map<QString, std::vector<QString>> editors_;
+  std::set<QString> unsavedWords_;
+  QTimer* wordsTimer_;
 };
 
 // The base name offered by Rename: `name` up to its last ".", when that dot

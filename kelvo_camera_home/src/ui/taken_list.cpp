@@ -50,7 +50,7 @@ void TakenList::rebuild() {
     const CameraItem& item = (*items_)[i];
     auto found = old.find(item.path());
     TakenCard* card = nullptr;
-    if (found != old.end() && found->second->item() == item) {
+    if (found != old.end() && (found->second->item() == item || found->second->takeWords(item))) {
       card = found->second;
       old.erase(found);
     } else {

@@ -1,0 +1,169 @@
+// The camera home screen over a roll of 10,000 photos (1600 x 1200 JPEGs),
+// offscreen: the time from making the page to its first screen of cards
+// drawn with their pictures, and the longest scroll step that makes more
+// cards (the pictures decode on worker threads meanwhile). The files are
+// made once, in a temporary home.
+#include "ui/camera_page.h"
+#include "ui/roll_picture.h"
+#include "ui/taken_card.h"
+#include "ui/taken_list.h"
+
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+
+#include "navigator.h"
+#include "overlay_host.h"
+#include "preferences.h"
+#include "theme.h"
+#include "theme_controller.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace kelvo {
+namespace {
+
+constexpr int kItems = 10'000;
+
+QTemporaryDir& home() {
+  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvo-home-bench-XXXXXX"));
+  return dir;
+}
+
+QString cameraFolder() { return home().path() + QStringLiteral("/Pictures/Kelvo Norra"); }
+
+const QString& storedRoll() {
+  static const QString text = [] {
+    QDir().mkpath(cameraFolder());
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    QLinearGradient shade(0, 0, 1600, 1200);
+    shade.setColorAt(0, QColor(30, 90, 160));
+    shade.setColorAt(1, QColor(220, 170, 60));
+    painter.fillRect(photo.rect(), shade);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 90);
+    Json list = Json::array();
+    const std::int64_t base = 1'700'000'000'000;
+    for (int i = 0; i < kItems; ++i) {
+      const QString path = cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+      QFile file(path);
+      file.open(QIODevice::WriteOnly);
+      file.write(bytes);
+      list.insert(list.begin(), CameraItem(path, lastComponent(path), QStringLiteral("image/jpeg"), CameraKind::photo,
+                                           (base + i * 1000) * 1000)
+                                    .toJson());
+    }
+    return QString::fromStdString(list.dump());
+  }();
+  return text;
+}
+
+bool picturesShown(CameraPage* page, int viewportBottom) {
+  const std::vector<TakenCard*> cards = page->list()->cards();
+  if (cards.empty()) return false;
+  for (TakenCard* card : cards) {
+    const QPoint top = card->mapTo(page->scroller()->viewport(), QPoint(0, 0));
+    if (top.y() > viewportBottom) break;
+    auto* picture = card->findChild<RollPicture*>();
+    if (picture && picture->image().isNull()) return false;
+  }
+  return true;
+}
+
+struct Figures {
+  double firstScreenMs = 0;
+  double longestScrollStepMs = 0;
+};
+
+Figures run() {
+  const QString storeFile = home().path() + QStringLiteral("/preferences.json");
+  QFile::remove(storeFile);
+  {
+    Preferences seed(storeFile);
+    (void)seed.setString(CameraRoll::kRollKey, storedRoll());
+  }
+  Preferences store(storeFile);
+  CameraSettings settings(store);
+  CameraRoll roll(store, settings, home().path() + QStringLiteral("/support"));
+
+  QWidget root;
+  root.resize(1280, 720);
+  OverlayHost::install(&root);
+  auto* navigator = new Navigator(&root);
+  navigator->resize(root.size());
+  QElapsedTimer clock;
+  clock.start();
+  (void)navigator->push(std::make_unique<PageRoute>(
+      [&] { return new CameraPage(QPixmap(), roll, settings, store); }));
+  root.show();
+  auto* page = qobject_cast<CameraPage*>(navigator->current()->content());
+  QEventLoop loop;
+  const int bottom = page->scroller()->viewport()->height();
+  while (!picturesShown(page, bottom)) loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  (void)root.grab();  // the frame drawn
+  Figures figures;
+  figures.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
+
+  // Scrolling: each step moves to the end of what is made; the step that
+  // makes the next cards must not wait on a decode.
+  QScrollBar* bar = page->scroller()->verticalScrollBar();
+  for (int step = 0; step < 20; ++step) {
+    QElapsedTimer stepClock;
+    stepClock.start();
+    bar->setValue(bar->maximum());
+    loop.processEvents();
+    (void)root.grab();
+    figures.longestScrollStepMs = std::max(figures.longestScrollStepMs, double(stepClock.nsecsElapsed()) / 1e6);
+  }
+  delete navigator;
+  auto settling = roll.idle();
+  while (!settling.isReady()) loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
+  return figures;
+}
+
+void firstScreenOfCards(benchmark::State& state) {
+  (void)storedRoll();
+  double first = 0, step = 0;
+  for (auto _ : state) {
+    const Figures figures = run();
+    first += figures.firstScreenMs;
+    step = std::max(step, figures.longestScrollStepMs);
+    state.SetIterationTime(figures.firstScreenMs / 1000);
+  }
+  state.counters["first_screen_ms"] = first / double(state.iterations());
+  state.counters["longest_scroll_step_ms"] = step;
+  state.counters["items"] = kItems;
+}
+
+BENCHMARK(firstScreenOfCards)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace kelvo
+
+int main(int argc, char** argv) {
+  qputenv("HOME", kelvo::home().path().toUtf8());
+  qputenv("XDG_DATA_HOME", (kelvo::home().path() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (kelvo::home().path() + QStringLiteral("/.config")).toUtf8());
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  kelvo::ThemeController::instance().setThemes(kelvo::AppTheme::light(), kelvo::AppTheme::dark());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -70,7 +70,7 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   trash_ = new CameraTrashButton(&roll.bin());
   // The camera settings screen comes with its own change; until then the
   // button is there and opens nothing.
-  auto* settingsButton = new IconButton(QStringLiteral("settings_outlined"), QStringLiteral("Camera settings"));
+  auto* settingsButton = new IconButton(QStringLiteral("settings"), QStringLiteral("Camera settings"));
   settingsButton->setObjectName(QStringLiteral("CameraSettingsButton"));
   bar_ = new KelvoAppBar({.title = QStringLiteral("Camera"), .actions = {trash_, settingsButton}});
   layout->addWidget(bar_);
@@ -83,7 +83,7 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(16, 8, 16, 16);
   column->setSpacing(12);
-  captureCard_ = cameraFoldCard(QStringLiteral("photo_camera_outlined"), QStringLiteral("Capture"),
+  captureCard_ = cameraFoldCard(QStringLiteral("photo_camera"), QStringLiteral("Capture"),
                                 settings.captureOpen(), nullptr, captureButtons(picture));
   CameraSettings* settingsOf = &settings;
   captureCard_->setOnToggle([settingsOf] { settingsOf->setCaptureOpen(!settingsOf->captureOpen()); });

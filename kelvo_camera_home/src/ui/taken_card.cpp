@@ -100,7 +100,7 @@ TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
   styleLabel(title, theme.text.labelLarge, theme.scheme.onSurface);
   header->addWidget(title, 1);
   if (taken_.settings().isHidden(CameraEntry::idOf(item_))) {
-    auto* hidden = new QLabel(QStringLiteral("visibility_off_outlined"));
+    auto* hidden = new QLabel(QStringLiteral("visibility_off"));
     hidden->setAccessibleName(QStringLiteral("Hidden"));
     styleGlyph(hidden, 18, theme.scheme.onSurfaceVariant);
     header->addWidget(hidden);

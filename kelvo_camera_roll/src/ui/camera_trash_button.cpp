@@ -27,7 +27,7 @@ QCoro::Task<void> listBin(QPointer<KelvoTrash> bin) {
 }  // namespace
 
 CameraTrashButton::CameraTrashButton(KelvoTrash* bin, QWidget* parent)
-    : IconButton(QStringLiteral("delete_outlined"), QStringLiteral("Trash"), parent),
+    : IconButton(QStringLiteral("delete_outline"), QStringLiteral("Trash"), parent),
       bin_(bin ? bin : &CameraRoll::instance().bin()) {
   setObjectName(QStringLiteral("CameraTrashButton"));
   connect(bin_, &TrashSource::changed, this, &CameraTrashButton::refresh);

@@ -68,11 +68,11 @@ RollPicture::RollPicture(QString path, CameraKind kind, QSize box, Fit fit, doub
 
 QString RollPicture::glyphOf(CameraKind kind) {
   switch (kind) {
-    case CameraKind::photo: return QStringLiteral("photo_outlined");
-    case CameraKind::video: return QStringLiteral("videocam_outlined");
+    case CameraKind::photo: return QStringLiteral("photo");
+    case CameraKind::video: return QStringLiteral("videocam");
     case CameraKind::audio: return QStringLiteral("graphic_eq");
   }
-  return QStringLiteral("photo_outlined");
+  return QStringLiteral("photo");
 }
 
 void RollPicture::showEvent(QShowEvent* event) {

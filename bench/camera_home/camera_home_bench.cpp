@@ -129,6 +129,7 @@ Figures run() {
     loop.processEvents();
     (void)root.grab();
     figures.longestScrollStepMs = std::max(figures.longestScrollStepMs, double(stepClock.nsecsElapsed()) / 1e6);
+    if (qEnvironmentVariableIsSet("KELVO_BENCH_STEPS")) fprintf(stderr, "step %d: %.1f ms, %zu cards\n", step, double(stepClock.nsecsElapsed()) / 1e6, page->list()->cards().size());
   }
   delete navigator;
   auto settling = roll.idle();

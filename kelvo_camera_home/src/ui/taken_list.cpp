@@ -77,8 +77,16 @@ void TakenList::growIfNear() {
   if (!scroller_ || !items_ || cards_.size() >= items_->size()) return;
   QScrollBar* bar = scroller_->verticalScrollBar();
   if (bar->maximum() - bar->value() > 2 * scroller_->viewport()->height()) return;
-  // One page per turn of the event loop, so scrolling never waits for many.
-  makeUpTo(cards_.size() + kPage);
+  // A few cards per turn of the event loop, so a scroll never waits for
+  // many; the next few follow on the next turn while still near the end.
+  makeUpTo(cards_.size() + kStep);
+  if (!growing_) {
+    growing_ = true;
+    QTimer::singleShot(0, this, [this] {
+      growing_ = false;
+      growIfNear();
+    });
+  }
 }
 
 }  // namespace kelvo

@@ -22,6 +22,7 @@ class TakenList final : public QWidget {
   Q_OBJECT
  public:
   static constexpr int kPage = 12;
+  static constexpr int kStep = 4;
 
   TakenList(TakenItems& taken, QScrollArea* scroller, QWidget* parent = nullptr);
 
@@ -40,6 +41,7 @@ class TakenList final : public QWidget {
   CameraRoll::Items items_;
   std::vector<TakenCard*> cards_;
   QWidget* empty_;
+  bool growing_ = false;
 };
 
 }  // namespace kelvo

@@ -3,15 +3,14 @@
 namespace kelvo {
 
 WrapRow::WrapRow(int gap, QWidget* parent) : QWidget(parent), gap_(gap) {
-  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  policy.setHeightForWidth(true);
-  setSizePolicy(policy);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
 void WrapRow::add(QWidget* child) {
   child->setParent(this);
   children_.push_back(child);
-  updateGeometry();
+  // One row until the first resize tells the width.
+  setFixedHeight(sizeHint().height());
 }
 
 int WrapRow::place(int width, bool move) const {
@@ -48,9 +47,12 @@ int WrapRow::heightForWidth(int width) const { return place(width, false); }
 QSize WrapRow::sizeHint() const {
   int width = 0;
   for (QWidget* child : children_) width += child->sizeHint().width() + gap_;
-  return QSize(std::max(0, width - gap_), heightForWidth(std::max(1, width)));
+  return QSize(std::max(0, width - gap_), place(std::max(1, width - gap_), false));
 }
 
-void WrapRow::resizeEvent(QResizeEvent*) { place(width(), true); }
+void WrapRow::resizeEvent(QResizeEvent*) {
+  const int height = place(width(), true);
+  if (height != minimumHeight()) setFixedHeight(height);
+}
 
 }  // namespace kelvo

@@ -1,4 +1,6 @@
-// Children laid out in centred rows that wrap, `gap` apart both ways.
+// Children laid out in centred rows that wrap, `gap` apart both ways. Its
+// height follows its width as it is resized (no height-for-width query, so
+// a long column of them lays out in one pass).
 #pragma once
 
 #include <QWidget>
@@ -14,7 +16,6 @@ class WrapRow final : public QWidget {
   void add(QWidget* child);
   const std::vector<QWidget*>& children() const { return children_; }
 
-  bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
 

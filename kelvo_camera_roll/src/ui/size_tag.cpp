@@ -3,7 +3,20 @@
 #include "services/camera_browse.h"
 #include "services/media_facts.h"
 
+#include <QPainter>
+
 namespace kelvo {
+
+void SizeTag::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor::fromRgba(0xE0707070));
+  painter.drawRoundedRect(QRectF(rect()), 2, 2);
+  painter.setPen(Qt::white);
+  painter.setFont(font());
+  painter.drawText(contentsRect(), Qt::AlignCenter, text());
+}
 
 SizeTag::SizeTag(const CameraEntry& entry, QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("SizeTag"));
@@ -13,8 +26,11 @@ SizeTag::SizeTag(const CameraEntry& entry, QWidget* parent) : QLabel(parent) {
     return;
   }
   setText(formatBytes(*size));
-  setStyleSheet(QStringLiteral("QLabel { color: white; font-size: 12px; background: rgba(112, 112, 112, 224);"
-                               " border-radius: 2px; padding: 1px 4px; }"));
+  QFont small = font();
+  small.setPixelSize(12);
+  setFont(small);
+  setContentsMargins(4, 1, 4, 1);
+  setAutoFillBackground(false);
   adjustSize();
 }
 

@@ -13,6 +13,9 @@ class SizeTag final : public QLabel {
   Q_OBJECT
  public:
   explicit SizeTag(const CameraEntry& entry, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace kelvo

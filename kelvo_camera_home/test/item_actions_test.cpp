@@ -6,6 +6,9 @@
 #include "navigator.h"
 #include "notification_bar.h"
 #include "ui/camera_trash_button.h"
+#include "ui/item_pager.h"
+
+#include "background.h"
 #include "ui/media_viewer.h"
 
 #include <QLabel>
@@ -90,7 +93,7 @@ TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   EXPECT_EQ(shown.trashButton()->count(), 0);
 }
 
-TEST_F(ItemActions, TappingAPhotoOpensTheViewerOnThePhotosAndVideosAndRemembersIt) {
+TEST_F(ItemActions, TappingAPhotoOpensThePagerAndTheViewerIsRememberedWhileOpen) {
   writePhoto(inCamera(QStringLiteral("one.jpg")));
   CameraPage& shown = openPage();
   writePhoto(inCamera(QStringLiteral("two.jpg")), Qt::green);
@@ -100,6 +103,11 @@ TEST_F(ItemActions, TappingAPhotoOpensTheViewerOnThePhotosAndVideosAndRemembersI
   QWidget* picture = shown.list()->cards()[1]->picture()->findChild<QWidget*>(QStringLiteral("RollPicture"));
   ASSERT_NE(picture, nullptr);
   QTest::mouseClick(picture, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<ItemPager*>(window->top()) != nullptr; }));
+  window->navigator->pop();
+  ASSERT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
+
+  startLogged(shown.taken().fullScreen(shown.list()->cards()[1]->item(), true), "test");
   ASSERT_TRUE(waitUntil([&] { return qobject_cast<MediaViewerPage*>(window->top()) != nullptr; }));
   ASSERT_EQ(shown.taken().openScreens().size(), 1u);
   EXPECT_EQ((*shown.taken().openScreens().front())["s"], "full");

@@ -107,6 +107,20 @@ QCoro::Task<std::optional<CameraItem>> TakenItems::waitFor(std::function<std::op
 
 QCoro::Task<bool> TakenItems::reopenOne(Json screen) {
   auto shown = stillShown(this);
+  if (textOf(screen, "s") == QStringLiteral("open")) {
+    const QString id = textOf(screen, "id");
+    TakenItems* taken = this;
+    auto waiting = waitFor([taken, id]() -> std::optional<CameraItem> {
+      for (const CameraEntry& each : taken->allEntries())
+        if (each.id() == id) return each.item();
+      return std::nullopt;
+    });
+    const std::optional<CameraItem> found = co_await std::move(waiting);
+    const std::optional<CameraEntry> entry = found ? std::optional<CameraEntry>(CameraEntry::roll(*found)) : std::nullopt;
+    if (!entry || !shown || !screen_) co_return false;
+    startLogged(openEntry(*entry), "camera");
+    co_return true;
+  }
   if (textOf(screen, "s") != QStringLiteral("full")) co_return false;
   const auto pathValue = screen.find("path");
   if (pathValue == screen.end() || !pathValue->is_string()) co_return false;

@@ -152,8 +152,14 @@ QWidget* TakenCard::makePicture() {
       picture->setCursor(Qt::PointingHandCursor);
       TakenItems* taken = &taken_;
       const CameraItem item = item_;
-      picture->installEventFilter(
-          new TapFilter(picture, [taken, item] { startLogged(taken->fullScreen(item, true), "camera"); }));
+      // The pager from the home screen; inside the pager, the viewer.
+      picture->installEventFilter(new TapFilter(picture, [taken, item] {
+        if (taken->pagerOpen()) {
+          startLogged(taken->fullScreen(item, true), "camera");
+        } else {
+          startLogged(taken->openEntry(CameraEntry::roll(item)), "camera");
+        }
+      }));
     }
   }
   auto* tag = new SizeTag(entry, holder);

@@ -8,6 +8,7 @@
 #include "ui/item_action.h"
 
 #include "json_files.h"
+#include "services/camera_browse.h"
 #include "services/camera_item.h"
 
 #include <QObject>
@@ -26,7 +27,6 @@
 
 namespace kelvo {
 
-class CameraEntry;
 class CameraRoll;
 class CameraSettings;
 class Preferences;
@@ -59,6 +59,17 @@ class TakenItems final : public QObject {
   QCoro::Task<void> share(CameraItem item);
   // The media viewer on the screen's photos and videos, starting at `item`.
   QCoro::Task<void> fullScreen(CameraItem item, bool own);
+  // The item pager on the list the user pages through, starting at
+  // `entry`; completes when it closes. While it is open a tapped photo
+  // opens the viewer.
+  QCoro::Task<void> openEntry(CameraEntry entry);
+  bool pagerOpen() const { return pagerOpen_; }
+  // The entries of the roll newest first, a dual recording once (its back
+  // half), and the list the pager and viewer go through. The browse section
+  // gives its own in their place.
+  std::vector<CameraEntry> allEntries() const;
+  std::vector<CameraEntry> openList() const { return allEntries(); }
+
   // Does nothing; the capture flow calls it after keeping a file.
   QCoro::Task<void> autoSave(CameraItem item);
 
@@ -105,6 +116,8 @@ class TakenItems final : public QObject {
  private:
   void change();
   void keepScreens();
+  static QCoro::Task<void> openNow(TakenItems* taken, QPointer<QWidget> context, std::vector<CameraEntry> list,
+                                   int start);
   static QCoro::Task<void> renameJob(CameraRoll* roll, CameraItem item, QString name);
 
   void watchUse();
@@ -113,6 +126,7 @@ class TakenItems final : public QObject {
   QPointer<QWidget> screen_;
   Preferences& store_;
   bool watching_ = false;
+  bool pagerOpen_ = false;
   CameraRoll& roll_;
   CameraSettings& settings_;
   bool busy_ = false;

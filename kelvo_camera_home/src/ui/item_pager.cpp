@@ -1,0 +1,98 @@
+#include "ui/item_pager.h"
+
+#include "ui/taken_card.h"
+#include "ui/taken_items.h"
+
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+
+#include "icon_button.h"
+#include "kelvo_app_bar.h"
+#include "kit_control.h"
+#include "theme_controller.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kelvo {
+
+ItemPager::ItemPager(TakenItems& taken, std::vector<CameraEntry> entries, int start, std::function<void(int)> onPage,
+                     QWidget* parent)
+    : QWidget(parent), taken_(taken), entries_(std::move(entries)), index_(start), onPage_(std::move(onPage)) {
+  setObjectName(QStringLiteral("ItemPager"));
+  setFocusPolicy(Qt::StrongFocus);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  title_ = new ElidedLabel;
+  styleLabel(title_, themeOf(this).text.titleMedium, themeOf(this).scheme.onSurface);
+  layout->addWidget(new KelvoAppBar({.title = entries_.at(std::size_t(start)).item().name(), .titleWidget = title_}));
+  auto* row = new QHBoxLayout;
+  previous_ = new IconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"));
+  next_ = new IconButton(QStringLiteral("chevron_right"), QStringLiteral("Next"));
+  connect(previous_, &QAbstractButton::clicked, this, [this] { show(index_ - 1); });
+  connect(next_, &QAbstractButton::clicked, this, [this] { show(index_ + 1); });
+  scroller_ = new QScrollArea;
+  scroller_->setFrameShape(QFrame::NoFrame);
+  scroller_->setWidgetResizable(true);
+  scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  row->addWidget(previous_, 0, Qt::AlignVCenter);
+  row->addWidget(scroller_, 1);
+  row->addWidget(next_, 0, Qt::AlignVCenter);
+  layout->addLayout(row, 1);
+  connect(&taken_.roll(), &CameraRoll::changed, this, &ItemPager::rebuild);
+  connect(&taken_.settings(), &CameraSettings::changed, this, &ItemPager::rebuild);
+  rebuild();
+}
+
+QString ItemPager::titleText() const {
+  const CameraEntry& entry = entries_.at(std::size_t(index_));
+  if (entries_.size() < 2) return entry.item().name();
+  return entry.item().name() + QStringLiteral("  (%1 of %2)").arg(index_ + 1).arg(entries_.size());
+}
+
+void ItemPager::show(int index) {
+  if (index < 0 || std::size_t(index) >= entries_.size() || index == index_) return;
+  index_ = index;
+  rebuild();
+  if (onPage_) onPage_(index_);
+}
+
+void ItemPager::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Left) return show(index_ - 1);
+  if (event->key() == Qt::Key_Right) return show(index_ + 1);
+  QWidget::keyPressEvent(event);
+}
+
+void ItemPager::rebuild() {
+  const CameraEntry& entry = entries_.at(std::size_t(index_));
+  std::optional<CameraItem> current;
+  for (const CameraItem& item : *taken_.roll().items())
+    if (item.takenAtMicros() == entry.item().takenAtMicros() && item.kind() == entry.kind()) current = item;
+  title_->setText(titleText());
+  previous_->setEnabled(index_ > 0);
+  next_->setEnabled(std::size_t(index_) + 1 < entries_.size());
+  previous_->setVisible(entries_.size() > 1);
+  next_->setVisible(entries_.size() > 1);
+  // An unchanged item keeps its card (and what is typed in it).
+  if (auto* card = qobject_cast<TakenCard*>(content_); card && current && card->item() == *current) return;
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 8, 16, 16);
+  if (current) {
+    content_ = new TakenCard(taken_, *current);
+    column->addWidget(content_);
+    column->addStretch(1);
+  } else {
+    auto* gone = new QLabel(QStringLiteral("Deleted."));
+    gone->setAlignment(Qt::AlignCenter);
+    styleLabel(gone, themeOf(this).text.bodyLarge, themeOf(this).scheme.onSurfaceVariant);
+    content_ = gone;
+    column->addWidget(gone, 1);
+  }
+  scroller_->setWidget(page);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,52 @@
+// The item pager: one item card per page over a fixed list of entries, the
+// bar's title naming the item shown and, with two entries or more, its
+// place ("  (5 of 12)"). Pages turn with the arrow buttons or the Left and
+// Right keys. A page follows its item by taken time and kind (a rename or
+// an editor's result keeps it) and shows "Deleted." once it is gone.
+#pragma once
+
+#include "services/camera_browse.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QScrollArea;
+
+namespace kelvo {
+
+class ElidedLabel;
+class IconButton;
+class TakenItems;
+
+class ItemPager final : public QWidget {
+  Q_OBJECT
+ public:
+  ItemPager(TakenItems& taken, std::vector<CameraEntry> entries, int start, std::function<void(int)> onPage,
+            QWidget* parent = nullptr);
+
+  int index() const { return index_; }
+  void show(int index);
+  QString titleText() const;
+  // The page's content: the card, or the "Deleted." text.
+  QWidget* pageContent() const { return content_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void rebuild();
+
+  TakenItems& taken_;
+  std::vector<CameraEntry> entries_;
+  int index_;
+  std::function<void(int)> onPage_;
+  ElidedLabel* title_;
+  IconButton* previous_;
+  IconButton* next_;
+  QScrollArea* scroller_;
+  QWidget* content_ = nullptr;
+};
+
+}  // namespace kelvo

@@ -103,8 +103,9 @@ QCoro::Task<void> TakenItems::run(std::function<QCoro::Task<void>()> job) {
 std::vector<ItemAction> TakenItems::itemActions(const CameraEntry& entry) {
   const CameraItem item = entry.item();
   std::vector<ItemAction> actions;
-  // Transcription and the editors come with their own hooks; until those
-  // are filled their actions are not offered.
+  // Transcription and the editors come with their own hooks; while those
+  // are empty their actions are not offered.
+  addEditorActions(actions, item);
   actions.push_back({QStringLiteral("folder_open"), QColor(0xFF43A047), QStringLiteral("Show in folder"),
                      [this, item] { startLogged(showFolder(item), "camera"); }, false});
   actions.push_back({QStringLiteral("drive_file_rename_outline"), QColor(0xFF5C6BC0), QStringLiteral("Rename"),

@@ -59,6 +59,15 @@ class TakenItems final : public QObject {
   QCoro::Task<void> share(CameraItem item);
   // The media viewer on the screen's photos and videos, starting at `item`.
   QCoro::Task<void> fullScreen(CameraItem item, bool own);
+  // The item's editor (photo, video or sound editor) inside the remembered
+  // screen {"s": "edit", "path"}; its result replaces the item.
+  QCoro::Task<void> edit(CameraItem item);
+  // Writes down the item's speech with the transcriber; one at a time.
+  QCoro::Task<void> transcribe(CameraItem item);
+  bool transcribing() const { return transcribing_; }
+  const std::optional<QString>& transcribingPath() const { return transcribingPath_; }
+  int progress() const { return progress_; }
+
   // The item pager on the list the user pages through, starting at
   // `entry`; completes when it closes. While it is open a tapped photo
   // opens the viewer.
@@ -112,10 +121,14 @@ class TakenItems final : public QObject {
  signals:
   // The change step: a visible change of the screen's state.
   void changed();
+  // The transcription's progress in whole percent.
+  void progressChanged(int percent);
 
  private:
   void change();
   void keepScreens();
+  void addEditorActions(std::vector<ItemAction>& actions, const CameraItem& item);
+  static QCoro::Task<void> editNow(TakenItems* taken, CameraItem item);
   static QCoro::Task<void> openNow(TakenItems* taken, QPointer<QWidget> context, std::vector<CameraEntry> list,
                                    int start);
   static QCoro::Task<void> renameJob(CameraRoll* roll, CameraItem item, QString name);
@@ -127,6 +140,9 @@ class TakenItems final : public QObject {
   Preferences& store_;
   bool watching_ = false;
   bool pagerOpen_ = false;
+  bool transcribing_ = false;
+  std::optional<QString> transcribingPath_;
+  int progress_ = 0;
   CameraRoll& roll_;
   CameraSettings& settings_;
   bool busy_ = false;

@@ -1,0 +1,141 @@
+// The item actions that hand an item to an editor or the transcriber, each
+// offered only while its hook is set.
+#include "ui/taken_items.h"
+
+#include "services/camera_media_io.h"
+#include "services/camera_roll.h"
+#include "services/photo_editor_hooks.h"
+#include "services/sound_editor_hooks.h"
+#include "services/video_editor_hooks.h"
+
+#include "background.h"
+#include "still_shown.h"
+#include "ui/plain_error.h"
+#include "worker.h"
+
+#include <QFile>
+
+namespace kelvo {
+namespace {
+
+QByteArray readWhole(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  return file.readAll();
+}
+
+QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, QString mime) {
+  auto replacing = roll->replace(std::move(item), std::move(path), std::move(mime));
+  (void)co_await std::move(replacing);
+}
+
+QCoro::Task<void> keepAndReplace(CameraRoll* roll, CameraItem item, QByteArray bytes) {
+  auto keeping = keepPhoto(std::move(bytes));
+  const QString kept = co_await std::move(keeping);
+  auto replacing = replaceWith(roll, std::move(item), kept, QStringLiteral("image/jpeg"));
+  co_await std::move(replacing);
+}
+
+}  // namespace
+
+void TakenItems::addEditorActions(std::vector<ItemAction>& actions, const CameraItem& item) {
+  if (item.kind() != CameraKind::photo && SoundEditHooks::chunkedTranscriber) {
+    actions.push_back({QStringLiteral("subtitles"), QColor(0xFF00897B), QStringLiteral("Transcribe audio"),
+                       transcribing_ ? std::function<void()>()
+                                     : std::function<void()>([this, item] { startLogged(transcribe(item), "camera"); }),
+                       false});
+  }
+  if (item.kind() == CameraKind::photo && PhotoEditHooks::editPhoto) {
+    actions.push_back({QStringLiteral("tune"), QColor(0xFF7B1FA2), QStringLiteral("Edit photo"),
+                       [this, item] { startLogged(edit(item), "camera"); }, false});
+  }
+}
+
+QCoro::Task<void> TakenItems::edit(CameraItem item) {
+  Json screen = {{"s", "edit"}, {"path", item.path().toStdString()}};
+  TakenItems* taken = this;
+  auto editing = remembered(std::move(screen), [taken, item]() { return editNow(taken, item); });
+  co_await std::move(editing);
+}
+
+QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
+  auto shown = stillShown(taken);
+  QPointer<QWidget> context = taken->screen_;
+  CameraRoll* roll = &taken->roll_;
+  if (item.kind() != CameraKind::photo) {
+    const bool sound = item.kind() == CameraKind::audio;
+    const auto& hook = sound ? SoundEditHooks::editAudioRecording : VideoEditHooks::editVideo;
+    if (!hook || !context) co_return;
+    auto editing = hook(context, item.path());
+    const std::optional<QString> result = co_await std::move(editing);
+    if (!result || *result == item.path() || !shown || !taken->screen_) co_return;
+    taken->saveWordsNow();
+    const QString path = *result;
+    const QString mime = sound ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
+    auto running = taken->run([roll, item, path, mime] { return replaceWith(roll, item, path, mime); });
+    co_await std::move(running);
+    co_return;
+  }
+  if (!PhotoEditHooks::editPhoto || !context) co_return;
+  QByteArray bytes;
+  try {
+    const QString path = item.path();
+    auto reading = onWorker([path] { return readWhole(path); });
+    bytes = co_await std::move(reading);
+  } catch (const std::exception& error) {
+    if (shown) taken->say(QStringLiteral("Could not open the photo: ") + plainErrorText(error));
+    co_return;
+  }
+  if (!shown || !context) co_return;
+  auto editing = PhotoEditHooks::editPhoto(context, bytes, item.path());
+  const std::optional<QByteArray> edited = co_await std::move(editing);
+  if (!edited || !shown || !taken->screen_) co_return;
+  const QByteArray result = *edited;
+  auto running = taken->run([roll, item, result] { return keepAndReplace(roll, item, result); });
+  co_await std::move(running);
+}
+
+QCoro::Task<void> TakenItems::transcribe(CameraItem item) {
+  auto shown = stillShown(this);
+  const std::shared_ptr<ChunkedTranscriber> transcriber = SoundEditHooks::chunkedTranscriber;
+  if (transcribing_ || !transcriber) co_return;
+  auto asking = transcriber->problem();
+  const std::optional<QString> problem = co_await std::move(asking);
+  if (!shown) co_return;
+  if (problem) {
+    say(QStringLiteral("The transcriber is not ready: ") + *problem +
+        QStringLiteral(" Set it up under \"Transcriber\" in the settings."));
+    co_return;
+  }
+  // Edits waiting for their save land before the words are replaced.
+  saveWordsNow();
+  progress_ = 0;
+  transcribing_ = true;
+  transcribingPath_ = item.path();
+  change();
+  QPointer<TakenItems> self(this);
+  try {
+    auto writing = transcriber->transcribeTimed(item.path(), [self](int percent) {
+      if (!self) return;
+      self->progress_ = percent;
+      emit self->progressChanged(percent);
+    });
+    std::vector<TimedWords> words = co_await std::move(writing);
+    if (!shown) co_return;
+    if (words.empty()) {
+      say(QStringLiteral("The transcriber made nothing out of it."));
+    } else {
+      dropEditors(item.path());
+      auto storing = roll_.setWords(item, std::move(words));
+      (void)co_await std::move(storing);
+    }
+  } catch (const std::exception& error) {
+    if (shown) say(QStringLiteral("Could not write it down: ") + plainErrorText(error));
+  }
+  if (!shown) co_return;
+  transcribing_ = false;
+  transcribingPath_.reset();
+  change();
+}
+
+}  // namespace kelvo

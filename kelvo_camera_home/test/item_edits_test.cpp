@@ -1,0 +1,94 @@
+// The editor and transcriber hand-overs through their hooks, with stand-ins
+// for the editors and the transcriber (their own packages are not here).
+#include "home_test_support.h"
+
+#include "services/photo_editor_hooks.h"
+#include "services/sound_editor_hooks.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace kelvo::testing {
+namespace {
+
+class ItemEdits : public HomeTest {
+ protected:
+  ~ItemEdits() override {
+    PhotoEditHooks::editPhoto = {};
+    SoundEditHooks::chunkedTranscriber.reset();
+  }
+};
+
+QByteArray greenJpeg() {
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(Qt::green);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG");
+  return bytes;
+}
+
+// Answers after `release` is set, with one span.
+class StandInTranscriber final : public ChunkedTranscriber {
+ public:
+  std::shared_ptr<bool> release = std::make_shared<bool>(false);
+  QCoro::Task<std::optional<QString>> problem() override { co_return std::nullopt; }
+  QCoro::Task<std::vector<TimedWords>> transcribeTimed(QString, std::function<void(int)> onProgress) override {
+    onProgress(50);
+    auto waiting = waitUntilTask(release);
+    co_await std::move(waiting);
+    co_return std::vector<TimedWords>{TimedWords(std::chrono::seconds(0), std::chrono::seconds(1), "spoken")};
+  }
+};
+
+TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKeepingItsTime) {
+  writePhoto(inCamera(QStringLiteral("e.jpg")));
+  auto seenKey = std::make_shared<QString>();
+  PhotoEditHooks::editPhoto = [seenKey](QWidget*, QByteArray bytes, QString draftKey)
+      -> QCoro::Task<std::optional<QByteArray>> {
+    *seenKey = draftKey;
+    const bool read = !bytes.isEmpty();
+    co_return read ? std::optional<QByteArray>(greenJpeg()) : std::nullopt;
+  };
+  CameraPage& shown = openPage();
+  const CameraItem before = items().front();
+  TakenCard* card = shown.list()->cards().front();
+  EXPECT_EQ(labelsOf(card).front(), QStringLiteral("Edit photo"));
+  tileOf(card, QStringLiteral("Edit photo"))->click();
+  ASSERT_TRUE(waitUntil([&] { return items().front().path() != before.path(); }));
+  EXPECT_EQ(*seenKey, before.path());
+  EXPECT_EQ(items().front().takenAtMicros(), before.takenAtMicros());
+  EXPECT_EQ(QImage(items().front().path()).pixelColor(4, 4).green() > 200, true);
+  EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
+}
+
+TEST_F(ItemEdits, TranscribeIsOfferedWithATranscriberAndUnavailableOnEveryItemWhileItRuns) {
+  const QString a = writeFile(soundFolder() + QStringLiteral("/a.m4a"), "a");
+  const QString b = writeFile(soundFolder() + QStringLiteral("/b.m4a"), "b");
+  storeRoll(Json::array({storedItem(a, "audio", "2024-05-02T10:00:00.000Z"),
+                         storedItem(b, "audio", "2024-05-01T10:00:00.000Z")}));
+  CameraPage& withoutHook = openPage();
+  EXPECT_EQ(labelsOf(withoutHook.list()->cards().front()).front(), QStringLiteral("Show in folder"));
+  window.reset();
+  roll.reset();
+
+  auto transcriber = std::make_shared<StandInTranscriber>();
+  SoundEditHooks::chunkedTranscriber = transcriber;
+  CameraPage& shown = openPage();
+  ASSERT_EQ(shown.list()->cards().size(), 2u);
+  tileOf(shown.list()->cards()[0], QStringLiteral("Transcribe audio"))->click();
+  ASSERT_TRUE(waitUntil([&] { return shown.taken().transcribing(); }));
+  EXPECT_EQ(shown.taken().progress(), 50);
+  for (TakenCard* card : shown.list()->cards())
+    EXPECT_FALSE(tileOf(card, QStringLiteral("Transcribe audio"))->isEnabled());
+  *transcriber->release = true;
+  ASSERT_TRUE(waitUntil([&] { return !shown.taken().transcribing(); }));
+  ASSERT_EQ(items().front().words().size(), 1u);
+  EXPECT_EQ(items().front().words().front().text(), QStringLiteral("spoken"));
+  EXPECT_TRUE(tileOf(shown.list()->cards()[1], QStringLiteral("Transcribe audio"))->isEnabled());
+}
+
+}  // namespace
+}  // namespace kelvo::testing

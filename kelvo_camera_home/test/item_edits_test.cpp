@@ -6,6 +6,7 @@
 #include "services/sound_editor_hooks.h"
 
 #include <QBuffer>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,9 @@ TEST_F(ItemEdits, TranscribeIsOfferedWithATranscriberAndUnavailableOnEveryItemWh
   tileOf(shown.list()->cards()[0], QStringLiteral("Transcribe audio"))->click();
   ASSERT_TRUE(waitUntil([&] { return shown.taken().transcribing(); }));
   EXPECT_EQ(shown.taken().progress(), 50);
+  auto* progress = shown.list()->cards()[0]->findChild<QLabel*>(QStringLiteral("TranscriptionProgress"));
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->text(), QStringLiteral("The transcriber is writing it down… 50%"));
   for (TakenCard* card : shown.list()->cards())
     EXPECT_FALSE(tileOf(card, QStringLiteral("Transcribe audio"))->isEnabled());
   *transcriber->release = true;

@@ -66,6 +66,19 @@ class TapFilter final : public QObject {
   std::function<void()> onTap_;
 };
 
+// Calls `onResize` after the watched widget was resized.
+class ResizeFilter final : public QObject {
+ public:
+  ResizeFilter(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Resize) onResize_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onResize_;
+};
+
 QCoro::Task<std::optional<QString>> pathOf(QString path) { co_return std::optional<QString>(path); }
 
 }  // namespace
@@ -119,7 +132,14 @@ TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
   actions_ = new WrapRow(6);
   column->addWidget(actions_);
   refreshBusy();
-  if (item_.kind() != CameraKind::photo && !item_.words().empty()) column->addWidget(makeWords());
+  if (item_.kind() != CameraKind::photo) {
+    wordsHolder_ = new QWidget;
+    auto* holderLayout = new QVBoxLayout(wordsHolder_);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(wordsHolder_);
+    refreshWords();
+    connect(&taken_, &TakenItems::changed, this, &TakenCard::refreshWords);
+  }
   connect(&taken_, &TakenItems::changed, this, &TakenCard::refreshBusy);
 
   auto* outer = new QVBoxLayout(this);
@@ -165,6 +185,14 @@ QWidget* TakenCard::makePicture() {
   auto* tag = new SizeTag(entry, holder);
   tag->move(4, 4);
   tag->raise();
+  // Over the top left corner of the picture as it is drawn.
+  if (auto* picture = holder->findChild<RollPicture*>()) {
+    auto place = [tag, picture] {
+      tag->move(picture->mapToParent(picture->shownRect().topLeft().toPoint()) + QPoint(4, 4));
+    };
+    connect(picture, &RollPicture::loaded, tag, place);
+    picture->installEventFilter(new ResizeFilter(tag, place));
+  }
   return holder;
 }
 
@@ -174,6 +202,46 @@ bool TakenCard::takeWords(const CameraItem& item) {
   item_ = item;
   refreshBusy();  // the tiles act on the new state
   return true;
+}
+
+void TakenCard::refreshWords() {
+  const bool transcribing = taken_.transcribing() && taken_.transcribingPath() == item_.path();
+  if (wordsShown_ && transcribing == showsProgress_) return;
+  wordsShown_ = true;
+  showsProgress_ = transcribing;
+  QLayout* layout = wordsHolder_->layout();
+  while (QLayoutItem* old = layout->takeAt(0)) {
+    delete old->widget();
+    delete old;
+  }
+  wordEditors_.clear();
+  if (transcribing) {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel;
+    text->setObjectName(QStringLiteral("TranscriptionProgress"));
+    auto* bar = new QProgressBar;
+    bar->setTextVisible(false);
+    bar->setFixedHeight(4);
+    auto show = [text, bar](int percent) {
+      text->setText(percent < 1 ? QStringLiteral("The transcriber is writing it down…")
+                                : QStringLiteral("The transcriber is writing it down… %1%").arg(percent));
+      if (percent < 1) {
+        bar->setRange(0, 0);
+      } else {
+        bar->setRange(0, 100);
+        bar->setValue(percent);
+      }
+    };
+    show(taken_.progress());
+    connect(&taken_, &TakenItems::progressChanged, box, show);
+    column->addWidget(text);
+    column->addWidget(bar);
+    layout->addWidget(box);
+  } else if (!item_.words().empty()) {
+    layout->addWidget(makeWords());
+  }
 }
 
 QWidget* TakenCard::makeWords() {

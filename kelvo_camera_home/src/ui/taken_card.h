@@ -42,6 +42,9 @@ class TakenCard final : public QWidget {
  private:
   QWidget* makePicture();
   QWidget* makeWords();
+  // The transcript part: the transcription's progress while this item is
+  // being transcribed, else its words.
+  void refreshWords();
   void refreshBusy();
   void fillActions();
 
@@ -51,6 +54,9 @@ class TakenCard final : public QWidget {
   QProgressBar* progress_ = nullptr;
   WrapRow* actions_ = nullptr;
   std::vector<QPlainTextEdit*> wordEditors_;
+  QWidget* wordsHolder_ = nullptr;
+  bool wordsShown_ = false;
+  bool showsProgress_ = false;
 };
 
 }  // namespace kelvo

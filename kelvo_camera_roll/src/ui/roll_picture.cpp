@@ -86,6 +86,7 @@ void RollPicture::start() {
   const int height = int(box_.height() * devicePixelRatioF() + 0.5);
   if (QImage* known = decoded().object(keyOf(path_, height))) {
     image_ = *known;
+    emit loaded();
     return;
   }
   QPointer<RollPicture> self(this);
@@ -94,9 +95,18 @@ void RollPicture::start() {
                             if (!self) return;
                             self->image_ = std::move(image);
                             self->update();
+                            self->updateGeometry();
                             emit self->loaded();
                           }),
               "camera picture");
+}
+
+QRectF RollPicture::shownRect() const {
+  QRectF box = rect();
+  if (image_.isNull() || fit_ != Fit::contain) return box;
+  const QSizeF shown = QSizeF(image_.size()).scaled(box.size(), Qt::KeepAspectRatio);
+  return QRectF(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2, shown.width(),
+                shown.height());
 }
 
 void RollPicture::paintEvent(QPaintEvent*) {
@@ -104,11 +114,7 @@ void RollPicture::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const auto& scheme = themeOf(this).scheme;
-  QRectF box = rect();
-  if (!image_.isNull() && fit_ == Fit::contain) {
-    QSizeF shown = QSizeF(image_.size()).scaled(box.size(), Qt::KeepAspectRatio);
-    box = QRectF(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2, shown.width(), shown.height());
-  }
+  const QRectF box = shownRect();
   QPainterPath clip;
   clip.addRoundedRect(box, radius_, radius_);
   painter.setClipPath(clip);

@@ -21,6 +21,8 @@ class RollPicture final : public QWidget {
   RollPicture(QString path, CameraKind kind, QSize box, Fit fit, double radius, QWidget* parent = nullptr);
 
   const QImage& image() const { return image_; }
+  // Where the picture is drawn: the whole box, or the fitted picture's part.
+  QRectF shownRect() const;
   QSize sizeHint() const override { return box_; }
 
   // The symbol shown for a kind without a picture.

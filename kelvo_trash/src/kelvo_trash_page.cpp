@@ -40,6 +40,13 @@ constexpr int kPullDistance = 64;
 
 QString quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
+// The rows of one source, in row order.
+std::vector<TrashRow> rowsOf(const std::vector<TrashRow>& rows, const TrashSource* source) {
+  std::vector<TrashRow> mine;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(mine), [source](const TrashRow& row) { return row.source == source; });
+  return mine;
+}
+
 // Square tiles of at most 130, 4 apart, as many to a line as fit.
 class TileGrid final : public QWidget {
  public:
@@ -175,9 +182,7 @@ void KelvoTrashView::press(Tool tool) {
 
 QCoro::Task<void> KelvoTrashView::erase(std::vector<TrashRow> rows) {
   for (TrashSource* source : sources_) {
-    std::vector<TrashRow> mine;
-    for (const TrashRow& row : rows)
-      if (row.source == source) mine.push_back(row);
+    std::vector<TrashRow> mine = rowsOf(rows, source);
     if (mine.empty()) continue;
     auto erasing = source->eraseRows(std::move(mine));
     co_await std::move(erasing);
@@ -187,9 +192,7 @@ QCoro::Task<void> KelvoTrashView::erase(std::vector<TrashRow> rows) {
 QCoro::Task<int> KelvoTrashView::restore(std::vector<TrashRow> rows) {
   int total = 0;
   for (TrashSource* source : sources_) {
-    std::vector<TrashRow> mine;
-    for (const TrashRow& row : rows)
-      if (row.source == source) mine.push_back(row);
+    std::vector<TrashRow> mine = rowsOf(rows, source);
     if (mine.empty()) continue;
     auto restoring = source->restoreRows(std::move(mine));
     total += co_await std::move(restoring);
@@ -201,13 +204,8 @@ QCoro::Task<void> KelvoTrashView::run(std::function<QCoro::Task<void>()> job) {
   busy_ = true;
   rebuild();
   auto shown = stillShown(this);
-  std::optional<QString> failure;
-  try {
-    auto running = job();
-    co_await std::move(running);
-  } catch (const std::exception& error) {
-    failure = plainErrorText(error);
-  }
+  auto running = failureOf(std::move(job));
+  const std::optional<QString> failure = co_await std::move(running);
   if (!shown) co_return;
   busy_ = false;
   rebuild();

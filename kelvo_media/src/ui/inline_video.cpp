@@ -170,13 +170,7 @@ class FullScreenVideo final : public QWidget {
  public:
   FullScreenVideo(VideoPlayer* player, std::function<void()> onToggle)
       : player_(player), onToggle_(std::move(onToggle)) {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = blackPageColumn(this);
     column->addWidget(new MediaAppBar(QStringLiteral("Video"), nullptr, Qt::black, Qt::white, this));
     holder_ = new AspectHolder(this);
     view_ = player_->createView(holder_);

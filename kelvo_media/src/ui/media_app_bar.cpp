@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QVBoxLayout>
 
 namespace kelvo {
 
@@ -42,6 +43,17 @@ MediaAppBar::MediaAppBar(const QString& title, QWidget* titleWidget, const QColo
     label->setPalette(palette);
     row->addWidget(label, 1);
   }
+}
+
+QVBoxLayout* blackPageColumn(QWidget* page) {
+  page->setAutoFillBackground(true);
+  QPalette palette = page->palette();
+  palette.setColor(QPalette::Window, Qt::black);
+  page->setPalette(palette);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  return column;
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QColor>
+#include <QVBoxLayout>
 #include <QString>
 #include <QWidget>
 
@@ -20,5 +21,8 @@ class MediaAppBar final : public QWidget {
 
   static constexpr int kHeight = 56;
 };
+
+// Makes `page` a black page and gives it a column without margins.
+QVBoxLayout* blackPageColumn(QWidget* page);
 
 }  // namespace kelvo

@@ -179,14 +179,7 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
     : QWidget(parent), items_(std::move(items)), options_(std::move(options)) {
   if (items_.empty()) throw std::invalid_argument("the viewer needs an item");
   at_ = std::clamp(options_.start, 0, int(items_.size()) - 1);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  setPalette(palette);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = blackPageColumn(this);
   auto* titles = new QWidget;
   auto* lines = new QVBoxLayout(titles);
   lines->setContentsMargins(0, 0, 0, 0);
@@ -464,13 +457,8 @@ QCoro::Task<void> MediaViewerPage::run(std::function<QCoro::Task<void>()> job) {
   busy_ = true;
   rebuild();
   auto shown = stillShown(this);
-  std::optional<QString> failure;
-  try {
-    auto running = job();
-    co_await std::move(running);
-  } catch (const std::exception& error) {
-    failure = plainErrorText(error);
-  }
+  auto running = failureOf(std::move(job));
+  const std::optional<QString> failure = co_await std::move(running);
   if (!shown) co_return;
   if (failure) say(QStringLiteral("Could not do that: ") + *failure);
   busy_ = false;

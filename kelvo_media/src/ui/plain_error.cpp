@@ -17,4 +17,14 @@ QString plainErrorText(std::exception_ptr error) {
   return QStringLiteral("something went wrong");
 }
 
+QCoro::Task<std::optional<QString>> failureOf(std::function<QCoro::Task<void>()> job) {
+  try {
+    auto running = job();
+    co_await std::move(running);
+  } catch (const std::exception& error) {
+    co_return plainErrorText(error);
+  }
+  co_return std::nullopt;
+}
+
 }  // namespace kelvo

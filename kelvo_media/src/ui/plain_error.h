@@ -5,11 +5,18 @@
 
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include <exception>
+#include <functional>
+#include <optional>
 
 namespace kelvo {
 
 QString plainErrorText(const std::exception& error);
 QString plainErrorText(std::exception_ptr error);
+
+// Runs the job; answers nothing when it succeeds, else its failure in words.
+QCoro::Task<std::optional<QString>> failureOf(std::function<QCoro::Task<void>()> job);
 
 }  // namespace kelvo

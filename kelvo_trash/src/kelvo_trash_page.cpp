@@ -1,5 +1,6 @@
 #include "kelvo_trash_page.h"
 
+#include "camera_trash_preview.h"
 #include "trash_confirm.h"
 #include "trash_days.h"
 #include "trash_picture_tile.h"
@@ -428,6 +429,8 @@ QCoro::Task<void> KelvoTrashPage::open(QWidget* context, QString caption, std::v
                                        TrashPicture picture, TrashPreview preview) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) co_return;
+  if (!picture) picture = cameraTrashPicture;
+  if (!preview) preview = previewCameraTrash;
   auto route = std::make_unique<PageRoute>([caption, sources, picture, preview] {
     return new KelvoTrashPage(sources, caption, picture, preview);
   });

@@ -201,6 +201,13 @@ TEST_F(TrashScreenTest, TickAllBecomesUntickAllAndTicksFollowTaps) {
   QTest::mouseClick(screen.tile("IMG_2.jpg"), Qt::LeftButton);
   EXPECT_EQ(previews, 1);
   EXPECT_EQ(screen.view()->ticked().size(), 2u);
+  // A long press toggles a tick too.
+  QTest::mousePress(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  waitUntil([] { return false; }, std::chrono::milliseconds(TrashPictureTile::kLongPressMs + 150));
+  QTest::mouseRelease(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  EXPECT_EQ(screen.view()->ticked().size(), 1u);
+  EXPECT_EQ(previews, 1);
+  QTest::mouseClick(screen.tile("IMG_2.jpg"), Qt::LeftButton);
   ASSERT_TRUE(screen.view()->tool("Untick all"));
   screen.press("Untick all");
   EXPECT_TRUE(screen.view()->ticked().empty());

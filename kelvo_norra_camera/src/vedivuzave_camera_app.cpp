@@ -1,6 +1,7 @@
 #include "vedivuzave_camera_app.h"
 
 #include "always_scrollbar.h"
+#include "kelvo_thumb_loupe.h"
 #include "nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
@@ -32,9 +33,10 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   // The navigator, reached through the history's key; the history observes it.
-  navigator_ = new Navigator(this, &NavHistory::navigatorKey());
+  navigator_ = new Navigator(nullptr, &NavHistory::navigatorKey());
   navigator_->addObserver(&NavHistory::instance());
-  layout->addWidget(navigator_);
+  // The whole view sits in the touch-and-hold loupe.
+  layout->addWidget(new KelvoHoldLoupe(navigator_, std::chrono::milliseconds(500), this));
   // One overlay host for the window: pop-up routes, banners, tooltips, loupe.
   OverlayHost::install(this);
   (void)navigator_->push(std::make_unique<PageRoute>([] { return new StartPage; },

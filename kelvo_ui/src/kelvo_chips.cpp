@@ -42,7 +42,13 @@ void paintPill(QPainter& p, const QRectF& box, const QColor& border, double fill
 KelvoToggleChip::KelvoToggleChip(QString icon, QString label, bool value, std::function<void(bool)> onChanged,
                                  QWidget* parent)
     : TapArea(parent), icon_(std::move(icon)), label_(std::move(label)), value_(value), on_(value ? 1 : 0) {
-  setCheckable(false);
+  // A toggle for assistive technology, on while the owner says so.
+  setCheckable(true);
+  setChecked(value_);
+  connect(this, &QAbstractButton::toggled, this, [this] {
+    const QSignalBlocker block(this);
+    setChecked(value_);
+  });
   setInkShape(pillShape);
   setAccessibleName(label_);
   setToolTip(tooltipFor(label_, value_));
@@ -64,6 +70,10 @@ QString KelvoToggleChip::tooltipFor(const QString& label, bool value) {
 void KelvoToggleChip::setValue(bool value) {
   if (value == value_) return;
   value_ = value;
+  {
+    const QSignalBlocker block(this);
+    setChecked(value_);
+  }
   setToolTip(tooltipFor(label_, value_));
   animation_.stop();
   animation_.setStartValue(on_);

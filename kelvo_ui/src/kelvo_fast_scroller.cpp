@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -95,6 +96,14 @@ class DragTarget final : public QWidget {
       scroller_->endDrag();
     }
     event->accept();
+  }
+  // Everything but touches and drags goes on to the list underneath.
+  void wheelEvent(QWheelEvent* event) override {
+    if (QWidget* list = scroller_->list(); list != nullptr) {
+      QApplication::sendEvent(list, event);
+    } else {
+      event->ignore();
+    }
   }
 
  private:
@@ -236,6 +245,8 @@ void KelvoFastScroller::setMarks(Marks marks) {
   marks_ = std::move(marks);
   relayout();
 }
+
+QWidget* KelvoFastScroller::list() const { return child_ != nullptr ? child_->viewport() : nullptr; }
 
 bool KelvoFastScroller::canScroll() const { return controller_ && controller_->maximum() > 0; }
 

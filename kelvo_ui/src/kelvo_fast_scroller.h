@@ -71,6 +71,8 @@ class KelvoFastScroller final : public QWidget {
   std::optional<QString> bubbleText() const;
   std::vector<std::pair<QString, double>> visibleTags() const;
   QWidget* strip() const { return strip_; }
+  // The list's own area (its viewport), where wheel steps on the strip go.
+  QWidget* list() const;
   QWidget* bubble() const { return bubble_; }
 
   void startDrag(double y);

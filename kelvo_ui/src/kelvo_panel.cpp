@@ -188,6 +188,8 @@ KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), par
   summary_ = new QLabel;
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summaryLayout->addWidget(summary_, 1);
+  plainSummary_ = new ElidedLabel;
+  summaryLayout->addWidget(plainSummary_, 1);
   textsLayout->addWidget(summaryRow_);
   row->addWidget(texts, 1);
 
@@ -223,6 +225,11 @@ KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), par
 
 bool KelvoPanel::showsSummary(const std::optional<QString>& summary, bool open, bool attention) {
   return summary.has_value() && !summary->isEmpty() && (!open || attention);
+}
+
+QString KelvoPanel::summaryText() const {
+  if (summaryRow_->isHidden()) return {};
+  return params_.attention ? summary_->text() : plainSummary_->text();
 }
 
 QWidget* KelvoPanel::summaryLine() const { return summaryRow_->isHidden() ? nullptr : summaryRow_; }
@@ -274,16 +281,17 @@ void KelvoPanel::refresh() {
   summaryRow_->setVisible(shows);
   if (!shows) return;
   errorGlyph_->setVisible(params_.attention);
-  summary_->setText(*params_.summary);
+  summary_->setVisible(params_.attention);
+  plainSummary_->setVisible(!params_.attention);
   if (params_.attention) {
     styleGlyph(errorGlyph_, 18, s.error);
     styleLabel(summary_, theme.text.bodySmall.withWeight(700), s.error);
+    summary_->setText(*params_.summary);
     summary_->setWordWrap(true);
     summary_->setMaximumHeight(static_cast<int>(std::ceil(2 * theme.text.bodySmall.lineHeight)));
   } else {
-    styleLabel(summary_, theme.text.bodySmall, s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface);
-    summary_->setWordWrap(false);
-    summary_->setMaximumHeight(QWIDGETSIZE_MAX);
+    styleLabel(plainSummary_, theme.text.bodySmall, s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface);
+    plainSummary_->setFullText(*params_.summary);
   }
 }
 

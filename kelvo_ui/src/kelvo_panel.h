@@ -4,6 +4,8 @@
 // look: a bevel holding a tap header and a body that opens and closes.
 #pragma once
 
+#include "elided_label.h"
+
 #include "kit_control.h"
 
 #include <QPointer>
@@ -105,7 +107,9 @@ class KelvoPanel final : public KitControl {
   KelvoFoldArrow* arrow() const { return arrow_; }
   QLabel* titleLabel() const { return title_; }
   QWidget* summaryLine() const;
-  QLabel* summaryLabel() const { return summary_; }
+  // The summary as shown: the error row's label under attention, else the
+  // one-line label cut with an ellipsis.
+  QString summaryText() const;
   QWidget* body() const { return body_; }
 
   // Whether the summary line shows for these values.
@@ -124,6 +128,7 @@ class KelvoPanel final : public KitControl {
   QWidget* summaryRow_;
   QLabel* errorGlyph_;
   QLabel* summary_;
+  ElidedLabel* plainSummary_;
   QWidget* body_;
   QVariantAnimation heightAnimation_;
 };

@@ -1,5 +1,6 @@
 #include "kelvo_selfie_frame.h"
 
+#include "desktop_settings.h"
 #include "electric_hole.h"
 #include "theme_controller.h"
 
@@ -173,6 +174,12 @@ void ElectricHole::setRing(double radius, double ringRadius, bool found) {
   update();
 }
 
+void ElectricHole::setCentre(const QPointF& centre) {
+  if (centre_ == centre) return;
+  centre_ = centre;
+  update();
+}
+
 void ElectricHole::setAnimationsDisabled(bool disabled) {
   if (disabled) {
     if (clock_->state() == QAbstractAnimation::Running) clock_->pause();
@@ -190,7 +197,7 @@ void ElectricHole::paintEvent(QPaintEvent*) {
   if (!painter_ || !painter_->sameAs(radius_, ringRadius_, found_, ratio))
     painter_ = std::make_unique<HolePainter>(radius_, ringRadius_, found_, ratio);
   QPainter p(this);
-  painter_->paint(p, QPointF(width() / 2.0, height() / 2.0), t_);
+  painter_->paint(p, centre_.value_or(QPointF(width() / 2.0, height() / 2.0)), t_);
 }
 
 // --- KelvoSelfieFrame ------------------------------------------------------
@@ -218,8 +225,11 @@ void KelvoSelfieFrame::setMetrics(std::optional<ScreenMetrics> metrics) {
 
 ScreenMetrics KelvoSelfieFrame::metrics() const {
   if (metrics_.has_value()) return *metrics_;
+  // The desktop's setting, read once: the portal may take a moment.
+  static const bool desktopStill = animationsDisabled();
   ScreenMetrics own;
   own.size = size();
+  own.disableAnimations = desktopStill;
   return own;
 }
 
@@ -256,8 +266,9 @@ void KelvoSelfieFrame::rebuild() {
     band_->setGeometry(rect());
     band_->setInputs({p, std::max(m.viewInsets.bottom(), m.padding.bottom()),
                       colour_.value_or(QColor::fromRgba(kTan))});
-    const QRectF square = p.ringSquare();
-    ring_->setGeometry(square.toAlignedRect());
+    const QRect square = p.ringSquare().toAlignedRect();
+    ring_->setGeometry(square);
+    ring_->setCentre(p.centre - QPointF(square.topLeft()));
     ring_->setRing(p.radius, p.ringRadius, p.found);
     ring_->setAnimationsDisabled(m.disableAnimations);
     band_->show();

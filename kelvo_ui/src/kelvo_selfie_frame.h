@@ -84,6 +84,9 @@ class ElectricHole final : public QWidget {
   explicit ElectricHole(QWidget* parent = nullptr);
   ~ElectricHole() override;
   void setRing(double radius, double ringRadius, bool found);
+  // The ring's centre in the layer's own coordinates (the layer covers the
+  // ring's square rounded out to whole pixels).
+  void setCentre(const QPointF& centre);
   // Stops the clock where it is, or lets it run again.
   void setAnimationsDisabled(bool disabled);
   bool running() const;
@@ -97,6 +100,7 @@ class ElectricHole final : public QWidget {
   double ringRadius_ = 22.4;
   bool found_ = false;
   double t_ = 0;
+  std::optional<QPointF> centre_;
   QVariantAnimation* clock_;
   std::unique_ptr<HolePainter> painter_;
 };
@@ -111,7 +115,8 @@ class KelvoSelfieFrame final : public QWidget {
   void setOn(bool on);
   bool on() const { return on_; }
   // The screen's metrics; without them the frame's own size with no
-  // padding, no insets and no cut-out (the desktop case).
+  // padding, no insets and no cut-out (the desktop case), animations off
+  // when the desktop asks so.
   void setMetrics(std::optional<ScreenMetrics> metrics);
   ScreenMetrics metrics() const;
   // The plan while lit.

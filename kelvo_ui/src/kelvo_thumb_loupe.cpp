@@ -261,7 +261,11 @@ void KelvoHoldLoupe::onScroll(double delta, double viewportLength) {
   const double height = loupeScrollHeight(window()->height() * ratio, ratio, viewportLength);
   if (!focus_.has_value()) return;
   scrolled_ += delta;
-  if (scrolled_ > height / 6) stop();
+  if (scrolled_ > height / 6) {
+    stop();
+    return;
+  }
+  refreshSource();  // the page moved under the finger
 }
 
 std::optional<FieldUnderLoupe> KelvoHoldLoupe::fieldUnder(QWidget** found) const {

@@ -45,19 +45,21 @@ void TapArea::paintInk(QPainter& painter) const {
 }
 
 namespace {
-void colourText(QLabel* label, const QColor& colour) {
+void colourText(QWidget* label, const QColor& colour) {
+  // Inside a button a label would otherwise draw in the button-text role.
+  label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, colour);
   label->setPalette(palette);
 }
 }  // namespace
 
-void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
+void styleLabel(QWidget* label, const TextStyle& style, const QColor& colour) {
   label->setFont(style.font());
   colourText(label, colour);
 }
 
-void styleGlyph(QLabel* label, int size, const QColor& colour) {
+void styleGlyph(QWidget* label, int size, const QColor& colour) {
   label->setFont(iconFont(size));
   colourText(label, colour);
 }

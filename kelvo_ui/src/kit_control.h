@@ -42,10 +42,10 @@ class TapArea : public QAbstractButton {
   std::function<QPainterPath(const QRectF&)> inkShape_;
 };
 
-// Gives `label` a text style's font and a text colour.
-void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour);
+// Gives a label (any widget drawing text) a text style's font and a text colour.
+void styleLabel(QWidget* label, const TextStyle& style, const QColor& colour);
 // Gives `label` the icon font at `size` and a colour (a glyph by name).
-void styleGlyph(QLabel* label, int size, const QColor& colour);
+void styleGlyph(QWidget* label, int size, const QColor& colour);
 
 // A rounded-rectangle shape, and a pill (stadium) shape, for press layers.
 QPainterPath roundedShape(const QRectF& box, double radius);

@@ -107,7 +107,11 @@ PopButton::PopButton(Params params, QWidget* parent) : KitControl(parent), param
   surface_->setAccessibleName(params_.label);
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  outer->addWidget(surface_);
+  if (params_.expand) {
+    outer->addWidget(surface_);
+  } else {
+    outer->addWidget(surface_, 0, Qt::AlignCenter);  // just as wide as its content
+  }
   setSizePolicy(params_.expand ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

@@ -85,6 +85,18 @@ TEST_F(Controls, PanelHeaderCallsItsToggleAndOpensWithTheArrowTurned) {
   ASSERT_TRUE(testing::waitUntil([&] { return panel.arrow()->turns() == 0.5 && panel.body()->isVisible(); }));
 }
 
+TEST_F(Controls, PanelCutsAPlainSummaryAndWrapsAnErrorRow) {
+  const QString longText = QStringLiteral("Front camera, back camera, countdown, grid, level, mirror and more");
+  KelvoPanel plain(panelParams(false, longText, false));
+  plain.resize(220, 120);
+  plain.show();
+  EXPECT_TRUE(plain.summaryText().endsWith(QChar(0x2026)));
+  KelvoPanel error(panelParams(true, longText, true));
+  error.resize(220, 160);
+  error.show();
+  EXPECT_EQ(error.summaryText(), longText);
+}
+
 TEST_F(Controls, PanelWithoutCallbackIgnoresTaps) {
   auto params = panelParams(false, std::nullopt, false);
   params.onToggle = nullptr;
@@ -105,9 +117,11 @@ TEST_F(Controls, ToggleChipReportsTheNegatedValueAndKeepsItsLook) {
   KelvoToggleChip chip(QStringLiteral("photo"), QStringLiteral("Photos"), true, [&](bool v) { calls.push_back(v); });
   chip.show();
   EXPECT_EQ(chip.toolTip(), QStringLiteral("Hide photos"));
+  EXPECT_TRUE(chip.isChecked());  // a toggle, on, for assistive technology
   QTest::mouseClick(&chip, Qt::LeftButton);
   ASSERT_EQ(calls, std::vector<bool>{false});
   EXPECT_TRUE(chip.value());
+  EXPECT_TRUE(chip.isChecked());
   EXPECT_EQ(chip.toolTip(), QStringLiteral("Hide photos"));
   chip.setValue(false);
   EXPECT_EQ(chip.toolTip(), QStringLiteral("Show photos"));
@@ -168,6 +182,14 @@ TEST_F(Controls, PopButtonBusyOrWithoutCallbackIsDisabledAndFlat) {
 
   PopButton go({QStringLiteral("Go"), std::nullopt, [&] { ++presses; }});
   go.show();
+  // The label draws in on-primary (white), also inside the button.
+  const QImage face = go.grab().toImage();
+  const QRect label(go.label()->mapTo(&go, QPoint(0, 0)), go.label()->size());
+  int white = 0;
+  for (int y = label.top(); y <= label.bottom(); ++y)
+    for (int x = label.left(); x <= label.right(); ++x)
+      if (QColor(face.pixel(x, y)).lightness() > 235) ++white;
+  EXPECT_GT(white, 10);
   QTest::mouseClick(go.surface(), Qt::LeftButton);
   EXPECT_EQ(presses, 1);
 }

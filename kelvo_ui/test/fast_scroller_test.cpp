@@ -155,6 +155,12 @@ TEST_F(FastScroller, ScrollingShowsTheTagsUntil900MsAfterTheLastStep) {
                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(area->viewport(), &wheel);
   EXPECT_GT(bar->value(), 100);
+  // A wheel step over the strip scrolls the list too.
+  const int before = bar->value();
+  QWheelEvent overStrip(QPointF(10, 100), scroller->strip()->mapToGlobal(QPointF(10, 100)), QPoint(), QPoint(0, -120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(scroller->strip(), &overStrip);
+  EXPECT_GT(bar->value(), before);
   clock->advance(600);
   EXPECT_TRUE(scroller->shown());
   clock->advance(300);

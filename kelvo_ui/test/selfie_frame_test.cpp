@@ -202,6 +202,7 @@ TEST_F(SelfieFrameWidget, DarkShowsOnlyTheContentAndLitNarrowsIt) {
   ASSERT_TRUE(seen.has_value());
   EXPECT_NEAR(seen->padding.top(), 56.4, kEps);
   EXPECT_EQ(frame.ring()->geometry(), frame.plan()->ringSquare().toAlignedRect());
+  EXPECT_EQ(frame.ring()->mapTo(&frame, QPoint(0, 0)), QPoint(610, -2));
 
   // Touches on the band and on the ring reach the content.
   for (const QPoint at : {QPoint(4, 400), QPoint(640, 28)}) {

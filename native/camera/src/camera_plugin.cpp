@@ -1,9 +1,6 @@
 #include "kelvo/camera/camera_service.h"
-
-namespace {
-class Implementation final : public kelvo::CameraService {};
-}  // namespace
+#include "make_camera_service.h"
 
 void KelvoCameraRegisterWithRegistrar(KelvoRegistrarRef registrar) {
-  kelvo::publishService<kelvo::CameraService>(registrar, new Implementation());
+  kelvo::publishService<kelvo::CameraService>(registrar, kelvo::camera::makeCameraService().release());
 }

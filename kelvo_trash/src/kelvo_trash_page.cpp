@@ -6,12 +6,12 @@
 #include "trash_picture_tile.h"
 
 #include "ui/discard_widget.h"
-#include "ui/media_app_bar.h"
-#include "ui/plain_error.h"
+#include "ui/job_failure.h"
 
 #include "background.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "kelvo_app_bar.h"
 #include "kelvo_tokens.h"
 #include "kelvo_tool_button.h"
 #include "kit_control.h"
@@ -416,11 +416,10 @@ bool KelvoTrashView::eventFilter(QObject* watched, QEvent* event) {
 KelvoTrashPage::KelvoTrashPage(std::vector<TrashSource*> sources, QString caption, TrashPicture picture,
                                TrashPreview preview, QWidget* parent)
     : QWidget(parent) {
-  const ColorScheme& scheme = themeOf(this).scheme;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new MediaAppBar(QStringLiteral("Trash"), nullptr, scheme.surface, scheme.onSurface, this));
+  column->addWidget(new KelvoAppBar({.title = QStringLiteral("Trash")}, this));
   view_ = new KelvoTrashView(std::move(sources), std::move(caption), std::move(picture), std::move(preview), this);
   column->addWidget(view_, 1);
 }

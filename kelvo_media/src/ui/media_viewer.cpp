@@ -2,8 +2,8 @@
 
 #include "ui/discard_widget.h"
 #include "ui/inline_video.h"
-#include "ui/media_app_bar.h"
-#include "ui/plain_error.h"
+#include "ui/black_page.h"
+#include "ui/job_failure.h"
 #include "ui/zoom_picture.h"
 
 #include "services/file_save.h"
@@ -14,6 +14,7 @@
 #include "background.h"
 #include "engine_binding.h"
 #include "icon_button.h"
+#include "kelvo_app_bar.h"
 #include "navigator.h"
 #include "notification_bar.h"
 #include "still_shown.h"
@@ -45,7 +46,8 @@ class FittedPicture final : public QWidget {
  public:
   explicit FittedPicture(const QString& path, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picture"));
-    startLogged(decode(QPointer<FittedPicture>(this), path), "media viewer");
+    if (path.isEmpty()) broken_ = true;
+    else startLogged(decode(QPointer<FittedPicture>(this), path), "media viewer");
   }
   bool broken() const { return broken_; }
 
@@ -190,7 +192,9 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
   detailLine_->setObjectName(QStringLiteral("details"));
   lines->addWidget(nameLine_);
   lines->addWidget(detailLine_);
-  bar_ = new MediaAppBar(title(), titles, Qt::black, Qt::white, this);
+  bar_ = new KelvoAppBar(
+      {.title = title(), .titleWidget = titles, .background = QColor(Qt::black), .foreground = QColor(Qt::white)},
+      this);
   column->addWidget(bar_);
 
   pager_ = new QWidget(this);

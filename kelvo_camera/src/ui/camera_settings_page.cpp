@@ -108,6 +108,7 @@ void CameraSettingsPage::rebuild() {
   rebuildAfterDrag_ = false;
   const int scrolled = scroll_->verticalScrollBar()->value();
   cards_.clear();
+  cardIds_.clear();
   summaries_.clear();
   transparency_ = nullptr;
   hue_ = nullptr;
@@ -140,6 +141,7 @@ QWidget* CameraSettingsPage::card(std::vector<QWidget*> rows, const QString& ico
   KelvoFoldCard* fold = nullptr;
   QWidget* frame = cameraSettingsCard(rows, icon, id, summary, title, &fold);
   cards_.push_back(fold);
+  cardIds_.push_back(id);
   summaries_[id] = summary;
   return frame;
 }

@@ -35,6 +35,7 @@ class CameraSettingsPage final : public QWidget {
 
   // The cards shown, in order, and one by its id; their summaries.
   const std::vector<KelvoFoldCard*>& cards() const { return cards_; }
+  const std::vector<QString>& cardIds() const { return cardIds_; }
   QString summary(const QString& id) const;
   // The list's items in order (cards in their margins, hooked cards).
   std::vector<QWidget*> items() const;
@@ -78,6 +79,7 @@ class CameraSettingsPage final : public QWidget {
   QScrollArea* scroll_ = nullptr;
   QWidget* content_ = nullptr;
   std::vector<KelvoFoldCard*> cards_;
+  std::vector<QString> cardIds_;
   std::map<QString, QString> summaries_;
   KelvoStepSlider* transparency_ = nullptr;
   KelvoValueSlider* hue_ = nullptr;

@@ -41,8 +41,9 @@ namespace {
 
 constexpr const char* kArea = "camera settings";
 
-// A hooked card in its margin.
+// A hooked card in its margin; nothing when the hook made none.
 QWidget* hooked(QWidget* card, QMargins margin) {
+  if (!card) return nullptr;
   auto* frame = new QWidget;
   auto* layout = new QVBoxLayout(frame);
   layout->setContentsMargins(margin);
@@ -117,10 +118,14 @@ void CameraSettingsPage::rebuild() {
   auto* list = new QVBoxLayout(content);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(0);
-  if (permissionsCardBuilder) list->addWidget(hooked(permissionsCardBuilder(this), QMargins(16, 16, 16, 4)));
+  if (permissionsCardBuilder) {
+    if (QWidget* card = hooked(permissionsCardBuilder(this), QMargins(16, 16, 16, 4))) list->addWidget(card);
+  }
   list->addWidget(interfaceCard());
   list->addWidget(dualCard());
-  if (transcriberCardBuilder) list->addWidget(hooked(transcriberCardBuilder(this), QMargins(16, 8, 16, 4)));
+  if (transcriberCardBuilder) {
+    if (QWidget* card = hooked(transcriberCardBuilder(this), QMargins(16, 8, 16, 4))) list->addWidget(card);
+  }
   list->addWidget(faceFiltersCard());
   list->addWidget(afterPhotoCard());
   list->addWidget(burstCard());

@@ -1,0 +1,119 @@
+// Loading and rescanning a camera roll of 10,000 items, and how soon the
+// first items can be shown (the stored list is installed before the folder
+// walk ends). The files are made once, in a temporary home.
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+
+#include "preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+constexpr int kItems = 10'000;
+
+QTemporaryDir& home() {
+  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvo-roll-bench-XXXXXX"));
+  return dir;
+}
+
+QString cameraFolder() { return home().path() + QStringLiteral("/Pictures/Kelvo Norra"); }
+
+// The files, and the stored roll that lists them all.
+const QString& storedRoll() {
+  static const QString text = [] {
+    QDir().mkpath(cameraFolder());
+    Json list = Json::array();
+    const std::int64_t base = 1'700'000'000'000;
+    for (int i = 0; i < kItems; ++i) {
+      const QString path = cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+      QFile file(path);
+      file.open(QIODevice::WriteOnly);
+      file.write("x");
+      file.setFileTime(QDateTime::fromMSecsSinceEpoch(base + i * 1000), QFileDevice::FileModificationTime);
+      list.insert(list.begin(), CameraItem(path, lastComponent(path), QStringLiteral("image/jpeg"), CameraKind::photo,
+                                           (base + i * 1000) * 1000)
+                                    .toJson());
+    }
+    return QString::fromStdString(list.dump());
+  }();
+  return text;
+}
+
+QCoro::Task<void> loadRoll(CameraRoll* roll, bool* done) {
+  auto loading = roll->load();
+  co_await std::move(loading);
+  *done = true;
+  auto settling = roll->idle();
+  co_await std::move(settling);
+}
+
+// One load in a fresh store; answers (first items shown, load done) in ms.
+std::pair<double, double> timedLoad(bool withStoredRoll) {
+  const QString storeFile = home().path() + QStringLiteral("/preferences.json");
+  QFile::remove(storeFile);
+  {
+    Preferences seed(storeFile);
+    if (withStoredRoll) (void)seed.setString(CameraRoll::kRollKey, storedRoll());
+  }
+  auto store = std::make_unique<Preferences>(storeFile);
+  auto settings = std::make_unique<CameraSettings>(*store);
+  CameraRoll roll(*store, *settings, home().path() + QStringLiteral("/support"));
+  QElapsedTimer clock;
+  double firstShown = -1;
+  QObject::connect(&roll, &CameraRoll::changed, [&] {
+    if (firstShown < 0 && !roll.items()->empty()) firstShown = double(clock.nsecsElapsed()) / 1e6;
+  });
+  bool done = false;
+  clock.start();
+  auto loading = loadRoll(&roll, &done);
+  QEventLoop loop;
+  while (!done) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  const double total = double(clock.nsecsElapsed()) / 1e6;
+  while (!loading.isReady()) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  return {firstShown, total};  // the store waits for its writes as it goes
+}
+
+void loadAndRescan(benchmark::State& state) {
+  const bool withStoredRoll = state.range(0) != 0;
+  (void)storedRoll();
+  double first = 0;
+  double total = 0;
+  for (auto _ : state) {
+    const auto [shown, all] = timedLoad(withStoredRoll);
+    first += shown;
+    total += all;
+    state.SetIterationTime(all / 1000);
+  }
+  state.counters["first_items_ms"] = first / double(state.iterations());
+  state.counters["load_and_rescan_ms"] = total / double(state.iterations());
+  state.counters["items"] = kItems;
+}
+
+// 1: the stored roll lists every file (the usual start); 0: nothing stored,
+// the rescan takes in all 10,000 files.
+BENCHMARK(loadAndRescan)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace kelvo
+
+int main(int argc, char** argv) {
+  qputenv("HOME", kelvo::home().path().toUtf8());
+  qputenv("XDG_DATA_HOME", (kelvo::home().path() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (kelvo::home().path() + QStringLiteral("/.config")).toUtf8());
+  QCoreApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,100 @@
+#include "services/camera_folder.h"
+
+#include "services/media_library.h"
+
+#include "app_folders.h"
+#include "debug_log.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+constexpr char kArea[] = "camera folder";
+
+bool makeFolder(const QString& path) { return QDir().mkpath(path) && QFileInfo(path).isDir(); }
+
+}  // namespace
+
+QString CameraFolder::windowsNow(bool create) {
+  const QString folder = AppFolders::join(AppFolders::pictures(), kFolderName);
+  if (!create || QFileInfo(folder).isDir()) return folder;
+  if (makeFolder(folder)) return folder;
+  debugLog(kArea, QStringLiteral("cannot make %1").arg(folder));
+  const QString fallback = AppFolders::join(AppFolders::documents(), kFolderName);
+  if (makeFolder(fallback)) return fallback;
+  throw std::runtime_error(QStringLiteral("Could not make the folder %1").arg(fallback).toStdString());
+}
+
+QCoro::Task<QString> CameraFolder::windows(bool create) {
+  auto task = onWorker([create] { return windowsNow(create); });
+  co_return co_await std::move(task);
+}
+
+QString CameraFolder::datedName(const QDateTime& time, const QString& extension) {
+  const QDate date = time.date();
+  const QTime clock = time.time();
+  const auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+  return QStringLiteral("Kelvo %1-%2-%3 %4.%5.%6.%7")
+      .arg(QString::number(date.year()), two(date.month()), two(date.day()), two(clock.hour()), two(clock.minute()),
+           two(clock.second()), extension);
+}
+
+QString CameraFolder::freeName(const QString& folder, const QString& extension, const QDateTime& time) {
+  const QString name = datedName(time, extension);
+  QString path = AppFolders::join(folder, name);
+  if (!occupied(path)) return path;
+  const QString base = name.left(name.size() - extension.size() - 1);
+  for (int number = 2;; ++number) {
+    path = AppFolders::join(folder, QStringLiteral("%1 (%2).%3").arg(base).arg(number).arg(extension));
+    if (!occupied(path)) return path;
+  }
+}
+
+std::vector<CameraItem> CameraFolder::list(const QString& folder) {
+  std::vector<CameraItem> items;
+  const QFileInfo info(folder);
+  if (!info.isDir() || !info.isReadable()) {
+    debugLog(kArea, QStringLiteral("cannot read the folder %1").arg(folder));
+    return items;
+  }
+  QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  while (entries.hasNext()) {
+    entries.next();
+    const QFileInfo file = entries.fileInfo();
+    if (file.isSymLink() || !file.isFile()) continue;
+    const QString path = file.filePath();
+    const auto type = mediaKindOf(path);
+    if (!type) continue;
+    items.emplace_back(path, lastComponent(path), type->mime, type->kind,
+                       file.lastModified().toMSecsSinceEpoch() * 1000);
+  }
+  sortNewestFirst(items);
+  return items;
+}
+
+bool CameraFolder::occupied(const QString& path) {
+  const QFileInfo info(path);
+  return info.exists() || info.isSymLink();
+}
+
+QString CameraFolder::pathKey(const QString& path) {
+#if defined(Q_OS_WIN)
+  return path.toLower();
+#else
+  return path;
+#endif
+}
+
+QString CameraFolder::folderOf(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+  return cut < 0 ? QString() : path.left(cut);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,517 @@
+#include "services/camera_roll.h"
+
+#include "services/camera_folder.h"
+#include "services/camera_settings.h"
+#include "services/media_names.h"
+#include "services/roll_files.h"
+
+#include "app_folders.h"
+#include "background.h"
+#include "clock.h"
+#include "debug_log.h"
+#include "preferences.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+constexpr char kArea[] = "camera roll";
+
+QCoro::Task<QStringList> rootsOf(QString root) { co_return QStringList{root}; }
+
+QCoro::Task<void> purgeQuietly(KelvoTrash* bin, std::shared_ptr<SharedAnswer<bool>> done) {
+  try {
+    auto purging = bin->purge();
+    co_await std::move(purging);
+  } catch (...) {
+    // A purge that fails is tried again at the next start.
+  }
+  done->set(true);
+}
+
+std::optional<Json> storedItemOf(const TrashEntry& entry) {
+  if (!entry.extra() || !entry.extra()->is_object()) return std::nullopt;
+  auto found = entry.extra()->find("cameraItem");
+  if (found == entry.extra()->end() || !found->is_object()) return std::nullopt;
+  return *found;
+}
+
+bool addOnRestore(const TrashEntry& entry) {
+  return entry.extra() && jsonBool(*entry.extra(), "addOnRestore").value_or(false);
+}
+
+std::optional<QIcon> iconOf(const TrashEntry& entry) {
+  const auto stored = storedItemOf(entry);
+  if (!stored) return std::nullopt;
+  const auto kind = kCameraKindNames.find(jsonString(*stored, "kind").value_or(QString()).toStdString());
+  if (!kind) return std::nullopt;
+  switch (*kind) {
+    case CameraKind::photo: return QIcon::fromTheme(QStringLiteral("image-x-generic"));
+    case CameraKind::video: return QIcon::fromTheme(QStringLiteral("camera-video"));
+    case CameraKind::audio: return QIcon::fromTheme(QStringLiteral("audio-input-microphone"));
+  }
+  return std::nullopt;
+}
+
+// What a rescan found on disk, worked out on a worker.
+struct Scan {
+  std::vector<CameraItem> shown;        // listed items whose file is there
+  std::vector<CameraItem> unreachable;  // items whose folder is missing
+  std::vector<CameraItem> found;        // new files in the listed folders
+  bool changed = false;
+};
+
+Scan scanDisk(std::vector<CameraItem> listed, std::size_t shownBefore, std::vector<std::pair<QString, bool>> folders) {
+  Scan scan;
+  std::set<QString> known;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    CameraItem& item = listed[i];
+    known.insert(CameraFolder::pathKey(item.path()));
+    switch (RollFiles::presence(item.path())) {
+      case RollFiles::Presence::present:
+        if (i >= shownBefore) scan.changed = true;  // its folder came back
+        scan.shown.push_back(std::move(item));
+        break;
+      case RollFiles::Presence::unreachable:
+        if (i < shownBefore) scan.changed = true;
+        scan.unreachable.push_back(std::move(item));
+        break;
+      case RollFiles::Presence::gone:
+        scan.changed = true;
+        break;
+    }
+  }
+  for (const auto& [folder, isCameraFolder] : folders) {
+    for (CameraItem& file : CameraFolder::list(folder)) {
+      if (!isCameraFolder && !file.name().startsWith(QStringLiteral("Kelvo "))) continue;
+      if (!known.insert(CameraFolder::pathKey(file.path())).second) continue;
+      scan.found.push_back(std::move(file));
+    }
+  }
+  if (!scan.found.empty()) scan.changed = true;
+  return scan;
+}
+
+// The extension a dated name gets: the name's own, lower-cased, else the kind's.
+QString datedExtension(const QString& name, CameraKind kind) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot > 0) return name.mid(dot + 1).toLower();
+  switch (kind) {
+    case CameraKind::video: return QStringLiteral("mp4");
+    case CameraKind::audio: return QStringLiteral("m4a");
+    case CameraKind::photo: break;
+  }
+  return QStringLiteral("jpg");
+}
+
+// The camera folder, then each set folder that exists and is not listed yet.
+std::vector<std::pair<QString, bool>> foldersToList(const QString& camera, const QStringList& set) {
+  std::vector<std::pair<QString, bool>> folders{{camera, true}};
+  for (const QString& folder : set) {
+    if (folder.isEmpty()) continue;
+    const bool taken = std::any_of(folders.begin(), folders.end(),
+                                   [&folder](const auto& other) { return CameraFolder::samePath(other.first, folder); });
+    if (!taken && QFileInfo(folder).isDir()) folders.emplace_back(folder, false);
+  }
+  return folders;
+}
+
+QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
+
+}  // namespace
+
+CameraRoll& CameraRoll::instance() {
+  static CameraRoll* roll = [] {
+    QString root;
+    try {
+      root = AppFolders::applicationSupport();
+    } catch (const std::exception& error) {
+      debugLog(kArea, error);
+      root = AppFolders::applicationSupportPath();
+    }
+    return new CameraRoll(Preferences::instance(), CameraSettings::instance(), root);
+  }();
+  return *roll;
+}
+
+CameraRoll::CameraRoll(Preferences& store, CameraSettings& settings, QString binRoot, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      settings_(settings),
+      binRoot_(std::move(binRoot)),
+      items_(std::make_shared<const std::vector<CameraItem>>()) {}
+
+CameraRoll::~CameraRoll() = default;
+
+KelvoTrash& CameraRoll::bin() {
+  if (!bin_) {
+    bin_ = std::make_unique<KelvoTrash>(
+        [this](TrashEntry entry, QString path) -> QCoro::Task<void> { return relistDone(std::move(entry), std::move(path)); },
+        [](const TrashEntry& entry) -> std::optional<QString> {
+          if (addOnRestore(entry)) return QStringLiteral("Camera, not kept");
+          return std::nullopt;
+        },
+        iconOf, [root = binRoot_] { return rootsOf(root); });
+  }
+  return *bin_;
+}
+
+// ---- the list --------------------------------------------------------------
+
+void CameraRoll::install(std::vector<CameraItem> items, bool sort) {
+  if (sort) sortNewestFirst(items);
+  items_ = std::make_shared<const std::vector<CameraItem>>(std::move(items));
+  emit changed();
+}
+
+QCoro::Task<bool> CameraRoll::save() {
+  try {
+    std::vector<CameraItem> all = *items_;
+    all.insert(all.end(), unreachable_.begin(), unreachable_.end());
+    sortNewestFirst(all);
+    Json list = Json::array();
+    for (const CameraItem& item : all) list.push_back(item.toJson());
+    auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
+    co_await std::move(write);
+    co_return true;
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+  }
+  co_return false;
+}
+
+std::set<std::int64_t> CameraRoll::takenTimes(const QString& besides) const {
+  std::set<std::int64_t> times;
+  for (const auto* list : {items_.get(), &unreachable_})
+    for (const CameraItem& item : *list)
+      if (besides.isEmpty() || !CameraFolder::samePath(item.path(), besides)) times.insert(item.takenAtMicros());
+  return times;
+}
+
+CameraItem CameraRoll::freeTime(CameraItem item, const std::set<std::int64_t>& taken) {
+  std::int64_t at = item.takenAtMicros();
+  while (taken.count(at) != 0) ++at;
+  return at == item.takenAtMicros() ? item : item.withTakenAt(at);
+}
+
+std::vector<CameraItem> CameraRoll::swapped(const QString& path, const CameraItem& replacement) const {
+  std::vector<CameraItem> items = *items_;
+  for (CameraItem& item : items)
+    if (CameraFolder::samePath(item.path(), path)) item = replacement;
+  return items;
+}
+
+std::vector<CameraItem> CameraRoll::withFirst(const CameraItem& first) const {
+  std::vector<CameraItem> items{first};
+  for (const CameraItem& other : *items_)
+    if (!CameraFolder::samePath(other.path(), first.path())) items.push_back(other);
+  return items;
+}
+
+bool CameraRoll::listed(const QString& path) const {
+  return std::any_of(items_->begin(), items_->end(),
+                     [&path](const CameraItem& item) { return CameraFolder::samePath(item.path(), path); });
+}
+
+void CameraRoll::deleteMade(const QString& path) {
+  QFile file(path);
+  if (file.exists() && !file.remove()) debugLog(kArea, QStringLiteral("could not delete %1: %2").arg(path, file.errorString()));
+}
+
+std::optional<CameraItem> CameraRoll::pairOf(const CameraItem& item) const {
+  if (!item.pairId()) return std::nullopt;
+  for (const CameraItem& other : *items_)
+    if (other.pairId() == item.pairId() && other.path() != item.path()) return other;
+  return std::nullopt;
+}
+
+// ---- load and rescan -------------------------------------------------------
+
+QCoro::Task<void> CameraRoll::load() {
+  if (loaded_) co_return;
+  loaded_ = true;
+  {
+    AsyncLock::Guard guard{co_await queue_.lock()};
+    auto reading = readStored();
+    co_await std::move(reading);
+  }
+  auto rescanning = rescan();
+  co_await std::move(rescanning);
+  purged_ = std::make_shared<SharedAnswer<bool>>();
+  startLogged(purgeQuietly(&bin(), purged_), kArea);
+}
+
+QCoro::Task<void> CameraRoll::idle() {
+  if (std::shared_ptr<SharedAnswer<bool>> purged = purged_) co_await purged->wait();
+}
+
+QCoro::Task<void> CameraRoll::readStored() {
+  try {
+    const std::optional<QString> text = store_.getString(kRollKey);
+    if (!text) co_return;
+    const std::optional<Json> parsed = parseJson(text->toStdString());
+    if (!parsed) throw std::runtime_error("the stored roll is not JSON");
+    std::vector<CameraItem> stored;
+    if (parsed->is_array())
+      for (const Json& element : *parsed)
+        if (auto item = CameraItem::fromJson(element)) stored.push_back(std::move(*item));
+    const std::size_t count = stored.size();
+    auto checking = onWorker([stored = std::move(stored), count]() mutable { return scanDisk(std::move(stored), count, {}); });
+    Scan scan = co_await std::move(checking);
+    unreachable_ = std::move(scan.unreachable);
+    install(std::move(scan.shown), false);
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+  }
+}
+
+QCoro::Task<void> CameraRoll::rescan() {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  try {
+    auto asking = windowsFolders();
+    std::vector<std::pair<QString, bool>> folders = co_await std::move(asking);
+    std::vector<CameraItem> listed = *items_;
+    const std::size_t shownBefore = listed.size();
+    listed.insert(listed.end(), unreachable_.begin(), unreachable_.end());
+    auto scanning = onWorker([listed = std::move(listed), shownBefore, folders = std::move(folders)]() mutable {
+      return scanDisk(std::move(listed), shownBefore, std::move(folders));
+    });
+    Scan scan = co_await std::move(scanning);
+    if (!scan.changed) co_return;
+    std::set<std::int64_t> taken;
+    for (const auto* list : {&scan.shown, &scan.unreachable})
+      for (const CameraItem& item : *list) taken.insert(item.takenAtMicros());
+    std::vector<CameraItem> items = std::move(scan.shown);
+    for (CameraItem& file : scan.found) {
+      CameraItem item = freeTime(std::move(file), taken);
+      taken.insert(item.takenAtMicros());
+      items.push_back(std::move(item));
+    }
+    unreachable_ = std::move(scan.unreachable);
+    install(std::move(items));
+    auto storing = save();
+    co_await std::move(storing);
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+  }
+}
+
+// ---- changes ---------------------------------------------------------------
+
+QCoro::Task<CameraItem> CameraRoll::add(QString path, CameraKind kind, QString mime, std::optional<QString> name,
+                                        std::optional<std::int64_t> takenAtMicros) {
+  auto loading = load();
+  co_await std::move(loading);
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  auto adding = addQueued(std::move(path), kind, std::move(mime), std::move(name), takenAtMicros);
+  co_return co_await std::move(adding);
+}
+
+QCoro::Task<CameraItem> CameraRoll::addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
+                                              std::optional<std::int64_t> takenAtMicros) {
+  auto keeping = keep(path, kind, takenAtMicros);
+  const QString kept = co_await std::move(keeping);
+  std::vector<TimedWords> words;
+  // A file that is listed already (it lay in the roll folder) keeps its
+  // spoken words.
+  for (const CameraItem& item : *items_)
+    if (CameraFolder::samePath(item.path(), kept)) words = item.words();
+  CameraItem item(kept, name.value_or(lastComponent(kept)), mime, kind, takenAtMicros.value_or(Clock::nowMicros()),
+                  std::move(words));
+  item = freeTime(std::move(item), takenTimes(kept));
+  install(withFirst(item));
+  auto storing = save();
+  co_await std::move(storing);
+  co_return item;
+}
+
+QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  auto keeping = keep(path, item.kind(), std::nullopt);
+  const QString kept = co_await std::move(keeping);
+  const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
+  std::vector<CameraItem> items;
+  if (listed(item.path())) {
+    items = swapped(item.path(), fresh);
+  } else {
+    // The item left the roll meanwhile: the edited file is listed all the same.
+    items = *items_;
+    items.push_back(freeTime(fresh, takenTimes(kept)));
+  }
+  install(std::move(items));
+  auto storing = save();
+  const bool stored = co_await std::move(storing);
+  if (!CameraFolder::samePath(kept, item.path())) {
+    if (stored)
+      deleteMade(item.path());
+    else
+      debugLog(kArea, QStringLiteral("kept %1, since the roll could not be stored").arg(item.path()));
+  }
+  co_return fresh;
+}
+
+QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  const auto refuse = [](const QString& message) {
+    debugLog("camera roll rename", message);
+    return CameraRollError(message);
+  };
+  if (newName.isEmpty()) throw refuse(QStringLiteral("The new name is empty."));
+  if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')))
+    throw refuse(QStringLiteral("A name cannot hold \"/\" or \"\\\"."));
+  if (newName == QStringLiteral(".") || newName == QStringLiteral(".."))
+    throw refuse(QStringLiteral("\"%1\" cannot be a file name.").arg(newName));
+  const QChar separator = item.path().contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
+  const qsizetype dot = item.name().lastIndexOf(QLatin1Char('.'));
+  const QString extension = dot > 0 ? item.name().mid(dot) : QString();
+  const QString newPath = CameraFolder::folderOf(item.path()) + separator + newName + extension;
+  if (newPath == item.path()) co_return item;
+  if (CameraFolder::occupied(newPath))
+    throw refuse(QStringLiteral("There is already a file named \"%1\".").arg(newName + extension));
+  try {
+    auto renaming = onWorker([from = item.path(), to = newPath] { RollFiles::renameFile(from, to); });
+    co_await std::move(renaming);
+  } catch (const std::exception& error) {
+    throw refuse(QStringLiteral("Could not rename \"%1\": %2").arg(item.name(), QString::fromUtf8(error.what())));
+  }
+  const CameraItem renamed(newPath, newName + extension, item.mime(), item.kind(), item.takenAtMicros(), item.words(),
+                           item.pairId(), item.side());
+  install(swapped(item.path(), renamed));
+  auto storing = save();
+  co_await std::move(storing);
+  co_return renamed;
+}
+
+QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedWords> words) {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  const CameraItem changed = item.withWords(std::move(words));
+  install(swapped(item.path(), changed));
+  auto storing = save();
+  co_await std::move(storing);
+  co_return changed;
+}
+
+QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  Json extra = Json::object();
+  extra["cameraItem"] = item.toJson();
+  auto putting = bin().put(item.path(), std::move(extra));
+  std::optional<TrashEntry> entry = co_await std::move(putting);
+  std::vector<CameraItem> items;
+  for (const CameraItem& other : *items_)
+    if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
+  install(std::move(items), false);
+  auto storing = save();
+  co_await std::move(storing);
+  co_return entry;
+}
+
+QCoro::Task<std::optional<CameraItem>> CameraRoll::restore(TrashEntry entry) {
+  auto loading = load();
+  co_await std::move(loading);
+  auto restoring = bin().restoreOne(entry);
+  const std::optional<QString> path = co_await std::move(restoring);
+  if (!path) co_return std::nullopt;
+  auto relisting = relist(std::move(entry), *path);
+  co_return co_await std::move(relisting);
+}
+
+QCoro::Task<void> CameraRoll::relistDone(TrashEntry entry, QString path) {
+  auto relisting = relist(std::move(entry), std::move(path));
+  co_await std::move(relisting);
+}
+
+QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QString path) {
+  std::optional<Json> stored = storedItemOf(entry);
+  if (!stored) co_return std::nullopt;
+  (*stored)["path"] = kelvo::toJson(path);
+  std::optional<CameraItem> item = CameraItem::fromJson(*stored);
+  if (!item) co_return std::nullopt;
+  if (addOnRestore(entry)) {
+    auto adding = add(path, item->kind(), item->mime(), item->name(), item->takenAtMicros());
+    const CameraItem added = co_await std::move(adding);
+    if (!CameraFolder::samePath(added.path(), path)) deleteMade(path);
+    co_return added;
+  }
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  if (path != entry.from())
+    item = CameraItem(path, lastComponent(path), item->mime(), item->kind(), item->takenAtMicros(), item->words());
+  item = freeTime(std::move(*item), takenTimes(path));
+  install(withFirst(*item));
+  auto storing = save();
+  co_await std::move(storing);
+  co_return item;
+}
+
+// ---- folders ---------------------------------------------------------------
+
+bool CameraRoll::inPictures(CameraKind kind) const {
+  return kind != CameraKind::audio || !settings_.audioFolder().isEmpty();
+}
+
+QCoro::Task<QString> CameraRoll::soundFolder() {
+  auto making = onWorker([] {
+    const QString folder = AppFolders::documents() + QStringLiteral("/camera_roll");
+    if (!QDir().mkpath(folder)) throw std::runtime_error(QStringLiteral("Could not make the folder %1").arg(folder).toStdString());
+    return folder;
+  });
+  co_return co_await std::move(making);
+}
+
+QCoro::Task<QString> CameraRoll::folderFor(CameraKind kind) {
+  auto settingsLoad = settings_.load();
+  co_await std::move(settingsLoad);
+  const QString set = kind == CameraKind::photo   ? settings_.photoFolder()
+                      : kind == CameraKind::video ? settings_.videoFolder()
+                                                  : settings_.audioFolder();
+  if (!set.isEmpty()) {
+    auto making = onWorker([set] { return QDir().mkpath(set) && QFileInfo(set).isDir(); });
+    if (co_await std::move(making)) co_return set;
+    debugLog(kArea, QStringLiteral("could not make the folder %1").arg(set));
+  }
+  if (kind == CameraKind::audio) {
+    auto making = soundFolder();
+    co_return co_await std::move(making);
+  }
+  auto making = CameraFolder::windows(true);
+  co_return co_await std::move(making);
+}
+
+QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() {
+  auto settingsLoad = settings_.load();
+  co_await std::move(settingsLoad);
+  auto asking = CameraFolder::windows(false);
+  const QString camera = co_await std::move(asking);
+  const QStringList set{settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder()};
+  auto testing = onWorker([camera, set] { return foldersToList(camera, set); });
+  co_return co_await std::move(testing);
+}
+
+QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros) {
+  auto finding = folderFor(kind);
+  const QString folder = co_await std::move(finding);
+  if (CameraFolder::folderOf(path) == folder) co_return path;
+  const QString name = lastComponent(path);
+  const QDateTime at = atMicros ? localTimeOf(*atMicros) : Clock::now();
+  std::function<QString()> target;
+  if (inPictures(kind)) {
+    target = [folder, extension = datedExtension(name, kind), at] { return CameraFolder::freeName(folder, extension, at); };
+  } else {
+    target = [folder, cleaned = MediaNames::clean(name, QStringLiteral("audio"), at)] {
+      const QString free = MediaNames::free(
+          cleaned, [&folder](const QString& candidate) { return CameraFolder::occupied(folder + QLatin1Char('/') + candidate); });
+      return folder + QLatin1Char('/') + free;
+    };
+  }
+  auto copying = onWorker([path, target = std::move(target)] { return RollFiles::copyIn(path, target); });
+  co_return co_await std::move(copying);
+}
+
+}  // namespace kelvo

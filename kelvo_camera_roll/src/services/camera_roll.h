@@ -1,0 +1,145 @@
+// The camera roll: every photo, video and sound the user keeps, newest
+// first, stored as the JSON list "camera.roll" in the preferences store.
+// It copies new files into the roll folders, takes in files that appeared
+// in the camera folder, moves items to its trash bin and back, and emits
+// changed() after every change, right after the new list is installed and
+// before it is stored.
+//
+// Every change runs through one queue, so overlapping operations never
+// build on an outdated list. No two items share a taken time (the entry id
+// is made from it): a file coming in at a time already taken moves on by
+// one microsecond until the time is free. A stored item whose whole folder
+// is unreachable (an unplugged drive) stays stored but hidden; an item whose
+// folder is there and whose file is gone is dropped.
+#pragma once
+
+#include "services/camera_item.h"
+#include "services/shared_answer.h"
+
+#include "async_lock.h"
+#include "kelvo_trash.h"
+
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kelvo {
+
+class CameraSettings;
+class Preferences;
+
+// A rename refused or failed; its message is the sentence to show.
+class CameraRollError : public std::runtime_error {
+ public:
+  explicit CameraRollError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+  const QString& message() const noexcept { return message_; }
+
+ private:
+  QString message_;
+};
+
+class CameraRoll : public QObject {
+  Q_OBJECT
+ public:
+  using Items = std::shared_ptr<const std::vector<CameraItem>>;
+
+  static inline const QString kRollKey = QStringLiteral("camera.roll");
+
+  // The roll of the application's preferences store and camera settings.
+  static CameraRoll& instance();
+
+  // A roll over another store and settings; its bin lies in `binRoot`
+  // (tests, benchmarks).
+  CameraRoll(Preferences& store, CameraSettings& settings, QString binRoot, QObject* parent = nullptr);
+  ~CameraRoll() override;
+
+  // The shown items, newest first. Never changed in place: a reader may
+  // keep the list it was given.
+  Items items() const { return items_; }
+  bool loaded() const { return loaded_; }
+
+  // Reads the stored list (once per run), then rescans.
+  QCoro::Task<void> load();
+  // Brings the roll in line with the disk.
+  QCoro::Task<void> rescan();
+  // Keeps a copy of `path` in the roll folder of `kind` and lists it first.
+  // Throws the error of the folder or the copy.
+  QCoro::Task<CameraItem> add(QString path, CameraKind kind, QString mime, std::optional<QString> name = std::nullopt,
+                              std::optional<std::int64_t> takenAtMicros = std::nullopt);
+  // Puts an editor's result in place of `item`, keeping its taken time; the
+  // old file is deleted once the new list is stored.
+  QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime);
+  // Renames the file within its folder. Throws CameraRollError saying why
+  // when the name is refused or the file system fails; the roll is then
+  // unchanged.
+  QCoro::Task<CameraItem> rename(CameraItem item, QString newName);
+  QCoro::Task<CameraItem> setWords(CameraItem item, std::vector<TimedWords> words);
+  // Moves the file into the bin; the entry for Undo, or nothing when it lay
+  // in the bin already. Throws the bin's error, the item staying listed.
+  QCoro::Task<std::optional<TrashEntry>> trash(CameraItem item);
+  // Undo of trash: the item as listed again, or nothing.
+  QCoro::Task<std::optional<CameraItem>> restore(TrashEntry entry);
+  // The other half of the item's pair, or nothing.
+  std::optional<CameraItem> pairOf(const CameraItem& item) const;
+
+  // Completes once the bin's purge that load started has finished; a roll
+  // that is destroyed (tests, tools) waits for it first.
+  QCoro::Task<void> idle();
+
+  // The roll's trash bin, made on first use.
+  KelvoTrash& bin();
+
+ signals:
+  void changed();
+
+ private:
+  // The folder the files of `kind` are kept in, made when missing.
+  QCoro::Task<QString> folderFor(CameraKind kind);
+  // The folders a rescan lists, the camera folder first (flagged true).
+  QCoro::Task<std::vector<std::pair<QString, bool>>> windowsFolders();
+
+  QCoro::Task<void> readStored();
+  QCoro::Task<void> rescanQueued();
+  QCoro::Task<CameraItem> addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
+                                    std::optional<std::int64_t> takenAtMicros);
+  QCoro::Task<std::optional<CameraItem>> relist(TrashEntry entry, QString path);
+  QCoro::Task<void> relistDone(TrashEntry entry, QString path);
+  QCoro::Task<QString> keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros);
+  QCoro::Task<QString> soundFolder();
+  bool inPictures(CameraKind kind) const;
+
+  // Installs a new list (and the stored-but-hidden items), then notifies.
+  void install(std::vector<CameraItem> items, bool sort = true);
+  // Stores the roll; false (logged) when that failed.
+  QCoro::Task<bool> save();
+  bool listed(const QString& path) const;
+  // `first`, then every current item at another path.
+  std::vector<CameraItem> withFirst(const CameraItem& first) const;
+  // `item` with its taken time moved on past every time in `taken`.
+  static CameraItem freeTime(CameraItem item, const std::set<std::int64_t>& taken);
+  std::set<std::int64_t> takenTimes(const QString& besides = QString()) const;
+  std::vector<CameraItem> swapped(const QString& path, const CameraItem& replacement) const;
+  static void deleteMade(const QString& path);
+
+  Preferences& store_;
+  CameraSettings& settings_;
+  QString binRoot_;
+  AsyncLock queue_;
+  Items items_;
+  // Stored items whose folder cannot be reached now: kept in the stored
+  // list, not shown.
+  std::vector<CameraItem> unreachable_;
+  bool loaded_ = false;
+  std::unique_ptr<KelvoTrash> bin_;
+  std::shared_ptr<SharedAnswer<bool>> purged_;
+};
+
+}  // namespace kelvo

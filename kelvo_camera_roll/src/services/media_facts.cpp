@@ -1,0 +1,164 @@
+#include "services/media_facts.h"
+
+#include "services/ffmpeg_media_io.h"
+
+#include "app_folders.h"
+#include "background.h"
+#include "debug_log.h"
+#include "json_files.h"
+#include "worker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace kelvo {
+namespace {
+
+QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QString>* order) {
+  QHash<QString, std::int64_t> lengths;
+  if (!QFileInfo::exists(file)) return lengths;
+  JsonRead read = readJsonFile(file);
+  if (read.status == JsonReadStatus::unreadable) throw std::runtime_error(read.error.toStdString());
+  if (read.status != JsonReadStatus::ok || !read.value.is_object()) return lengths;
+  for (auto it = read.value.begin(); it != read.value.end(); ++it) {
+    if (!it.value().is_number()) continue;
+    const QString name = QString::fromStdString(it.key());
+    if (!lengths.contains(name)) order->push_back(name);
+    lengths.insert(name, it.value().is_number_float() ? std::int64_t(it.value().get<double>()) : it.value().get<std::int64_t>());
+  }
+  return lengths;
+}
+
+}  // namespace
+
+// Waits for one of the probe places; a woken waiter has been handed the
+// place of the probe that finished.
+class MediaFacts::Slot {
+ public:
+  explicit Slot(MediaFacts* facts) : facts_(facts) {}
+  bool await_ready() noexcept {
+    if (facts_->running_ >= kMaxProbes) return false;
+    ++facts_->running_;
+    return true;
+  }
+  void await_suspend(std::coroutine_handle<> waiter) { facts_->waiting_.push_back(waiter); }
+  void await_resume() noexcept {}
+
+ private:
+  MediaFacts* facts_;
+};
+
+MediaFacts& MediaFacts::instance() {
+  static MediaFacts* facts = new MediaFacts(
+      AppFolders::applicationSupportPath() + QLatin1Char('/') + kLengthsName,
+      [](QString path) { return videoLength(std::move(path)); });
+  return *facts;
+}
+
+MediaFacts::MediaFacts(QString lengthsFile, Prober prober, QObject* parent)
+    : QObject(parent), lengthsFile_(std::move(lengthsFile)), prober_(std::move(prober)) {
+  writer_.setMaxThreadCount(1);
+  saveTimer_.setSingleShot(true);
+  saveTimer_.setInterval(kSaveDelayMs);
+  connect(&saveTimer_, &QTimer::timeout, this, [this] {
+    Json object = Json::object();
+    for (const QString& name : lengthOrder_) object[name.toStdString()] = lengths_.value(name);
+    auto writing = onWorker([file = lengthsFile_, object = std::move(object)] {
+      QDir().mkpath(QFileInfo(file).absolutePath());
+      writeJsonFileAtomic(file, object);
+    }, &writer_);
+    startLogged(std::move(writing), "video lengths");
+  });
+}
+
+std::optional<std::int64_t> MediaFacts::fileSize(const QString& path) {
+  if (auto found = sizes_.constFind(path); found != sizes_.constEnd()) return *found;
+  const QFileInfo info(path);
+  if (!info.isFile()) return std::nullopt;
+  sizes_.insert(path, info.size());
+  return info.size();
+}
+
+std::optional<MediaFacts::Length> MediaFacts::knownLength(const QString& path) const {
+  const auto found = lengths_.constFind(path);
+  if (found == lengths_.constEnd() || *found <= 0) return std::nullopt;
+  return std::chrono::milliseconds(*found);
+}
+
+QCoro::Task<std::optional<MediaFacts::Length>> MediaFacts::length(QString path) {
+  if (auto known = knownLength(path)) co_return known;
+  if (!loading_) {
+    loading_ = std::make_shared<SharedAnswer<bool>>();
+    startLogged(loadLengths(), "video lengths");
+  }
+  std::shared_ptr<SharedAnswer<bool>> loading = loading_;
+  co_await loading->wait();
+  if (auto known = knownLength(path)) co_return known;
+  std::shared_ptr<Answer> answer = probes_.value(path);
+  if (!answer) {
+    answer = std::make_shared<Answer>();
+    probes_.insert(path, answer);
+    startLogged(probe(path, answer), "video length");
+  }
+  co_return co_await answer->wait();
+}
+
+QCoro::Task<void> MediaFacts::loadLengths() {
+  try {
+    auto reading = onWorker([file = lengthsFile_] {
+      std::vector<QString> order;
+      QHash<QString, std::int64_t> lengths = readLengths(file, &order);
+      return std::make_pair(std::move(lengths), std::move(order));
+    });
+    auto [lengths, order] = co_await std::move(reading);
+    // Lengths probed meanwhile stay.
+    for (const QString& name : order)
+      if (!lengths_.contains(name)) {
+        lengths_.insert(name, lengths.value(name));
+        lengthOrder_.push_back(name);
+      }
+  } catch (const std::exception& error) {
+    debugLog("video lengths", error);
+  }
+  loading_->set(true);
+}
+
+QCoro::Task<void> MediaFacts::probe(QString path, std::shared_ptr<Answer> answer) {
+  co_await Slot(this);
+  std::optional<Length> length;
+  try {
+    auto asking = prober_(path);
+    std::optional<Length> probed = co_await std::move(asking);
+    if (probed && probed->count() > 0) {
+      remember(path, probed->count() / 1000);
+      length = probed;
+    }
+  } catch (const std::exception& error) {
+    debugLog("video length", error);
+  }
+  release();
+  probes_.remove(path);
+  answer->set(length);
+}
+
+void MediaFacts::release() {
+  if (waiting_.empty()) {
+    --running_;
+    return;
+  }
+  // The place passes straight to the first waiter.
+  const std::coroutine_handle<> next = waiting_.front();
+  waiting_.pop_front();
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+}
+
+void MediaFacts::remember(const QString& path, std::int64_t millis) {
+  if (!lengths_.contains(path)) lengthOrder_.push_back(path);
+  lengths_.insert(path, millis);
+  saveSoon();
+}
+
+void MediaFacts::saveSoon() { saveTimer_.start(); }
+
+}  // namespace kelvo

@@ -1,0 +1,225 @@
+#include "services/recording_pieces.h"
+
+#include "services/ffmpeg_media_io.h"
+
+#include "app_folders.h"
+#include "clock.h"
+#include "debug_log.h"
+#include "json_files.h"
+#include "local_time_text.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace kelvo {
+namespace {
+
+constexpr char kArea[] = "pieces";
+
+void note(const QString& text) { debugLog(kArea, text); }
+
+std::int64_t sizeOf(const QString& path) {
+  const QFileInfo info(path);
+  return info.isFile() ? info.size() : 0;
+}
+
+// A recording folder as found on disk.
+struct Folder {
+  QString path;
+  QStringList pieces;  // ascending by path
+  std::optional<std::int64_t> startedAt;
+};
+
+std::optional<std::int64_t> startOf(const QString& folder) {
+  const JsonRead read = readJsonFile(folder + QStringLiteral("/session.json"), 1 << 20);
+  if (read.status != JsonReadStatus::ok || !read.value.is_object()) return std::nullopt;
+  const auto found = read.value.find("startedAt");
+  if (found == read.value.end()) return std::nullopt;
+  const QString text = QString::fromStdString(found->is_string() ? found->get<std::string>() : found->dump());
+  return parseIsoTime(text);
+}
+
+QStringList piecesIn(const QString& folder) {
+  QStringList pieces;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+    if (entry.filePath().endsWith(QStringLiteral(".mp4"))) pieces << entry.filePath();
+  std::sort(pieces.begin(), pieces.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+  return pieces;
+}
+
+std::vector<Folder> foldersIn(const QString& root) {
+  std::vector<Folder> folders;
+  QStringList paths;
+  for (const QFileInfo& entry : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+    paths << entry.filePath();
+  std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+  for (const QString& path : paths) folders.push_back(Folder{path, piecesIn(path), startOf(path)});
+  return folders;
+}
+
+void removePiece(const QString& piece) {
+  QFile::remove(piece);
+  QFile::remove(piece + QStringLiteral(".idx"));
+}
+
+QCoro::Task<bool> anyPieceLeft(QString folder) {
+  auto looking = onWorker([folder] { return !piecesIn(folder).isEmpty(); });
+  co_return co_await std::move(looking);
+}
+
+QCoro::Task<void> removeFolder(QString folder) {
+  auto removing = onWorker([folder] { QDir(folder).removeRecursively(); });
+  co_await std::move(removing);
+}
+
+QCoro::Task<QString> copyToTemporary(QString piece) {
+  auto copying = onWorker([piece] {
+    const QString target = AppFolders::temporary() + QStringLiteral("/video_%1.mp4").arg(Clock::nowMicros());
+    if (!QFile::copy(piece, target)) throw std::runtime_error(("could not copy " + piece + " to " + target).toStdString());
+    return target;
+  });
+  co_return co_await std::move(copying);
+}
+
+}  // namespace
+
+RecordingSession::Media& RecordingSession::media() {
+  static Media current{[](QString path) { return videoLength(std::move(path)); },
+                       [](QStringList paths) { return joinAll(std::move(paths)); }};
+  return current;
+}
+
+RecordingSession::MediaOverride::MediaOverride(Media media) : previous_(std::exchange(RecordingSession::media(), std::move(media))) {}
+RecordingSession::MediaOverride::~MediaOverride() { RecordingSession::media() = std::move(previous_); }
+
+QString RecordingSession::root() { return AppFolders::applicationSupportPath() + QStringLiteral("/recording_parts"); }
+
+bool RecordingSession::withinTolerance(Length joined, Length summed) {
+  const std::int64_t totalMs = summed.count() / 1000;
+  const std::int64_t tolerance = std::clamp<std::int64_t>(std::llround(double(totalMs) * 0.05), 1500, 1073741824);
+  return std::llabs(joined.count() - summed.count()) <= tolerance * 1000;
+}
+
+QCoro::Task<bool> RecordingSession::checks(QString joined, QStringList pieces) {
+  if (sizeOf(joined) <= 0) co_return false;
+  auto probing = media().length(joined);
+  const std::optional<Length> joinedLength = co_await std::move(probing);
+  Length summed{0};
+  for (const QString& piece : pieces) {
+    auto asking = media().length(piece);
+    const std::optional<Length> length = co_await std::move(asking);
+    if (!length) {
+      note(QStringLiteral("no length for ") + piece);
+      co_return false;
+    }
+    summed += *length;
+  }
+  if (!joinedLength) co_return false;
+  note(QStringLiteral("joined %1 ms, pieces %2 ms").arg(joinedLength->count() / 1000).arg(summed.count() / 1000));
+  co_return withinTolerance(*joinedLength, summed);
+}
+
+QCoro::Task<std::optional<QString>> RecordingSession::joinChecked(QStringList pieces) {
+  try {
+    QString joined;
+    if (pieces.size() == 1) {
+      auto copying = copyToTemporary(pieces.front());
+      joined = co_await std::move(copying);
+    } else {
+      auto joining = media().join(pieces);
+      joined = co_await std::move(joining);
+    }
+    auto checking = checks(joined, pieces);
+    if (co_await std::move(checking)) {
+      note(QStringLiteral("joined and checked, ") + joined);
+      co_return joined;
+    }
+    note(QStringLiteral("the joined video did not check out, ") + joined);
+  } catch (const std::exception& error) {
+    note(QStringLiteral("join failed: ") + QString::fromUtf8(error.what()));
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
+  RecoveryResult result;
+  try {
+    const QString folderRoot = root();
+    if (!QFileInfo(folderRoot).isDir()) co_return result;
+    auto listing = onWorker([folderRoot] { return foldersIn(folderRoot); });
+    const std::vector<Folder> folders = co_await std::move(listing);
+    for (const Folder& folder : folders) {
+      note(QStringLiteral("recovering ") + folder.path);
+      QDateTime startedAt = Clock::now();
+      if (folder.startedAt) startedAt = QDateTime::fromMSecsSinceEpoch(*folder.startedAt / 1000).toLocalTime();
+      QStringList good;
+      int waiting = 0;
+      for (const QString& piece : folder.pieces) {
+        const std::int64_t size = sizeOf(piece);
+        std::optional<Length> length;
+        if (size > 0) {
+          auto asking = media().length(piece);
+          length = co_await std::move(asking);
+        }
+        if (length) {
+          good << piece;
+        } else if (size <= 0) {
+          QFile::remove(piece);
+        } else {
+          ++waiting;
+          const bool idx = QFileInfo::exists(piece + QStringLiteral(".idx"));
+          note(piece + QStringLiteral(" does not play (never stopped") + (idx ? QStringLiteral(", its .idx left") : QString()) +
+              QStringLiteral("): kept"));
+        }
+      }
+      result.kept += waiting;
+      if (!good.isEmpty()) {
+        auto joining = joinChecked(good);
+        const std::optional<QString> joined = co_await std::move(joining);
+        // Each video with the pieces it was made of.
+        std::vector<std::pair<QString, QStringList>> videos;
+        if (joined) {
+          videos.emplace_back(*joined, good);
+        } else {
+          for (const QString& piece : good) videos.emplace_back(piece, QStringList{piece});
+        }
+        bool allFiled = true;
+        for (const auto& [video, sources] : videos) {
+          try {
+            auto filing = fileVideo(video, startedAt);
+            co_await std::move(filing);
+          } catch (const std::exception& error) {
+            allFiled = false;
+            note(QStringLiteral("could not file %1: %2").arg(video, QString::fromUtf8(error.what())));
+            continue;
+          }
+          // Filed: its pieces go now, so no later failure files it twice.
+          for (const QString& piece : sources) removePiece(piece);
+        }
+        if (allFiled) {
+          ++result.recovered;
+          auto looking = anyPieceLeft(folder.path);
+          if (!co_await std::move(looking)) {
+            auto removing = removeFolder(folder.path);
+            co_await std::move(removing);
+          }
+          note(QStringLiteral("recovered ") + folder.path + (waiting > 0 ? QStringLiteral(", %1 kept").arg(waiting) : QString()));
+        }
+      } else if (waiting == 0) {
+        auto removing = removeFolder(folder.path);
+        co_await std::move(removing);
+      }
+    }
+  } catch (const std::exception& error) {
+    note(QStringLiteral("recovery: ") + QString::fromUtf8(error.what()));
+  }
+  co_return result;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,174 @@
+#include "services/recording_pieces.h"
+
+#include "services/ffmpeg_media_io.h"
+
+#include "roll_fixture.h"
+
+#include "clock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run;
+using testing::writeFile;
+
+// What the caller's filing step was given.
+struct Filed {
+  QString path;
+  QDateTime startedAt;
+  QByteArray bytes;
+};
+
+struct Filing {
+  std::vector<Filed> filed;
+  int failOnCall = -1;  // this call (0-based) throws
+  int calls = 0;
+};
+
+QCoro::Task<void> fileInto(Filing* filing, QString path, QDateTime startedAt) {
+  if (filing->calls++ == filing->failOnCall) throw std::runtime_error("the disk is full");
+  filing->filed.push_back(Filed{path, startedAt, testing::readFile(path)});
+  co_return;
+}
+
+RecordingSession::FileVideo into(Filing* filing) {
+  return [filing](QString path, QDateTime startedAt) { return fileInto(filing, std::move(path), std::move(startedAt)); };
+}
+
+class RecordingRecovery : public testing::MediaTest {
+ protected:
+  RecordingRecovery() { QDir(RecordingSession::root()).removeRecursively(); }
+  ~RecordingRecovery() override { QDir(RecordingSession::root()).removeRecursively(); }
+
+  static QString folder(const QString& name) { return RecordingSession::root() + QLatin1Char('/') + name; }
+  QString clip(const QString& name, double seconds) { return makeClip(name, {.seconds = seconds, .sound = false}); }
+  // A clip moved into a recording folder.
+  QString piece(const QString& folderName, const QString& name, double seconds) {
+    const QString target = folder(folderName) + QLatin1Char('/') + name;
+    QDir().mkpath(folder(folderName));
+    EXPECT_TRUE(QFile::rename(clip(folderName + QLatin1Char('_') + name, seconds), target));
+    return target;
+  }
+};
+
+TEST(RecordingTolerance, FivePercentOfTheSumButAtLeastOneAndAHalfSeconds) {
+  EXPECT_TRUE(RecordingSession::withinTolerance(16400ms, 15000ms));
+  EXPECT_TRUE(RecordingSession::withinTolerance(16500ms, 15000ms));  // exactly the tolerance
+  EXPECT_FALSE(RecordingSession::withinTolerance(16600ms, 15000ms));
+  EXPECT_TRUE(RecordingSession::withinTolerance(13500ms, 15000ms));
+  EXPECT_TRUE(RecordingSession::withinTolerance(105s, 100s));
+  EXPECT_FALSE(RecordingSession::withinTolerance(105001ms, 100s));
+}
+
+TEST_F(RecordingRecovery, NoFolderGivesNothing) {
+  Filing filing;
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 0);
+  EXPECT_EQ(result.kept, 0);
+  EXPECT_TRUE(filing.filed.empty());
+}
+
+TEST_F(RecordingRecovery, OnePieceIsFiledOnceWithItsStartTime) {
+  const QString only = piece(QStringLiteral("rec1"), QStringLiteral("part_0001.mp4"), 1.0);
+  writeFile(folder(QStringLiteral("rec1")) + QStringLiteral("/session.json"), R"({"startedAt":"2024-05-01T10:20:30.000"})");
+  Filing filing;
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 1);
+  EXPECT_EQ(result.kept, 0);
+  ASSERT_EQ(filing.filed.size(), 1u);
+  EXPECT_EQ(filing.filed[0].startedAt, QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)));
+  EXPECT_TRUE(filing.filed[0].path.startsWith(QDir::tempPath() + QStringLiteral("/video_")));
+  EXPECT_FALSE(filing.filed[0].bytes.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec1"))));
+  // Nothing is filed twice.
+  EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 0);
+  EXPECT_EQ(filing.filed.size(), 1u);
+}
+
+TEST_F(RecordingRecovery, SeveralPiecesAreJoinedIntoOneVideo) {
+  piece(QStringLiteral("rec"), QStringLiteral("b.mp4"), 1.0);
+  piece(QStringLiteral("rec"), QStringLiteral("a.mp4"), 1.0);
+  piece(QStringLiteral("rec"), QStringLiteral("c.mp4"), 1.0);
+  writeFile(folder(QStringLiteral("rec")) + QStringLiteral("/c.mp4.idx"), "index");
+  Filing filing;
+  const QDateTime now(QDate(2025, 2, 3), QTime(4, 5, 6));
+  Clock::Override clock([now] { return now; });
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 1);
+  ASSERT_EQ(filing.filed.size(), 1u);
+  EXPECT_EQ(filing.filed[0].startedAt, now);  // no session.json
+  const auto length = run(videoLength(filing.filed[0].path));
+  ASSERT_TRUE(length);
+  EXPECT_NEAR(double(length->count()), 3'000'000, 150'000);
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
+}
+
+TEST_F(RecordingRecovery, EmptyPiecesGoAndPiecesThatDoNotPlayStay) {
+  writeFile(folder(QStringLiteral("empty")) + QStringLiteral("/a.mp4"), "");
+  writeFile(folder(QStringLiteral("empty")) + QStringLiteral("/b.mp4"), "");
+  writeFile(folder(QStringLiteral("broken")) + QStringLiteral("/a.mp4"), "not a video at all");
+  writeFile(folder(QStringLiteral("broken")) + QStringLiteral("/a.mp4.idx"), "index");
+  writeFile(folder(QStringLiteral("broken")) + QStringLiteral("/session.json"), R"({"startedAt":"not a date"})");
+  writeFile(folder(QStringLiteral("mixed")) + QStringLiteral("/a.mp4"), "");
+  piece(QStringLiteral("mixed"), QStringLiteral("b.mp4"), 1.0);
+  Filing filing;
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 1);
+  EXPECT_EQ(result.kept, 1);
+  EXPECT_EQ(filing.filed.size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("empty"))));
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("mixed"))));
+  EXPECT_TRUE(QFileInfo::exists(folder(QStringLiteral("broken")) + QStringLiteral("/a.mp4")));
+  EXPECT_TRUE(QFileInfo::exists(folder(QStringLiteral("broken")) + QStringLiteral("/a.mp4.idx")));
+  EXPECT_TRUE(QFileInfo::exists(folder(QStringLiteral("broken")) + QStringLiteral("/session.json")));
+}
+
+// Joins by handing back a clip of a given length made beforehand.
+RecordingSession::Media joiningTo(QString clip) {
+  return {[](QString path) { return videoLength(std::move(path)); },
+          [clip](QStringList) -> QCoro::Task<QString> { co_return clip; }};
+}
+
+TEST_F(RecordingRecovery, AJoinOutsideTheToleranceFilesThePiecesOneByOne) {
+  piece(QStringLiteral("rec"), QStringLiteral("1.mp4"), 10.0);
+  piece(QStringLiteral("rec"), QStringLiteral("2.mp4"), 5.0);
+  {
+    RecordingSession::MediaOverride join(joiningTo(clip(QStringLiteral("long.mp4"), 16.6)));
+    Filing filing;
+    filing.failOnCall = 0;  // the first attempt fails: nothing is deleted
+    EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 0);
+    ASSERT_EQ(filing.filed.size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec")) + QStringLiteral("/2.mp4")));  // filed, so gone
+    EXPECT_TRUE(QFileInfo::exists(folder(QStringLiteral("rec")) + QStringLiteral("/1.mp4")));
+    Filing again;
+    EXPECT_EQ(run(RecordingSession::recoverAll(into(&again))).recovered, 1);
+    ASSERT_EQ(again.filed.size(), 1u);  // only the piece not filed before
+    const auto length = run(videoLength(again.filed[0].path));  // a copy of the 10 s piece
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(double(length->count()), 10'000'000, 100'000);
+    EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
+  }
+  piece(QStringLiteral("rec"), QStringLiteral("1.mp4"), 10.0);
+  piece(QStringLiteral("rec"), QStringLiteral("2.mp4"), 5.0);
+  RecordingSession::MediaOverride join(joiningTo(clip(QStringLiteral("close.mp4"), 16.4)));
+  Filing filing;
+  EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 1);
+  ASSERT_EQ(filing.filed.size(), 1u);
+  EXPECT_EQ(filing.filed[0].path, scratch.file(QStringLiteral("close.mp4")));
+}
+
+TEST_F(RecordingRecovery, CapitalExtensionsAreNoPieces) {
+  writeFile(folder(QStringLiteral("rec")) + QStringLiteral("/A.MP4"), "bytes");
+  Filing filing;
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered + result.kept, 0);
+  EXPECT_TRUE(filing.filed.empty());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,88 @@
+// A camera roll of its own for each test: its own preferences store,
+// settings and bin, and an empty camera folder under the temporary home.
+#pragma once
+
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+
+#include "roll_fixture.h"
+
+#include "preferences.h"
+
+#include <QDir>
+
+#include <memory>
+
+namespace kelvo::testing {
+
+class RollTest : public ::testing::Test {
+ protected:
+  RollTest() {
+    QDir(cameraFolder()).removeRecursively();
+    QDir(soundFolder()).removeRecursively();
+    QDir().mkpath(picturesFolder());
+    store = std::make_unique<Preferences>(scratch.file(QStringLiteral("preferences.json")));
+  }
+  ~RollTest() override {
+    if (roll) run(roll->idle());
+    try {
+      run(store->flush());
+    } catch (const std::exception&) {
+      // A store made to fail.
+    }
+    roll.reset();
+    settings.reset();
+  }
+
+  // Stores `items` as the roll before the roll is made.
+  void storeRoll(const Json& items) { run(store->setString(CameraRoll::kRollKey, QString::fromStdString(items.dump()))); }
+  void storeSetting(const QString& key, const QString& value) { run(store->setString(key, value)); }
+
+  CameraRoll& makeRoll() {
+    settings = std::make_unique<CameraSettings>(*store);
+    roll = std::make_unique<CameraRoll>(*store, *settings, scratch.file(QStringLiteral("support")));
+    return *roll;
+  }
+  CameraRoll& loadedRoll() {
+    CameraRoll& made = makeRoll();
+    run(made.load());
+    return made;
+  }
+
+  std::vector<CameraItem> items() const { return *roll->items(); }
+  QStringList paths() const {
+    QStringList list;
+    for (const CameraItem& item : items()) list << item.path();
+    return list;
+  }
+  // The roll as stored.
+  Json stored() const {
+    const auto text = store->getString(CameraRoll::kRollKey);
+    return text ? parseJson(text->toStdString()).value_or(Json()) : Json();
+  }
+  QStringList storedPaths() const {
+    QStringList list;
+    for (const Json& item : stored()) list << QString::fromStdString(item["path"].get<std::string>());
+    return list;
+  }
+
+  static QString picturesFolder() { return homeFolder() + QStringLiteral("/Pictures"); }
+  static QString cameraFolder() { return picturesFolder() + QStringLiteral("/Kelvo Norra"); }
+  static QString soundFolder() { return homeFolder() + QStringLiteral("/Documents/camera_roll"); }
+  QString inCamera(const QString& name) const { return cameraFolder() + QLatin1Char('/') + name; }
+
+  ScratchFolder scratch;
+  std::unique_ptr<Preferences> store;
+  std::unique_ptr<CameraSettings> settings;
+  std::unique_ptr<CameraRoll> roll;
+};
+
+// A stored item's JSON.
+inline Json storedItem(const QString& path, const char* kind, const char* takenAt, const Json& more = Json::object()) {
+  Json item = {{"path", path.toStdString()}, {"name", lastComponent(path).toStdString()}, {"mime", ""}, {"kind", kind},
+               {"takenAt", takenAt}};
+  item.update(more);
+  return item;
+}
+
+}  // namespace kelvo::testing

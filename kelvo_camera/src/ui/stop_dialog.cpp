@@ -16,7 +16,8 @@ QPushButton* choiceButton(const QString& label, StopChoice choice, QRgb colour) 
   button->setMinimumHeight(72);
   QFont font = button->font();
   font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 1.3);
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.3);
+  else if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * 13 / 10);
   button->setFont(font);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return button;

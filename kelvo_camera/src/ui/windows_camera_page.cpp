@@ -373,10 +373,7 @@ QCoro::Task<void> WindowsCameraPage::takePhoto() {
     const QString file = co_await std::move(taking);
     auto moving = takeIn(file, QStringLiteral("jpg"));
     const QString moved = co_await std::move(moving);
-    if (!shown) {
-      forget(moved);  // nobody can take it any more
-      co_return;
-    }
+    if (!shown) co_return;  // the file stays in the capture folder
     const CapturedFile photo{moved, kPhotoMime};
     if (!config_.onSavePhoto) {
       popWith(photo);

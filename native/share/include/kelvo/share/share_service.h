@@ -1,15 +1,32 @@
-// What the application sees of the share service.
-// Published by its library; it gains its operations when the application first needs them.
+// What the application sees of the share service: hands files to the user
+// to pass on. Linux has no system share sheet: the files are shown
+// selected in the desktop's file manager (its FileManager1 interface on
+// the session bus), or else their folder is opened with its default handler.
 #pragma once
 
 #include "kelvo_share_plugin.h"
 
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <vector>
+
 namespace kelvo {
+
+struct SharedFile {
+  QString path;
+  QString mime;
+};
 
 class ShareService {
  public:
   static constexpr const char* kRegistrarName = KELVO_SHARE_REGISTRAR_NAME;
   virtual ~ShareService() = default;
+
+  // Completes once the files were handed on; fails (std::runtime_error)
+  // when a file is missing or nothing on this system could take them.
+  virtual QCoro::Task<void> shareFiles(std::vector<SharedFile> files) = 0;
 };
 
 }  // namespace kelvo

@@ -1,0 +1,60 @@
+#include "services/file_save.h"
+
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+
+#include "engine_binding.h"
+#include "worker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+bool sameFile(const QString& a, const QString& b) {
+  const QString first = QFileInfo(a).canonicalFilePath();
+  return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
+}  // namespace
+
+void copyFileReplacing(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("the file to save is gone");
+  if (sameFile(source, target)) return;  // it is there already
+  // QSaveFile writes to a temporary name beside the target and renames it
+  // over the target on commit; until then the target is untouched.
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly))
+    throw std::runtime_error(("could not write there: " + out.errorString()).toStdString());
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty()) {
+    if (out.write(chunk) != chunk.size()) {
+      out.cancelWriting();
+      throw std::runtime_error(("could not write the copy: " + out.errorString()).toStdString());
+    }
+  }
+  if (in.error() != QFileDevice::NoError) {
+    out.cancelWriting();
+    throw std::runtime_error(("could not read the file: " + in.errorString()).toStdString());
+  }
+  if (!out.commit()) throw std::runtime_error(("could not finish the copy: " + out.errorString()).toStdString());
+}
+
+QCoro::Task<std::optional<QString>> saveFileToDevice(FileToSave file, QString name) {
+  FileDialogs* dialogs = kelvo::service<FileDialogs>();
+  if (!dialogs) throw std::runtime_error("there is no save dialog on this system");
+  auto asking = dialogs->saveLocation(name);
+  const std::optional<QString> chosen = co_await std::move(asking);
+  if (!chosen) co_return std::nullopt;
+  const QString source = file.path;
+  const QString target = *chosen;
+  auto copying = onWorker([source, target] { copyFileReplacing(source, target); });
+  co_await std::move(copying);
+  co_return QStringLiteral("Saved.");
+}
+
+}  // namespace kelvo

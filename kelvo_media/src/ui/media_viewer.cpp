@@ -1,0 +1,510 @@
+#include "ui/media_viewer.h"
+
+#include "ui/discard_widget.h"
+#include "ui/inline_video.h"
+#include "ui/black_page.h"
+#include "ui/job_failure.h"
+#include "ui/zoom_picture.h"
+
+#include "services/file_save.h"
+#include "services/image_clipboard.h"
+
+#include "kelvo/share/share_service.h"
+
+#include "background.h"
+#include "engine_binding.h"
+#include "icon_button.h"
+#include "kelvo_app_bar.h"
+#include "navigator.h"
+#include "notification_bar.h"
+#include "still_shown.h"
+#include "text_style.h"
+#include "worker.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+constexpr int kSlideMs = 250;
+
+// The decoded picture fitted whole with its proportions kept; a broken
+// picture symbol when it does not decode. Decoded off the application thread.
+class FittedPicture final : public QWidget {
+ public:
+  explicit FittedPicture(const QString& path, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("picture"));
+    if (path.isEmpty()) broken_ = true;
+    else startLogged(decode(QPointer<FittedPicture>(this), path), "media viewer");
+  }
+  bool broken() const { return broken_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    if (broken_) {
+      painter.setFont(iconFont(48));
+      painter.setPen(QColor(255, 255, 255, 140));
+      painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("broken_image"));
+      return;
+    }
+    if (picture_.isNull()) return;
+    QSize size = picture_.size();
+    size.scale(this->size(), Qt::KeepAspectRatio);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), picture_);
+  }
+
+ private:
+  static QCoro::Task<void> decode(QPointer<FittedPicture> self, QString path) {
+    auto reading = onWorker([path] {
+      QImageReader reader(path);
+      reader.setAutoTransform(true);
+      return reader.read();
+    });
+    const QImage picture = co_await std::move(reading);
+    if (!self) co_return;
+    self->picture_ = picture;
+    self->broken_ = picture.isNull();
+    self->update();
+  }
+
+  QImage picture_;
+  bool broken_ = false;
+};
+
+// One control of the bar: its icon over its label, white, or 38 % white
+// and inactive without a callback.
+class BarControl final : public QAbstractButton {
+ public:
+  BarControl(const QString& icon, const QString& label, bool active, QWidget* parent)
+      : QAbstractButton(parent), icon_(icon) {
+    setText(label);
+    setAccessibleName(label);
+    setEnabled(active);
+    setCursor(Qt::PointingHandCursor);
+  }
+  QSize sizeHint() const override { return {64, 48}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const QColor colour = isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 97);
+    painter.setPen(colour);
+    painter.setFont(iconFont(24));
+    painter.drawText(QRect(0, 2, width(), 26), Qt::AlignCenter, icon_);
+    QFont font = painter.font();
+    font = QFont();
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 30, width(), 16), Qt::AlignCenter, text());
+  }
+
+ private:
+  QString icon_;
+};
+
+// A round dark translucent button with a white chevron.
+class ArrowButton final : public IconButton {
+ public:
+  ArrowButton(const QString& glyph, const QString& tip, QWidget* parent) : IconButton(glyph, tip, parent) {
+    setButtonSize(48);
+    setGlyphSize(32);
+    setForeground(Qt::white);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    {
+      QPainter painter(this);
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0, 0, 0, isEnabled() ? 110 : 50));
+      painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    IconButton::paintEvent(event);
+  }
+};
+
+class ControlBox final : public QWidget {
+ public:
+  explicit ControlBox(QWidget* parent) : QWidget(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 150));
+    painter.drawRoundedRect(QRectF(rect()), 16, 16);
+  }
+};
+
+QCoro::Task<std::optional<QString>> pathAnswer(QString path) { co_return path; }
+
+QLabel* titleLine(QWidget* parent, int pixels, bool bold, QColor colour) {
+  auto* label = new QLabel(parent);
+  QFont font = label->font();
+  font.setPixelSize(pixels);
+  font.setBold(bold);
+  label->setFont(font);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, colour);
+  label->setPalette(palette);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+void setElided(QLabel* label, const QString& text, int width) {
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, width)));
+  label->setAccessibleName(text);
+  label->setProperty("fullText", text);
+}
+
+}  // namespace
+
+QWidget* ViewableMedia::image(QWidget* parent) const { return new FittedPicture(path, parent); }
+
+MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOptions options, QWidget* parent)
+    : QWidget(parent), items_(std::move(items)), options_(std::move(options)) {
+  if (items_.empty()) throw std::invalid_argument("the viewer needs an item");
+  at_ = std::clamp(options_.start, 0, int(items_.size()) - 1);
+  QVBoxLayout* column = blackPageColumn(this);
+  auto* titles = new QWidget;
+  auto* lines = new QVBoxLayout(titles);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  nameLine_ = titleLine(titles, 16, true, Qt::white);
+  nameLine_->setObjectName(QStringLiteral("name"));
+  detailLine_ = titleLine(titles, 12, false, QColor(255, 255, 255, 179));
+  detailLine_->setObjectName(QStringLiteral("details"));
+  lines->addWidget(nameLine_);
+  lines->addWidget(detailLine_);
+  bar_ = new KelvoAppBar(
+      {.title = title(), .titleWidget = titles, .background = QColor(Qt::black), .foreground = QColor(Qt::white)},
+      this);
+  column->addWidget(bar_);
+
+  pager_ = new QWidget(this);
+  pager_->installEventFilter(this);
+  column->addWidget(pager_, 1);
+
+  if (items_.size() >= 2) {
+    auto* previous = new ArrowButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"), pager_);
+    auto* next = new ArrowButton(QStringLiteral("chevron_right"), QStringLiteral("Next"), pager_);
+    connect(previous, &QAbstractButton::clicked, this, [this] { go(at_ - 1); });
+    connect(next, &QAbstractButton::clicked, this, [this] { go(at_ + 1); });
+    previous_ = previous;
+    next_ = next;
+  }
+  controlBar_ = new ControlBox(pager_);
+  showPage(at_, 0);
+}
+
+MediaViewerPage::~MediaViewerPage() = default;
+
+QCoro::Task<void> MediaViewerPage::open(QWidget* context, std::vector<ViewableMedia> items,
+                                        MediaViewerOptions options) {
+  Navigator* navigator = Navigator::of(context, true);
+  if (!navigator) co_return;
+  auto route = std::make_unique<PageRoute>(
+      [items, options] { return new MediaViewerPage(items, options); }, RouteSettings{QStringLiteral("media viewer"), {}});
+  auto pushed = navigator->push(std::move(route));
+  co_await std::move(pushed);
+}
+
+QString MediaViewerPage::title() const {
+  QStringList parts;
+  if (items_.size() >= 2) parts << QStringLiteral("%1 of %2").arg(at_ + 1).arg(items_.size());
+  if (!items_[std::size_t(at_)].name.isEmpty()) parts << items_[std::size_t(at_)].name;
+  return parts.join(QStringLiteral(" · "));
+}
+
+QWidget* MediaViewerPage::pageWidget(int index) const { return index == at_ ? page_ : nullptr; }
+
+QWidget* MediaViewerPage::makePage(int index) {
+  const ViewableMedia& item = items_[std::size_t(index)];
+  if (item.isVideo) {
+    auto* holder = new QWidget(pager_);
+    holder->setObjectName(QStringLiteral("video%1").arg(index));
+    const QString path = item.path;
+    auto* video = new InlineVideo({.source = [path] { return pathAnswer(path); },
+                                   .label = QString(),
+                                   .width = std::max(1, pager_->width()),
+                                   .height = std::max(1, pager_->height()),
+                                   .labelColour = QColor(Qt::white)},
+                                  holder);
+    video->setObjectName(QStringLiteral("video%1").arg(index));
+    return holder;
+  }
+  QPointer<MediaViewerPage> self(this);
+  auto* zoom = new ZoomPicture(item.image(), [self](bool zoomed) {
+    if (self) self->zoomChanged(zoomed);
+  }, pager_);
+  return zoom;
+}
+
+void MediaViewerPage::zoomChanged(bool zoomed) {
+  if (zoomed_ == zoomed) return;
+  zoomed_ = zoomed;
+  rebuild();
+}
+
+void MediaViewerPage::zoomShownTo(double scale) {
+  if (auto* zoom = qobject_cast<ZoomPicture*>(page_)) zoom->zoomTo(scale);
+}
+
+void MediaViewerPage::go(int index) {
+  if (index < 0 || index >= int(items_.size()) || index == at_) return;
+  showPage(index, index > at_ ? 1 : -1);
+}
+
+void MediaViewerPage::showPage(int index, int direction) {
+  // A page scrolled away goes, with its player.
+  discardWidget(leaving_);
+  leaving_ = page_;
+  at_ = index;
+  zoomed_ = false;
+  page_ = makePage(index);
+  page_->setGeometry(pager_->rect());
+  page_->show();
+  page_->lower();
+  if (leaving_ && direction != 0 && isVisible()) {
+    auto* slide = new QVariantAnimation(this);
+    slide->setDuration(kSlideMs);
+    slide->setEasingCurve(QEasingCurve::OutCubic);
+    slide->setStartValue(0.0);
+    slide->setEndValue(1.0);
+    const int width = pager_->width();
+    QPointer<QWidget> from(leaving_);
+    QPointer<QWidget> to(page_);
+    connect(slide, &QVariantAnimation::valueChanged, this, [from, to, width, direction](const QVariant& value) {
+      const int shift = int(value.toDouble() * width) * direction;
+      if (from) from->move(-shift, 0);
+      if (to) to->move(direction * width - shift, 0);
+    });
+    connect(slide, &QVariantAnimation::finished, this, [this, from] {
+      if (from && from == leaving_) {
+        discardWidget(leaving_);
+        leaving_ = nullptr;
+      }
+    });
+    slide->start(QAbstractAnimation::DeleteWhenStopped);
+  } else {
+    discardWidget(leaving_);
+    leaving_ = nullptr;
+  }
+  rebuild();
+}
+
+std::vector<MediaViewerPage::Control> MediaViewerPage::controlsOf(const ViewableMedia& item) {
+  std::vector<Control> controls;
+  const bool idle = !busy_;
+  if (item.isVideo) {
+    controls.push_back({QStringLiteral("share"), QStringLiteral("Share"),
+                        idle ? std::function<void()>([this, item] { startLogged(run([this, item] { return shareVideo(item); }), "media viewer"); })
+                             : nullptr});
+  } else {
+    if (!item.path.isEmpty()) {
+      auto job = [this, item](auto which) -> std::function<void()> {
+        if (busy_) return nullptr;
+        return [this, item, which] {
+          startLogged(run([this, item, which] { return (this->*which)(item); }), "media viewer");
+        };
+      };
+      controls.push_back({QStringLiteral("share"), QStringLiteral("Share"), job(&MediaViewerPage::share)});
+      controls.push_back({QStringLiteral("content_copy"), QStringLiteral("Copy"), job(&MediaViewerPage::copy)});
+      controls.push_back({QStringLiteral("save"), QStringLiteral("Save"), job(&MediaViewerPage::save)});
+    }
+    if (item.onEdit) controls.push_back({QStringLiteral("edit"), QStringLiteral("Edit"), [this] { edit(); }});
+  }
+  controls.push_back({QStringLiteral("check"), QStringLiteral("OK"), [this] { close(); }});
+  return controls;
+}
+
+std::vector<MediaViewerPage::Control> MediaViewerPage::allControls() {
+  std::vector<Control> standard;
+  if (options_.controls) standard = controlsOf(items_[std::size_t(at_)]);
+  if (options_.actions.empty()) return standard;
+  std::vector<Control> all;
+  if (!standard.empty()) all.assign(standard.begin(), standard.end() - 1);  // all but OK
+  for (const MediaViewerAction& action : options_.actions)
+    all.push_back({action.icon, action.label, busy_ ? nullptr : action.onPressed});
+  all.push_back({QStringLiteral("check"), QStringLiteral("OK"), [this] { close(); }});
+  return all;
+}
+
+QStringList MediaViewerPage::controlLabels() const {
+  QStringList labels;
+  for (const Control& control : shownControls_) labels << control.label;
+  return labels;
+}
+
+bool MediaViewerPage::controlActive(const QString& label) const {
+  for (const Control& control : shownControls_)
+    if (control.label == label) return bool(control.onTap);
+  return false;
+}
+
+void MediaViewerPage::pressControl(const QString& label) {
+  for (const Control& control : shownControls_) {
+    if (control.label != label || !control.onTap) continue;
+    std::function<void()> tap = control.onTap;  // the tap may rebuild the bar
+    tap();
+    return;
+  }
+}
+
+void MediaViewerPage::rebuild() {
+  const ViewableMedia& item = items_[std::size_t(at_)];
+  bar_->setAccessibleName(title());
+  auto* name = static_cast<QLabel*>(nameLine_);
+  auto* details = static_cast<QLabel*>(detailLine_);
+  const int room = std::max(40, width() - 72);
+  name->setVisible(!item.name.isEmpty());
+  setElided(name, item.name, room);
+  QStringList second;
+  if (items_.size() >= 2) second << QStringLiteral("%1 of %2").arg(at_ + 1).arg(items_.size());
+  if (item.details && !item.details->isEmpty()) second << *item.details;
+  const QString secondLine = second.join(QStringLiteral(" · "));
+  details->setVisible(!secondLine.isEmpty());
+  setElided(details, secondLine, room);
+
+  if (previous_) {
+    previous_->setEnabled(at_ > 0);
+    next_->setEnabled(at_ < int(items_.size()) - 1);
+  }
+
+  shownControls_ = allControls();
+  for (QWidget* old : controlBar_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) discardWidget(old);
+  delete controlBar_->layout();
+  controlBar_->setVisible(!shownControls_.empty());
+  if (!shownControls_.empty()) {
+    auto* row = new QHBoxLayout(controlBar_);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(4);
+    for (const Control& control : shownControls_) {
+      auto* button = new BarControl(control.icon, control.label, bool(control.onTap), controlBar_);
+      const QString label = control.label;
+      connect(button, &QAbstractButton::clicked, this, [this, label] { pressControl(label); });
+      row->addWidget(button);
+    }
+    controlBar_->adjustSize();
+  }
+  resizeEvent(nullptr);
+}
+
+void MediaViewerPage::resizeEvent(QResizeEvent*) {
+  if (!pager_) return;
+  if (page_) {
+    page_->setGeometry(pager_->rect());
+    if (auto* video = page_->findChild<InlineVideo*>()) {
+      video->setSpace(pager_->width(), pager_->height());
+      video->move((pager_->width() - video->width()) / 2, (pager_->height() - video->height()) / 2);
+    }
+  }
+  const int middle = pager_->height() / 2 - 24;
+  if (previous_) {
+    previous_->move(8, middle);
+    next_->move(pager_->width() - next_->width() - 8, middle);
+    previous_->raise();
+    next_->raise();
+  }
+  if (controlBar_->isVisible()) {
+    controlBar_->move(pager_->width() - controlBar_->width() - 16, pager_->height() - controlBar_->height() - 16);
+    controlBar_->raise();
+  }
+}
+
+bool MediaViewerPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != pager_) return QWidget::eventFilter(watched, event);
+  if (event->type() == QEvent::Resize) resizeEvent(nullptr);
+  // Dragging sideways pages, with any pointer, unless the photo is zoomed.
+  if (event->type() == QEvent::MouseButtonPress && !zoomed_) {
+    dragFrom_ = int(static_cast<QMouseEvent*>(event)->position().x());
+  } else if (event->type() == QEvent::MouseButtonRelease && dragFrom_ >= 0) {
+    const int moved = int(static_cast<QMouseEvent*>(event)->position().x()) - dragFrom_;
+    dragFrom_ = -1;
+    if (!zoomed_ && std::abs(moved) > std::max(40, pager_->width() / 6)) go(moved < 0 ? at_ + 1 : at_ - 1);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void MediaViewerPage::close() {
+  if (Route* route = Route::of(this); route && route->isActive()) {
+    if (Navigator* navigator = route->navigator()) navigator->removeRoute(route);
+  }
+}
+
+void MediaViewerPage::edit() {
+  const std::function<void()> onEdit = items_[std::size_t(at_)].onEdit;
+  close();
+  if (onEdit) onEdit();
+}
+
+void MediaViewerPage::say(const QString& text) { NotificationBar::show(this, text); }
+
+QCoro::Task<void> MediaViewerPage::run(std::function<QCoro::Task<void>()> job) {
+  if (busy_) co_return;
+  busy_ = true;
+  rebuild();
+  auto shown = stillShown(this);
+  auto running = failureOf(std::move(job));
+  const std::optional<QString> failure = co_await std::move(running);
+  if (!shown) co_return;
+  if (failure) say(QStringLiteral("Could not do that: ") + *failure);
+  busy_ = false;
+  rebuild();
+}
+
+QCoro::Task<void> MediaViewerPage::share(ViewableMedia item) {
+  ShareService* service = kelvo::service<ShareService>();
+  if (!service) throw std::runtime_error("there is no way to share files on this system");
+  auto sharing = service->shareFiles({SharedFile{item.path, item.mime}});
+  co_await std::move(sharing);
+}
+
+QCoro::Task<void> MediaViewerPage::shareVideo(ViewableMedia item) {
+  // The captions question answers "the file as it is" in this system, so
+  // the video's own file is shared.
+  if (item.path.isEmpty()) co_return;
+  auto sharing = share(item);
+  co_await std::move(sharing);
+}
+
+QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
+  auto shown = stillShown(this);
+  const QString path = item.path;
+  auto reading = onWorker([path] {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the photo is gone");
+    return file.readAll();
+  });
+  const QByteArray bytes = co_await std::move(reading);
+  auto writing = ImageClipboard::write(bytes);
+  const bool copied = co_await std::move(writing);
+  if (!shown) co_return;
+  say(copied ? QStringLiteral("Copied: paste it anywhere.") : QStringLiteral("Could not copy it."));
+}
+
+QCoro::Task<void> MediaViewerPage::save(ViewableMedia item) {
+  auto shown = stillShown(this);
+  auto saving = saveFileToDevice(FileToSave{item.path}, item.name);
+  const std::optional<QString> answer = co_await std::move(saving);
+  if (!shown || !answer) co_return;
+  say(*answer);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,81 @@
+#include "ui/zoom_picture.h"
+
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+
+ZoomPicture::ZoomPicture(QWidget* picture, std::function<void(bool)> onZoomChanged, QWidget* parent)
+    : QWidget(parent), picture_(picture), onZoomChanged_(std::move(onZoomChanged)) {
+  picture_->setParent(this);
+  picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  setAttribute(Qt::WA_AcceptTouchEvents);
+}
+
+void ZoomPicture::resizeEvent(QResizeEvent*) { place(); }
+
+void ZoomPicture::zoomTo(double scale, std::optional<QPointF> focus) {
+  scale = std::clamp(scale, 1.0, kMostZoom);
+  const QPointF at = focus.value_or(QPointF(width() / 2.0, height() / 2.0));
+  // Keep the point under `at` where it is.
+  const QPointF inPicture = (at - offset_) / scale_;
+  scale_ = scale;
+  offset_ = at - inPicture * scale_;
+  place();
+  check();
+}
+
+void ZoomPicture::place() {
+  const QSizeF size(width() * scale_, height() * scale_);
+  // Panning stops at the picture's edges.
+  offset_.setX(std::clamp(offset_.x(), width() - size.width(), 0.0));
+  offset_.setY(std::clamp(offset_.y(), height() - size.height(), 0.0));
+  picture_->setGeometry(QRectF(offset_, size).toRect());
+}
+
+void ZoomPicture::check() {
+  const bool now = scale_ > kZoomedAbove;
+  if (now == zoomed_) return;
+  zoomed_ = now;
+  if (onZoomChanged_) onZoomChanged_(now);
+}
+
+void ZoomPicture::wheelEvent(QWheelEvent* event) {
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps == 0) return event->ignore();
+  zoomTo(scale_ * std::pow(1.2, steps), event->position());
+}
+
+bool ZoomPicture::event(QEvent* event) {
+  if (event->type() == QEvent::NativeGesture) {
+    auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+      zoomTo(scale_ * (1 + gesture->value()), gesture->position());
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void ZoomPicture::mousePressEvent(QMouseEvent* event) {
+  if (!zoomed_) return event->ignore();  // the pages take it
+  panFrom_ = event->position();
+}
+
+void ZoomPicture::mouseMoveEvent(QMouseEvent* event) {
+  if (!zoomed_ || !panFrom_) return event->ignore();
+  offset_ += event->position() - *panFrom_;
+  panFrom_ = event->position();
+  place();
+}
+
+void ZoomPicture::mouseReleaseEvent(QMouseEvent* event) {
+  if (!panFrom_) return event->ignore();
+  panFrom_.reset();
+}
+
+}  // namespace kelvo

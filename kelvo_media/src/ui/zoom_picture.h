@@ -1,0 +1,48 @@
+// A photo page's picture that zooms (mouse wheel, pinch) up to 8 times its
+// fitted size and pans while zoomed; a drag on an unzoomed picture goes to
+// the page below. Tells onZoomChanged whenever it becomes zoomed (a scale
+// above 1.01) or unzoomed.
+#pragma once
+
+#include <QPointF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo {
+
+class ZoomPicture final : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr double kMostZoom = 8;
+  static constexpr double kZoomedAbove = 1.01;
+
+  ZoomPicture(QWidget* picture, std::function<void(bool)> onZoomChanged, QWidget* parent = nullptr);
+
+  double scale() const { return scale_; }
+  bool zoomed() const { return zoomed_; }
+  // Zooms to `scale` (held to 1 to 8) about `focus` (the centre when none).
+  void zoomTo(double scale, std::optional<QPointF> focus = std::nullopt);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void place();
+  void check();
+
+  QWidget* picture_;
+  std::function<void(bool)> onZoomChanged_;
+  double scale_ = 1;
+  QPointF offset_;  // top-left of the scaled picture
+  bool zoomed_ = false;
+  std::optional<QPointF> panFrom_;
+};
+
+}  // namespace kelvo

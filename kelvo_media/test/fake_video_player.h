@@ -1,0 +1,121 @@
+// A stand-in video playback service for screen tests: players whose value
+// the test sets, which record what they were asked.
+#pragma once
+
+#include "kelvo/video_player/video_player_service.h"
+
+#include "engine_binding.h"
+
+#include <QLabel>
+#include <QTimer>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
+#include <map>
+#include <vector>
+
+namespace kelvo::testing {
+
+class FakeVideoPlayer final : public VideoPlayer {
+ public:
+  FakeVideoPlayer(VideoSourceKind kind, QString source, bool* alive)
+      : kind(kind), source(std::move(source)), alive_(alive) {
+    if (alive_) *alive_ = true;
+  }
+  ~FakeVideoPlayer() override {
+    if (alive_) *alive_ = false;
+  }
+
+  QCoro::Task<void> initialize() override {
+    if (initDelay.count() > 0) {
+      QTimer timer;
+      timer.setSingleShot(true);
+      timer.start(initDelay);
+      co_await timer;
+    }
+    if (!failWith.isEmpty()) throw VideoPlaybackError(failWith.toStdString());
+    state.initialized = true;
+    notify();
+  }
+  void play() override {
+    plays++;
+    state.playing = true;
+    notify();
+  }
+  void pause() override {
+    pauses++;
+    state.playing = false;
+    notify();
+  }
+  QCoro::Task<void> seekTo(std::chrono::microseconds position) override {
+    seeks.push_back(position);
+    state.position = position;
+    notify();
+    co_return;
+  }
+  void setVolume(double volume) override {
+    state.volume = volume;
+    notify();
+  }
+  VideoValue value() const override { return state; }
+  QImage currentFrame() const override { return {}; }
+  QWidget* createView(QWidget* parent) override { return new QLabel(QStringLiteral("picture"), parent); }
+  int subscribe(Listener listener) override {
+    listeners[++next] = std::move(listener);
+    return next;
+  }
+  void unsubscribe(int id) override { listeners.erase(id); }
+
+  // Sets the value and tells the subscribers.
+  void set(const VideoValue& value) {
+    state = value;
+    notify();
+  }
+  void notify() {
+    auto copy = listeners;
+    for (auto& [id, listener] : copy)
+      if (listeners.count(id)) listener();
+  }
+
+  VideoSourceKind kind;
+  QString source;
+  VideoValue state;
+  QString failWith;
+  std::chrono::milliseconds initDelay{0};
+  std::vector<std::chrono::microseconds> seeks;
+  int plays = 0;
+  int pauses = 0;
+  std::map<int, Listener> listeners;
+  int next = 0;
+
+ private:
+  bool* alive_;
+};
+
+class FakeVideoService final : public VideoPlaybackService {
+ public:
+  FakeVideoService() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<VideoPlaybackService*>(this)); }
+  ~FakeVideoService() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+
+  std::unique_ptr<VideoPlayer> open(VideoSourceKind kind, const QString& source) override {
+    auto player = std::make_unique<FakeVideoPlayer>(kind, source, &lastAlive);
+    player->failWith = failWith;
+    player->initDelay = initDelay;
+    player->state.duration = duration;
+    player->state.aspectRatio = aspect;
+    last = player.get();
+    opened++;
+    return player;
+  }
+
+  FakeVideoPlayer* last = nullptr;
+  bool lastAlive = false;
+  int opened = 0;
+  QString failWith;
+  std::chrono::milliseconds initDelay{0};
+  std::chrono::microseconds duration{std::chrono::seconds(10)};
+  double aspect = 0;
+};
+
+}  // namespace kelvo::testing

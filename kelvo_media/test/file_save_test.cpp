@@ -1,0 +1,89 @@
+// Saving a copy through a stand-in save dialog, on real files.
+#include "services/file_save.h"
+
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+
+#include "engine_binding.h"
+#include "test_support.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+class FakeDialogs final : public FileDialogs {
+ public:
+  FakeDialogs() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<FileDialogs*>(this)); }
+  ~FakeDialogs() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  QCoro::Task<std::optional<QString>> saveLocation(QString suggestedName) override {
+    suggested = suggestedName;
+    co_return answer;
+  }
+  QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
+  std::optional<QString> answer;
+  QString suggested;
+};
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(SaveFileToDevice, CancellingWritesNothingAndConfirmingCopiesByteForByte) {
+  FakeDialogs dialogs;
+  testing::ScratchFolder folder;
+  const QString source = folder.file("IMG_1.jpg");
+  QByteArray bytes(300'000, '\0');
+  for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+  writeFile(source, bytes);
+  const QString target = folder.file("copy.jpg");
+  writeFile(target, "old");
+
+  EXPECT_FALSE(testing::run(saveFileToDevice({source}, "IMG_1.jpg")));
+  EXPECT_EQ(dialogs.suggested, "IMG_1.jpg");
+  EXPECT_EQ(readFile(target), "old");
+
+  dialogs.answer = target;
+  EXPECT_EQ(testing::run(saveFileToDevice({source}, "IMG_1.jpg")), "Saved.");
+  EXPECT_EQ(readFile(target), bytes);
+  EXPECT_EQ(readFile(source), bytes);
+}
+
+TEST(SaveFileToDevice, SavingOntoTheSourceItselfKeepsIt) {
+  FakeDialogs dialogs;
+  testing::ScratchFolder folder;
+  const QString source = folder.file("IMG_2.jpg");
+  writeFile(source, "the only copy");
+  dialogs.answer = folder.path() + "/./IMG_2.jpg";  // the same file by another spelling
+  EXPECT_EQ(testing::run(saveFileToDevice({source}, "IMG_2.jpg")), "Saved.");
+  EXPECT_EQ(readFile(source), "the only copy");
+}
+
+TEST(SaveFileToDevice, AFailedCopyFailsAndLeavesTheTarget) {
+  FakeDialogs dialogs;
+  testing::ScratchFolder folder;
+  const QString target = folder.file("copy.jpg");
+  writeFile(target, "old");
+  dialogs.answer = target;
+  EXPECT_THROW(testing::run(saveFileToDevice({folder.file("gone.jpg")}, "gone.jpg")), std::runtime_error);
+  EXPECT_EQ(readFile(target), "old");
+
+  const QString source = folder.file("IMG_3.jpg");
+  writeFile(source, "photo");
+  dialogs.answer = folder.file("no/such/folder/copy.jpg");
+  EXPECT_THROW(testing::run(saveFileToDevice({source}, "IMG_3.jpg")), std::runtime_error);
+  // No temporary file is left beside the target.
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,278 @@
+// The media viewer with real widgets offscreen, over stand-in share, save
+// dialog and clipboard services and real files.
+#include "ui/media_viewer.h"
+#include "ui/inline_video.h"
+
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+#include "kelvo/image_clipboard/image_clipboard_service.h"
+#include "kelvo/share/share_service.h"
+
+#include "fake_video_player.h"
+
+#include "engine_binding.h"
+#include "friendly_error.h"
+#include "icon_button.h"
+#include "navigator.h"
+#include "notification_bar.h"
+#include "overlay_host.h"
+#include "test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+template <class Interface>
+class Served : public Interface {
+ public:
+  Served() { EngineBinding::setServiceForTesting(Interface::kRegistrarName, static_cast<Interface*>(this)); }
+  ~Served() override { EngineBinding::setServiceForTesting(Interface::kRegistrarName, nullptr); }
+};
+
+class FakeShare final : public Served<ShareService> {
+ public:
+  QCoro::Task<void> shareFiles(std::vector<SharedFile> files) override {
+    if (fail) throw std::runtime_error("the share service is away");
+    shared.insert(shared.end(), files.begin(), files.end());
+    co_return;
+  }
+  std::vector<SharedFile> shared;
+  bool fail = false;
+};
+
+class FakeDialogs final : public Served<FileDialogs> {
+ public:
+  QCoro::Task<std::optional<QString>> saveLocation(QString suggested) override {
+    asked = suggested;
+    co_return answer;
+  }
+  QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
+  std::optional<QString> answer;
+  QString asked;
+};
+
+class FakeClipboard final : public Served<ImageClipboardService> {
+ public:
+  QCoro::Task<void> writePng(QByteArray png) override {
+    writes.push_back(png);
+    co_return;
+  }
+  std::vector<QByteArray> writes;
+};
+
+class Window {
+ public:
+  Window() {
+    root.resize(800, 600);
+    OverlayHost::install(&root);
+    navigator = new Navigator(&root);
+    navigator->resize(root.size());
+    (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+    root.show();
+  }
+  // Opens the viewer; answers it.
+  MediaViewerPage* open(std::vector<ViewableMedia> items, MediaViewerOptions options = {}) {
+    closed.emplace(MediaViewerPage::open(navigator->current()->content(), std::move(items), std::move(options)));
+    return qobject_cast<MediaViewerPage*>(navigator->current()->content());
+  }
+  QWidget root;
+  Navigator* navigator;
+  std::optional<QCoro::Task<void>> closed;
+};
+
+ViewableMedia photo(const QString& path, const QString& name) {
+  ViewableMedia item;
+  item.path = path;
+  item.name = name;
+  item.mime = QStringLiteral("image/jpeg");
+  return item;
+}
+
+QString writePicture(const QString& path, const char* format) {
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  image.save(path, format);
+  return path;
+}
+
+TEST(MediaViewer, TitlesAndTheStartIndex) {
+  Window window;
+  ViewableMedia only = photo({}, "IMG_1.jpg");
+  only.details = "May 1, 10:20 · 2 MB";
+  MediaViewerPage* single = window.open({only});
+  EXPECT_EQ(single->title(), "IMG_1.jpg");
+  EXPECT_EQ(single->findChild<QLabel*>("details")->text(), "May 1, 10:20 · 2 MB");
+  for (auto* button : single->findChildren<IconButton*>()) EXPECT_NE(button->toolTip(), "Previous");  // no arrows
+  window.navigator->pop();
+
+  std::vector<ViewableMedia> three = {photo({}, "a.jpg"), photo({}, "b.jpg"), photo({}, "c.jpg")};
+  MediaViewerPage* last = window.open(three, {.start = 99});
+  EXPECT_EQ(last->at(), 2);
+  EXPECT_EQ(last->title(), "3 of 3 · c.jpg");
+  window.navigator->pop();
+  MediaViewerPage* first = window.open(three, {.start = -4});
+  EXPECT_EQ(first->at(), 0);
+  EXPECT_EQ(first->findChild<QLabel*>("details")->text(), "1 of 3");
+}
+
+TEST(MediaViewer, TheControlsOfAnItem) {
+  Window window;
+  testing::ScratchFolder folder;
+  ViewableMedia bare = photo({}, "x.jpg");
+  EXPECT_EQ(window.open({bare})->controlLabels(), QStringList{"OK"});
+  window.navigator->pop();
+  bare.onEdit = [] {};
+  EXPECT_EQ(window.open({bare})->controlLabels(), QStringList({"Edit", "OK"}));
+  window.navigator->pop();
+
+  ViewableMedia withFile = photo(writePicture(folder.file("a.jpg"), "JPG"), "a.jpg");
+  withFile.onEdit = [] {};
+  std::vector<MediaViewerAction> actions = {{"restore_from_trash", "Put back", [] {}},
+                                            {"delete_forever", "Delete forever", [] {}}};
+  EXPECT_EQ(window.open({withFile}, {.actions = actions})->controlLabels(),
+            QStringList({"Share", "Copy", "Save", "Edit", "Put back", "Delete forever", "OK"}));
+  window.navigator->pop();
+  EXPECT_EQ(window.open({withFile}, {.controls = false, .actions = actions})->controlLabels(),
+            QStringList({"Put back", "Delete forever", "OK"}));
+  window.navigator->pop();
+  EXPECT_TRUE(window.open({withFile}, {.controls = false})->controlLabels().isEmpty());
+  window.navigator->pop();
+
+  ViewableMedia video = withFile;
+  video.isVideo = true;
+  EXPECT_EQ(window.open({video})->controlLabels(), QStringList({"Share", "OK"}));
+}
+
+TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
+  Window window;
+  testing::ScratchFolder folder;
+  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
+                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  MediaViewerPage* viewer = window.open(items);
+  viewer->zoomShownTo(1.02);
+  EXPECT_TRUE(viewer->zoomed());
+  EXPECT_FALSE(viewer->dragsPages());
+  viewer->zoomShownTo(1.01);
+  EXPECT_FALSE(viewer->zoomed());
+  viewer->zoomShownTo(8.5);  // held to 8
+  EXPECT_TRUE(viewer->zoomed());
+  viewer->go(1);
+  EXPECT_EQ(viewer->at(), 1);
+  EXPECT_FALSE(viewer->zoomed());
+  EXPECT_EQ(viewer->title(), "2 of 2 · b.png");
+}
+
+TEST(MediaViewer, CopyRunsOnceAndSaysSo) {
+  Window window;
+  FakeClipboard clipboard;
+  testing::ScratchFolder folder;
+  const QString path = writePicture(folder.file("a.jpg"), "JPG");
+  MediaViewerPage* viewer = window.open({photo(path, "a.jpg")});
+  viewer->pressControl("Copy");
+  EXPECT_TRUE(viewer->busy());
+  EXPECT_FALSE(viewer->controlActive("Copy"));
+  EXPECT_TRUE(viewer->controlActive("OK"));
+  viewer->pressControl("Copy");  // falls on a dimmed control
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  ASSERT_EQ(clipboard.writes.size(), 1u);
+  EXPECT_EQ(QImage::fromData(clipboard.writes[0], "PNG").size(), QSize(40, 30));
+  EXPECT_EQ(NotificationBar::currentText(), "Copied: paste it anywhere.");
+
+  // A file that is no picture cannot be copied.
+  QFile junk(folder.file("b.jpg"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("not a picture");
+  junk.close();
+  window.navigator->pop();
+  MediaViewerPage* second = window.open({photo(folder.file("b.jpg"), "b.jpg")});
+  second->pressControl("Copy");
+  ASSERT_TRUE(waitUntil([&] { return !second->busy(); }));
+  EXPECT_EQ(NotificationBar::currentText(), "Could not copy it.");
+}
+
+TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
+  Window window;
+  FakeDialogs dialogs;
+  FakeShare share;
+  testing::ScratchFolder folder;
+  const QString path = writePicture(folder.file("a.jpg"), "JPG");
+  MediaViewerPage* viewer = window.open({photo(path, "a.jpg")});
+  NotificationBar::show(&window.root, "before");
+  viewer->pressControl("Save");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  EXPECT_EQ(dialogs.asked, "a.jpg");
+  EXPECT_EQ(NotificationBar::currentText(), "before");  // cancelled: no message
+
+  dialogs.answer = folder.file("copy.jpg");
+  viewer->pressControl("Save");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  EXPECT_EQ(NotificationBar::currentText(), "Saved.");
+  EXPECT_TRUE(QFile::exists(folder.file("copy.jpg")));
+
+  viewer->pressControl("Share");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  ASSERT_EQ(share.shared.size(), 1u);
+  EXPECT_EQ(share.shared[0].path, path);
+  EXPECT_EQ(share.shared[0].mime, "image/jpeg");
+
+  share.fail = true;
+  viewer->pressControl("Share");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_TRUE(viewer->controlActive("Share"));
+}
+
+TEST(MediaViewer, OkAndEditClose) {
+  Window window;
+  MediaViewerPage* viewer = window.open({photo({}, "a.jpg")});
+  viewer->pressControl("OK");
+  run(std::move(*window.closed));
+  EXPECT_NE(qobject_cast<MediaViewerPage*>(window.navigator->current()->content()), viewer);
+
+  bool edited = false;
+  bool openWhenEdited = true;
+  ViewableMedia item = photo({}, "b.jpg");
+  Navigator* navigator = window.navigator;
+  item.onEdit = [&] {
+    edited = true;
+    openWhenEdited = qobject_cast<MediaViewerPage*>(navigator->current()->content()) != nullptr;
+  };
+  window.open({item})->pressControl("Edit");
+  EXPECT_TRUE(edited);
+  EXPECT_FALSE(openWhenEdited);
+}
+
+TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
+  Window window;
+  testing::FakeVideoService service;
+  ViewableMedia video = photo("/videos/v.mp4", "v.mp4");
+  video.isVideo = true;
+  std::vector<ViewableMedia> items = {video, photo({}, "b.jpg")};
+  MediaViewerPage* viewer = window.open(items);
+  auto* player = viewer->findChild<InlineVideo*>("video0");
+  ASSERT_TRUE(player);
+  EXPECT_EQ(service.opened, 0);  // nothing plays until tapped
+  run(player->start());
+  ASSERT_EQ(service.opened, 1);
+  EXPECT_EQ(service.last->source, "/videos/v.mp4");
+  viewer->go(1);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  waitUntil([&] { return !service.lastAlive; }, std::chrono::milliseconds(1000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(service.lastAlive);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,109 @@
+#include "trash_picture_tile.h"
+
+#include "icon_button.h"
+#include "theme_controller.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace kelvo {
+namespace {
+
+constexpr int kRadius = 8;
+
+class Wash final : public QWidget {
+ public:
+  explicit Wash(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor colour = themeOf(this).scheme.primary;
+    colour.setAlphaF(0.35);
+    painter.fillRect(rect(), colour);
+  }
+};
+
+void shadowed(QWidget* widget) {
+  auto* shadow = new QGraphicsDropShadowEffect(widget);
+  shadow->setBlurRadius(3);
+  shadow->setOffset(0, 0);
+  shadow->setColor(Qt::black);
+  widget->setGraphicsEffect(shadow);
+}
+
+}  // namespace
+
+TrashPictureTile::TrashPictureTile(TrashRow row, QWidget* picture, bool ticked, std::function<void()> onTick,
+                                   std::function<void()> onTap, std::function<void()> onLongPress, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), picture_(picture), ticked_(ticked), onTap_(std::move(onTap)),
+      onLongPress_(std::move(onLongPress)) {
+  setAccessibleName(row_.name + QStringLiteral(", goes ") + row_.goesIn());
+  setAccessibleDescription(ticked_ ? QStringLiteral("selected") : QString());
+  setCursor(Qt::PointingHandCursor);
+  picture_->setParent(this);
+  picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  wash_ = new Wash(this);
+  wash_->setVisible(ticked_);
+
+  auto* badge = new QLabel(badgeText(), this);
+  badge->setObjectName(QStringLiteral("goes"));
+  badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QFont font = badge->font();
+  font.setPixelSize(10);
+  badge->setFont(font);
+  badge->setStyleSheet(QStringLiteral("color: white; background: rgba(48, 48, 48, 200); border-radius: 4px; "
+                                      "padding: 1px 4px;"));
+  badge->adjustSize();
+  badge_ = badge;
+
+  const ColorScheme& scheme = themeOf(this).scheme;
+  tick_ = new IconButton(ticked_ ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
+                         ticked_ ? QStringLiteral("Untick") : QStringLiteral("Tick"), this);
+  tick_->setButtonSize(32);
+  tick_->setGlyphSize(22);
+  tick_->setForeground(ticked_ ? scheme.primary : QColor(Qt::white));
+  shadowed(tick_);
+  connect(tick_, &QAbstractButton::clicked, this, [onTick = std::move(onTick)] {
+    if (onTick) onTick();
+  });
+
+  hold_.setSingleShot(true);
+  hold_.setInterval(kLongPressMs);
+  connect(&hold_, &QTimer::timeout, this, [this] {
+    held_ = true;
+    if (onLongPress_) onLongPress_();
+  });
+}
+
+QString TrashPictureTile::badgeText() const { return QStringLiteral("goes ") + row_.goesIn(); }
+
+void TrashPictureTile::resizeEvent(QResizeEvent*) {
+  picture_->setGeometry(rect());
+  wash_->setGeometry(rect());
+  badge_->move(width() - badge_->width() - 4, height() - badge_->height() - 4);
+  tick_->move(width() - tick_->width(), 0);
+  QPainterPath rounded;
+  rounded.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+  setMask(QRegion(rounded.toFillPolygon().toPolygon()));
+}
+
+void TrashPictureTile::paintEvent(QPaintEvent*) {}
+
+void TrashPictureTile::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  held_ = false;
+  hold_.start();
+}
+
+void TrashPictureTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const bool wasHeld = held_ || !hold_.isActive();
+  hold_.stop();
+  if (!wasHeld && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+}
+
+}  // namespace kelvo

@@ -1,0 +1,25 @@
+// The two actions a preview of one trash row offers, bound to the trash
+// screen for their questions and messages.
+#pragma once
+
+#include "trash_row.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+namespace kelvo {
+
+struct TrashPreviewActions {
+  // Puts the row back and says so ("Put back "name"." or "Could not put it
+  // back: it was gone.").
+  std::function<QCoro::Task<void>()> putBack;
+  // Asks, then deletes the row for good; answers whether it did.
+  std::function<QCoro::Task<bool>()> deleteForever;
+
+  static TrashPreviewActions of(QWidget* context, const TrashRow& row);
+};
+
+}  // namespace kelvo

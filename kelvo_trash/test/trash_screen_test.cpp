@@ -1,0 +1,429 @@
+// The trash screen with real widgets offscreen: over a stand-in source for
+// the screen's logic, and over the real trash bin where files matter.
+#include "camera_trash_preview.h"
+#include "kelvo_trash.h"
+#include "kelvo_trash_page.h"
+#include "trash_days.h"
+#include "trash_picture_tile.h"
+
+#include "trash_test_files.h"
+
+#include "clock.h"
+#include "friendly_error.h"
+#include "icon_button.h"
+#include "kelvo_dialog_frame.h"
+#include "kelvo_tool_button.h"
+#include "navigator.h"
+#include "notification_bar.h"
+#include "overlay_host.h"
+#include "test_support.h"
+#include "ui/media_viewer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+std::int64_t microsAt(const QDate& date, const QTime& time) {
+  return QDateTime(date, time).toMSecsSinceEpoch() * 1000;
+}
+
+TrashRow rowOf(const QString& name, std::int64_t at, std::optional<Json> extra = std::nullopt) {
+  return TrashRow{.key = QStringLiteral("trash:") + name,
+                  .name = name,
+                  .at = at,
+                  .entry = TrashEntry(QStringLiteral("/bin/") + name, QStringLiteral("/photos/") + name, at, false,
+                                      std::move(extra))};
+}
+
+// An in-memory source: rows the test sets, listing that can fail, and
+// operations that can be held until the test lets them go.
+class FakeSource final : public TrashSource {
+  Q_OBJECT
+ public:
+  TrashRow add(const QString& name, std::int64_t at, std::int64_t goes = 0) {
+    TrashRow row = rowOf(name, at);
+    row.goes = goes ? goes : at + KelvoTrash::kKeepMicros;
+    row.source = this;
+    items.push_back(row);
+    return row;
+  }
+  QCoro::Task<std::vector<TrashRow>> rows() override {
+    ++listings;
+    if (failListing) throw std::runtime_error("the bin cannot be read");
+    co_return std::vector<TrashRow>(items);
+  }
+  QCoro::Task<void> eraseRows(std::vector<TrashRow> rows) override {
+    if (failOperations) throw std::runtime_error("the disk is full");
+    for (const TrashRow& row : rows) removeKey(row.key);
+    erased += int(rows.size());
+    emit changed();
+    co_return;
+  }
+  QCoro::Task<int> restoreRows(std::vector<TrashRow> rows) override {
+    if (hold) co_await qCoro(this, &FakeSource::released);
+    int n = 0;
+    for (const TrashRow& row : rows) n += removeKey(row.key);
+    emit changed();
+    co_return n;
+  }
+  int removeKey(const QString& key) {
+    const auto before = items.size();
+    std::erase_if(items, [&](const TrashRow& row) { return row.key == key; });
+    return int(before - items.size());
+  }
+
+  std::vector<TrashRow> items;
+  int listings = 0;
+  int erased = 0;
+  bool failListing = false;
+  bool failOperations = false;
+  bool hold = false;
+
+ signals:
+  void released();
+};
+
+// A window with a navigator and the trash page on it.
+class Screen {
+ public:
+  explicit Screen(std::vector<TrashSource*> sources, TrashPreview preview = nullptr) {
+    root.resize(600, 800);
+    OverlayHost::install(&root);
+    navigator = new Navigator(&root);
+    navigator->resize(root.size());
+    (void)navigator->push(std::make_unique<PageRoute>([this, sources, preview] {
+      page = new KelvoTrashPage(sources, QStringLiteral("Kept 30 days."), cameraTrashPicture, preview);
+      return page;
+    }));
+    root.show();
+    waitUntil([this] { return view()->rows().has_value(); });
+  }
+  KelvoTrashView* view() const { return page->view(); }
+  bool enabled(const QString& tool) const { return view()->tool(tool) && view()->tool(tool)->isEnabled(); }
+  void press(const QString& tool) const { QTest::mouseClick(view()->tool(tool), Qt::LeftButton); }
+  std::vector<TrashPictureTile*> tiles() const {
+    std::vector<TrashPictureTile*> shown;
+    for (auto* tile : view()->findChildren<TrashPictureTile*>())
+      if (tile->isVisibleTo(view())) shown.push_back(tile);
+    return shown;
+  }
+  TrashPictureTile* tile(const QString& name) const {
+    for (auto* tile : tiles())
+      if (tile->row().name == name) return tile;
+    return nullptr;
+  }
+  QStringList texts(const QString& objectName) const {
+    QStringList found;
+    for (auto* label : view()->findChildren<QLabel*>(objectName))
+      if (label->isVisibleTo(view())) found << label->text();
+    return found;
+  }
+  // The open confirmation's title; answers it.
+  QString answer(bool confirm) {
+    EXPECT_TRUE(waitUntil([&] { return findButton("Delete forever") != nullptr; }));
+    QString title;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* frame = qobject_cast<KelvoDialogFrame*>(widget); frame && frame->isVisible())
+        if (auto* label = qobject_cast<QLabel*>(frame->titleControl())) title = label->text();
+    QPushButton* button = findButton(confirm ? "Delete forever" : "Cancel");
+    if (button) QTest::mouseClick(button, Qt::LeftButton);
+    return title;
+  }
+  static QPushButton* findButton(const QString& text) {
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* button = qobject_cast<QPushButton*>(widget); button && button->isVisible() && button->text() == text)
+        return button;
+    return nullptr;
+  }
+
+  QWidget root;
+  Navigator* navigator = nullptr;
+  KelvoTrashPage* page = nullptr;
+};
+
+class TrashScreenTest : public ::testing::Test {
+ protected:
+  QDateTime noon = QDateTime(QDate(2024, 5, 10), QTime(12, 0));
+  Clock::Override clock{[this] { return noon; }};
+  std::int64_t now() const { return noon.toMSecsSinceEpoch() * 1000; }
+};
+
+TEST_F(TrashScreenTest, WithNoRowsOnlyRefreshWorksAndAPullReloads) {
+  FakeSource source;
+  Screen screen({&source});
+  EXPECT_EQ(screen.texts("empty"), QStringList{"The Trash is empty."});
+  EXPECT_FALSE(screen.enabled("Tick all"));
+  EXPECT_FALSE(screen.enabled("Put back"));
+  EXPECT_FALSE(screen.enabled("Delete forever"));
+  EXPECT_FALSE(screen.enabled("Empty Trash"));
+  EXPECT_TRUE(screen.enabled("Refresh"));
+  const int before = source.listings;
+  QWidget* area = screen.view()->listArea()->viewport();
+  QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 10));
+  QTest::mouseMove(area, QPoint(100, 120));
+  QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(100, 120));
+  EXPECT_TRUE(waitUntil([&] { return source.listings == before + 1; }));
+  screen.press("Refresh");
+  EXPECT_TRUE(waitUntil([&] { return source.listings == before + 2; }));
+}
+
+TEST_F(TrashScreenTest, TickAllBecomesUntickAllAndTicksFollowTaps) {
+  FakeSource source;
+  source.add("IMG_1.jpg", now() - 1000);
+  source.add("IMG_2.jpg", now() - 2000);
+  int previews = 0;
+  Screen screen({&source}, [&previews](QWidget*, TrashRow, TrashPreviewActions) -> QCoro::Task<void> {
+    ++previews;
+    co_return;
+  });
+  ASSERT_EQ(screen.tiles().size(), 2u);
+  // No tick: a tap previews.
+  QTest::mouseClick(screen.tile("IMG_1.jpg"), Qt::LeftButton);
+  EXPECT_EQ(previews, 1);
+  QTest::mouseClick(screen.tile("IMG_1.jpg")->tickButton(), Qt::LeftButton);
+  EXPECT_EQ(screen.texts("ticked"), QStringList{"1 ticked"});
+  EXPECT_EQ(screen.tile("IMG_1.jpg")->tickButton()->toolTip(), "Untick");
+  // Something ticked: a tap ticks instead.
+  QTest::mouseClick(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  EXPECT_EQ(previews, 1);
+  EXPECT_EQ(screen.view()->ticked().size(), 2u);
+  // A long press toggles a tick too.
+  QTest::mousePress(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  waitUntil([] { return false; }, std::chrono::milliseconds(TrashPictureTile::kLongPressMs + 150));
+  QTest::mouseRelease(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  EXPECT_EQ(screen.view()->ticked().size(), 1u);
+  EXPECT_EQ(previews, 1);
+  QTest::mouseClick(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  ASSERT_TRUE(screen.view()->tool("Untick all"));
+  screen.press("Untick all");
+  EXPECT_TRUE(screen.view()->ticked().empty());
+  ASSERT_TRUE(screen.view()->tool("Tick all"));
+  screen.press("Tick all");
+  EXPECT_EQ(screen.view()->ticked().size(), 2u);
+  EXPECT_TRUE(screen.view()->tool("Untick all"));
+}
+
+TEST_F(TrashScreenTest, DeleteForeverNamesWhatItDeletesAndCancellingKeepsIt) {
+  FakeSource source;
+  for (int i = 1; i <= 3; ++i) source.add(QStringLiteral("IMG_%1.jpg").arg(i), now() - i * 1000);
+  Screen screen({&source});
+  QTest::mouseClick(screen.tile("IMG_1.jpg")->tickButton(), Qt::LeftButton);
+  screen.press("Delete forever");
+  EXPECT_EQ(screen.answer(false), "Delete \"IMG_1.jpg\" forever?");
+  EXPECT_TRUE(waitUntil([] { return Screen::findButton("Cancel") == nullptr; }));
+  EXPECT_EQ(source.items.size(), 3u);
+
+  screen.press("Tick all");
+  screen.press("Delete forever");
+  EXPECT_EQ(screen.answer(true), "Delete 3 items forever?");
+  EXPECT_TRUE(waitUntil([&] { return screen.tiles().empty() && !screen.view()->busy(); }));
+  EXPECT_EQ(source.erased, 3);
+  EXPECT_TRUE(screen.view()->ticked().empty());
+
+  source.add("IMG_9.jpg", now());
+  screen.press("Refresh");
+  ASSERT_TRUE(waitUntil([&] { return screen.tiles().size() == 1; }));
+  screen.press("Empty Trash");
+  EXPECT_EQ(screen.answer(true), "Delete everything in the Trash forever?");
+  EXPECT_TRUE(waitUntil([&] { return screen.tiles().empty(); }));
+}
+
+TEST_F(TrashScreenTest, DayGroupsFollowCalendarDatesNewestFirst) {
+  noon = QDateTime(QDate(2024, 5, 10), QTime(0, 5));
+  FakeSource source;
+  source.add("old.jpg", microsAt(QDate(2024, 1, 31), QTime(9, 0)));
+  source.add("late.jpg", microsAt(QDate(2024, 5, 9), QTime(23, 59)));
+  source.add("early.jpg", microsAt(QDate(2024, 5, 10), QTime(0, 1)));
+  Screen screen({&source});
+  EXPECT_EQ(screen.texts("dayHeader"),
+            QStringList({"Deleted today · 1", "Deleted yesterday · 1", "Deleted Wed, Jan 31 · 1"}));
+}
+
+TEST(TrashDays, ADaylightSavingChangeNeverMovesADay) {
+  const QByteArray zone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
+  ::tzset();
+  // The night of 31 March 2024 has 23 hours in Berlin.
+  EXPECT_EQ(trashDayWords(QDate(2024, 3, 30), QDate(2024, 3, 31)), "Deleted yesterday");
+  EXPECT_EQ(trashDayWords(QDate(2024, 10, 26), QDate(2024, 10, 27)), "Deleted yesterday");
+  const TrashRow before = rowOf("a", microsAt(QDate(2024, 3, 30), QTime(23, 30)));
+  const TrashRow after = rowOf("b", microsAt(QDate(2024, 3, 31), QTime(3, 30)));
+  const auto groups = trashDayGroups({after, before});
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].day, QDate(2024, 3, 31));
+  EXPECT_EQ(groups[1].day, QDate(2024, 3, 30));
+  if (zone.isNull()) qunsetenv("TZ");
+  else qputenv("TZ", zone);
+  ::tzset();
+}
+
+TEST_F(TrashScreenTest, ATileShowsTheHoursLeftAndDescribesItself) {
+  FakeSource source;
+  source.add("IMG_5.jpg", now() - 1000, now() + 5 * 3'600'000'000LL + 60'000'000);
+  Screen screen({&source});
+  TrashPictureTile* tile = screen.tile("IMG_5.jpg");
+  ASSERT_TRUE(tile);
+  EXPECT_EQ(tile->badgeText(), "goes in 5 hours");
+  EXPECT_EQ(tile->accessibleName(), "IMG_5.jpg, goes in 5 hours");
+  EXPECT_EQ(tile->tickButton()->toolTip(), "Tick");
+}
+
+TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndReloads) {
+  FakeSource source;
+  source.add("IMG_1.jpg", now() - 1000);
+  source.add("IMG_2.jpg", now() - 2000);
+  Screen screen({&source});
+  screen.press("Tick all");
+  source.hold = true;
+  screen.press("Put back");
+  EXPECT_TRUE(screen.view()->busy());
+  EXPECT_FALSE(screen.enabled("Refresh"));
+  EXPECT_TRUE(screen.enabled("Untick all"));
+  const int before = source.listings;
+  emit source.changed();
+  waitUntil([] { return false; }, std::chrono::milliseconds(50));
+  EXPECT_EQ(source.listings, before);
+  emit source.released();
+  EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
+  EXPECT_EQ(source.listings, before + 1);
+  EXPECT_EQ(NotificationBar::currentText(), "Put back 2 items.");
+
+  source.hold = false;
+  source.failOperations = true;
+  source.add("IMG_3.jpg", now());
+  screen.press("Refresh");
+  ASSERT_TRUE(waitUntil([&] { return screen.tiles().size() == 1; }));
+  screen.press("Tick all");
+  screen.press("Delete forever");
+  screen.answer(true);
+  EXPECT_TRUE(waitUntil([&] { 
+    return NotificationBar::currentText() == QStringLiteral("Could not do that: ") + kSomethingWrongSentence;
+  }));
+  EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && source.listings == before + 3; }));
+  EXPECT_EQ(screen.tiles().size(), 1u);
+}
+
+TEST_F(TrashScreenTest, ASourceThatCannotBeListedLeavesTheOthers) {
+  FakeSource broken;
+  broken.failListing = true;
+  FakeSource fine;
+  fine.add("IMG_1.jpg", now());
+  Screen screen({&broken, &fine});
+  EXPECT_EQ(screen.tiles().size(), 1u);
+}
+
+TEST_F(TrashScreenTest, PreviewActionsPutBackAndDeleteOneRow) {
+  FakeSource source;
+  const TrashRow row = source.add("IMG_1.jpg", now());
+  Screen screen({&source});
+  auto actions = TrashPreviewActions::of(screen.view(), row);
+  run(actions.putBack());
+  EXPECT_EQ(NotificationBar::currentText(), "Put back \"IMG_1.jpg\".");
+  run(actions.putBack());
+  EXPECT_EQ(NotificationBar::currentText(), "Could not put it back: it was gone.");
+
+  const TrashRow other = source.add("IMG_2.jpg", now());
+  auto second = TrashPreviewActions::of(screen.view(), other);
+  auto cancelled = second.deleteForever();
+  EXPECT_EQ(screen.answer(false), "Delete \"IMG_2.jpg\" forever?");
+  EXPECT_FALSE(run(std::move(cancelled)));
+  EXPECT_EQ(source.items.size(), 1u);
+  auto confirmed = second.deleteForever();
+  screen.answer(true);
+  EXPECT_TRUE(run(std::move(confirmed)));
+  EXPECT_TRUE(source.items.empty());
+}
+
+// The real bin: one of three ticked items was removed by hand.
+TEST(TrashScreenOnTheBin, PutBackCountsWhatCameBack) {
+  testing::ScratchFolder scratch;
+  const QStringList roots{scratch.path()};
+  KelvoTrash trash([](TrashEntry, QString) -> QCoro::Task<void> { co_return; },
+                   [](const TrashEntry&) -> std::optional<QString> { return std::nullopt; },
+                   [](const TrashEntry&) -> std::optional<QIcon> { return std::nullopt; },
+                   [roots]() -> QCoro::Task<QStringList> { co_return QStringList(roots); });
+  std::vector<TrashEntry> entries;
+  for (int i = 1; i <= 3; ++i) {
+    const QString path = scratch.file(QStringLiteral("IMG_%1.jpg").arg(i));
+    testing::makeFile(path);
+    entries.push_back(*run(trash.put(path)));
+  }
+  QFile::remove(entries[1].bin());
+  Screen screen({&trash});
+  ASSERT_EQ(screen.tiles().size(), 3u);
+  screen.press("Tick all");
+  screen.press("Put back");
+  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Put back 2 items."; }));
+  EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
+  EXPECT_TRUE(QFile::exists(scratch.file("IMG_1.jpg")));
+  EXPECT_TRUE(QFile::exists(scratch.file("IMG_3.jpg")));
+}
+
+TrashRow rowWithExtra(std::optional<Json> extra) {
+  TrashRow row = rowOf("IMG_1.jpg", 0);
+  row.entry = TrashEntry("/bin/123_IMG_1.jpg", "/photos/IMG_1.jpg", 0, false, std::move(extra));
+  return row;
+}
+
+TEST(CameraTrash, TheStoredItemIsReadWithTheBinPath) {
+  const auto item = cameraTrashItem(rowWithExtra(Json::parse(
+      R"({"cameraItem": {"path": "/photos/VID_1.mp4", "name": "VID_1.mp4", "mime": "video/mp4", "kind": "video",
+          "takenAt": "2024-05-01T10:20:30.123Z"}})")));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->path, "/bin/123_IMG_1.jpg");
+  EXPECT_EQ(item->name, "VID_1.mp4");
+  EXPECT_EQ(item->mime, "video/mp4");
+  EXPECT_EQ(item->kind, CameraKind::video);
+  // The bin path stands in for a stored path that is missing.
+  EXPECT_TRUE(cameraTrashItem(rowWithExtra(Json::parse(R"({"cameraItem": {"kind": "audio"}})"))));
+  // No map, no item, no object, or a kind that is no kind: nothing.
+  for (const char* extra : {R"({})", R"({"cameraItem": 3})",
+                            R"({"cameraItem": {"path": "/a", "kind": "Video"}})", R"({"cameraItem": {"path": "/a"}})"}) {
+    EXPECT_FALSE(cameraTrashItem(rowWithExtra(Json::parse(extra)))) << extra;
+  }
+  EXPECT_FALSE(cameraTrashItem(rowWithExtra(std::nullopt)));
+}
+
+TEST_F(TrashScreenTest, ThePreviewOpensTheViewerWithPutBackAndDeleteForever) {
+  testing::ScratchFolder scratch;
+  FakeSource source;
+  TrashRow row = source.add("IMG_1.jpg", now());
+  row.entry = TrashEntry(scratch.file("1_IMG_1.jpg"), "/photos/IMG_1.jpg", row.at, false,
+                         Json::parse(R"({"cameraItem": {"path": "/photos/IMG_1.jpg", "name": "IMG_1.jpg",
+                                         "mime": "image/jpeg", "kind": "photo"}})"));
+  source.items.back() = row;
+  Screen screen({&source}, previewCameraTrash);
+  ASSERT_EQ(screen.tiles().size(), 1u);
+  QTest::mouseClick(screen.tiles().front(), Qt::LeftButton);
+  auto* viewer = qobject_cast<MediaViewerPage*>(screen.navigator->current()->content());
+  ASSERT_TRUE(viewer);
+  EXPECT_EQ(viewer->controlLabels(), QStringList({"Put back", "Delete forever", "OK"}));
+  viewer->pressControl("Put back");
+  EXPECT_EQ(screen.navigator->current()->content(), screen.page);  // closed first
+  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Put back \"IMG_1.jpg\"."; }));
+
+  // No camera item: nothing opens.
+  TrashRow plain = source.add("notes.txt", now());
+  run(previewCameraTrash(screen.view(), plain, TrashPreviewActions::of(screen.view(), plain)));
+  EXPECT_EQ(screen.navigator->current()->content(), screen.page);
+}
+
+}  // namespace
+}  // namespace kelvo
+
+#include "trash_screen_test.moc"

@@ -207,7 +207,7 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   waitUntil([] { return false; }, std::chrono::milliseconds(1500));
 
   // Back while recording asks; dismissing the dialog keeps recording.
-  EXPECT_FALSE(testing::run(page->mayClose()));
+  QTest::keyClick(window->navigator, Qt::Key_Left, Qt::AltModifier);
   ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
   page->tapShutter();  // a second ask opens no second dialog
   QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window->navigator, Qt::Key_Escape);

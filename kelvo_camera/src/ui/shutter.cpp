@@ -1,18 +1,30 @@
 #include "ui/shutter.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 
 namespace kelvo {
 
-Shutter::Shutter(QWidget* parent) : QAbstractButton(parent) {
+Shutter::Shutter(QWidget* parent) : QAbstractButton(parent), morph_(new QVariantAnimation(this)) {
   setFixedSize(76, 76);
+  morph_->setDuration(150);
+  connect(morph_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    shape_ = value.toDouble();
+    update();
+  });
   setCursor(Qt::PointingHandCursor);
   setMode(false, false);
 }
 
 void Shutter::setMode(bool video, bool recording) {
   video_ = video;
-  recording_ = recording;
+  if (recording != recording_) {
+    recording_ = recording;
+    morph_->stop();
+    morph_->setStartValue(shape_);
+    morph_->setEndValue(recording ? 1.0 : 0.0);
+    morph_->start();
+  }
   const QString label = !video ? QStringLiteral("Take photo")
                                : (recording ? QStringLiteral("Stop recording") : QStringLiteral("Start recording"));
   setToolTip(label);
@@ -31,11 +43,10 @@ void Shutter::paintEvent(QPaintEvent*) {
   painter.setPen(Qt::NoPen);
   painter.setBrush(video_ ? QColor(0xFFE53935) : QColor(Qt::white));
   const QPointF centre = box.center();
-  if (recording_) {
-    painter.drawRoundedRect(QRectF(centre.x() - 15, centre.y() - 15, 30, 30), 6, 6);
-  } else {
-    painter.drawEllipse(centre, 29, 29);
-  }
+  // From a 58 circle to a 30 square with corners of 6.
+  const double side = 58 + (30 - 58) * shape_;
+  const double radius = 29 + (6 - 29) * shape_;
+  painter.drawRoundedRect(QRectF(centre.x() - side / 2, centre.y() - side / 2, side, side), radius, radius);
 }
 
 }  // namespace kelvo

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class QVariantAnimation;
+
 namespace kelvo {
 
 class Shutter final : public QAbstractButton {
@@ -21,6 +23,8 @@ class Shutter final : public QAbstractButton {
  private:
   bool video_ = false;
   bool recording_ = false;
+  double shape_ = 0;  // 0: the circle, 1: the square
+  QVariantAnimation* morph_;
 };
 
 }  // namespace kelvo

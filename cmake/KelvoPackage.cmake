@@ -8,7 +8,9 @@
 # other packages include by the path below their own src/ root.
 function(kelvo_package name)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${P_SOURCES})
+  # The headers are listed too, so Qt's moc sees a new one at once.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/src/*.h")
+  add_library(${name} STATIC ${P_SOURCES} ${headers})
   target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${P_LIBS} PRIVATE kelvo_warnings)
   set_property(GLOBAL APPEND PROPERTY KELVO_APP_PACKAGES ${name})

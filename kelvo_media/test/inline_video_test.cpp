@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "icon_button.h"
+#include "kelvo_app_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"
@@ -282,7 +283,9 @@ TEST(InlineVideo, TheFullScreenPageDrivesTheSamePlayer) {
   ASSERT_TRUE(testing::waitUntil([&] { return controls->buttonsShown().size() == 4; }, 2s))
       << controls->buttonsShown().join(",").toStdString() << " " << controls->width() << " " << page->width();
   EXPECT_FALSE(controls->buttonsShown().contains("Full screen"));
-  for (auto* button : page->findChildren<IconButton*>()) EXPECT_NE(button->toolTip(), "Show hints");
+  auto* bar = page->findChild<KelvoAppBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->hintsAction(), nullptr);
   for (auto* button : controls->findChildren<IconButton*>())
     if (button->isVisible() && button->toolTip() == "Forward 5 seconds") QTest::mouseClick(button, Qt::LeftButton);
   EXPECT_EQ(player->state.position, 9s);

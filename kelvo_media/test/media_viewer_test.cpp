@@ -10,6 +10,7 @@
 #include "fake_video_player.h"
 
 #include "engine_binding.h"
+#include "friendly_error.h"
 #include "icon_button.h"
 #include "navigator.h"
 #include "notification_bar.h"
@@ -229,7 +230,7 @@ TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   share.fail = true;
   viewer->pressControl("Share");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(), "Could not do that: the share service is away");
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
   EXPECT_TRUE(viewer->controlActive("Share"));
 }
 

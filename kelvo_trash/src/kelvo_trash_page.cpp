@@ -1,16 +1,17 @@
 #include "kelvo_trash_page.h"
 
+#include "camera_trash_preview.h"
 #include "trash_confirm.h"
 #include "trash_days.h"
 #include "trash_picture_tile.h"
 
 #include "ui/discard_widget.h"
-#include "ui/media_app_bar.h"
-#include "ui/plain_error.h"
+#include "ui/job_failure.h"
 
 #include "background.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "kelvo_app_bar.h"
 #include "kelvo_tokens.h"
 #include "kelvo_tool_button.h"
 #include "kit_control.h"
@@ -39,6 +40,13 @@ constexpr int kGap = 4;
 constexpr int kPullDistance = 64;
 
 QString quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
+
+// The rows of one source, in row order.
+std::vector<TrashRow> rowsOf(const std::vector<TrashRow>& rows, const TrashSource* source) {
+  std::vector<TrashRow> mine;
+  std::copy_if(rows.begin(), rows.end(), std::back_inserter(mine), [source](const TrashRow& row) { return row.source == source; });
+  return mine;
+}
 
 // Square tiles of at most 130, 4 apart, as many to a line as fit.
 class TileGrid final : public QWidget {
@@ -175,9 +183,7 @@ void KelvoTrashView::press(Tool tool) {
 
 QCoro::Task<void> KelvoTrashView::erase(std::vector<TrashRow> rows) {
   for (TrashSource* source : sources_) {
-    std::vector<TrashRow> mine;
-    for (const TrashRow& row : rows)
-      if (row.source == source) mine.push_back(row);
+    std::vector<TrashRow> mine = rowsOf(rows, source);
     if (mine.empty()) continue;
     auto erasing = source->eraseRows(std::move(mine));
     co_await std::move(erasing);
@@ -187,9 +193,7 @@ QCoro::Task<void> KelvoTrashView::erase(std::vector<TrashRow> rows) {
 QCoro::Task<int> KelvoTrashView::restore(std::vector<TrashRow> rows) {
   int total = 0;
   for (TrashSource* source : sources_) {
-    std::vector<TrashRow> mine;
-    for (const TrashRow& row : rows)
-      if (row.source == source) mine.push_back(row);
+    std::vector<TrashRow> mine = rowsOf(rows, source);
     if (mine.empty()) continue;
     auto restoring = source->restoreRows(std::move(mine));
     total += co_await std::move(restoring);
@@ -201,13 +205,8 @@ QCoro::Task<void> KelvoTrashView::run(std::function<QCoro::Task<void>()> job) {
   busy_ = true;
   rebuild();
   auto shown = stillShown(this);
-  std::optional<QString> failure;
-  try {
-    auto running = job();
-    co_await std::move(running);
-  } catch (const std::exception& error) {
-    failure = plainErrorText(error);
-  }
+  auto running = failureOf(std::move(job));
+  const std::optional<QString> failure = co_await std::move(running);
   if (!shown) co_return;
   busy_ = false;
   rebuild();
@@ -417,11 +416,10 @@ bool KelvoTrashView::eventFilter(QObject* watched, QEvent* event) {
 KelvoTrashPage::KelvoTrashPage(std::vector<TrashSource*> sources, QString caption, TrashPicture picture,
                                TrashPreview preview, QWidget* parent)
     : QWidget(parent) {
-  const ColorScheme& scheme = themeOf(this).scheme;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(new MediaAppBar(QStringLiteral("Trash"), nullptr, scheme.surface, scheme.onSurface, this));
+  column->addWidget(new KelvoAppBar({.title = QStringLiteral("Trash")}, this));
   view_ = new KelvoTrashView(std::move(sources), std::move(caption), std::move(picture), std::move(preview), this);
   column->addWidget(view_, 1);
 }
@@ -430,6 +428,8 @@ QCoro::Task<void> KelvoTrashPage::open(QWidget* context, QString caption, std::v
                                        TrashPicture picture, TrashPreview preview) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) co_return;
+  if (!picture) picture = cameraTrashPicture;
+  if (!preview) preview = previewCameraTrash;
   auto route = std::make_unique<PageRoute>([caption, sources, picture, preview] {
     return new KelvoTrashPage(sources, caption, picture, preview);
   });

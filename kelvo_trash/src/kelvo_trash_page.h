@@ -106,9 +106,10 @@ class KelvoTrashPage final : public QWidget {
                  QWidget* parent = nullptr);
   KelvoTrashView* view() const { return view_; }
 
-  // Pushes the page on the navigator of `context`; completes when it closes.
+  // Pushes the page on the navigator of `context`; completes when it
+  // closes. Without a picture or preview, the camera roll's are used.
   static QCoro::Task<void> open(QWidget* context, QString caption, std::vector<TrashSource*> sources,
-                                TrashPicture picture, TrashPreview preview);
+                                TrashPicture picture = nullptr, TrashPreview preview = nullptr);
 
  private:
   KelvoTrashView* view_;

@@ -10,8 +10,7 @@
 
 namespace kelvo {
 
-// Yes only when the user confirms; cancelling, dismissing, or no navigator
-// to ask on answers no.
+// Yes only when the user confirms; cancelling or dismissing answers no.
 QCoro::Task<bool> confirmTrashErase(QWidget* context, QString what);
 
 }  // namespace kelvo

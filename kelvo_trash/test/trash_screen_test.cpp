@@ -9,7 +9,9 @@
 #include "trash_test_files.h"
 
 #include "clock.h"
+#include "friendly_error.h"
 #include "icon_button.h"
+#include "kelvo_dialog_frame.h"
 #include "kelvo_tool_button.h"
 #include "navigator.h"
 #include "notification_bar.h"
@@ -133,12 +135,11 @@ class Screen {
   }
   // The open confirmation's title; answers it.
   QString answer(bool confirm) {
-    QString title;
     EXPECT_TRUE(waitUntil([&] { return findButton("Delete forever") != nullptr; }));
-    for (auto* label : QApplication::allWidgets())
-      if (label->objectName() == "title" && qobject_cast<QLabel*>(label) && label->isVisible() &&
-          label->parentWidget()->objectName() == "confirmDialog")
-        title = static_cast<QLabel*>(label)->text();
+    QString title;
+    for (QWidget* widget : QApplication::allWidgets())
+      if (auto* frame = qobject_cast<KelvoDialogFrame*>(widget); frame && frame->isVisible())
+        if (auto* label = qobject_cast<QLabel*>(frame->titleControl())) title = label->text();
     QPushButton* button = findButton(confirm ? "Delete forever" : "Cancel");
     if (button) QTest::mouseClick(button, Qt::LeftButton);
     return title;
@@ -201,6 +202,13 @@ TEST_F(TrashScreenTest, TickAllBecomesUntickAllAndTicksFollowTaps) {
   QTest::mouseClick(screen.tile("IMG_2.jpg"), Qt::LeftButton);
   EXPECT_EQ(previews, 1);
   EXPECT_EQ(screen.view()->ticked().size(), 2u);
+  // A long press toggles a tick too.
+  QTest::mousePress(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  waitUntil([] { return false; }, std::chrono::milliseconds(TrashPictureTile::kLongPressMs + 150));
+  QTest::mouseRelease(screen.tile("IMG_2.jpg"), Qt::LeftButton);
+  EXPECT_EQ(screen.view()->ticked().size(), 1u);
+  EXPECT_EQ(previews, 1);
+  QTest::mouseClick(screen.tile("IMG_2.jpg"), Qt::LeftButton);
   ASSERT_TRUE(screen.view()->tool("Untick all"));
   screen.press("Untick all");
   EXPECT_TRUE(screen.view()->ticked().empty());
@@ -303,7 +311,9 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   screen.press("Tick all");
   screen.press("Delete forever");
   screen.answer(true);
-  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Could not do that: the disk is full"; }));
+  EXPECT_TRUE(waitUntil([&] { 
+    return NotificationBar::currentText() == QStringLiteral("Could not do that: ") + kSomethingWrongSentence;
+  }));
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && source.listings == before + 3; }));
   EXPECT_EQ(screen.tiles().size(), 1u);
 }

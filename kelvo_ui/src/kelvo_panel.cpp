@@ -229,7 +229,7 @@ bool KelvoPanel::showsSummary(const std::optional<QString>& summary, bool open, 
 
 QString KelvoPanel::summaryText() const {
   if (summaryRow_->isHidden()) return {};
-  return params_.attention ? summary_->text() : plainSummary_->shownText();
+  return params_.attention ? summary_->text() : plainSummary_->text();
 }
 
 QWidget* KelvoPanel::summaryLine() const { return summaryRow_->isHidden() ? nullptr : summaryRow_; }
@@ -291,7 +291,7 @@ void KelvoPanel::refresh() {
     summary_->setMaximumHeight(static_cast<int>(std::ceil(2 * theme.text.bodySmall.lineHeight)));
   } else {
     styleLabel(plainSummary_, theme.text.bodySmall, s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface);
-    plainSummary_->setText(*params_.summary);
+    plainSummary_->setFullText(*params_.summary);
   }
 }
 

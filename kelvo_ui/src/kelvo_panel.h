@@ -4,6 +4,8 @@
 // look: a bevel holding a tap header and a body that opens and closes.
 #pragma once
 
+#include "elided_label.h"
+
 #include "kit_control.h"
 
 #include <QPointer>

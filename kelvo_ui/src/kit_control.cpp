@@ -64,28 +64,6 @@ void styleGlyph(QWidget* label, int size, const QColor& colour) {
   colourText(label, colour);
 }
 
-ElidedLabel::ElidedLabel(QWidget* parent) : QWidget(parent) {
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-}
-
-void ElidedLabel::setText(const QString& text) {
-  text_ = text;
-  updateGeometry();
-  update();
-}
-
-QString ElidedLabel::shownText() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
-
-QSize ElidedLabel::sizeHint() const { return QSize(fontMetrics().horizontalAdvance(text_), fontMetrics().height()); }
-
-QSize ElidedLabel::minimumSizeHint() const { return QSize(0, fontMetrics().height()); }
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  p.setPen(palette().color(QPalette::WindowText));
-  p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
-
 QPainterPath roundedShape(const QRectF& box, double radius) {
   QPainterPath path;
   path.addRoundedRect(box, radius, radius);

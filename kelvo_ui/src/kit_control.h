@@ -42,25 +42,6 @@ class TapArea : public QAbstractButton {
   std::function<QPainterPath(const QRectF&)> inkShape_;
 };
 
-// A one-line label that cuts its text with an ellipsis to fit its width.
-class ElidedLabel final : public QWidget {
-  Q_OBJECT
- public:
-  explicit ElidedLabel(QWidget* parent = nullptr);
-  void setText(const QString& text);
-  const QString& text() const { return text_; }
-  // The text as it is drawn at the current width.
-  QString shownText() const;
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  QString text_;
-};
-
 // Gives a label (any widget drawing text) a text style's font and a text colour.
 void styleLabel(QWidget* label, const TextStyle& style, const QColor& colour);
 // Gives `label` the icon font at `size` and a colour (a glyph by name).

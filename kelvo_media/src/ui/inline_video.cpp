@@ -1,12 +1,13 @@
 #include "ui/inline_video.h"
 
 #include "ui/discard_widget.h"
-#include "ui/media_app_bar.h"
+#include "ui/black_page.h"
 #include "ui/video_controls.h"
 #include "ui/video_scrubber.h"
 #include "ui/video_times.h"
 
 #include "engine_binding.h"
+#include "kelvo_app_bar.h"
 #include "navigator.h"
 #include "still_shown.h"
 #include "text_style.h"
@@ -170,14 +171,12 @@ class FullScreenVideo final : public QWidget {
  public:
   FullScreenVideo(VideoPlayer* player, std::function<void()> onToggle)
       : player_(player), onToggle_(std::move(onToggle)) {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    setPalette(palette);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new MediaAppBar(QStringLiteral("Video"), nullptr, Qt::black, Qt::white, this));
+    QVBoxLayout* column = blackPageColumn(this);
+    column->addWidget(new KelvoAppBar({.showHints = false,
+                                       .title = QStringLiteral("Video"),
+                                       .background = QColor(Qt::black),
+                                       .foreground = QColor(Qt::white)},
+                                      this));
     holder_ = new AspectHolder(this);
     view_ = player_->createView(holder_);
     view_->installEventFilter(this);

@@ -2,8 +2,8 @@
 
 #include "ui/discard_widget.h"
 #include "ui/inline_video.h"
-#include "ui/media_app_bar.h"
-#include "ui/plain_error.h"
+#include "ui/black_page.h"
+#include "ui/job_failure.h"
 #include "ui/zoom_picture.h"
 
 #include "services/file_save.h"
@@ -14,6 +14,7 @@
 #include "background.h"
 #include "engine_binding.h"
 #include "icon_button.h"
+#include "kelvo_app_bar.h"
 #include "navigator.h"
 #include "notification_bar.h"
 #include "still_shown.h"
@@ -45,7 +46,8 @@ class FittedPicture final : public QWidget {
  public:
   explicit FittedPicture(const QString& path, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("picture"));
-    startLogged(decode(QPointer<FittedPicture>(this), path), "media viewer");
+    if (path.isEmpty()) broken_ = true;
+    else startLogged(decode(QPointer<FittedPicture>(this), path), "media viewer");
   }
   bool broken() const { return broken_; }
 
@@ -179,14 +181,7 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
     : QWidget(parent), items_(std::move(items)), options_(std::move(options)) {
   if (items_.empty()) throw std::invalid_argument("the viewer needs an item");
   at_ = std::clamp(options_.start, 0, int(items_.size()) - 1);
-  setAutoFillBackground(true);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, Qt::black);
-  setPalette(palette);
-
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  QVBoxLayout* column = blackPageColumn(this);
   auto* titles = new QWidget;
   auto* lines = new QVBoxLayout(titles);
   lines->setContentsMargins(0, 0, 0, 0);
@@ -197,7 +192,9 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
   detailLine_->setObjectName(QStringLiteral("details"));
   lines->addWidget(nameLine_);
   lines->addWidget(detailLine_);
-  bar_ = new MediaAppBar(title(), titles, Qt::black, Qt::white, this);
+  bar_ = new KelvoAppBar(
+      {.title = title(), .titleWidget = titles, .background = QColor(Qt::black), .foreground = QColor(Qt::white)},
+      this);
   column->addWidget(bar_);
 
   pager_ = new QWidget(this);
@@ -464,13 +461,8 @@ QCoro::Task<void> MediaViewerPage::run(std::function<QCoro::Task<void>()> job) {
   busy_ = true;
   rebuild();
   auto shown = stillShown(this);
-  std::optional<QString> failure;
-  try {
-    auto running = job();
-    co_await std::move(running);
-  } catch (const std::exception& error) {
-    failure = plainErrorText(error);
-  }
+  auto running = failureOf(std::move(job));
+  const std::optional<QString> failure = co_await std::move(running);
   if (!shown) co_return;
   if (failure) say(QStringLiteral("Could not do that: ") + *failure);
   busy_ = false;

@@ -79,23 +79,23 @@ void VideoControls::setValues(Values values) {
   // The same buttons: only their symbols, tooltips and the time change.
   for (IconButton* button : buttons_) {
     const QString name = button->objectName();
-    const Spec spec = specOf(name);
-    button->setGlyph(spec.glyph);
-    button->setToolTip(spec.tooltip);
-    button->setAccessibleName(spec.tooltip);
+    const ButtonLook look = lookOf(name);
+    button->setGlyph(look.glyph);
+    button->setToolTip(look.tooltip);
+    button->setAccessibleName(look.tooltip);
   }
   static_cast<FadingTime*>(time_)->setText(values_.times);
 }
 
-VideoControls::Spec VideoControls::specOf(const QString& name) const {
+VideoControls::ButtonLook VideoControls::lookOf(const QString& name) const {
   if (name == QLatin1String("back")) return {QStringLiteral("replay_5"), kBack};
   if (name == QLatin1String("forward")) return {QStringLiteral("forward_5"), kForward};
   if (name == QLatin1String("full")) return {QStringLiteral("fullscreen"), kFullScreen};
   if (name == QLatin1String("mute"))
-    return values_.muted ? Spec{QStringLiteral("volume_off"), QStringLiteral("Sound on")}
-                         : Spec{QStringLiteral("volume_up"), QStringLiteral("Mute")};
-  return values_.playing ? Spec{QStringLiteral("pause"), QStringLiteral("Pause")}
-                         : Spec{QStringLiteral("play_arrow"), QStringLiteral("Play")};
+    return values_.muted ? ButtonLook{QStringLiteral("volume_off"), QStringLiteral("Sound on")}
+                         : ButtonLook{QStringLiteral("volume_up"), QStringLiteral("Mute")};
+  return values_.playing ? ButtonLook{QStringLiteral("pause"), QStringLiteral("Pause")}
+                         : ButtonLook{QStringLiteral("play_arrow"), QStringLiteral("Play")};
 }
 
 void VideoControls::press(const QString& name) const {
@@ -131,11 +131,11 @@ void VideoControls::relayout() {
   const bool full = bool(values_.onFullScreen);
   const int count = full ? 5 : 4;
   auto make = [&](const QString& name) {
-    const Spec spec = specOf(name);
-    auto* button = new IconButton(spec.glyph, spec.tooltip, this);
+    const ButtonLook look = lookOf(name);
+    auto* button = new IconButton(look.glyph, look.tooltip, this);
     button->setObjectName(name);
     button->setForeground(Qt::white);
-    button->setAccessibleName(spec.tooltip);
+    button->setAccessibleName(look.tooltip);
     connect(button, &QAbstractButton::clicked, this, [this, name] { press(name); });
     button->show();
     buttons_.push_back(button);

@@ -46,12 +46,12 @@ class VideoControls final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  struct Spec {
+  struct ButtonLook {
     QString glyph;
     QString tooltip;
   };
   void relayout();
-  Spec specOf(const QString& name) const;
+  ButtonLook lookOf(const QString& name) const;
   void press(const QString& name) const;
 
   Values values_;

@@ -1,5 +1,6 @@
 #include "qt_video_player.h"
 
+#include "gst_plugins.h"
 #include "video_frame_view.h"
 
 #include <QFileInfo>
@@ -39,18 +40,23 @@ QString statusWords(QMediaPlayer::MediaStatus status) {
 
 QtVideoPlayer::QtVideoPlayer(VideoSourceKind kind, QString source)
     : kind_(kind), source_(std::move(source)), context_(std::make_unique<QObject>()),
-      frame_(std::make_shared<SharedFrame>()) {
-  player_.setAudioOutput(&audio_);
-  player_.setVideoSink(&sink_);
+      frame_(std::make_shared<SharedFrame>()) {}
+
+void QtVideoPlayer::makeParts() {
+  player_ = std::make_unique<QMediaPlayer>();
+  audio_ = std::make_unique<QAudioOutput>();
+  sink_ = std::make_unique<QVideoSink>();
+  player_->setAudioOutput(audio_.get());
+  player_->setVideoSink(sink_.get());
   QObject* context = context_.get();
-  QObject::connect(&sink_, &QVideoSink::videoFrameChanged, context,
+  QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, context,
                    [this](const QVideoFrame& frame) { frameArrived(frame); });
-  QObject::connect(&player_, &QMediaPlayer::positionChanged, context, [this] { notify(); });
-  QObject::connect(&player_, &QMediaPlayer::durationChanged, context, [this] { notify(); });
-  QObject::connect(&player_, &QMediaPlayer::playbackStateChanged, context, [this] { notify(); });
-  QObject::connect(&player_, &QMediaPlayer::mediaStatusChanged, context, [this] { notify(); });
-  QObject::connect(&audio_, &QAudioOutput::volumeChanged, context, [this] { notify(); });
-  QObject::connect(&player_, &QMediaPlayer::errorOccurred, context,
+  QObject::connect(player_.get(), &QMediaPlayer::positionChanged, context, [this] { notify(); });
+  QObject::connect(player_.get(), &QMediaPlayer::durationChanged, context, [this] { notify(); });
+  QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, context, [this] { notify(); });
+  QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context, [this] { notify(); });
+  QObject::connect(audio_.get(), &QAudioOutput::volumeChanged, context, [this] { notify(); });
+  QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context,
                    [this](QMediaPlayer::Error, const QString& text) {
                      error_ = text.isEmpty() ? QStringLiteral("the player failed") : text;
                      notify();
@@ -60,28 +66,32 @@ QtVideoPlayer::QtVideoPlayer(VideoSourceKind kind, QString source)
 QtVideoPlayer::~QtVideoPlayer() {
   context_.reset();  // no more frames or changes from here on
   listeners_.clear();
-  player_.stop();
-  player_.setVideoSink(nullptr);
+  if (player_) {
+    player_->stop();
+    player_->setVideoSink(nullptr);
+  }
 }
 
 bool QtVideoPlayer::failed() const {
-  return player_.error() != QMediaPlayer::NoError || player_.mediaStatus() == QMediaPlayer::InvalidMedia;
+  return player_->error() != QMediaPlayer::NoError || player_->mediaStatus() == QMediaPlayer::InvalidMedia;
 }
 
 QCoro::Task<void> QtVideoPlayer::initialize() {
   if (initialized_) co_return;
   if (kind_ == VideoSourceKind::file && !QFileInfo(source_).isFile())
     throw VideoPlaybackError("the file is missing");
+  if (const auto missing = missingPlaybackPlugins()) throw VideoPlaybackError(missing->toStdString());
   error_.clear();
-  player_.setSource(urlOf(kind_, source_));
+  if (!player_) makeParts();
+  player_->setSource(urlOf(kind_, source_));
   const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
   auto loaded = [this] {
-    const auto status = player_.mediaStatus();
+    const auto status = player_->mediaStatus();
     return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
            status == QMediaPlayer::BufferingMedia;
   };
   while (!loaded() && !failed()) {
-    if (std::chrono::steady_clock::now() >= deadline) throw VideoPlaybackError(statusWords(player_.mediaStatus()).toStdString());
+    if (std::chrono::steady_clock::now() >= deadline) throw VideoPlaybackError(statusWords(player_->mediaStatus()).toStdString());
     QTimer tick;
     tick.setSingleShot(true);
     tick.start(milliseconds(20));
@@ -89,11 +99,11 @@ QCoro::Task<void> QtVideoPlayer::initialize() {
   }
   if (failed()) {
     const QString why = !error_.isEmpty() ? error_
-                        : !player_.errorString().isEmpty() ? player_.errorString()
-                                                            : statusWords(player_.mediaStatus());
+                        : !player_->errorString().isEmpty() ? player_->errorString()
+                                                            : statusWords(player_->mediaStatus());
     throw VideoPlaybackError(why.toStdString());
   }
-  const QSize resolution = player_.metaData().value(QMediaMetaData::Resolution).toSize();
+  const QSize resolution = player_->metaData().value(QMediaMetaData::Resolution).toSize();
   if (resolution.width() > 0 && resolution.height() > 0)
     frameAspect_ = double(resolution.width()) / resolution.height();
   initialized_ = true;
@@ -102,36 +112,40 @@ QCoro::Task<void> QtVideoPlayer::initialize() {
 
 void QtVideoPlayer::play() {
   if (!initialized_) return;
-  player_.play();
+  player_->play();
 }
 
 void QtVideoPlayer::pause() {
   if (!initialized_) return;
-  player_.pause();
+  player_->pause();
 }
 
 QCoro::Task<void> QtVideoPlayer::seekTo(microseconds position) {
   if (!initialized_) co_return;
   qint64 millis = std::max<qint64>(0, position.count() / 1000);
-  if (player_.duration() > 0) millis = std::min(millis, player_.duration());
-  player_.setPosition(millis);
+  if (player_->duration() > 0) millis = std::min(millis, player_->duration());
+  player_->setPosition(millis);
   notify();
 }
 
 void QtVideoPlayer::setVolume(double volume) {
-  audio_.setVolume(float(std::clamp(volume, 0.0, 1.0)));
+  volume_ = std::clamp(volume, 0.0, 1.0);
+  if (audio_) audio_->setVolume(float(volume_));
+  else notify();
 }
 
 VideoValue QtVideoPlayer::value() const {
   VideoValue value;
   value.initialized = initialized_;
-  value.playing = player_.playbackState() == QMediaPlayer::PlayingState;
-  value.ended = player_.mediaStatus() == QMediaPlayer::EndOfMedia;
-  value.position = microseconds(player_.position() * 1000);
-  value.duration = microseconds(std::max<qint64>(0, player_.duration()) * 1000);
-  value.aspectRatio = frameAspect_;
-  value.volume = audio_.volume();
+  value.volume = volume_;
   value.error = error_;
+  if (!player_) return value;
+  value.playing = player_->playbackState() == QMediaPlayer::PlayingState;
+  value.ended = player_->mediaStatus() == QMediaPlayer::EndOfMedia;
+  value.position = microseconds(player_->position() * 1000);
+  value.duration = microseconds(std::max<qint64>(0, player_->duration()) * 1000);
+  value.aspectRatio = frameAspect_;
+  value.volume = audio_->volume();
   return value;
 }
 

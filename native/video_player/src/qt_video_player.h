@@ -45,18 +45,21 @@ class QtVideoPlayer final : public VideoPlayer {
   void notify();
   void frameArrived(const QVideoFrame& frame);
   bool failed() const;
+  void makeParts();
 
   VideoSourceKind kind_;
   QString source_;
   // The context of every connection: gone first, so no late signal of the
   // parts below reaches a half-destroyed player.
   std::unique_ptr<QObject> context_;
-  QMediaPlayer player_;
-  QAudioOutput audio_;
-  QVideoSink sink_;
+  // Made by initialize(), once the back end's plug-ins are known to be there.
+  std::unique_ptr<QMediaPlayer> player_;
+  std::unique_ptr<QAudioOutput> audio_;
+  std::unique_ptr<QVideoSink> sink_;
   std::shared_ptr<SharedFrame> frame_;
   bool initialized_ = false;
   double frameAspect_ = 0;
+  double volume_ = 1;
   QString error_;
   std::map<int, Listener> listeners_;
   int nextId_ = 1;

@@ -141,5 +141,23 @@ TEST_F(VideoPlayerTest, FailuresAreErrorsNotCrashes) {
   EXPECT_FALSE(broken->value().playing);
 }
 
+TEST_F(VideoPlayerTest, MissingPlugInsAreReportedBeforeAnyPlayerIsMade) {
+  kelvo::testing::ScratchFolder empty;
+  const QByteArray before = qgetenv("GST_PLUGIN_SYSTEM_PATH_1_0");
+  qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", empty.path().toLocal8Bit());
+  auto player = service->open(VideoSourceKind::file, clip_);
+  try {
+    kelvo::testing::run(player->initialize());
+    ADD_FAILURE() << "a player without plug-ins loaded";
+  } catch (const VideoPlaybackError& error) {
+    EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("the video plug-ins are not installed"));
+  }
+  if (before.isNull()) qunsetenv("GST_PLUGIN_SYSTEM_PATH_1_0");
+  else qputenv("GST_PLUGIN_SYSTEM_PATH_1_0", before);
+  EXPECT_FALSE(player->value().initialized);
+  player->setVolume(0.5);
+  EXPECT_EQ(player->value().volume, 0.5);
+}
+
 }  // namespace
 }  // namespace kelvo

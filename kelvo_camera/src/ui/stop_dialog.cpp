@@ -1,0 +1,51 @@
+#include "ui/stop_dialog.h"
+
+#include "kelvo_dialogs.h"
+#include "theme_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace kelvo {
+namespace {
+
+QPushButton* choiceButton(const QString& label, StopChoice choice, QRgb colour) {
+  QPushButton* button = closingButton(label, ButtonKind::Filled, choice);
+  setDialogButtonColours(button, QColor::fromRgba(colour), Qt::white);
+  button->setMinimumHeight(72);
+  QFont font = button->font();
+  font.setBold(true);
+  if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * 1.3);
+  else if (font.pixelSize() > 0) font.setPixelSize(font.pixelSize() * 13 / 10);
+  button->setFont(font);
+  button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return button;
+}
+
+QWidget* stopFrame(bool canDiscard) {
+  auto* title = new QLabel;
+  title->setTextFormat(Qt::RichText);
+  title->setWordWrap(true);
+  title->setText(QStringLiteral("Stop recording?&nbsp;&nbsp;<span style=\"font-size:small; font-weight:normal; "
+                                "color:palette(placeholder-text)\">Tap elsewhere to keep recording</span>"));
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(12);
+  QPushButton* discard = choiceButton(QStringLiteral("Discard"), StopChoice::discard, 0xFFD32F2F);
+  discard->setEnabled(canDiscard);
+  layout->addWidget(discard, 1);
+  layout->addWidget(choiceButton(QStringLiteral("Save"), StopChoice::save, 0xFF2E7D32), 1);
+  return new KelvoDialogFrame({.title = title, .content = row});
+}
+
+}  // namespace
+
+QCoro::Task<StopChoice> askStopRecording(const QWidget* context, bool canDiscard) {
+  auto shown = kelvoDialog<StopChoice>(context, {.builder = [canDiscard] { return stopFrame(canDiscard); }});
+  const std::optional<StopChoice> choice = co_await std::move(shown);
+  co_return choice.value_or(StopChoice::keepRecording);
+}
+
+}  // namespace kelvo

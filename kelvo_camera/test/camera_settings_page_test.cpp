@@ -1,0 +1,287 @@
+// The camera settings screen offscreen over real settings on a temporary
+// preferences store.
+#include "ui/camera_settings_page.h"
+
+#include "services/burst_settings.h"
+#include "services/camera_settings.h"
+#include "ui/burst_archives_page.h"
+#include "ui/camera_settings_texts.h"
+#include "ui/settings_card_hooks.h"
+#include "ui/settings_rows.h"
+
+#include "kelvo_colour_swatch.h"
+#include "kelvo_fold_card.h"
+#include "kelvo_help_switch.h"
+#include "kelvo_menu_sheet.h"
+#include "kelvo_step_slider.h"
+#include "kelvo_value_slider.h"
+#include "kit_window.h"
+#include "permissions_card.h"
+#include "preferences.h"
+#include "switch_button.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPointer>
+#include <QSlider>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+using kelvo::testing::KitWindow;
+using kelvo::testing::run;
+using kelvo::testing::waitUntil;
+
+const QStringList kFiveCards{"camera.settings.interface", "camera.settings.dual", "camera.settings.face_filters",
+                             "camera.settings.after_a_photo", "camera.settings.photo_burst"};
+
+class CameraSettingsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store_ = std::make_unique<Preferences>(QDir(scratch_.path()).filePath(QStringLiteral("preferences.json")));
+    // Every card open, so its rows are on screen.
+    for (const QString& id : kFiveCards) run(store_->setBool(QStringLiteral("kelvo.fold.") + id, true));
+    KelvoFolds::resetForTesting(store_.get());
+    run(KelvoFolds::load());
+  }
+
+  void TearDown() override {
+    window_.reset();
+    permissionsCardBuilder = {};
+    transcriberCardBuilder = {};
+    KelvoFolds::resetForTesting(nullptr);
+  }
+
+  // Opens the screen over settings loaded from the store as it is now.
+  CameraSettingsPage* open() {
+    settings_ = std::make_unique<CameraSettings>(*store_);
+    run(settings_->load());
+    burst_ = std::make_unique<BurstSettings>(*store_);
+    window_ = std::make_unique<KitWindow>([this] { return new CameraSettingsPage(*settings_, *burst_); },
+                                          QSize(700, 2400));
+    auto* page = static_cast<CameraSettingsPage*>(window_->page());
+    // The Dual video card has its answer.
+    EXPECT_TRUE(waitUntil([page] { return page->dualSupported().has_value(); }));
+    QCoreApplication::processEvents();
+    return page;
+  }
+
+  // A widget of the list as shown now, by its accessible name.
+  template <class T>
+  static T* find(CameraSettingsPage* page, const QString& name) {
+    for (QWidget* item : page->items()) {
+      for (T* widget : item->findChildren<T*>()) {
+        if (widget->accessibleName() == name) return widget;
+      }
+    }
+    return nullptr;
+  }
+
+  kelvo::testing::ScratchFolder scratch_;
+  std::unique_ptr<Preferences> store_;
+  std::unique_ptr<CameraSettings> settings_;
+  std::unique_ptr<BurstSettings> burst_;
+  std::unique_ptr<KitWindow> window_;
+};
+
+TEST_F(CameraSettingsPageTest, WithoutHooksShowsFiveCardsWithTheDefaultSummaries) {
+  CameraSettingsPage* page = open();
+  EXPECT_EQ(QStringList(page->cardIds().begin(), page->cardIds().end()), kFiveCards);
+  EXPECT_EQ(page->items().size(), 5u);
+  EXPECT_EQ(page->summary("camera.settings.interface"), "Simple · Tan frame · electric eye on");
+  EXPECT_EQ(page->summary("camera.settings.dual"), "Not supported on this phone");
+  EXPECT_EQ(page->summary("camera.settings.face_filters"), "Off");
+  EXPECT_EQ(page->summary("camera.settings.after_a_photo"), "Save and Take Another");
+  EXPECT_EQ(page->summary("camera.settings.photo_burst"), "10 photos");
+  // The remembered open state decides.
+  for (KelvoFoldCard* card : page->cards()) EXPECT_TRUE(card->isOpen());
+}
+
+TEST_F(CameraSettingsPageTest, TheHookedCardsTakeTheirPlacesAndTheEmptyPermissionsCardLeavesAGapOf20) {
+  permissionsCardBuilder = [](QWidget*) {
+    return new KelvoPermissionsCard(QStringLiteral("camera.settings.permissions"),
+                                    {{KelvoAccess::camera, QStringLiteral("Taking photos and videos.")}});
+  };
+  transcriberCardBuilder = [](QWidget*) {
+    auto* card = new QWidget;
+    card->setObjectName(QStringLiteral("transcriber"));
+    return card;
+  };
+  CameraSettingsPage* page = open();
+  const std::vector<QWidget*> items = page->items();
+  ASSERT_EQ(items.size(), 7u);
+  EXPECT_NE(items[0]->findChild<KelvoPermissionsCard*>(), nullptr);
+  EXPECT_EQ(items[0]->height(), 20);
+  EXPECT_NE(items[3]->findChild<QWidget*>(QStringLiteral("transcriber")), nullptr);
+  EXPECT_EQ(items[3]->layout()->contentsMargins(), QMargins(16, 8, 16, 4));
+  // The Interface card is the first visible one, 20 from the top.
+  EXPECT_NE(items[1]->findChild<KelvoFoldCard*>(), nullptr);
+  EXPECT_EQ(items[1]->y(), 20);
+}
+
+TEST_F(CameraSettingsPageTest, StoredFrameColoursSelectTheirSwatchAndNameTheSummary) {
+  struct Case {
+    std::uint32_t stored;
+    const char* selected;
+    const char* named;
+  };
+  for (const Case& c : {Case{0xFF43A047, "Green", "Green"}, Case{0xFF123456, "Custom…", "Custom"}}) {
+    SCOPED_TRACE(c.named);
+    run(store_->setInt(QStringLiteral("camera.frameColour"), std::int64_t(c.stored)));
+    CameraSettingsPage* page = open();
+    EXPECT_EQ(page->summary("camera.settings.interface"),
+              QStringLiteral("Simple · %1 frame · electric eye on").arg(QString::fromUtf8(c.named)));
+    for (const FrameColourName& named : kFrameColours) {
+      auto* swatch = find<KelvoColourSwatch>(page, QString::fromLatin1(named.name));
+      ASSERT_NE(swatch, nullptr);
+      EXPECT_EQ(swatch->selected(), QString::fromLatin1(named.name) == QString::fromUtf8(c.selected));
+    }
+    EXPECT_EQ(find<KelvoColourSwatch>(page, QStringLiteral("Custom…"))->selected(), c.named == std::string("Custom"));
+    window_.reset();
+  }
+}
+
+TEST_F(CameraSettingsPageTest, PickingTanRemovesTheStoredColourAndResetFollowsTransparency) {
+  run(store_->setInt(QStringLiteral("camera.frameColour"), 0xFF43A047));
+  CameraSettingsPage* page = open();
+  ASSERT_TRUE(find<SettingsTapRow>(page, QStringLiteral("Reset to tan"))->isEnabled());
+
+  find<KelvoColourSwatch>(page, QStringLiteral("Tan"))->click();
+  ASSERT_TRUE(waitUntil([&] { return !settings_->frameColour().has_value(); }));
+  run(store_->flush());
+  ASSERT_TRUE(waitUntil([&] { return !store_->containsKey(QStringLiteral("camera.frameColour")); }));
+  ASSERT_TRUE(waitUntil([&] { return !find<SettingsTapRow>(page, QStringLiteral("Reset to tan"))->isEnabled(); }));
+
+  settings_->setFrameTransparency(30);
+  ASSERT_TRUE(waitUntil([&] { return find<SettingsTapRow>(page, QStringLiteral("Reset to tan"))->isEnabled(); }));
+  find<SettingsTapRow>(page, QStringLiteral("Reset to tan"))->click();
+  EXPECT_EQ(settings_->frameTransparency(), 0);
+  EXPECT_FALSE(settings_->frameColour().has_value());
+}
+
+TEST_F(CameraSettingsPageTest, TheCustomSwatchTurnsTheHueSliderOnAndOffWithoutChangingTheColour) {
+  CameraSettingsPage* page = open();
+  EXPECT_EQ(page->hueSlider(), nullptr);
+  find<KelvoColourSwatch>(page, QStringLiteral("Custom…"))->click();
+  ASSERT_TRUE(waitUntil([&] { return page->hueSlider() != nullptr; }));
+  EXPECT_TRUE(find<KelvoColourSwatch>(page, QStringLiteral("Custom…"))->selected());
+  EXPECT_FALSE(find<KelvoColourSwatch>(page, QStringLiteral("Tan"))->selected());
+  EXPECT_FALSE(settings_->frameColour().has_value());
+
+  // Moving the hue picks that hue at saturation 0.6 and value 0.95.
+  page->hueSlider()->slider()->setValue(120);
+  ASSERT_TRUE(waitUntil([&] { return settings_->frameColour().has_value(); }));
+  EXPECT_EQ(*settings_->frameColour(), hueColour(120).rgba());
+  ASSERT_TRUE(waitUntil([&] { return page->summary("camera.settings.interface").contains("Custom frame"); }));
+
+  find<KelvoColourSwatch>(page, QStringLiteral("Custom…"))->click();
+  ASSERT_TRUE(waitUntil([&] { return page->hueSlider() == nullptr; }));
+}
+
+TEST_F(CameraSettingsPageTest, TransparencyTextsAndSummary) {
+  CameraSettingsPage* page = open();
+  ASSERT_NE(page->transparencyRow(), nullptr);
+  EXPECT_EQ(page->transparencyRow()->valueText(), "Solid");
+  EXPECT_EQ(transparencyText(9, true, 0), "90% see-through");
+  EXPECT_EQ(transparencyText(9, false, 40), "40% see-through");
+
+  // What Save at the last step does.
+  settings_->setFrameTransparency(9 * 10);
+  ASSERT_TRUE(waitUntil([&] {
+    return page->summary("camera.settings.interface") == "Simple · Tan frame, 90% see-through · electric eye on";
+  }));
+  EXPECT_EQ(page->transparencyRow()->valueText(), "90% see-through");
+}
+
+TEST_F(CameraSettingsPageTest, TheSecondIconRowsShowOnlyForTheLegacyStyle) {
+  CameraSettingsPage* page = open();
+  EXPECT_EQ(find<QWidget>(page, QStringLiteral("Second icon by")), nullptr);
+  find<SettingsRadioRow>(page, QStringLiteral("Legacy"))->click();
+  EXPECT_EQ(settings_->interfaceStyle(), CameraInterfaceStyle::legacy);
+  ASSERT_TRUE(waitUntil([&] { return find<QWidget>(page, QStringLiteral("Second icon by")) != nullptr; }));
+  EXPECT_EQ(page->summary("camera.settings.interface"), "Legacy (long hold) · Tan frame · electric eye on");
+  EXPECT_TRUE(find<SettingsRadioRow>(page, QStringLiteral("Legacy"))->selected());
+
+  find<SettingsRadioRow>(page, QStringLiteral("Double tap"))->click();
+  ASSERT_TRUE(waitUntil([&] {
+    return page->summary("camera.settings.interface") == "Legacy (double tap) · Tan frame · electric eye on";
+  }));
+  find<SettingsRadioRow>(page, QStringLiteral("Kelvo Circle Menu"))->click();
+  ASSERT_TRUE(waitUntil([&] { return find<QWidget>(page, QStringLiteral("Second icon by")) == nullptr; }));
+  EXPECT_EQ(page->summary("camera.settings.interface"), "Kelvo Circle Menu · Tan frame · electric eye on");
+}
+
+TEST_F(CameraSettingsPageTest, DualVideoSettlesOnNotSupportedAndTurnsAStoredOnOff) {
+  run(store_->setBool(QStringLiteral("camera.dualVideo"), true));
+  CameraSettingsPage* page = open();
+  EXPECT_EQ(page->dualSupported(), false);
+  ASSERT_TRUE(waitUntil([&] { return !settings_->dualVideo(); }));
+  auto* row = find<KelvoHelpSwitch>(page, QStringLiteral("Enable dual video mode"));
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->switchButton()->isChecked());
+  EXPECT_FALSE(row->switchButton()->isEnabled());
+  EXPECT_EQ(page->summary("camera.settings.dual"), "Not supported on this phone");
+}
+
+TEST_F(CameraSettingsPageTest, SwitchRowsChangeTheirSettings) {
+  CameraSettingsPage* page = open();
+  find<SettingsSwitchRow>(page, QStringLiteral("Face filters"))->click();
+  EXPECT_TRUE(settings_->faceFilters());
+  ASSERT_TRUE(waitUntil([&] { return page->summary("camera.settings.face_filters") == "On"; }));
+  find<SettingsSwitchRow>(page, QStringLiteral("Always ask before discarding"))->click();
+  EXPECT_FALSE(settings_->confirmDiscard());
+  find<SettingsSwitchRow>(page, QStringLiteral("Show electric eye"))->click();
+  EXPECT_FALSE(settings_->showElectricEye());
+  ASSERT_TRUE(waitUntil([&] { return page->summary("camera.settings.interface").endsWith("electric eye off"); }));
+}
+
+TEST_F(CameraSettingsPageTest, TheAfterPhotoSheetListsEveryChoiceAndSetsTheOneTapped) {
+  CameraSettingsPage* page = open();
+  find<SettingsTapRow>(page, QStringLiteral("Auto action after photo"))->click();
+  KelvoMenuSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (sheet = window_->root.findChild<KelvoMenuSheet*>()) != nullptr; }));
+  ASSERT_EQ(sheet->tiles().size(), 6u);
+  sheet->tiles()[5]->click();
+  ASSERT_TRUE(waitUntil([&] { return settings_->afterPhoto() == AfterPhoto::ask; }));
+  ASSERT_TRUE(waitUntil([&] { return page->summary("camera.settings.after_a_photo") == "Always Ask"; }));
+}
+
+TEST_F(CameraSettingsPageTest, BurstRowsActAndKeptBurstsOpensTheArchives) {
+  CameraSettingsPage* page = open();
+  find<SettingsSwitchRow>(page, QStringLiteral("Rounds"))->click();
+  ASSERT_TRUE(waitUntil([&] { return burst_->rounds(); }));
+  EXPECT_EQ(store_->getBool(QStringLiteral("camera.burst.rounds")), true);
+  ASSERT_TRUE(waitUntil([&] { return find<SettingsSwitchRow>(page, QStringLiteral("Rounds"))->value(); }));
+
+  find<SettingsTapRow>(page, QStringLiteral("Photos in a burst"))->click();
+  KelvoMenuSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (sheet = window_->root.findChild<KelvoMenuSheet*>()) != nullptr; }));
+  ASSERT_EQ(sheet->tiles().size(), 6u);
+  sheet->tiles()[5]->click();
+  ASSERT_TRUE(waitUntil([&] { return page->summary("camera.settings.photo_burst") == "Until I stop it"; }));
+  EXPECT_EQ(store_->getString(QStringLiteral("camera.burst.photos")), "untilStopped");
+  QPointer<KelvoMenuSheet> closing(sheet);
+  ASSERT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
+
+  find<SettingsTapRow>(page, QStringLiteral("Kept bursts"))->click();
+  ASSERT_TRUE(waitUntil([&] { return window_->depth() == 2u; }));
+  EXPECT_NE(dynamic_cast<BurstArchivesPage*>(window_->top()), nullptr);
+}
+
+TEST(CameraSettingsTexts, InterfaceSummaryParts) {
+  EXPECT_EQ(interfaceSummary({CameraInterfaceStyle::simple, CameraSecondIcon::doubleTap, std::nullopt, 0, true}),
+            "Simple · Tan frame · electric eye on");
+  EXPECT_EQ(interfaceSummary({CameraInterfaceStyle::legacy, CameraSecondIcon::doubleTap, 0xFF1A237E, 90, false}),
+            "Legacy (double tap) · Navy frame, 90% see-through · electric eye off");
+  EXPECT_EQ(frameColourName(kTanArgb), "Tan");
+  EXPECT_FALSE(frameColourName(0xFF43A048).has_value());
+  EXPECT_EQ(dualSummary(std::nullopt, true), "On");
+  EXPECT_EQ(dualSummary(true, false), "Off");
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,138 @@
+#include "services/camera_enums.h"
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+#include "ui/capture_hand_over.h"
+#include "ui/photo_review.h"
+#include "ui/windows_camera_page.h"
+
+#include "engine_binding.h"
+#include "kit_window.h"
+#include "make_camera_service.h"
+#include "notification_bar.h"
+#include "preferences.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+CameraService* realCameras() {
+  static CameraService* cameras = camera::makeCameraService().release();
+  return cameras;
+}
+
+QPushButton* shownButton(const QString& text) {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button && button->isVisible() && button->isEnabled() && button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+class CaptureHandOverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("KELVO_CAMERA_SYNTHETIC", "1");
+    EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
+    CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
+    store = std::make_unique<Preferences>(scratch.file("preferences.json"));
+    settings = std::make_unique<CameraSettings>(*store);
+    roll = std::make_unique<CameraRoll>(*store, *settings, scratch.file("support"));
+    run(roll->load());
+    window = std::make_unique<testing::KitWindow>();
+    handOver = std::make_unique<CaptureHandOver>(
+        window->page(), *roll,
+        CaptureHandOver::Hooks{.added = [this](const CameraItem& item) { added.push_back(item.path()); },
+                               .editPhoto = [](const QWidget*, QByteArray bytes, QString) -> QCoro::Task<std::optional<QByteArray>> {
+                                 co_return bytes;
+                               }});
+  }
+  void TearDown() override {
+    window.reset();
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));
+    run(roll->idle());
+    EngineBinding::setServiceForTesting(CameraService::kRegistrarName, nullptr);
+    qunsetenv("KELVO_CAMERA_SYNTHETIC");
+  }
+
+  WindowsCameraPage* openScreen() {
+    (void)handOver->capture();
+    auto* page = qobject_cast<WindowsCameraPage*>(window->top());
+    EXPECT_NE(page, nullptr);
+    if (page) {
+      EXPECT_TRUE(waitUntil([&] { return page->cameraOpen(); }));
+    }
+    return page;
+  }
+
+  QStringList rollPaths() const {
+    QStringList paths;
+    for (const CameraItem& item : *roll->items()) paths << item.path();
+    return paths;
+  }
+
+  testing::ScratchFolder scratch;
+  std::unique_ptr<Preferences> store;
+  std::unique_ptr<CameraSettings> settings;
+  std::unique_ptr<CameraRoll> roll;
+  std::unique_ptr<testing::KitWindow> window;
+  std::unique_ptr<CaptureHandOver> handOver;
+  QStringList added;
+};
+
+TEST_F(CaptureHandOverTest, APhotoTakenIsInTheRollAndAKeptVideoToo) {
+  WindowsCameraPage* page = openScreen();
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return roll->items()->size() == 1 && !page->review(); }));
+  const CameraItem photo = roll->items()->front();
+  EXPECT_EQ(photo.kind(), CameraKind::photo);
+  EXPECT_EQ(photo.mime(), "image/jpeg");
+  EXPECT_TRUE(QFileInfo(photo.path()).isFile());
+  EXPECT_EQ(added, QStringList{photo.path()});
+
+  page->setMode(true);
+  ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && page->videoMode(); }));
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  waitUntil([] { return false; }, std::chrono::milliseconds(1200));
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
+  QTest::mouseClick(shownButton("Save"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return roll->items()->size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(roll->items()->front().kind(), CameraKind::video);
+  EXPECT_EQ(window->depth(), 1u);
+}
+
+TEST_F(CaptureHandOverTest, EditingReviewsTheEditedCopyAndAnUnreadablePhotoSaysSo) {
+  const QString original = scratch.file("photo.jpg");
+  QFile file(original);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("jpeg bytes");
+  file.close();
+  const std::optional<CapturedFile> edited = run(handOver->reviewEdit(window->page(), {original, "image/jpeg"}));
+  ASSERT_TRUE(edited);
+  EXPECT_NE(edited->path, original);
+  EXPECT_EQ(edited->mimeType, "image/jpeg");
+  QFile copy(edited->path);
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), "jpeg bytes");
+
+  EXPECT_FALSE(run(handOver->reviewEdit(window->page(), {scratch.file("gone.jpg"), "image/jpeg"})));
+  ASSERT_TRUE(NotificationBar::currentText());
+  EXPECT_TRUE(NotificationBar::currentText()->startsWith("Could not open the photo: "));
+}
+
+}  // namespace
+}  // namespace kelvo

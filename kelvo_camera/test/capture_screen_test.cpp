@@ -1,0 +1,326 @@
+#include "services/camera_enums.h"
+#include "services/camera_settings.h"
+#include "services/camera_take_in.h"
+#include "ui/capture_with_camera.h"
+#include "ui/countdown_overlay.h"
+#include "ui/photo_review.h"
+#include "ui/shutter.h"
+#include "ui/white_bars.h"
+
+#include "icon_button.h"
+#include "kelvo_selfie_frame.h"
+
+#include "engine_binding.h"
+#include "kit_window.h"
+#include "make_camera_service.h"
+#include "notification_bar.h"
+#include "preferences.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+using testing::waitUntil;
+
+// The real service, made once and never freed: screens dispose their
+// cameras after they are gone.
+CameraService* realCameras() {
+  static CameraService* cameras = camera::makeCameraService().release();
+  return cameras;
+}
+
+// A camera that lists one device and never sends its first picture.
+class SilentCamera final : public CameraService {
+ public:
+  QCoro::Task<QList<CameraDescription>> availableCameras() override {
+    co_return QList<CameraDescription>{{QStringLiteral("Silent"), QStringLiteral("silent")}};
+  }
+  QCoro::Task<int> createCamera(CameraDescription, ResolutionPreset, bool) override { co_return 7; }
+  QCoro::Task<> initializeCamera(int) override { co_return; }
+  QCoro::Task<QString> takePicture(int) override { co_return QString(); }
+  QCoro::Task<> startVideoRecording(int) override { co_return; }
+  QCoro::Task<QString> stopVideoRecording(int) override { co_return QString(); }
+  QCoro::Task<> dispose(int id) override {
+    disposed.push_back(id);
+    co_return;
+  }
+  QWidget* createPreview(int, QWidget* parent) override { return new QWidget(parent); }
+  std::vector<int> disposed;
+};
+
+struct Capture {
+  bool done = false;
+  std::optional<CapturedFile> answer;
+};
+
+QCoro::Task<void> capture(const QWidget* context, CaptureOptions options, Capture* out) {
+  auto capturing = captureWithCamera(context, std::move(options));
+  out->answer = co_await std::move(capturing);
+  out->done = true;
+}
+
+QPushButton* shownButton(const QString& text) {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button && button->isVisible() && button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+bool clickWhenShown(const QString& text) {
+  if (!waitUntil([&] { return shownButton(text) && shownButton(text)->isEnabled(); })) return false;
+  QTest::mouseClick(shownButton(text), Qt::LeftButton);
+  return true;
+}
+
+class CaptureScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qputenv("KELVO_CAMERA_SYNTHETIC", "1");
+    EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
+    CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
+    CameraSettings::instance().setConfirmDiscard(true);
+    window = std::make_unique<testing::KitWindow>();
+  }
+  void TearDown() override {
+    window.reset();
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));  // let the cameras go
+    EngineBinding::setServiceForTesting(CameraService::kRegistrarName, nullptr);
+    qunsetenv("KELVO_CAMERA_SYNTHETIC");
+  }
+
+  // Opens the screen and waits for its camera (or its notice).
+  WindowsCameraPage* open(CaptureOptions options, bool waitForCamera = true) {
+    (void)capture(window->page(), std::move(options), &result);
+    auto* page = qobject_cast<WindowsCameraPage*>(window->top());
+    EXPECT_NE(page, nullptr);
+    if (page && waitForCamera) {
+      EXPECT_TRUE(waitUntil([&] { return page->cameraOpen(); }));
+    }
+    return page;
+  }
+
+  static SavePhoto collectInto(std::vector<CapturedFile>* saved) {
+    return [saved](CapturedFile photo) -> QCoro::Task<void> {
+      saved->push_back(photo);
+      co_return;
+    };
+  }
+
+  std::unique_ptr<testing::KitWindow> window;
+  Capture result;
+};
+
+TEST_F(CaptureScreenTest, WithoutSaveCallbackThePhotoIsTheAnswer) {
+  WindowsCameraPage* page = open({});
+  EXPECT_EQ(page->title(), "Camera");
+  EXPECT_EQ(page->switchButton()->isVisible(), false);
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return result.done; }));
+  ASSERT_TRUE(result.answer);
+  EXPECT_EQ(result.answer->mimeType, "image/jpeg");
+  EXPECT_TRUE(QFileInfo(result.answer->path).isFile());
+  EXPECT_EQ(QFileInfo(result.answer->path).absolutePath(), QFileInfo(captureFolder()).absoluteFilePath());
+  EXPECT_TRUE(QRegularExpression("^\\d+\\.jpg$").match(QFileInfo(result.answer->path).fileName()).hasMatch());
+}
+
+TEST_F(CaptureScreenTest, SaveAnotherHandsThePhotoOnAndAFailedSaveStaysUnderReview) {
+  std::vector<CapturedFile> saved;
+  bool fail = true;
+  WindowsCameraPage* page = open({.onSavePhoto = [&saved, &fail](CapturedFile photo) -> QCoro::Task<void> {
+    if (fail) throw std::runtime_error("The disk is full.");
+    saved.push_back(photo);
+    co_return;
+  }});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Could not save it: The disk is full."; }));
+  ASSERT_TRUE(page->review());
+  EXPECT_TRUE(page->reviewPanel()->isVisible());
+  EXPECT_TRUE(QFileInfo(page->review()->path).isFile());
+
+  fail = false;
+  QTest::mouseClick(page->reviewPanel()->saveAnotherButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !page->review(); }));
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_FALSE(result.done);
+  EXPECT_TRUE(waitUntil([&] { return page->shutter()->isEnabled(); }));
+
+  page->tapShutter();  // the next photo is saved at once
+  ASSERT_TRUE(waitUntil([&] { return saved.size() == 2; }));
+  EXPECT_NE(saved[0].path, saved[1].path);
+}
+
+TEST_F(CaptureScreenTest, SaveBackClosesWithNothing) {
+  CameraSettings::instance().setAfterPhoto(AfterPhoto::saveBack);
+  std::vector<CapturedFile> saved;
+  WindowsCameraPage* page = open({.onSavePhoto = collectInto(&saved)});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return result.done; }));
+  EXPECT_EQ(saved.size(), 1u);
+  EXPECT_FALSE(result.answer);
+}
+
+TEST_F(CaptureScreenTest, AskWaitsAndDontAskStoresTheChoiceOnlyWhenConfirmed) {
+  CameraSettings::instance().setAfterPhoto(AfterPhoto::ask);
+  std::vector<CapturedFile> saved;
+  WindowsCameraPage* page = open({.onSavePhoto = collectInto(&saved)});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->review().has_value(); }));
+  const QString photo = page->review()->path;
+  EXPECT_FALSE(page->reviewPanel()->editButton()->isVisible());  // no edit callback
+  QTest::mouseClick(page->reviewPanel()->dontAskRow(), Qt::LeftButton);
+  EXPECT_TRUE(page->reviewPanel()->params().dontAsk);
+
+  QTest::mouseClick(page->reviewPanel()->discardBackButton(), Qt::LeftButton);
+  ASSERT_TRUE(clickWhenShown("Keep"));
+  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  EXPECT_TRUE(page->review());
+  EXPECT_TRUE(QFileInfo(photo).isFile());
+  EXPECT_FALSE(result.done);
+
+  QTest::mouseClick(page->reviewPanel()->discardBackButton(), Qt::LeftButton);
+  ASSERT_TRUE(clickWhenShown("Discard"));
+  ASSERT_TRUE(waitUntil([&] { return result.done; }));
+  EXPECT_FALSE(result.answer);
+  EXPECT_TRUE(saved.empty());
+  EXPECT_EQ(CameraSettings::instance().afterPhoto(), AfterPhoto::discardBack);
+  EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(photo); }));
+}
+
+TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
+  WindowsCameraPage* page = open({.video = true});
+  EXPECT_EQ(page->clock(), "00:00");
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  EXPECT_FALSE(page->photoModeButton()->isEnabled());
+  waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+
+  // Back while recording asks; dismissing the dialog keeps recording.
+  QTest::keyClick(window->navigator, Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
+  page->tapShutter();  // a second ask opens no second dialog
+  QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window->navigator, Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") == nullptr; }));
+  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_TRUE(page->recording());
+
+  page->tapShutter();
+  ASSERT_TRUE(clickWhenShown("Save"));
+  ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(result.answer);
+  EXPECT_EQ(result.answer->mimeType, "video/mp4");
+  EXPECT_TRUE(QRegularExpression("^\\d+\\.mp4$").match(QFileInfo(result.answer->path).fileName()).hasMatch());
+  EXPECT_GT(QFileInfo(result.answer->path).size(), 0);
+}
+
+TEST_F(CaptureScreenTest, ARecordingRunningWhenTheWindowClosesIsKept) {
+  std::optional<CapturedFile> kept;
+  WindowsCameraPage* page = open({.video = true, .onKeepInterrupted = [&kept](CapturedFile video) -> QCoro::Task<void> {
+    kept = video;
+    co_return;
+  }});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  window.reset();
+  ASSERT_TRUE(waitUntil([&] { return kept.has_value(); }, std::chrono::seconds(20)));
+  EXPECT_EQ(kept->mimeType, "video/mp4");
+  EXPECT_GT(QFileInfo(kept->path).size(), 0);
+}
+
+TEST_F(CaptureScreenTest, NoCameraFoundThenTryAgainLooksAgain) {
+  qunsetenv("KELVO_CAMERA_SYNTHETIC");
+  WindowsCameraPage* page = open({}, false);
+  ASSERT_TRUE(waitUntil([&] { return page->noCamera(); }));
+  EXPECT_EQ(page->noticeTitle()->text(), "No camera found");
+  EXPECT_FALSE(page->bottomBar()->isVisible());
+  EXPECT_EQ(page->title(), "Camera");
+  qputenv("KELVO_CAMERA_SYNTHETIC", "1");
+  QTest::mouseClick(page->tryAgainButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return page->cameraOpen(); }));
+  EXPECT_TRUE(page->bottomBar()->isVisible());
+  EXPECT_FALSE(page->notice()->isVisible());
+}
+
+TEST_F(CaptureScreenTest, AMicrophoneThatCannotOpenLeavesVideosWithoutSoundUntilVideoModeAgain) {
+  qputenv("KELVO_CAMERA_SYNTHETIC", "nomicrophone");
+  WindowsCameraPage* page = open({.video = true});
+  EXPECT_FALSE(page->sound());
+  EXPECT_EQ(NotificationBar::currentText(), "No microphone could be opened: videos will have no sound.");
+  page->setMode(false);
+  ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && !page->videoMode(); }));
+  page->setMode(true);
+  EXPECT_TRUE(page->sound());  // tried again with sound
+  ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && page->videoMode(); }));
+  EXPECT_FALSE(page->sound());
+}
+
+TEST_F(CaptureScreenTest, ACameraThatNeverStartsIsDisposedAndTheNoticeShowsTheError) {
+  SilentCamera silent;
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &silent);
+  WindowsCameraPage page({.initialisedWait = std::chrono::milliseconds(300)});
+  ASSERT_TRUE(waitUntil([&] { return page.openError().has_value(); }));
+  EXPECT_EQ(*page.openError(), "The camera did not start in time.");
+  EXPECT_EQ(silent.disposed, std::vector<int>{7});
+  EXPECT_FALSE(page.cameraOpen());
+  EXPECT_EQ(page.noticeTitle()->text(), "The camera could not be opened");
+}
+
+TEST_F(CaptureScreenTest, ACountdownStoppedByATapStartsNothing) {
+  WindowsCameraPage* page = open({.start = VideoStart::countdown, .video = true});
+  EXPECT_EQ(page->countdown(), 3);
+  ASSERT_TRUE(waitUntil([&] { return page->countdown() == 2; }));
+  QTest::mouseClick(page->countdownOverlay(), Qt::LeftButton);
+  EXPECT_FALSE(page->countdown());
+  EXPECT_EQ(NotificationBar::currentText(), "Countdown stopped: press record when ready.");
+  waitUntil([] { return false; }, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(page->recording());
+}
+
+TEST_F(CaptureScreenTest, ACountdownStartsRecordingAfterThreeAndOnlyOnce) {
+  WindowsCameraPage* page = open({.start = VideoStart::countdown, .video = true});
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }, std::chrono::seconds(6)));
+  EXPECT_FALSE(page->countdown());
+}
+
+TEST_F(CaptureScreenTest, PhotoModeWithNowStartsNothing) {
+  WindowsCameraPage* page = open({.start = VideoStart::now});
+  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(page->recording());
+  page->setMode(true);
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+}
+
+TEST_F(CaptureScreenTest, TheLightLoadsItsDefaultsAndGivesBackItsLastLevel) {
+  WindowsCameraPage* page = open({});
+  ASSERT_TRUE(waitUntil([&] { return page->level() == 1; }));
+  EXPECT_DOUBLE_EQ(page->tone(), -0.55);
+  EXPECT_TRUE(page->whiteBars()->isVisible());
+  EXPECT_FALSE(page->selfieFrame()->on());
+  page->changeLevel(0.3);
+  page->changeLevel(0);
+  page->toggleLight();
+  EXPECT_DOUBLE_EQ(page->level(), 0.3);
+  page->toggleLight();
+  EXPECT_DOUBLE_EQ(page->level(), 0);
+  EXPECT_FALSE(page->whiteBars()->isVisible());
+  EXPECT_TRUE(page->selfieFrame()->on());
+  page->changeTone(0.25);
+  ASSERT_TRUE(waitUntil([] { return Preferences::instance().getDouble("camera.lightTone") == 0.25; }));
+  EXPECT_EQ(Preferences::instance().getDouble("camera.lightLevel"), 0.0);
+  EXPECT_EQ(Preferences::instance().getDouble("camera.lightLast"), 0.3);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,97 @@
+#include "ui/photo_review.h"
+#include "ui/stop_dialog.h"
+
+#include "kit_window.h"
+#include "switch_button.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::waitUntil;
+
+struct Asked {
+  bool done = false;
+  StopChoice choice = StopChoice::save;
+};
+
+QCoro::Task<void> ask(const QWidget* context, bool canDiscard, Asked* out) {
+  auto asking = askStopRecording(context, canDiscard);
+  out->choice = co_await std::move(asking);
+  out->done = true;
+}
+
+QPushButton* shownButton(const QString& text) {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button && button->isVisible() && button->text() == text) return button;
+  }
+  return nullptr;
+}
+
+TEST(StopDialog, AnswersItsButtonsAndKeepsRecordingWhenDismissed) {
+  testing::KitWindow window;
+  const struct {
+    const char* press;  // nullptr: dismissed with Escape
+    bool canDiscard;
+    StopChoice expected;
+  } cases[] = {
+      {"Save", true, StopChoice::save},
+      {"Discard", true, StopChoice::discard},
+      {nullptr, true, StopChoice::keepRecording},
+      {"Save", false, StopChoice::save},
+  };
+  for (const auto& c : cases) {
+    Asked asked;
+    (void)ask(window.page(), c.canDiscard, &asked);
+    ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
+    EXPECT_EQ(shownButton("Discard")->isEnabled(), c.canDiscard);
+    if (c.press) QTest::mouseClick(shownButton(c.press), Qt::LeftButton);
+    else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return asked.done; }));
+    EXPECT_EQ(asked.choice, c.expected) << (c.press ? c.press : "dismissed");
+    waitUntil([] { return shownButton("Save") == nullptr; });
+  }
+}
+
+TEST(PhotoReviewPanel, BusyDisablesEverythingAndEditIsOfferedOnlyWhenAsked) {
+  PhotoReview review;
+  review.resize(600, 500);
+  review.show();
+  std::vector<bool> dontAsk;
+  int saves = 0;
+  PhotoReview::Params params{.dontAsk = false,
+                             .onDontAsk = [&](bool on) { dontAsk.push_back(on); },
+                             .onSaveAnother = [&] { ++saves; }};
+  review.setParams(params);
+  EXPECT_FALSE(review.editButton()->isVisible());
+  // Each discard button takes about half the row.
+  EXPECT_TRUE(waitUntil([&] { return review.discardAnotherButton()->width() > 600 / 2 - 40; }));
+  EXPECT_NEAR(review.discardAnotherButton()->width(), review.discardBackButton()->width(), 1);
+  QTest::mouseClick(review.dontAskRow(), Qt::LeftButton);
+  EXPECT_EQ(dontAsk, std::vector<bool>{true});
+  QTest::mouseClick(review.saveAnotherButton(), Qt::LeftButton);
+  EXPECT_EQ(saves, 1);
+
+  params.busy = true;
+  params.canEdit = true;
+  review.setParams(params);
+  EXPECT_TRUE(review.editButton()->isVisible());
+  QTest::mouseClick(review.dontAskRow(), Qt::LeftButton);
+  QTest::mouseClick(review.saveAnotherButton(), Qt::LeftButton);
+  EXPECT_EQ(dontAsk.size(), 1u);
+  EXPECT_EQ(saves, 1);
+  for (QWidget* control : {static_cast<QWidget*>(review.dontAskSwitch()), static_cast<QWidget*>(review.saveBackButton()),
+                           static_cast<QWidget*>(review.editButton()), static_cast<QWidget*>(review.discardBackButton())}) {
+    EXPECT_FALSE(control->isEnabled());
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

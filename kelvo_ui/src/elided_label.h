@@ -5,10 +5,10 @@
 
 namespace kelvo {
 
-class ElidedTextLabel final : public QLabel {
+class ElidedLabel final : public QLabel {
   Q_OBJECT
  public:
-  explicit ElidedTextLabel(QString text = {}, QWidget* parent = nullptr);
+  explicit ElidedLabel(QString text = {}, QWidget* parent = nullptr);
   void setFullText(const QString& text);
   const QString& fullText() const { return full_; }
   QSize minimumSizeHint() const override;

@@ -108,7 +108,7 @@ KelvoAppBar::KelvoAppBar(Settings settings, QWidget* parent) : QWidget(parent), 
     titleLayout->addWidget(settings_.titleWidget, 1);
     titleLayout->addSpacing(8);
   } else if (!settings_.title.isEmpty()) {
-    titleLabel_ = new ElidedTextLabel(settings_.title);
+    titleLabel_ = new ElidedLabel(settings_.title);
     titleLabel_->setObjectName(QStringLiteral("Title"));
     titleLabel_->setFont(theme.text.titleSmall.font());
     QPalette palette = titleLabel_->palette();

@@ -22,7 +22,7 @@ class QHBoxLayout;
 
 namespace kelvo {
 
-class ElidedTextLabel;
+class ElidedLabel;
 class NavButtons;
 
 // A fixed-size gap among a bar's actions; no width counts as 0.
@@ -76,7 +76,7 @@ class KelvoAppBar final : public QWidget {
   std::vector<QWidget*> shown_;
   std::vector<BarAction*> overflow_;
   NavButtons* nav_ = nullptr;
-  ElidedTextLabel* titleLabel_ = nullptr;
+  ElidedLabel* titleLabel_ = nullptr;
   BarAction* hints_ = nullptr;
   IconButton* more_ = nullptr;
   QHBoxLayout* actionsLayout_ = nullptr;

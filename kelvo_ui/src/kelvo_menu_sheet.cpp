@@ -113,7 +113,7 @@ KelvoMenuSheet::KelvoMenuSheet(std::vector<MenuRow> rows, QString title, QWidget
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   if (!title.isEmpty()) {
-    auto* label = new ElidedTextLabel(title);
+    auto* label = new ElidedLabel(title);
     colourLabel(label, theme.text.titleLarge.withWeight(700), theme.scheme.onSurface);
     label->setContentsMargins(8, 4, 8, 12);
     label->setObjectName(QStringLiteral("Title"));

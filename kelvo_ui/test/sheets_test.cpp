@@ -119,7 +119,7 @@ TEST(Sheet, ManyRowsGrowToTheWindowsHeightAndScroll) {
   auto* scroll = menuOf(w)->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
-  auto* title = qobject_cast<ElidedTextLabel*>(menuOf(w)->titleLabel());
+  auto* title = qobject_cast<ElidedLabel*>(menuOf(w)->titleLabel());
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
   QTest::keyClick(barrierOf(surface), Qt::Key_Escape);

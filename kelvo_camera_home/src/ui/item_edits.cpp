@@ -10,7 +10,7 @@
 
 #include "background.h"
 #include "still_shown.h"
-#include "ui/plain_error.h"
+#include "friendly_error.h"
 #include "worker.h"
 
 #include <QFile>
@@ -83,7 +83,7 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
     auto reading = onWorker([path] { return readWhole(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
-    if (shown) taken->say(QStringLiteral("Could not open the photo: ") + plainErrorText(error));
+    if (shown) taken->say(QStringLiteral("Could not open the photo: ") + friendlyError(error));
     co_return;
   }
   if (!shown || !context) co_return;
@@ -130,7 +130,7 @@ QCoro::Task<void> TakenItems::transcribe(CameraItem item) {
       (void)co_await std::move(storing);
     }
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not write it down: ") + plainErrorText(error));
+    if (shown) say(QStringLiteral("Could not write it down: ") + friendlyError(error));
   }
   if (!shown) co_return;
   transcribing_ = false;

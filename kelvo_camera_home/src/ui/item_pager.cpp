@@ -8,6 +8,7 @@
 
 #include "icon_button.h"
 #include "kelvo_app_bar.h"
+#include "elided_label.h"
 #include "kit_control.h"
 #include "theme_controller.h"
 
@@ -71,7 +72,7 @@ void ItemPager::rebuild() {
   std::optional<CameraItem> current;
   for (const CameraItem& item : *taken_.roll().items())
     if (item.takenAtMicros() == entry.item().takenAtMicros() && item.kind() == entry.kind()) current = item;
-  title_->setText(titleText());
+  title_->setFullText(titleText());
   previous_->setEnabled(index_ > 0);
   next_->setEnabled(std::size_t(index_) + 1 < entries_.size());
   previous_->setVisible(entries_.size() > 1);

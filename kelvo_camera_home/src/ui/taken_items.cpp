@@ -14,7 +14,7 @@
 #include "kelvo_dialogs.h"
 #include "ui/media_viewer.h"
 #include "notification_bar.h"
-#include "ui/plain_error.h"
+#include "friendly_error.h"
 #include "preferences.h"
 #include "still_shown.h"
 
@@ -92,7 +92,7 @@ QCoro::Task<void> TakenItems::run(std::function<QCoro::Task<void>()> job) {
   } catch (const CameraRollError& error) {
     failure = error.message();
   } catch (const std::exception& error) {
-    failure = plainErrorText(error);
+    failure = friendlyError(error);
   }
   if (!shown || !screen_) co_return;
   if (failure) say(*failure);
@@ -152,7 +152,7 @@ QCoro::Task<void> TakenItems::remove(CameraItem item) {
     auto trashing = roll_.trash(item);
     entry = co_await std::move(trashing);
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not move it to the trash: ") + plainErrorText(error));
+    if (shown) say(QStringLiteral("Could not move it to the trash: ") + friendlyError(error));
     co_return;
   }
   if (!entry || !shown || !screen_) co_return;
@@ -170,7 +170,7 @@ QCoro::Task<void> TakenItems::showFolder(CameraItem item) {
     auto showing = showInFolder(item.path());
     co_await std::move(showing);
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not open the folder: ") + plainErrorText(error));
+    if (shown) say(QStringLiteral("Could not open the folder: ") + friendlyError(error));
   }
 }
 
@@ -182,7 +182,7 @@ QCoro::Task<void> TakenItems::share(CameraItem item) {
     auto sharing = service->shareFiles({SharedFile{item.path(), item.mime()}});
     co_await std::move(sharing);
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not share it: ") + plainErrorText(error));
+    if (shown) say(QStringLiteral("Could not share it: ") + friendlyError(error));
   }
 }
 

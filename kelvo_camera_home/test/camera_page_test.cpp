@@ -7,8 +7,11 @@
 #include "kelvo_app_bar.h"
 #include "kelvo_panel.h"
 #include "kelvo_trash.h"
+#include "navigator.h"
+#include "notification_bar.h"
 
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,21 @@ TEST_F(CameraPageTest, CardsAreMadeAPageAtATimeAsTheListScrolls) {
     QCoreApplication::processEvents();
   }
   EXPECT_EQ(shown.list()->cards().size(), 30u);
+}
+
+TEST_F(CameraPageTest, AtTheFirstStartTheCaptureScreenOpensRightAfterTheFirstFrame) {
+  makeRoll();
+  window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
+                                       QSize(900, 800));
+  auto* shown = qobject_cast<CameraPage*>(window->page());
+  ASSERT_NE(shown, nullptr);
+  // The capture screen is remembered while it is shown (or said it could not open).
+  EXPECT_TRUE(waitUntil([&] {
+    return window->top() != shown ||
+           NotificationBar::currentText().value_or(QString()).startsWith(QStringLiteral("Could not use the camera: "));
+  }));
+  while (window->depth() > 1) window->navigator->pop();
+  QTest::qWait(50);
 }
 
 }  // namespace

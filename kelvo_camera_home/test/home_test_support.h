@@ -49,7 +49,11 @@ class HomeTest : public RollTest {
   }
 
   // The page over this test's roll, shown, its start-up ended.
+  // Used a minute ago with nothing open: nothing is reopened (a first
+  // start would open the capture screen).
   CameraPage& openPage() {
+    if (!store->getInt(TakenItems::kUsedAtKey))
+      run(store->setInt(TakenItems::kUsedAtKey, QDateTime::currentMSecsSinceEpoch() - 60 * 1000));
     makeRoll();
     window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
                                          QSize(900, 800));

@@ -5,16 +5,24 @@
 #include "vedivuzave_camera_app.h"
 
 #include "background.h"
+#include "permissions_card.h"
 #include "services/sound_editor_hooks.h"
+#include "ui/settings_card_hooks.h"
 
 namespace kelvo {
 
 void main() {
   // 1. The engine's binding comes before any use of its services.
   EngineBinding::ensureInitialized();
-  // 2-3. The transcriber and the settings cards are set by sound editing
-  //      and the settings screen where they are built; until then their
-  //      hooks stay empty and their features are not offered.
+  // 2. The transcriber comes with sound editing; until then its hook stays
+  //    empty and no transcription is offered.
+  // 3. The camera settings screen's permissions card (the transcriber's
+  //    card comes with sound editing).
+  permissionsCardBuilder = [](QWidget*) -> QWidget* {
+    return new KelvoPermissionsCard(QStringLiteral("camera.settings.permissions"),
+                                    {{KelvoAccess::camera, QStringLiteral("Taking photos and videos.")},
+                                     {KelvoAccess::microphone, QStringLiteral("Sound for videos.")}});
+  };
   // 4. The photo editor's face hooks.
   KelvoCamera::attachFacesToPhotoEditor();
   // 5. The speech model is made ready beside the start-up, not awaited.

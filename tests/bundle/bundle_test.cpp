@@ -5,6 +5,7 @@
 #include "x_session.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -224,6 +225,14 @@ TEST(Bundle, TheCameraHomeScreenShowsThePhotosOfThePreparedCameraFolder) {
     QImage photo(320, 240, QImage::Format_RGB32);
     photo.fill(QColor(230, 20, 20));
     photo.save(folder + QStringLiteral("/red.jpg"), "JPEG", 95);
+    // In use a minute ago with nothing open: the capture screen does not
+    // open by itself over the home screen.
+    const QString support = home + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera");
+    QDir().mkpath(support);
+    QFile store(support + QStringLiteral("/preferences.json"));
+    store.open(QIODevice::WriteOnly);
+    store.write(QByteArray("{\"camera.openScreens.usedAt\": ") +
+                QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 60 * 1000) + "}");
   };
   Program program(x, bundle.program(), {}, {}, prepare);
   const auto window = waitForWindow(x);

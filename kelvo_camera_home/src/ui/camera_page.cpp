@@ -8,7 +8,15 @@
 #include "ui/camera_fold_card.h"
 #include "ui/camera_trash_button.h"
 
+#include "services/camera_media_io.h"
+#include "services/photo_editor_hooks.h"
+#include "ui/camera_settings_page.h"
+#include "ui/capture_with_camera.h"
+
 #include "background.h"
+#include "friendly_error.h"
+#include "navigator.h"
+#include "worker.h"
 #include "debug_log.h"
 #include "icon_button.h"
 #include "kelvo_app_bar.h"
@@ -17,6 +25,7 @@
 #include "still_shown.h"
 #include "theme_controller.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -68,10 +77,12 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   layout->setSpacing(0);
 
   trash_ = new CameraTrashButton(&roll.bin());
-  // The camera settings screen comes with its own change; until then the
-  // button is there and opens nothing.
   auto* settingsButton = new IconButton(QStringLiteral("settings"), QStringLiteral("Camera settings"));
   settingsButton->setObjectName(QStringLiteral("CameraSettingsButton"));
+  connect(settingsButton, &QAbstractButton::clicked, this, [this] {
+    if (Navigator* navigator = Navigator::of(this))
+      (void)navigator->push(std::make_unique<PageRoute>([] { return new CameraSettingsPage; }));
+  });
   bar_ = new KelvoAppBar({.title = QStringLiteral("Camera"), .actions = {trash_, settingsButton}});
   layout->addWidget(bar_);
 
@@ -154,8 +165,63 @@ QWidget* CameraPage::captureButtons(const QPixmap& picture) {
 }
 
 void CameraPage::capture() {
-  // The capture screen comes with its own change; until then the button
-  // opens nothing.
+  Json screen = {{"s", "capture"}};
+  CameraPage* page = this;
+  startLogged(taken_->remembered(std::move(screen), [page] { return captureNow(page); }), "camera");
+}
+
+QCoro::Task<void> CameraPage::captureNow(CameraPage* page) {
+  auto shown = stillShown(page);
+  TakenItems* taken = page->taken_;
+  try {
+    auto capturing = captureWithCamera(
+        page, {.onSavePhoto = [taken](CapturedFile photo) { return savePhoto(taken, std::move(photo)); },
+               .onEditPhoto = [page](const QWidget* context, CapturedFile photo) {
+                 return reviewEdit(page, context, std::move(photo));
+               }});
+    const std::optional<CapturedFile> file = co_await std::move(capturing);
+    if (!file || !shown || !file->mimeType.startsWith(QStringLiteral("video"))) co_return;
+    auto adding = taken->roll().add(file->path, CameraKind::video, file->mimeType);
+    (void)co_await std::move(adding);
+  } catch (const std::exception& error) {
+    if (shown) taken->say(QStringLiteral("Could not use the camera: ") + friendlyError(error));
+  }
+}
+
+QCoro::Task<void> CameraPage::savePhoto(TakenItems* taken, CapturedFile photo) {
+  const QString mime = photo.mimeType.isEmpty() ? QStringLiteral("image/jpeg") : photo.mimeType;
+  auto adding = taken->roll().add(photo.path, CameraKind::photo, mime);
+  const CameraItem item = co_await std::move(adding);
+  auto saving = taken->autoSave(item);
+  co_await std::move(saving);
+}
+
+QCoro::Task<std::optional<CapturedFile>> CameraPage::reviewEdit(CameraPage* page, const QWidget* context,
+                                                              CapturedFile photo) {
+  // The photo editor comes with its hook; without it the review keeps its photo.
+  if (!PhotoEditHooks::editPhoto) co_return std::nullopt;
+  auto shown = stillShown(page);
+  QPointer<const QWidget> screen(context);
+  QByteArray bytes;
+  try {
+    const QString path = photo.path;
+    auto reading = onWorker([path] {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+      return file.readAll();
+    });
+    bytes = co_await std::move(reading);
+  } catch (const std::exception& error) {
+    if (shown) page->taken_->say(QStringLiteral("Could not open the photo: ") + friendlyError(error));
+    co_return std::nullopt;
+  }
+  if (!screen) co_return std::nullopt;
+  auto editing = PhotoEditHooks::editPhoto(const_cast<QWidget*>(screen.data()), bytes, photo.path);
+  const std::optional<QByteArray> edited = co_await std::move(editing);
+  if (!edited) co_return std::nullopt;
+  auto keeping = keepPhoto(*edited);
+  const QString kept = co_await std::move(keeping);
+  co_return std::optional<CapturedFile>(CapturedFile{kept, QStringLiteral("image/jpeg")});
 }
 
 void CameraPage::refresh() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "json_files.h"
+#include "services/captured_file.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -61,6 +62,10 @@ class CameraPage final : public QWidget {
   void refresh();
   static QCoro::Task<void> start(CameraPage* page, CameraRoll* roll, CameraSettings* settings);
   static QCoro::Task<void> reopenAfterFirstFrame(CameraPage* page);
+  static QCoro::Task<void> captureNow(CameraPage* page);
+  static QCoro::Task<void> savePhoto(TakenItems* taken, CapturedFile photo);
+  static QCoro::Task<std::optional<CapturedFile>> reviewEdit(CameraPage* page, const QWidget* context,
+                                                             CapturedFile photo);
 
   TakenItems* taken_;
   KelvoAppBar* bar_ = nullptr;

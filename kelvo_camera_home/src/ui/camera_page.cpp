@@ -9,6 +9,7 @@
 #include "ui/camera_trash_button.h"
 
 #include "services/camera_media_io.h"
+#include "services/recording_pieces.h"
 #include "services/photo_editor_hooks.h"
 #include "ui/camera_settings_page.h"
 #include "ui/capture_with_camera.h"
@@ -108,7 +109,29 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   connect(&settings, &CameraSettings::changed, this, &CameraPage::refresh);
   connect(taken_, &TakenItems::changed, this, &CameraPage::refresh);
   startLogged(start(this, &roll, &settings), "camera");
+  startLogged(recoverPieces(this), "camera");
   startLogged(reopenAfterFirstFrame(this), "camera");
+}
+
+QCoro::Task<void> CameraPage::recoverPieces(CameraPage* page) {
+  auto shown = stillShown(page);
+  TakenItems* taken = page->taken_;
+  CameraRoll* roll = &taken->roll();
+  auto recovering = RecordingSession::recoverAll([taken, roll](QString path, QDateTime startedAt) {
+    return fileRecovered(taken, roll, std::move(path), std::move(startedAt));
+  });
+  const RecoveryResult result = co_await std::move(recovering);
+  if (!shown) co_return;
+  if (result.recovered > 0) taken->say(QStringLiteral("Recovered a video that was interrupted."));
+  if (result.kept > 0) taken->say(QStringLiteral("A video could not be recovered yet; it is kept."));
+}
+
+QCoro::Task<void> CameraPage::fileRecovered(TakenItems* taken, CameraRoll* roll, QString path, QDateTime startedAt) {
+  auto adding = roll->add(std::move(path), CameraKind::video, QStringLiteral("video/mp4"), std::nullopt,
+                          startedAt.toMSecsSinceEpoch() * 1000);
+  const CameraItem item = co_await std::move(adding);
+  auto saving = taken->autoSave(item);
+  co_await std::move(saving);
 }
 
 QCoro::Task<void> CameraPage::reopenAfterFirstFrame(CameraPage* page) {

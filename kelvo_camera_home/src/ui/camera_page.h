@@ -8,6 +8,7 @@
 #include "json_files.h"
 #include "services/captured_file.h"
 
+#include <QDateTime>
 #include <QPixmap>
 #include <QWidget>
 
@@ -63,6 +64,9 @@ class CameraPage final : public QWidget {
   static QCoro::Task<void> start(CameraPage* page, CameraRoll* roll, CameraSettings* settings);
   static QCoro::Task<void> reopenAfterFirstFrame(CameraPage* page);
   static QCoro::Task<void> captureNow(CameraPage* page);
+  // Brings back recordings that were interrupted and says so.
+  static QCoro::Task<void> recoverPieces(CameraPage* page);
+  static QCoro::Task<void> fileRecovered(TakenItems* taken, CameraRoll* roll, QString path, QDateTime startedAt);
   static QCoro::Task<void> savePhoto(TakenItems* taken, CapturedFile photo);
   static QCoro::Task<std::optional<CapturedFile>> reviewEdit(CameraPage* page, const QWidget* context,
                                                              CapturedFile photo);

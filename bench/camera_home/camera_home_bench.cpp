@@ -6,6 +6,7 @@
 #include "ui/camera_page.h"
 #include "ui/roll_picture.h"
 #include "ui/taken_card.h"
+#include "ui/taken_items.h"
 #include "ui/taken_list.h"
 
 #include "services/camera_roll.h"
@@ -96,6 +97,8 @@ Figures run() {
   {
     Preferences seed(storeFile);
     (void)seed.setString(CameraRoll::kRollKey, storedRoll());
+    // In use a minute ago with nothing open: the capture screen stays shut.
+    (void)seed.setInt(TakenItems::kUsedAtKey, QDateTime::currentMSecsSinceEpoch() - 60 * 1000);
   }
   Preferences store(storeFile);
   CameraSettings settings(store);

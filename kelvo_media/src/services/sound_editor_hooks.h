@@ -36,8 +36,6 @@ struct SoundEditHooks {
   static inline std::shared_ptr<ChunkedTranscriber> chunkedTranscriber;
   // Makes sure the speech model is installed; never fails.
   static inline std::function<QCoro::Task<void>()> ensureModel;
-  // The transcriber settings card of the camera settings screen.
-  static inline std::function<QWidget*()> transcriberCardBuilder;
 };
 
 }  // namespace kelvo

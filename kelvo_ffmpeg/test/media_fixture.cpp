@@ -57,17 +57,17 @@ bool MediaTest::ffmpeg(const QStringList& arguments) {
   return true;
 }
 
-QString MediaTest::makeClip(const QString& name, const ClipSpec& spec) {
+QString MediaTest::makeClip(const QString& name, const ClipRecipe& recipe) {
   const QString out = scratch.file(name);
-  const QString seconds = QString::number(spec.seconds);
+  const QString seconds = QString::number(recipe.seconds);
   QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(spec.size).arg(spec.rate).arg(seconds)};
-  if (spec.sound)
+                        QStringLiteral("testsrc2=size=%1:rate=%2:duration=%3").arg(recipe.size).arg(recipe.rate).arg(seconds)};
+  if (recipe.sound)
     arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-              << QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(spec.toneHz).arg(spec.sampleRate).arg(seconds);
+              << QStringLiteral("sine=frequency=%1:sample_rate=%2:duration=%3").arg(recipe.toneHz).arg(recipe.sampleRate).arg(seconds);
   arguments << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << QStringLiteral("5");
-  if (spec.sound) arguments << QStringLiteral("-c:a") << QStringLiteral("aac");
-  arguments << spec.output << out;
+  if (recipe.sound) arguments << QStringLiteral("-c:a") << QStringLiteral("aac");
+  arguments << recipe.output << out;
   EXPECT_TRUE(ffmpeg(arguments));
   return out;
 }

@@ -17,7 +17,7 @@
 
 namespace kelvo::testing {
 
-struct ClipSpec {
+struct ClipRecipe {
   double seconds = 1;
   QString size = QStringLiteral("160x120");
   int rate = 25;
@@ -32,7 +32,7 @@ class MediaTest : public ::testing::Test {
   static void SetUpTestSuite();
 
   // A clip of testsrc2 (and a sine) in the scratch folder.
-  QString makeClip(const QString& name, const ClipSpec& spec = {});
+  QString makeClip(const QString& name, const ClipRecipe& recipe = {});
   // A sound file of a sine.
   QString makeTone(const QString& name, double seconds, int hz, int sampleRate = 44100);
   // The message of the CameraMediaException (or other error) the task

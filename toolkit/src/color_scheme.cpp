@@ -103,7 +103,7 @@ struct TonePair {
 // One role: its palette, its tones in light and dark, whether it is a
 // background for others, the role it must contrast with and the ratio it
 // needs at normal contrast.
-struct RoleSpec {
+struct RoleRule {
   Pal palette;
   double light;
   double dark;
@@ -114,7 +114,7 @@ struct RoleSpec {
   std::optional<TonePair> pair;
 };
 
-RoleSpec specOf(Role role) {
+RoleRule ruleOf(Role role) {
   using R = Role;
   const TonePair primaryPair{R::PrimaryContainer, R::Primary, 10};
   const TonePair secondaryPair{R::SecondaryContainer, R::Secondary, 10};
@@ -166,7 +166,7 @@ class Resolver {
  public:
   Resolver(const Palettes& palettes, bool dark) : palettes_(palettes), dark_(dark) {}
 
-  QColor color(Role role) { return QColor::fromRgb(palette(specOf(role).palette).tone(tone(role))); }
+  QColor color(Role role) { return QColor::fromRgb(palette(ruleOf(role).palette).tone(tone(role))); }
 
  private:
   const TonalPalette& palette(Pal p) const {
@@ -182,13 +182,13 @@ class Resolver {
   }
 
   double initialTone(Role role) const {
-    const RoleSpec spec = specOf(role);
-    return dark_ ? spec.dark : spec.light;
+    const RoleRule rule = ruleOf(role);
+    return dark_ ? rule.dark : rule.light;
   }
 
-  std::optional<Role> backgroundOf(const RoleSpec& spec) const {
-    if (spec.againstHighest) return dark_ ? Role::SurfaceBright : Role::SurfaceDim;
-    return spec.against;
+  std::optional<Role> backgroundOf(const RoleRule& rule) const {
+    if (rule.againstHighest) return dark_ ? Role::SurfaceBright : Role::SurfaceDim;
+    return rule.against;
   }
 
   double tone(Role role) {
@@ -199,16 +199,16 @@ class Resolver {
   }
 
   double solve(Role role) {
-    const RoleSpec spec = specOf(role);
-    const auto background = backgroundOf(spec);
-    if (spec.pair) return solvePair(role, *spec.pair, *background);
+    const RoleRule rule = ruleOf(role);
+    const auto background = backgroundOf(rule);
+    if (rule.pair) return solvePair(role, *rule.pair, *background);
 
     double answer = initialTone(role);
     if (!background) return answer;
     const double bgTone = tone(*background);
-    if (ratioOfTones(bgTone, answer) < spec.ratio) answer = foregroundTone(bgTone, spec.ratio);
-    if (spec.isBackground && 50 <= answer && answer < 60) {
-      answer = ratioOfTones(49, bgTone) >= spec.ratio ? 49 : 60;
+    if (ratioOfTones(bgTone, answer) < rule.ratio) answer = foregroundTone(bgTone, rule.ratio);
+    if (rule.isBackground && 50 <= answer && answer < 60) {
+      answer = ratioOfTones(49, bgTone) >= rule.ratio ? 49 : 60;
     }
     return answer;
   }
@@ -218,8 +218,8 @@ class Resolver {
   double solvePair(Role role, const TonePair& pair, Role background) {
     const double bgTone = tone(background);
     const double expansion = dark_ ? 1 : -1;
-    const double nContrast = specOf(pair.nearer).ratio;
-    const double fContrast = specOf(pair.farther).ratio;
+    const double nContrast = ruleOf(pair.nearer).ratio;
+    const double fContrast = ruleOf(pair.farther).ratio;
     const double nInitial = initialTone(pair.nearer);
     const double fInitial = initialTone(pair.farther);
     double nTone = ratioOfTones(bgTone, nInitial) >= nContrast ? nInitial : foregroundTone(bgTone, nContrast);

@@ -17,7 +17,7 @@ std::vector<int> bytesOf(const QByteArray& bytes) {
 TEST(Tga, WritesTheHeaderThenBlueGreenRedAlpha) {
   const QByteArray rgba("\xff\x00\x00\xff\x00\x00\xff\x80", 8);  // red, half-transparent blue
   const std::vector<int> expected = {
-      0, 0, 2, 0, 0, 0, 0, 0,  // ID length, colour map type, image type, colour map specification
+      0, 0, 2, 0, 0, 0, 0, 0,  // ID length, colour map type, image type, colour map fields
       0, 0, 0, 0,              // X and Y origin
       2, 0, 1, 0,              // width 2, height 1
       32, 0x28,                // 32 bits, 8 alpha bits, first row at the top

@@ -10,7 +10,9 @@
 #include "kit_control.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,25 @@ TEST_F(ItemPagerTest, PagesThroughTheEntriesAndTheRememberedScreenFollowsThePage
   EXPECT_TRUE(waitUntil([&] {
     return store->getString(TakenItems::kScreensKey).value_or(QString()).contains(entries[5].id());
   }));
+
+  // A sideways swipe turns one page; the rest of that swipe and upright
+  // scrolling turn none.
+  const auto swipe = [&](QPoint delta) {
+    QWidget* viewport = pager->findChild<QScrollArea*>()->viewport();
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(), delta, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+  };
+  swipe(QPoint(-60, 0));
+  EXPECT_EQ(pager->index(), 5);
+  swipe(QPoint(-60, 0));
+  EXPECT_EQ(pager->index(), 6);
+  swipe(QPoint(-200, 0));
+  EXPECT_EQ(pager->index(), 6);
+  swipe(QPoint(0, -240));
+  EXPECT_EQ(pager->index(), 6);
+  QTest::keyClick(pager, Qt::Key_Left);
+  EXPECT_EQ(pager->index(), 5);
 
   // A photo tapped inside the pager opens the viewer over it.
   QWidget* picture = pager->pageContent()->findChild<QWidget*>(QStringLiteral("RollPicture"));

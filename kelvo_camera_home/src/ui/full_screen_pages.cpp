@@ -7,10 +7,28 @@
 #include "services/camera_browse.h"
 #include "services/camera_roll.h"
 
+#include "services/media_facts.h"
+
+#include "background.h"
 #include "navigator.h"
+#include "ui/media_viewer.h"
+
+#include <QLocale>
 #include "still_shown.h"
 
 namespace kelvo {
+namespace {
+
+// The details line of the viewer: the taken time and, when given, the size.
+QString detailsOf(const QDateTime& taken, std::optional<std::int64_t> size) {
+  const QLocale us(QLocale::English, QLocale::UnitedStates);
+  QString text = us.toString(taken.date(), QStringLiteral("ddd, MMM d")) + QStringLiteral(", ") +
+                 us.toString(taken.time(), QStringLiteral("h:mm AP"));
+  if (size) text += QStringLiteral(" · ") + formatBytes(*size);
+  return text;
+}
+
+}  // namespace
 
 std::vector<CameraEntry> TakenItems::allEntries() const {
   std::vector<CameraEntry> entries;
@@ -60,6 +78,40 @@ QCoro::Task<void> TakenItems::openNow(TakenItems* taken, QPointer<QWidget> conte
   }));
   (void)co_await std::move(pushing);
   if (shown) taken->pagerOpen_ = false;
+}
+
+QCoro::Task<void> TakenItems::fullScreen(CameraItem item, bool own) {
+  if (!screen_) co_return;
+  const QString id = CameraEntry::idOf(item);
+  // Behind the viewer's Edit control while the item's editor is there.
+  const auto editOf = [this](const CameraItem& each) -> std::function<void()> {
+    if (!hasEditor(each.kind())) return {};
+    return [this, each] { startLogged(edit(each), "camera"); };
+  };
+  std::vector<ViewableMedia> items;
+  int start = -1;
+  for (const CameraEntry& entry : openList()) {
+    if (entry.kind() == CameraKind::audio) continue;
+    const CameraItem& each = entry.item();
+    if (start < 0 && entry.id() == id) start = int(items.size());
+    const bool video = entry.kind() == CameraKind::video;
+    items.push_back({each.path(), video, each.name(), each.mime(),
+                     detailsOf(each.takenAt(), MediaFacts::instance().fileSize(each.path())),
+                     video ? std::function<void()>() : editOf(each)});
+  }
+  // An item the list does not show is viewed alone.
+  if (start < 0) {
+    start = 0;
+    items = {{item.path(), item.kind() == CameraKind::video, item.name(), item.mime(),
+              detailsOf(item.takenAt(), std::nullopt), own ? editOf(item) : std::function<void()>()}};
+  }
+  Json screen = {{"s", "full"}, {"path", item.path().toStdString()}, {"own", own}, {"id", id.toStdString()},
+                 {"name", item.name().toStdString()}, {"mime", item.mime().toStdString()}};
+  QPointer<QWidget> context = screen_;
+  auto showing = remembered(std::move(screen), [context, items, start]() -> QCoro::Task<void> {
+    return MediaViewerPage::open(context, items, {.start = start});
+  });
+  co_await std::move(showing);
 }
 
 }  // namespace kelvo

@@ -38,6 +38,15 @@ QCoro::Task<void> keepAndReplace(CameraRoll* roll, CameraItem item, QByteArray b
 
 }  // namespace
 
+bool TakenItems::hasEditor(CameraKind kind) {
+  switch (kind) {
+    case CameraKind::audio: return bool(SoundEditHooks::editAudioRecording);
+    case CameraKind::video: return bool(VideoEditHooks::editVideo);
+    case CameraKind::photo: break;
+  }
+  return bool(PhotoEditHooks::editPhoto);
+}
+
 void TakenItems::addEditorActions(std::vector<ItemAction>& actions, const CameraItem& item) {
   if (item.kind() != CameraKind::photo && SoundEditHooks::chunkedTranscriber) {
     actions.push_back({QStringLiteral("subtitles"), QColor(0xFF00897B), QStringLiteral("Transcribe audio"),
@@ -45,7 +54,7 @@ void TakenItems::addEditorActions(std::vector<ItemAction>& actions, const Camera
                                      : std::function<void()>([this, item] { startLogged(transcribe(item), "camera"); }),
                        false});
   }
-  if (item.kind() == CameraKind::photo && PhotoEditHooks::editPhoto) {
+  if (item.kind() == CameraKind::photo && hasEditor(CameraKind::photo)) {
     actions.push_back({QStringLiteral("tune"), QColor(0xFF7B1FA2), QStringLiteral("Edit photo"),
                        [this, item] { startLogged(edit(item), "camera"); }, false});
   }
@@ -76,6 +85,22 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
     co_await std::move(running);
     co_return;
   }
+  auto editing = editPhotoNow(taken, std::move(item), true);
+  co_await std::move(editing);
+}
+
+QCoro::Task<void> TakenItems::editEntryPhoto(CameraEntry entry) {
+  Json screen = {{"s", "entryEdit"}, {"id", entry.id().toStdString()}};
+  TakenItems* taken = this;
+  const CameraItem item = entry.item();
+  auto editing = remembered(std::move(screen), [taken, item]() { return editPhotoNow(taken, item, false); });
+  co_await std::move(editing);
+}
+
+QCoro::Task<void> TakenItems::editPhotoNow(TakenItems* taken, CameraItem item, bool sayUnreadable) {
+  auto shown = stillShown(taken);
+  QPointer<QWidget> context = taken->screen_;
+  CameraRoll* roll = &taken->roll_;
   if (!PhotoEditHooks::editPhoto || !context) co_return;
   QByteArray bytes;
   try {
@@ -83,7 +108,7 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
     auto reading = onWorker([path] { return readWhole(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
-    if (shown) taken->say(QStringLiteral("Could not open the photo: ") + friendlyError(error));
+    if (shown && sayUnreadable) taken->say(QStringLiteral("Could not open the photo: ") + friendlyError(error));
     co_return;
   }
   if (!shown || !context) co_return;
@@ -93,6 +118,34 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
   const QByteArray result = *edited;
   auto running = taken->run([roll, item, result] { return keepAndReplace(roll, item, result); });
   co_await std::move(running);
+}
+
+QCoro::Task<void> TakenItems::filter(CameraItem item) {
+  Json screen = {{"s", "filter"}, {"path", item.path().toStdString()}};
+  TakenItems* taken = this;
+  auto filtering = remembered(std::move(screen), [taken, item]() { return filterNow(taken, item); });
+  co_await std::move(filtering);
+}
+
+QCoro::Task<void> TakenItems::filterNow(TakenItems* taken, CameraItem item) {
+  auto shown = stillShown(taken);
+  QPointer<QWidget> context = taken->screen_;
+  if (!PhotoEditHooks::pickFilter || !context) co_return;
+  const bool video = item.kind() == CameraKind::video;
+  auto picking = PhotoEditHooks::pickFilter(context, item.path(), video);
+  const std::optional<QString> filtered = co_await std::move(picking);
+  if (!filtered || !shown || !taken->screen_) co_return;
+  try {
+    auto adding = taken->roll_.add(*filtered, item.kind(),
+                                   video ? QStringLiteral("video/mp4") : QStringLiteral("image/jpeg"));
+    (void)co_await std::move(adding);
+  } catch (const std::exception& error) {
+    if (shown) taken->say(QStringLiteral("Could not keep it: ") + friendlyError(error));
+    co_return;
+  }
+  if (shown)
+    taken->say(video ? QStringLiteral("The filtered video is at the top of the list.")
+                     : QStringLiteral("The filtered photo is at the top of the list."));
 }
 
 QCoro::Task<void> TakenItems::transcribe(CameraItem item) {

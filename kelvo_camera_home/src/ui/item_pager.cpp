@@ -15,6 +15,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
+#include <QWheelEvent>
+
+#include <cstdlib>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -43,6 +46,7 @@ ItemPager::ItemPager(TakenItems& taken, std::vector<CameraEntry> entries, int st
   row->addWidget(scroller_, 1);
   row->addWidget(next_, 0, Qt::AlignVCenter);
   layout->addLayout(row, 1);
+  scroller_->viewport()->installEventFilter(this);
   connect(&taken_.roll(), &CameraRoll::changed, this, &ItemPager::rebuild);
   connect(&taken_.settings(), &CameraSettings::changed, this, &ItemPager::rebuild);
   rebuild();
@@ -65,6 +69,32 @@ void ItemPager::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Left) return show(index_ - 1);
   if (event->key() == Qt::Key_Right) return show(index_ + 1);
   QWidget::keyPressEvent(event);
+}
+
+bool ItemPager::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroller_->viewport() && event->type() == QEvent::Wheel) {
+    const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+    if (swiped(delta.x(), delta.y())) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+bool ItemPager::swiped(int dx, int dy) {
+  if (std::abs(dx) <= std::abs(dy)) return false;
+  constexpr int kTurnAt = 120;        // one wheel notch, or a short swipe
+  constexpr qint64 kSwipeMs = 400;    // what follows a turn belongs to it
+  if (lastTurn_.isValid() && lastTurn_.elapsed() < kSwipeMs) {
+    lastTurn_.restart();
+    return true;
+  }
+  swipe_ += dx;
+  if (std::abs(swipe_) < kTurnAt) return true;
+  // Content pushed to the left brings the next page.
+  const int step = swipe_ < 0 ? 1 : -1;
+  swipe_ = 0;
+  lastTurn_.restart();
+  show(index_ + step);
+  return true;
 }
 
 void ItemPager::rebuild() {

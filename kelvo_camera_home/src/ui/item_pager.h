@@ -1,12 +1,13 @@
 // The item pager: one item card per page over a fixed list of entries, the
 // bar's title naming the item shown and, with two entries or more, its
-// place ("  (5 of 12)"). Pages turn with the arrow buttons or the Left and
-// Right keys. A page follows its item by taken time and kind (a rename or
+// place ("  (5 of 12)"). Pages turn with the arrow buttons, the Left and
+// Right keys, or a sideways swipe of the touchpad or wheel. A page follows its item by taken time and kind (a rename or
 // an editor's result keeps it) and shows "Deleted." once it is gone.
 #pragma once
 
 #include "services/camera_browse.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <functional>
@@ -34,9 +35,12 @@ class ItemPager final : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuild();
+  // A sideways scroll of `dx` eighths of a degree; true when it was one.
+  bool swiped(int dx, int dy);
 
   TakenItems& taken_;
   std::vector<CameraEntry> entries_;
@@ -47,6 +51,8 @@ class ItemPager final : public QWidget {
   IconButton* next_;
   QScrollArea* scroller_;
   QWidget* content_ = nullptr;
+  int swipe_ = 0;             // sideways scrolling not yet turned into a page
+  QElapsedTimer lastTurn_;    // one page per swipe: the rest of it is let go
 };
 
 }  // namespace kelvo

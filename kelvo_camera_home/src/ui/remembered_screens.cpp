@@ -105,44 +105,68 @@ QCoro::Task<std::optional<CameraItem>> TakenItems::waitFor(std::function<std::op
   co_return std::nullopt;
 }
 
+std::optional<CameraItem> TakenItems::itemWithPath(const QString& path) const {
+  for (const CameraItem& each : *roll_.items())
+    if (each.path() == path) return each;
+  return std::nullopt;
+}
+
+std::optional<CameraEntry> TakenItems::entryWithId(const QString& id) const {
+  for (const CameraEntry& each : allEntries())
+    if (each.id() == id) return each;
+  return std::nullopt;
+}
+
 QCoro::Task<bool> TakenItems::reopenOne(Json screen) {
   auto shown = stillShown(this);
-  if (textOf(screen, "s") == QStringLiteral("open")) {
-    const QString id = textOf(screen, "id");
-    TakenItems* taken = this;
-    auto waiting = waitFor([taken, id]() -> std::optional<CameraItem> {
-      for (const CameraEntry& each : taken->allEntries())
-        if (each.id() == id) return each.item();
-      return std::nullopt;
-    });
+  TakenItems* taken = this;
+  const QString kind = textOf(screen, "s");
+  const auto pathValue = screen.find("path");
+  const bool hasPath = pathValue != screen.end() && pathValue->is_string();
+  const QString path = hasPath ? QString::fromStdString(pathValue->get<std::string>()) : QString();
+  const auto idValue = screen.find("id");
+  const bool hasId = idValue != screen.end() && idValue->is_string();
+  const QString id = hasId ? QString::fromStdString(idValue->get<std::string>()) : QString();
+  const auto itemWithPath = [taken, path] { return taken->itemWithPath(path); };
+  const auto itemWithId = [taken, id]() -> std::optional<CameraItem> {
+    const std::optional<CameraEntry> entry = taken->entryWithId(id);
+    return entry ? std::optional<CameraItem>(entry->item()) : std::nullopt;
+  };
+
+  if (kind == QStringLiteral("open") || kind == QStringLiteral("entryEdit")) {
+    auto waiting = waitFor(itemWithId);
     const std::optional<CameraItem> found = co_await std::move(waiting);
-    const std::optional<CameraEntry> entry = found ? std::optional<CameraEntry>(CameraEntry::roll(*found)) : std::nullopt;
-    if (!entry || !shown || !screen_) co_return false;
-    startLogged(openEntry(*entry), "camera");
+    if (!found || !shown || !screen_) co_return false;
+    const CameraEntry entry = CameraEntry::roll(*found);
+    startLogged(kind == QStringLiteral("open") ? openEntry(entry) : editEntryPhoto(entry), "camera");
     co_return true;
   }
-  if (textOf(screen, "s") != QStringLiteral("full")) co_return false;
-  const auto pathValue = screen.find("path");
-  if (pathValue == screen.end() || !pathValue->is_string()) co_return false;
-  const QString path = QString::fromStdString(pathValue->get<std::string>());
+  if (kind == QStringLiteral("edit") || kind == QStringLiteral("filter")) {
+    if (!hasPath) co_return false;
+    auto waiting = waitFor(itemWithPath);
+    const std::optional<CameraItem> found = co_await std::move(waiting);
+    if (!found || !shown || !screen_) co_return false;
+    startLogged(kind == QStringLiteral("edit") ? edit(*found) : filter(*found), "camera");
+    co_return true;
+  }
+  if (kind != QStringLiteral("full") || !hasPath) co_return false;
   const auto ownValue = screen.find("own");
   const bool own = !(ownValue != screen.end() && ownValue->is_boolean() && !ownValue->get<bool>());
   std::optional<CameraItem> item;
   if (own) {
-    CameraRoll* roll = &roll_;
-    auto waiting = waitFor([roll, path]() -> std::optional<CameraItem> {
-      for (const CameraItem& each : *roll->items())
-        if (each.path() == path) return each;
-      return std::nullopt;
-    });
+    auto waiting = waitFor(itemWithPath);
     item = co_await std::move(waiting);
-  } else if (!screen.contains("id") || !screen["id"].is_string()) {
-    if (QFileInfo::exists(path)) {
-      const QString name = textOf(screen, "name");
-      const QString mime = textOf(screen, "mime");
-      item = CameraItem(path, name.isEmpty() ? QStringLiteral("photo") : name,
-                        mime.isEmpty() ? QStringLiteral("image/jpeg") : mime, CameraKind::photo, Clock::nowMicros());
-    }
+  } else if (hasId) {
+    // Never stored by this system: wait for the entry as for "open", then
+    // reopen nothing.
+    auto waiting = waitFor(itemWithId);
+    (void)co_await std::move(waiting);
+    co_return false;
+  } else if (QFileInfo::exists(path)) {
+    const QString name = textOf(screen, "name");
+    const QString mime = textOf(screen, "mime");
+    item = CameraItem(path, name.isEmpty() ? QStringLiteral("photo") : name,
+                      mime.isEmpty() ? QStringLiteral("image/jpeg") : mime, CameraKind::photo, Clock::nowMicros());
   }
   if (!item || !shown || !screen_) co_return false;
   startLogged(fullScreen(*item, own), "camera");

@@ -5,20 +5,17 @@
 #include "services/camera_browse.h"
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
-#include "services/media_facts.h"
 
 #include "background.h"
 #include "debug_log.h"
 #include "engine_binding.h"
 #include "kelvo/share/share_service.h"
 #include "kelvo_dialogs.h"
-#include "ui/media_viewer.h"
 #include "notification_bar.h"
 #include "friendly_error.h"
 #include "preferences.h"
 #include "still_shown.h"
 
-#include <QLocale>
 
 namespace kelvo {
 namespace {
@@ -30,15 +27,6 @@ QString nounOf(CameraKind kind) {
     case CameraKind::photo: break;
   }
   return QStringLiteral("photo");
-}
-
-// The details line of the viewer: the taken time and, when given, the size.
-QString detailsOf(const QDateTime& taken, std::optional<std::int64_t> size) {
-  const QLocale us(QLocale::English, QLocale::UnitedStates);
-  QString text = us.toString(taken.date(), QStringLiteral("ddd, MMM d")) + QStringLiteral(", ") +
-                 us.toString(taken.time(), QStringLiteral("h:mm AP"));
-  if (size) text += QStringLiteral(" · ") + formatBytes(*size);
-  return text;
 }
 
 QCoro::Task<void> writeScreens(Preferences* store, QString text) {
@@ -187,36 +175,6 @@ QCoro::Task<void> TakenItems::share(CameraItem item) {
 }
 
 QCoro::Task<void> TakenItems::autoSave(CameraItem) { co_return; }
-
-QCoro::Task<void> TakenItems::fullScreen(CameraItem item, bool own) {
-  if (!screen_) co_return;
-  const QString id = CameraEntry::idOf(item);
-  std::vector<ViewableMedia> items;
-  int start = 0;
-  const CameraRoll::Items all = roll_.items();
-  for (const CameraItem& each : *all) {
-    if (each.kind() == CameraKind::audio) continue;
-    if (CameraEntry::idOf(each) == id) start = int(items.size());
-    items.push_back({each.path(), each.kind() == CameraKind::video, each.name(), each.mime(),
-                     detailsOf(each.takenAt(), MediaFacts::instance().fileSize(each.path())), {}});
-  }
-  const bool listed = std::any_of(all->begin(), all->end(), [&](const CameraItem& each) {
-    return each.kind() != CameraKind::audio && CameraEntry::idOf(each) == id;
-  });
-  if (!listed) {
-    start = 0;
-    items = {{item.path(), item.kind() == CameraKind::video, item.name(), item.mime(),
-              detailsOf(item.takenAt(), std::nullopt), {}}};
-  }
-  (void)own;
-  Json screen = {{"s", "full"}, {"path", item.path().toStdString()}, {"own", own}, {"id", id.toStdString()},
-                 {"name", item.name().toStdString()}, {"mime", item.mime().toStdString()}};
-  QPointer<QWidget> context = screen_;
-  auto showing = remembered(std::move(screen), [context, items, start]() -> QCoro::Task<void> {
-    return MediaViewerPage::open(context, items, {.start = start});
-  });
-  co_await std::move(showing);
-}
 
 QCoro::Task<void> TakenItems::remembered(Json screen, std::function<QCoro::Task<void>()> open) {
   auto shown = stillShown(this);

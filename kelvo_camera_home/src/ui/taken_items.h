@@ -62,6 +62,11 @@ class TakenItems final : public QObject {
   // The item's editor (photo, video or sound editor) inside the remembered
   // screen {"s": "edit", "path"}; its result replaces the item.
   QCoro::Task<void> edit(CameraItem item);
+  // The photo editor on an entry's photo inside the remembered screen
+  // {"s": "entryEdit", "id"}; its result replaces the photo.
+  QCoro::Task<void> editEntryPhoto(CameraEntry entry);
+  // Whether an editor of that kind is there (its hook is set).
+  static bool hasEditor(CameraKind kind);
   // Writes down the item's speech with the transcriber; one at a time.
   QCoro::Task<void> transcribe(CameraItem item);
   bool transcribing() const { return transcribing_; }
@@ -93,8 +98,8 @@ class TakenItems final : public QObject {
   // minutes ago or longer, or never. Stamps the last use from now on.
   using Reopen = std::function<QCoro::Task<bool>(Json screen)>;
   QCoro::Task<void> reopenScreens(Json fresh, Reopen reopen);
-  // The screens this half knows: "full" (and "open", "edit", "filter",
-  // "entryEdit" once their pages are there). True when it was opened.
+  // The screens this half knows: "open", "full", "edit", "filter" and
+  // "entryEdit". True when it was opened and the next one may follow.
   QCoro::Task<bool> reopenOne(Json screen);
   // The first answer of `find` that is not nothing, asked at once and then
   // every 250 ms, at most 40 times, while the screen is there.
@@ -129,6 +134,15 @@ class TakenItems final : public QObject {
   void keepScreens();
   void addEditorActions(std::vector<ItemAction>& actions, const CameraItem& item);
   static QCoro::Task<void> editNow(TakenItems* taken, CameraItem item);
+  // The photo editor on the item's file; an unreadable file is said when
+  // `sayUnreadable`, else it ends the edit silently.
+  static QCoro::Task<void> editPhotoNow(TakenItems* taken, CameraItem item, bool sayUnreadable);
+  // The filter page on an item inside the remembered screen {"s": "filter",
+  // "path"}; its result is added to the roll as a new first item.
+  QCoro::Task<void> filter(CameraItem item);
+  static QCoro::Task<void> filterNow(TakenItems* taken, CameraItem item);
+  std::optional<CameraItem> itemWithPath(const QString& path) const;
+  std::optional<CameraEntry> entryWithId(const QString& id) const;
   static QCoro::Task<void> openNow(TakenItems* taken, QPointer<QWidget> context, std::vector<CameraEntry> list,
                                    int start);
   static QCoro::Task<void> renameJob(CameraRoll* roll, CameraItem item, QString name);

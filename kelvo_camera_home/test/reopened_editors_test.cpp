@@ -1,0 +1,118 @@
+// Remembered editor screens ("edit", "filter", "entryEdit") reopened on
+// their items, and the viewer's Edit control, with stand-ins for the photo
+// editor and the filter page (their own packages are not here).
+#include "home_test_support.h"
+
+#include "services/photo_editor_hooks.h"
+#include "background.h"
+#include "ui/media_viewer.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvo::testing {
+namespace {
+
+class ReopenedEditors : public HomeTest {
+ protected:
+  ~ReopenedEditors() override {
+    PhotoEditHooks::editPhoto = {};
+    PhotoEditHooks::pickFilter = {};
+  }
+
+  // A photo editor that records the screens open while it is shown and
+  // answers nothing (the edit is given up).
+  std::shared_ptr<std::vector<Json>> recordEditor(TakenItems& taken) {
+    auto seen = std::make_shared<std::vector<Json>>();
+    TakenItems* watched = &taken;
+    PhotoEditHooks::editPhoto = [seen, watched](QWidget*, QByteArray, QString)
+        -> QCoro::Task<std::optional<QByteArray>> {
+      for (const auto& screen : watched->openScreens()) seen->push_back(*screen);
+      co_return std::nullopt;
+    };
+    return seen;
+  }
+};
+
+TEST_F(ReopenedEditors, EditAndEntryEditReopenThePhotoEditorOnTheirItem) {
+  const QString photo = writePhoto(inCamera(QStringLiteral("e.jpg")));
+  CameraPage& shown = openPage();
+  TakenItems& taken = shown.taken();
+  const auto seen = recordEditor(taken);
+  const CameraItem item = items().front();
+
+  EXPECT_TRUE(run(taken.reopenOne(Json{{"s", "edit"}, {"path", item.path().toStdString()}})));
+  ASSERT_TRUE(waitUntil([&] { return seen->size() == 1; }));
+  EXPECT_EQ(seen->front(), (Json{{"s", "edit"}, {"path", item.path().toStdString()}}));
+
+  const std::string id = CameraEntry::idOf(item).toStdString();
+  EXPECT_TRUE(run(taken.reopenOne(Json{{"s", "entryEdit"}, {"id", id}})));
+  ASSERT_TRUE(waitUntil([&] { return seen->size() == 2; }));
+  EXPECT_EQ(seen->back(), (Json{{"s", "entryEdit"}, {"id", id}}));
+  EXPECT_TRUE(waitUntil([&] { return taken.openScreens().empty(); }));
+
+  // A path that is not a text ends the reopening.
+  EXPECT_FALSE(run(taken.reopenOne(Json{{"s", "edit"}, {"path", 7}})));
+  EXPECT_FALSE(run(taken.reopenOne(Json{{"s", "filter"}})));
+}
+
+TEST_F(ReopenedEditors, AReopenedFilterAddsItsResultFirstAndKeepsTheFilteredItem) {
+  writePhoto(inCamera(QStringLiteral("f.jpg")));
+  CameraPage& shown = openPage();
+  const CameraItem item = items().front();
+  const QString result = writePhoto(scratch.file(QStringLiteral("filtered/out.jpg")), Qt::blue);
+  auto asked = std::make_shared<std::pair<QString, bool>>();
+  PhotoEditHooks::pickFilter = [asked, result](QWidget*, QString path, bool isVideo)
+      -> QCoro::Task<std::optional<QString>> {
+    *asked = {path, isVideo};
+    co_return std::optional<QString>(result);
+  };
+  EXPECT_TRUE(run(shown.taken().reopenOne(Json{{"s", "filter"}, {"path", item.path().toStdString()}})));
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }));
+  EXPECT_EQ(asked->first, item.path());
+  EXPECT_FALSE(asked->second);
+  EXPECT_NE(items().front().path(), item.path());
+  EXPECT_EQ(items().back().path(), item.path());
+  EXPECT_EQ(items().front().mime(), QStringLiteral("image/jpeg"));
+  EXPECT_TRUE(QFileInfo::exists(item.path()));
+  EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
+}
+
+TEST_F(ReopenedEditors, AnItemThatNeverAppearsEndsTheReopeningAfterFortyTries) {
+  CameraPage& shown = openPage();
+  const auto seen = recordEditor(shown.taken());
+  // About ten seconds of asking, then nothing opened.
+  EXPECT_FALSE(run(shown.taken().reopenOne(Json{{"s", "edit"}, {"path", "/nowhere/gone.jpg"}})));
+  EXPECT_TRUE(seen->empty());
+}
+
+TEST_F(ReopenedEditors, TheViewersEditOpensThePhotoEditorAndAnItemOutsideTheListIsEditableOnlyWhenOwn) {
+  writePhoto(inCamera(QStringLiteral("p.jpg")));
+  CameraPage& shown = openPage();
+  const auto seen = recordEditor(shown.taken());
+  startLogged(shown.taken().fullScreen(items().front(), true), "test");
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<MediaViewerPage*>(window->top()) != nullptr; }));
+  auto* viewer = qobject_cast<MediaViewerPage*>(window->top());
+  EXPECT_TRUE(viewer->controlLabels().contains(QStringLiteral("Edit")));
+  viewer->pressControl(QStringLiteral("Edit"));
+  // The viewer closes and the editor opens on the photo, remembered.
+  ASSERT_TRUE(waitUntil([&] { return !seen->empty(); }));
+  EXPECT_EQ(seen->back()["s"], "edit");
+  EXPECT_EQ(seen->back()["path"], items().front().path().toStdString());
+  EXPECT_EQ(qobject_cast<MediaViewerPage*>(window->top()), nullptr);
+  ASSERT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
+
+  // A photo the list does not show is viewed alone, editable only when own.
+  const QString elsewhere = writePhoto(scratch.file(QStringLiteral("elsewhere/x.jpg")));
+  const CameraItem outside(elsewhere, QStringLiteral("x.jpg"), QStringLiteral("image/jpeg"), CameraKind::photo, 42);
+  for (const bool own : {true, false}) {
+    startLogged(shown.taken().fullScreen(outside, own), "test");
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<MediaViewerPage*>(window->top()) != nullptr; }));
+    viewer = qobject_cast<MediaViewerPage*>(window->top());
+    EXPECT_EQ(viewer->controlLabels().contains(QStringLiteral("Edit")), own) << own;
+    window->navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::testing

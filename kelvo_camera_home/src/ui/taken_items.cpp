@@ -8,8 +8,6 @@
 
 #include "background.h"
 #include "debug_log.h"
-#include "engine_binding.h"
-#include "kelvo/share/share_service.h"
 #include "kelvo_dialogs.h"
 #include "notification_bar.h"
 #include "friendly_error.h"
@@ -159,18 +157,6 @@ QCoro::Task<void> TakenItems::showFolder(CameraItem item) {
     co_await std::move(showing);
   } catch (const std::exception& error) {
     if (shown) say(QStringLiteral("Could not open the folder: ") + friendlyError(error));
-  }
-}
-
-QCoro::Task<void> TakenItems::share(CameraItem item) {
-  auto shown = stillShown(this);
-  try {
-    ShareService* service = kelvo::service<ShareService>();
-    if (!service) throw std::runtime_error("there is no way to share files on this system");
-    auto sharing = service->shareFiles({SharedFile{item.path(), item.mime()}});
-    co_await std::move(sharing);
-  } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not share it: ") + friendlyError(error));
   }
 }
 

@@ -56,7 +56,11 @@ class TakenItems final : public QObject {
   QCoro::Task<void> rename(CameraItem item);
   QCoro::Task<void> remove(CameraItem item);
   QCoro::Task<void> showFolder(CameraItem item);
+  // Shares the item's file, first offering to copy its transcript.
   QCoro::Task<void> share(CameraItem item);
+  // True when sharing may go on: the item has no transcript to copy, or
+  // the user chose to share with or without copying it.
+  QCoro::Task<bool> offerTranscript(CameraItem item);
   // The media viewer on the screen's photos and videos, starting at `item`.
   QCoro::Task<void> fullScreen(CameraItem item, bool own);
   // The item's editor (photo, video or sound editor) inside the remembered

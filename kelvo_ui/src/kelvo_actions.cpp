@@ -1,7 +1,7 @@
 #include "kelvo_actions.h"
 
 #include "kelvo_routes.h"
-#include "kit_glyphs.h"
+#include "neon_icon.h"
 #include "navigator.h"
 #include "theme_controller.h"
 
@@ -126,7 +126,7 @@ QAbstractButton* kelvoMenuRow(std::any value, QWidget* leading, const QString& l
 }
 
 QAbstractButton* kelvoIconMenuItem(std::any value, const QString& icon, const QString& label) {
-  return kelvoMenuRow(std::move(value), new GlyphCircle(icon, themeOf().scheme.primary, 40), label);
+  return kelvoMenuRow(std::move(value), new KelvoIconCircle(icon, themeOf().scheme.primary, 40), label);
 }
 
 QCoro::Task<std::any> showKelvoPopupMenu(QWidget* anchor, std::function<std::vector<QAbstractButton*>()> rows) {

@@ -3,7 +3,7 @@
 #include "background.h"
 #include "elided_label.h"
 #include "kelvo_hints.h"
-#include "kit_glyphs.h"
+#include "neon_icon.h"
 #include "kit_style.h"
 #include "nav_buttons.h"
 #include "theme.h"
@@ -232,7 +232,7 @@ QWidget* kelvoSearchDecoration(QLineEdit* field, QWidget* button) {
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(12, 12, 12, 12);
   row->setSpacing(8);
-  row->addWidget(new GradientGlyph(QStringLiteral("image_search"), 24));
+  row->addWidget(new NeonIcon(QStringLiteral("image_search"), 24));
   field->setPlaceholderText(QStringLiteral("Search your photos (e.g. red car at night)"));
   field->setFrame(false);
   field->setTextMargins(0, 0, 0, 0);

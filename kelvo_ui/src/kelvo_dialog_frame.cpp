@@ -2,7 +2,7 @@
 
 #include "fitted_scroll_area.h"
 #include "kelvo_routes.h"
-#include "kit_glyphs.h"
+#include "neon_icon.h"
 #include "theme_controller.h"
 
 #include <QBoxLayout>
@@ -169,7 +169,7 @@ KelvoDialogFrame::KelvoDialogFrame(Parts parts, QWidget* parent) : QWidget(paren
     if (parts.icon->control != nullptr && parts.icon->glyph.isEmpty()) {
       icon_ = parts.icon->control;
     } else {
-      icon_ = new GlyphCircle(parts.icon->glyph, orFallback(parts.icon->colour, s.primary), 56);
+      icon_ = new KelvoIconCircle(parts.icon->glyph, orFallback(parts.icon->colour, s.primary), 56);
       delete parts.icon->control;
     }
     column->addWidget(icon_, 0, Qt::AlignHCenter);

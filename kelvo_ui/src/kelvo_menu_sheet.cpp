@@ -2,7 +2,7 @@
 
 #include "elided_label.h"
 #include "fitted_scroll_area.h"
-#include "kit_glyphs.h"
+#include "neon_icon.h"
 #include "theme_controller.h"
 
 #include <QGraphicsOpacityEffect>
@@ -40,7 +40,7 @@ class Tile final : public QAbstractButton {
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(0);
     QWidget* leading = row.leading ? row.leading() : nullptr;
-    if (leading == nullptr) leading = new GlyphCircle(row.icon, tint, 40);
+    if (leading == nullptr) leading = new KelvoIconCircle(row.icon, tint, 40);
     leading->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(leading, 0, Qt::AlignVCenter);
     layout->addSpacing(16);

@@ -36,6 +36,7 @@ class KelvoIconCircle final : public KitControl {
   Q_OBJECT
  public:
   KelvoIconCircle(QString icon, QColor colour, double size, QWidget* parent = nullptr);
+  const QString& icon() const { return icon_; }
   // A new colour animates over 200 ms.
   void setColour(const QColor& colour);
   QColor colour() const { return target_; }

@@ -3,7 +3,7 @@
 // real window.
 #include "kelvo_app_bar.h"
 
-#include "kit_glyphs.h"
+#include "neon_icon.h"
 #include "kit_window.h"
 #include "nav_buttons.h"
 #include "test_support.h"
@@ -126,7 +126,7 @@ TEST_F(AppBarFit, TheSearchDecorationWrapsTheFieldWithItsGlyphAndButton) {
   EXPECT_EQ(field->parentWidget(), box.get());
   EXPECT_EQ(clear->parentWidget(), box.get());
   EXPECT_EQ(box->layout()->contentsMargins(), QMargins(12, 12, 12, 12));
-  EXPECT_NE(box->findChild<GradientGlyph*>(), nullptr);
+  EXPECT_NE(box->findChild<NeonIcon*>(), nullptr);
 }
 
 // A page with a bar too narrow for its hints action, and one control with
@@ -164,9 +164,9 @@ TEST(AppBarMore, TheMenuListsTheOverflowedActionsAndRunsTheChosenOne) {
   EXPECT_EQ(rows[0]->text(), QStringLiteral("Share"));
   EXPECT_EQ(rows[1]->text(), QStringLiteral("Show hints"));
   EXPECT_EQ(rows[1]->height(), 56);
-  auto* circle = rows[1]->findChild<GlyphCircle*>();
+  auto* circle = rows[1]->findChild<KelvoIconCircle*>();
   ASSERT_NE(circle, nullptr);
-  EXPECT_EQ(circle->glyph(), QStringLiteral("help_outline"));
+  EXPECT_EQ(circle->icon(), QStringLiteral("help_outline"));
   EXPECT_EQ(circle->colour(), themeOf().scheme.primary);
   EXPECT_EQ(circle->width(), 40);
   QTest::mouseClick(rows[0], Qt::LeftButton);

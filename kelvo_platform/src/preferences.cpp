@@ -5,9 +5,12 @@
 #include "debug_log.h"
 #include "worker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <set>
 
 namespace kelvo {
 
@@ -22,6 +25,35 @@ struct Preferences::Shared {
 namespace {
 
 constexpr char kArea[] = "preferences";
+
+// The writers of every store, so that the application's end waits for
+// the writes still under way or queued (a change made as the window
+// closes is on disk when the process ends).
+QMutex& writersLock() {
+  static QMutex lock;
+  return lock;
+}
+std::set<QThreadPool*>& liveWriters() {
+  static std::set<QThreadPool*> writers;
+  return writers;
+}
+void finishWrites() {
+  QMutexLocker guard(&writersLock());
+  for (QThreadPool* writer : liveWriters()) writer->waitForDone();
+}
+void watchWriter(QThreadPool* writer) {
+  QMutexLocker guard(&writersLock());
+  static const bool registered = [] {
+    qAddPostRoutine(finishWrites);
+    return true;
+  }();
+  (void)registered;
+  liveWriters().insert(writer);
+}
+void forgetWriter(QThreadPool* writer) {
+  QMutexLocker guard(&writersLock());
+  liveWriters().erase(writer);
+}
 constexpr char kFileName[] = "preferences.json";
 
 QString storePath() {
@@ -75,10 +107,14 @@ Preferences& Preferences::instance() {
 Preferences::Preferences(QString filePath) : filePath_(std::move(filePath)), shared_(std::make_shared<Shared>()) {
   writer_.setMaxThreadCount(1);
   writer_.setExpiryTimeout(-1);
+  watchWriter(&writer_);
   load();
 }
 
-Preferences::~Preferences() { writer_.waitForDone(); }
+Preferences::~Preferences() {
+  forgetWriter(&writer_);
+  writer_.waitForDone();
+}
 
 void Preferences::load() {
   JsonRead read = readJsonFile(filePath_);

@@ -128,5 +128,17 @@ TEST(Preferences, AProcessKilledBetweenWritesNeverLeavesHalfAFile) {
   EXPECT_TRUE(QDir(folder.path()).entryList({"preferences.json.unreadable-*"}).isEmpty());
 }
 
+TEST(Preferences, AChangeMadeAsTheApplicationEndsIsOnDiskWhenTheProcessHasEnded) {
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  QProcess writer;
+  writer.start(QStringLiteral(KELVO_PREFERENCES_WRITER), {path, QStringLiteral("once")});
+  ASSERT_TRUE(writer.waitForFinished(30000));
+  EXPECT_EQ(writer.exitCode(), 0);
+  Preferences store(path);
+  EXPECT_EQ(store.getInt("round"), 1);
+  EXPECT_EQ(store.getStringList("list").value_or(QStringList()).size(), 200000);
+}
+
 }  // namespace
 }  // namespace kelvo

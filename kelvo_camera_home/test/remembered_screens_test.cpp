@@ -54,6 +54,21 @@ TEST_F(RememberedScreens, TheStoredScreensReopenOnlyWithinThirtyMinutesOfTheLast
   }
 }
 
+TEST_F(RememberedScreens, TheLastUseIsStampedWhenTheWindowIsHiddenAndWhenTheScreenGoes) {
+  openPage();
+  EXPECT_TRUE(waitUntil([&] { return store->getInt(TakenItems::kUsedAtKey).has_value(); }));
+  const QDateTime hiddenAt = kNow.addSecs(10 * 60);
+  {
+    Clock::Override clock([&] { return hiddenAt; });
+    window->root.hide();
+    EXPECT_TRUE(waitUntil([&] { return store->getInt(TakenItems::kUsedAtKey) == hiddenAt.toMSecsSinceEpoch(); }));
+  }
+  const QDateTime closedAt = kNow.addSecs(20 * 60);
+  Clock::Override clock([&] { return closedAt; });
+  window.reset();
+  EXPECT_TRUE(waitUntil([&] { return store->getInt(TakenItems::kUsedAtKey) == closedAt.toMSecsSinceEpoch(); }));
+}
+
 TEST_F(RememberedScreens, AStoredListThatIsNotJsonCountsAsEmpty) {
   CameraPage& shown = openPage();
   Clock::Override clock([] { return kNow; });

@@ -29,6 +29,30 @@ QCoro::Task<void> pause(int ms) {
   co_await qCoro(&timer, &QTimer::timeout);
 }
 
+// Stamps the last use: now, in milliseconds since the epoch.
+QCoro::Task<void> stampUse(Preferences* store) {
+  try {
+    auto writing = store->setInt(TakenItems::kUsedAtKey, Clock::now().toMSecsSinceEpoch());
+    co_await std::move(writing);
+  } catch (const std::exception& error) {
+    debugLog("app launch", error);
+  }
+}
+
+// Stamps the last use when the watched window is hidden (minimised or
+// closed): the application was in use until then.
+class HideWatcher final : public QObject {
+ public:
+  HideWatcher(QObject* parent, Preferences* store) : QObject(parent), store_(store) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) startLogged(stampUse(store_), "app launch");
+    return false;
+  }
+
+ private:
+  Preferences* store_;
+};
+
 QString textOf(const Json& screen, const char* key) {
   const auto found = screen.find(key);
   return found != screen.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
@@ -36,14 +60,7 @@ QString textOf(const Json& screen, const char* key) {
 
 }  // namespace
 
-QCoro::Task<void> TakenItems::used() {
-  try {
-    auto writing = store_.setInt(kUsedAtKey, Clock::now().toMSecsSinceEpoch());
-    co_await std::move(writing);
-  } catch (const std::exception& error) {
-    debugLog("app launch", error);
-  }
-}
+QCoro::Task<void> TakenItems::used() { return stampUse(&store_); }
 
 std::optional<QDateTime> TakenItems::lastUsed() const {
   try {
@@ -60,10 +77,12 @@ void TakenItems::watchUse() {
   if (watching_) return;
   watching_ = true;
   startLogged(used(), "app launch");
-  // Resumed, or hidden: the application was in use until now.
+  // Resumed, or hidden: the application was in use until now. On the
+  // desktop it is hidden when its window is minimised or closed.
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive || state == Qt::ApplicationHidden) startLogged(used(), "app launch");
   });
+  if (screen_) screen_->window()->installEventFilter(new HideWatcher(this, &store_));
 }
 
 QCoro::Task<void> TakenItems::reopenScreens(Json fresh, Reopen reopen) {

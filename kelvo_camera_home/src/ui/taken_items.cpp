@@ -55,8 +55,12 @@ TakenItems::TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settin
   connect(wordsTimer_, &QTimer::timeout, this, &TakenItems::saveWordsNow);
 }
 
-// Edits still waiting for their save are saved as the screen goes.
-TakenItems::~TakenItems() { saveWordsNow(); }
+// Edits still waiting for their save are saved as the screen goes, and
+// the application was in use until then.
+TakenItems::~TakenItems() {
+  saveWordsNow();
+  if (watching_) startLogged(used(), "app launch");
+}
 
 void TakenItems::change() {
   ++changes_;

@@ -4,6 +4,7 @@
 
 #include "ui/camera_trash_button.h"
 
+#include "clock.h"
 #include "kelvo_app_bar.h"
 #include "kelvo_panel.h"
 #include "kelvo_trash.h"
@@ -41,6 +42,26 @@ TEST_F(CameraPageTest, StartLoadsTheRollDropsMissingFilesAndShowsOneCardPerItemN
   EXPECT_EQ(labelsOf(cards[0]), (std::vector<QString>{QStringLiteral("Show in folder"), QStringLiteral("Rename"),
                                                         QStringLiteral("Share"), QStringLiteral("Delete")}));
   EXPECT_TRUE(tileOf(cards[0], QStringLiteral("Delete"))->isEnabled());
+}
+
+TEST_F(CameraPageTest, StartPurgesWhatLayInTheTrashThirtyDaysOrLonger) {
+  writePhoto(inCamera(QStringLiteral("old.jpg")));
+  writePhoto(inCamera(QStringLiteral("new.jpg")), Qt::blue);
+  loadedRoll();
+  ASSERT_EQ(items().size(), 2u);
+  {
+    Clock::Override clock([] { return QDateTime::currentDateTimeUtc().addDays(-31); });
+    (void)run(roll->trash(items().front()));
+  }
+  (void)run(roll->trash(items().front()));
+  ASSERT_EQ(run(roll->bin().all()).size(), 2u);
+  run(roll->idle());
+  roll.reset();
+
+  CameraPage& shown = openPage();
+  run(roll->idle());
+  EXPECT_EQ(run(roll->bin().all()).size(), 1u);
+  EXPECT_TRUE(waitUntil([&] { return shown.trashButton()->count() == 1; }));
 }
 
 TEST_F(CameraPageTest, BarHasTheTitleTrashWithItsCountAndSettingsAndTheCaptureCardFollowsItsSetting) {

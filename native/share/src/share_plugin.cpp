@@ -79,3 +79,9 @@ class Implementation final : public kelvo::ShareService {
 void KelvoShareRegisterWithRegistrar(KelvoRegistrarRef registrar) {
   kelvo::publishService<kelvo::ShareService>(registrar, new Implementation());
 }
+
+namespace kelvo {
+// Tests: the file a shared text is handed on as, written.
+KELVO_SERVICE_EXPORT QString writeSharedTextForTesting(const QString& text);
+QString writeSharedTextForTesting(const QString& text) { return writeTextFile(text); }
+}  // namespace kelvo

@@ -136,6 +136,8 @@ TEST_F(SoundPreview, StandsAtZeroUntilLoadedThenPlaysPausesAndSeeks) {
   AudioPreview preview(tone);
   // Before the player has told a length.
   EXPECT_FALSE(preview.slider()->isEnabled());
+  EXPECT_EQ(preview.slider()->minimum(), 0);
+  EXPECT_EQ(preview.slider()->maximum(), 1);
   EXPECT_EQ(preview.slider()->value(), 0);
   EXPECT_EQ(timesOf(preview), QStringLiteral("Recording · 0:00 / 0:00"));
   EXPECT_EQ(preview.playButton()->toolTip(), QStringLiteral("Play"));
@@ -168,6 +170,7 @@ TEST_F(SoundPreview, AFileThatCannotPlayOrNoServiceLeavesItAtZero) {
     for (AudioPreview* preview : {&broken, &missing}) {
       EXPECT_FALSE(preview->ready());
       EXPECT_FALSE(preview->slider()->isEnabled());
+      EXPECT_FALSE(preview->playButton()->isEnabled());
       EXPECT_EQ(timesOf(*preview), QStringLiteral("Recording · 0:00 / 0:00"));
       preview->toggle();  // nothing to play: nothing happens
       EXPECT_EQ(preview->playButton()->toolTip(), QStringLiteral("Play"));

@@ -147,6 +147,7 @@ void AudioPreview::refresh() {
   if (!slider_->isSliderDown())
     slider_->setValue(known ? int(std::clamp<long long>(position_.count(), 0, slider_->maximum())) : 0);
   showing_ = false;
+  button_->setEnabled(ready_);  // nothing to play before the file has loaded
   button_->setGlyph(playing_ ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
   const QString tip = playing_ ? QStringLiteral("Pause") : QStringLiteral("Play");
   button_->setToolTip(tip);

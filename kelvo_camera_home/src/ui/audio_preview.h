@@ -3,7 +3,7 @@
 // 1:30", on a tinted box. Its player comes from the audio playback service
 // and follows the player's reports while the preview is there; it goes
 // with the preview. Without a service, or when the file cannot be played,
-// it stays at 0:00 / 0:00 with its slider disabled.
+// it stays at 0:00 / 0:00 with its button and slider disabled.
 #pragma once
 
 #include <QWidget>

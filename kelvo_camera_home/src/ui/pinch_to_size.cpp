@@ -1,7 +1,9 @@
 #include "ui/pinch_to_size.h"
 
 #include <QApplication>
+#include <QLineF>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTouchEvent>
 
 #include <algorithm>

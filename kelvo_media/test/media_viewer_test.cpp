@@ -48,6 +48,7 @@ class FakeShare final : public Served<ShareService> {
     shared.insert(shared.end(), files.begin(), files.end());
     co_return;
   }
+  QCoro::Task<void> shareText(QString) override { co_return; }
   std::vector<SharedFile> shared;
   bool fail = false;
 };

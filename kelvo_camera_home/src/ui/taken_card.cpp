@@ -1,7 +1,11 @@
 #include "ui/taken_card.h"
 
+#include "ui/audio_preview.h"
+#include "ui/card_video.h"
+#include "ui/pinch_to_size.h"
 #include "ui/small_action.h"
 #include "ui/taken_items.h"
+#include "ui/tinted_box.h"
 #include "ui/wrap_row.h"
 
 #include "services/camera_browse.h"
@@ -10,8 +14,13 @@
 #include "ui/size_tag.h"
 
 #include "background.h"
-#include "ui/inline_video.h"
+#include "engine_binding.h"
+#include "friendly_error.h"
+#include "kelvo/share/share_service.h"
 #include "kit_control.h"
+#include "kit_glyphs.h"
+#include "still_shown.h"
+#include "ui/video_times.h"
 #include "section_card.h"
 #include "theme_controller.h"
 
@@ -79,7 +88,19 @@ class ResizeFilter final : public QObject {
   std::function<void()> onResize_;
 };
 
-QCoro::Task<std::optional<QString>> pathOf(QString path) { co_return std::optional<QString>(path); }
+// Hands the transcript to the system share service as text; a failure is
+// said.
+QCoro::Task<void> shareTranscript(TakenItems* taken, QString text) {
+  auto shown = stillShown(taken);
+  try {
+    ShareService* service = kelvo::service<ShareService>();
+    if (!service) throw std::runtime_error("there is no way to share on this system");
+    auto sharing = service->shareText(text);
+    co_await std::move(sharing);
+  } catch (const std::exception& error) {
+    if (shown) taken->say(QStringLiteral("Could not share it: ") + friendlyError(error));
+  }
+}
 
 }  // namespace
 
@@ -90,8 +111,13 @@ QString TakenCard::headerText(const CameraItem& item) {
          QStringLiteral(", ") + us.toString(taken.time(), QStringLiteral("h:mm AP"));
 }
 
-int TakenCard::videoFitHeight(int screenHeight) {
-  return std::clamp(screenHeight - 56 - 200, 240, std::max(240, screenHeight));
+int TakenCard::videoFitHeight(int screenHeight, int availableHeight) {
+  return std::clamp(availableHeight - 56 - 200, 240, std::max(240, screenHeight));
+}
+
+int TakenCard::videoFitHeight(const QScreen* screen) {
+  if (!screen) return videoFitHeight(720, 720);
+  return videoFitHeight(screen->geometry().height(), screen->availableGeometry().height());
 }
 
 TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
@@ -154,33 +180,32 @@ QWidget* TakenCard::makePicture() {
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   if (item_.kind() == CameraKind::video) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const int height = videoFitHeight(screen ? screen->availableGeometry().height() : 720);
+    // The screen less its system bars (its available part), less the bar
+    // and the card around the video.
+    const int fitHeight = videoFitHeight(screen() ? screen() : QGuiApplication::primaryScreen());
     const QString path = item_.path();
-    auto* video = new InlineVideo({.source = [path] { return pathOf(path); },
-                                   .label = QStringLiteral("Video"),
-                                   .width = 640,
-                                   .height = height,
-                                   .poster = std::nullopt,
-                                   .labelColour = std::nullopt});
-    layout->addWidget(video);
+    layout->addWidget(new PinchToSize([path, fitHeight](double zoom, int width, QWidget* current) -> QWidget* {
+      auto* video = qobject_cast<CardVideo*>(current);
+      if (!video) video = new CardVideo(path, fitHeight);
+      video->fit(width, zoom);
+      return video;
+    }));
+  } else if (item_.kind() == CameraKind::audio) {
+    layout->addWidget(new AudioPreview(item_.path()));
   } else {
-    const int height = item_.kind() == CameraKind::photo ? 320 : 120;
-    auto* picture = new RollPicture(item_.path(), item_.kind(), QSize(640, height), RollPicture::Fit::contain, 12);
+    auto* picture = new RollPicture(item_.path(), item_.kind(), QSize(640, 320), RollPicture::Fit::contain, 12);
     layout->addWidget(picture);
-    if (item_.kind() == CameraKind::photo) {
-      picture->setCursor(Qt::PointingHandCursor);
-      TakenItems* taken = &taken_;
-      const CameraItem item = item_;
-      // The pager from the home screen; inside the pager, the viewer.
-      picture->installEventFilter(new TapFilter(picture, [taken, item] {
-        if (taken->pagerOpen()) {
-          startLogged(taken->fullScreen(item, true), "camera");
-        } else {
-          startLogged(taken->openEntry(CameraEntry::roll(item)), "camera");
-        }
-      }));
-    }
+    picture->setCursor(Qt::PointingHandCursor);
+    TakenItems* taken = &taken_;
+    const CameraItem item = item_;
+    // The pager from the home screen; inside the pager, the viewer.
+    picture->installEventFilter(new TapFilter(picture, [taken, item] {
+      if (taken->pagerOpen()) {
+        startLogged(taken->fullScreen(item, true), "camera");
+      } else {
+        startLogged(taken->openEntry(CameraEntry::roll(item)), "camera");
+      }
+    }));
   }
   auto* tag = new SizeTag(entry, holder);
   tag->move(4, 4);
@@ -246,10 +271,7 @@ void TakenCard::refreshWords() {
 
 QWidget* TakenCard::makeWords() {
   const auto& theme = themeOf(this);
-  auto* box = new QFrame;
-  box->setObjectName(QStringLiteral("TranscriptBox"));
-  box->setStyleSheet(QStringLiteral("QFrame#TranscriptBox { background: %1; border-radius: 12px; }")
-                         .arg(theme.scheme.surfaceContainerHigh.name()));
+  auto* box = tintedBox(QStringLiteral("TranscriptBox"), theme.scheme.surfaceContainerHigh);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(6);
@@ -266,8 +288,7 @@ QWidget* TakenCard::makeWords() {
   const std::vector<TimedWords>& spans = item_.words();
   for (std::size_t i = 0; i < texts.size() && i < spans.size(); ++i) {
     auto* row = new QHBoxLayout;
-    const qint64 seconds = std::chrono::duration_cast<std::chrono::seconds>(spans[i].start()).count();
-    auto* at = new QLabel(QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
+    auto* at = new QLabel(videoClock(std::chrono::duration_cast<std::chrono::microseconds>(spans[i].start())));
     TextStyle small = theme.text.labelSmall;
     styleLabel(at, small, theme.scheme.onSurfaceVariant);
     at->setAlignment(Qt::AlignTop | Qt::AlignLeft);
@@ -289,7 +310,8 @@ QWidget* TakenCard::makeWords() {
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* copy = new QPushButton(QStringLiteral("Copy"));
+  auto* copy = new QPushButton(glyphIcon(QStringLiteral("content_copy"), theme.scheme.primary, 18),
+                               QStringLiteral("Copy"));
   copy->setObjectName(QStringLiteral("CopyTranscript"));
   copy->setFlat(true);
   TakenItems* taken = &taken_;
@@ -298,6 +320,14 @@ QWidget* TakenCard::makeWords() {
     taken->say(QStringLiteral("Transcript copied."));
   });
   buttons->addWidget(copy);
+  auto* share = new QPushButton(glyphIcon(QStringLiteral("share"), theme.scheme.primary, 18),
+                                QStringLiteral("Share text"));
+  share->setObjectName(QStringLiteral("ShareTranscript"));
+  share->setFlat(true);
+  connect(share, &QPushButton::clicked, this, [this, taken] {
+    startLogged(shareTranscript(taken, taken->transcriptOf(item_)), "camera");
+  });
+  buttons->addWidget(share);
   column->addLayout(buttons);
   return box;
 }

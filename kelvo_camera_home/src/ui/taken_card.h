@@ -1,8 +1,10 @@
 // The card of one camera roll item: its kind and taken time, its picture
-// (a photo fitted in 320 high, a video's inline player, a recording's
-// symbol) with the size tag over its corner, a progress bar while an
-// action runs, and the item's action tiles. A tap on a photo opens it full
-// screen. It follows the busy flag of its TakenItems.
+// (a photo fitted in 320 high, a video's inline player that two fingers
+// pinch to size, a recording's sound preview) with the size tag over its
+// corner, a progress bar while an action runs, the item's action tiles and,
+// for a video or a recording, its transcript with "Copy" and "Share text".
+// A tap on a photo opens it full screen. It follows the busy flag of its
+// TakenItems.
 #pragma once
 
 #include "services/camera_item.h"
@@ -13,6 +15,7 @@
 
 class QPlainTextEdit;
 class QProgressBar;
+class QScreen;
 
 namespace kelvo {
 
@@ -36,8 +39,12 @@ class TakenCard final : public QWidget {
   // The header's text: "Photo", "Video" or "Recording", " · ", the medium
   // date and the time of day on the 12-hour clock.
   static QString headerText(const CameraItem& item);
-  // The height a video's player is given in a window `screenHeight` high.
-  static int videoFitHeight(int screenHeight);
+  // The height a video's player is given at zoom 1 on a screen
+  // `screenHeight` high whose part left by the system bars is
+  // `availableHeight` high: that part less 256, at least 240 and at most
+  // the screen's height.
+  static int videoFitHeight(int screenHeight, int availableHeight);
+  static int videoFitHeight(const QScreen* screen);
 
  private:
   QWidget* makePicture();

@@ -4,7 +4,10 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QStringList>
 #include <QUrl>
 
@@ -15,6 +18,29 @@
 #include <stdexcept>
 
 namespace {
+
+// The name of a shared text's file: its first words, of letters, digits,
+// blanks, "-" and "_" only, at most 40 characters; "Text" when none are left.
+QString textFileName(const QString& text) {
+  QString kept;
+  for (const QChar c : text.left(400)) kept += c.isLetterOrNumber() || c == u'-' || c == u'_' ? c : u' ';
+  QString name = kept.simplified().left(40).trimmed();
+  if (name.isEmpty()) name = QStringLiteral("Text");
+  return name + QStringLiteral(".txt");
+}
+
+// Writes `text` as UTF-8 into a fresh folder of the temporary folder, which
+// stays for whatever takes the file.
+QString writeTextFile(const QString& text) {
+  QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kelvo_shared_XXXXXX"));
+  if (!folder.isValid()) throw std::runtime_error("the text could not be written down to share");
+  folder.setAutoRemove(false);
+  QSaveFile file(folder.filePath(textFileName(text)));
+  if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("the text could not be written down to share");
+  file.write(text.toUtf8());
+  if (!file.commit()) throw std::runtime_error("the text could not be written down to share");
+  return file.fileName();
+}
 
 class Implementation final : public kelvo::ShareService {
  public:
@@ -40,6 +66,12 @@ class Implementation final : public kelvo::ShareService {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(files.front().path).absolutePath());
     if (!QDesktopServices::openUrl(folder)) throw std::runtime_error("nothing on this system can share files");
   }
+
+  QCoro::Task<void> shareText(QString text) override {
+    const QString path = writeTextFile(text);
+    auto sharing = shareFiles({kelvo::SharedFile{path, QStringLiteral("text/plain")}});
+    co_await std::move(sharing);
+  }
 };
 
 }  // namespace
@@ -47,3 +79,9 @@ class Implementation final : public kelvo::ShareService {
 void KelvoShareRegisterWithRegistrar(KelvoRegistrarRef registrar) {
   kelvo::publishService<kelvo::ShareService>(registrar, new Implementation());
 }
+
+namespace kelvo {
+// Tests: the file a shared text is handed on as, written.
+KELVO_SERVICE_EXPORT QString writeSharedTextForTesting(const QString& text);
+QString writeSharedTextForTesting(const QString& text) { return writeTextFile(text); }
+}  // namespace kelvo

@@ -1,7 +1,9 @@
-// What the application sees of the share service: hands files to the user
-// to pass on. Linux has no system share sheet: the files are shown
+// What the application sees of the share service: hands files or a text to
+// the user to pass on. Linux has no system share sheet: the files are shown
 // selected in the desktop's file manager (its FileManager1 interface on
 // the session bus), or else their folder is opened with its default handler.
+// A text becomes a UTF-8 ".txt" file in a fresh folder of the temporary
+// folder, named after the text's first words, and is handed on as such.
 #pragma once
 
 #include "kelvo_share_plugin.h"
@@ -27,6 +29,9 @@ class ShareService {
   // Completes once the files were handed on; fails (std::runtime_error)
   // when a file is missing or nothing on this system could take them.
   virtual QCoro::Task<void> shareFiles(std::vector<SharedFile> files) = 0;
+  // Completes once the text was handed on; fails (std::runtime_error) when
+  // it cannot be written down or nothing on this system could take it.
+  virtual QCoro::Task<void> shareText(QString text) = 0;
 };
 
 }  // namespace kelvo

@@ -1,0 +1,41 @@
+// The video of an item card: its inline player ("Video") as wide as the card
+// offers and `fitHeight` × the zoom high, with the video's last frame as
+// its poster (no higher than that height less 120) until it plays. A
+// player that is playing keeps playing through a resize; before playback
+// the player is made anew, so its poster follows.
+#pragma once
+
+#include <QWidget>
+
+namespace kelvo {
+
+class InlineVideo;
+class LastFrame;
+
+class CardVideo final : public QWidget {
+  Q_OBJECT
+ public:
+  CardVideo(QString path, int fitHeight, QWidget* parent = nullptr);
+
+  // The space the card offers and the zoom of the cards' videos.
+  void fit(int width, double zoom);
+
+  InlineVideo* video() const { return video_; }
+  LastFrame* lastFrame() const { return lastFrame_; }
+  // The size and poster limit the player was given last.
+  int videoWidth() const { return width_; }
+  int videoHeight() const { return height_; }
+  int posterHeight() const { return height_ - 120; }
+
+ private:
+  void place();
+
+  QString path_;
+  int fitHeight_;
+  int width_ = 0;
+  int height_ = 0;
+  LastFrame* lastFrame_;
+  InlineVideo* video_ = nullptr;
+};
+
+}  // namespace kelvo

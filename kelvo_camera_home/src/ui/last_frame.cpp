@@ -1,0 +1,82 @@
+#include "ui/last_frame.h"
+
+#include "services/ffmpeg_media_io.h"
+
+#include "background.h"
+#include "still_shown.h"
+#include "worker.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+constexpr double kWideAspect = 16.0 / 9.0;
+// Decoded no larger than this on its long side; posters are smaller.
+constexpr int kLongestSide = 1920;
+
+// The picture file decoded, at most kLongestSide on its long side; a null
+// image when it cannot be read.
+QImage decodeFrame(const QString& file) {
+  QImageReader reader(file);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && std::max(size.width(), size.height()) > kLongestSide)
+    reader.setScaledSize(size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio));
+  return reader.read();
+}
+
+}  // namespace
+
+LastFrame::LastFrame(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {}
+
+void LastFrame::setPath(const QString& path) {
+  if (path == path_) return;
+  path_ = path;
+  answered_ = false;
+  if (asked_) ask();  // the old picture stays until the new one is there
+}
+
+void LastFrame::ask() {
+  asked_ = true;
+  startLogged(fetch(this, path_), "last frame");
+}
+
+QCoro::Task<void> LastFrame::fetch(LastFrame* self, QString path) {
+  auto shown = stillShown(self);
+  auto asking = videoLastFrame(path);
+  const std::optional<QString> file = co_await std::move(asking);
+  if (!shown || self->path_ != path) co_return;
+  QImage picture;
+  if (file) {
+    const QString frame = *file;
+    auto decoding = onWorker([frame] { return decodeFrame(frame); });
+    picture = co_await std::move(decoding);
+    if (!shown || self->path_ != path) co_return;
+  }
+  self->picture_ = picture;
+  self->answered_ = true;
+  emit self->changed();
+}
+
+QPixmap LastFrame::poster(int width, int height) {
+  if (!asked_) ask();
+  width = std::max(1, width);
+  const int boxHeight = std::max(1, int(width / kWideAspect));
+  QPixmap poster(width, boxHeight);
+  QColor box(Qt::black);
+  box.setAlphaF(float(kBoxOpacity));
+  poster.fill(box);
+  if (picture_.isNull()) return poster;
+  const int limit = std::min(boxHeight, std::clamp(height, 120, 4000));
+  const QSize fitted = picture_.size().scaled(width, limit, Qt::KeepAspectRatio);
+  QPainter painter(&poster);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(QRect(QPoint((width - fitted.width()) / 2, (boxHeight - fitted.height()) / 2), fitted), picture_);
+  return poster;
+}
+
+}  // namespace kelvo

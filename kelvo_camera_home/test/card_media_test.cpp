@@ -1,0 +1,321 @@
+// What a card shows of its media: the sound preview on the real audio
+// playback service, the pinch that sizes every card's video, the video's
+// last frame as its poster, and the transcript handed on as text.
+#include "home_test_support.h"
+
+#include "ui/audio_preview.h"
+#include "ui/card_video.h"
+#include "ui/last_frame.h"
+#include "ui/pinch_to_size.h"
+
+#include "kelvo/audio_playback/audio_playback_service.h"
+#include "kelvo/share/share_service.h"
+
+#include "engine_binding.h"
+#include "icon_button.h"
+#include "notification_bar.h"
+#include "ui/inline_video.h"
+
+#include <QLabel>
+#include <QPointingDevice>
+#include <QProcess>
+#include <QSlider>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+AudioPlaybackService* makeAudioPlaybackServiceForTesting();
+
+namespace testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs the ffmpeg program; true when it made its output.
+bool ffmpeg(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-nostdin", "-y"} + arguments);
+  return process.waitForFinished(60'000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Puts the process-wide zoom back for the next test.
+struct ZoomReset {
+  ~ZoomReset() { PinchZoom::instance().set(1.0); }
+};
+
+// The pinch maths: two pointers at `startGap`, the second moved so that
+// they are `endGap` apart, from `startZoom`.
+TEST(PinchGesture, ScalesTheStartZoomByTheGapsWithinItsLimits) {
+  struct Case {
+    double startZoom, startGap, endGap;
+    std::optional<double> zoom;
+  };
+  const std::vector<Case> cases = {
+      {1.0, 10, 300, std::nullopt},  // a start gap under 20 changes nothing
+      {1.0, 100, 300, 3.0},
+      {1.5, 100, 300, 4.0},  // never above 4
+      {1.0, 100, 20, 0.5},   // never below 0.5
+      {2.0, 100, 50, 1.0},
+  };
+  for (const Case& each : cases) {
+    PinchGesture gesture;
+    gesture.down(7, QPointF(0, 0), each.startZoom);
+    gesture.down(9, QPointF(each.startGap, 0), each.startZoom);
+    const std::optional<double> zoom = gesture.move(9, QPointF(each.endGap, 0));
+    ASSERT_EQ(zoom.has_value(), each.zoom.has_value()) << each.startGap << " to " << each.endGap;
+    if (zoom) {
+      EXPECT_DOUBLE_EQ(*zoom, *each.zoom) << each.startGap << " to " << each.endGap;
+    }
+  }
+
+  // With one finger left the pinch is over; a new second finger starts anew.
+  PinchGesture gesture;
+  gesture.down(1, QPointF(0, 0), 1.0);
+  gesture.down(2, QPointF(100, 0), 1.0);
+  gesture.up(2);
+  EXPECT_FALSE(gesture.move(1, QPointF(50, 0)));
+  gesture.down(3, QPointF(250, 0), 1.5);  // 200 apart, at the zoom of now
+  EXPECT_DOUBLE_EQ(gesture.move(3, QPointF(450, 0)).value_or(0), 3.0);
+  EXPECT_FALSE(gesture.move(42, QPointF(0, 0)));  // a pointer never seen
+}
+
+TEST(PinchToSize, TwoFingersOnItChangeTheZoomAndEveryHolderRebuilds) {
+  ZoomReset reset;
+  std::vector<double> built;
+  QWidget window;
+  window.resize(500, 400);
+  auto* holder = new PinchToSize(
+      [&built](double zoom, int width, QWidget* current) -> QWidget* {
+        built.push_back(zoom);
+        QWidget* child = current ? current : new QPushButton(QStringLiteral("child"));
+        child->setFixedSize(width / 2, int(100 * zoom));
+        return child;
+      },
+      &window);
+  holder->setGeometry(0, 0, 500, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_NE(holder->child(), nullptr);
+  EXPECT_EQ(holder->child()->width(), 250);
+
+  static QPointingDevice* device = QTest::createTouchDevice();
+  QTest::touchEvent(holder, device).press(0, QPoint(100, 50)).press(1, QPoint(200, 50));
+  QTest::touchEvent(holder, device).stationary(0).move(1, QPoint(300, 50));
+  EXPECT_DOUBLE_EQ(PinchZoom::instance().value(), 2.0);
+  EXPECT_EQ(built.back(), 2.0);
+  EXPECT_EQ(holder->height(), 200);  // as high as its child
+  QTest::touchEvent(holder, device).release(0, QPoint(100, 50)).release(1, QPoint(300, 50));
+
+  // One finger alone is a tap on the child under it, and no pinch.
+  bool clicked = false;
+  QObject::connect(static_cast<QPushButton*>(holder->child()), &QPushButton::clicked, [&] { clicked = true; });
+  const QPoint inChild = holder->child()->geometry().center();
+  QTest::touchEvent(holder, device).press(0, inChild);
+  QTest::touchEvent(holder, device).release(0, inChild);
+  EXPECT_TRUE(clicked);
+  EXPECT_DOUBLE_EQ(PinchZoom::instance().value(), 2.0);
+}
+
+class SoundPreview : public ::testing::Test {
+ protected:
+  SoundPreview() : service(makeAudioPlaybackServiceForTesting()) {
+    EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, service.get());
+  }
+  ~SoundPreview() override { EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr); }
+
+  static QString timesOf(const AudioPreview& preview) { return preview.timesLabel()->text(); }
+
+  ScratchFolder folder;
+  std::unique_ptr<AudioPlaybackService> service;
+};
+
+TEST_F(SoundPreview, StandsAtZeroUntilLoadedThenPlaysPausesAndSeeks) {
+  const QString tone = folder.file(QStringLiteral("tone.m4a"));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", tone}));
+  AudioPreview preview(tone);
+  // Before the player has told a length.
+  EXPECT_FALSE(preview.slider()->isEnabled());
+  EXPECT_EQ(preview.slider()->minimum(), 0);
+  EXPECT_EQ(preview.slider()->maximum(), 1);
+  EXPECT_EQ(preview.slider()->value(), 0);
+  EXPECT_EQ(timesOf(preview), QStringLiteral("Recording · 0:00 / 0:00"));
+  EXPECT_EQ(preview.playButton()->toolTip(), QStringLiteral("Play"));
+
+  ASSERT_TRUE(waitUntil([&] { return preview.slider()->isEnabled(); }));
+  EXPECT_NEAR(preview.slider()->maximum(), 2000, 150);
+  EXPECT_EQ(timesOf(preview), QStringLiteral("Recording · 0:00 / 0:02"));
+
+  preview.playButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return preview.playButton()->toolTip() == QStringLiteral("Pause"); }));
+  EXPECT_EQ(preview.playButton()->glyph(), QStringLiteral("pause"));
+  ASSERT_TRUE(waitUntil([&] { return preview.slider()->value() > 100; }));
+  preview.playButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return preview.playButton()->toolTip() == QStringLiteral("Play"); }));
+  EXPECT_EQ(preview.playButton()->glyph(), QStringLiteral("play_arrow"));
+
+  preview.slider()->setValue(1500);  // as a drag does
+  ASSERT_TRUE(waitUntil([&] { return timesOf(preview) == QStringLiteral("Recording · 0:01 / 0:02"); }));
+}
+
+TEST_F(SoundPreview, AFileThatCannotPlayOrNoServiceLeavesItAtZero) {
+  QFile junk(folder.file(QStringLiteral("junk.m4a")));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write(QByteArray(2048, 'x'));
+  junk.close();
+  {
+    AudioPreview broken(junk.fileName());
+    AudioPreview missing(folder.file(QStringLiteral("gone.m4a")));
+    QTest::qWait(300);  // their loading has failed by now
+    for (AudioPreview* preview : {&broken, &missing}) {
+      EXPECT_FALSE(preview->ready());
+      EXPECT_FALSE(preview->slider()->isEnabled());
+      EXPECT_FALSE(preview->playButton()->isEnabled());
+      EXPECT_EQ(timesOf(*preview), QStringLiteral("Recording · 0:00 / 0:00"));
+      preview->toggle();  // nothing to play: nothing happens
+      EXPECT_EQ(preview->playButton()->toolTip(), QStringLiteral("Play"));
+    }
+  }
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+  AudioPreview alone(junk.fileName());
+  EXPECT_EQ(timesOf(alone), QStringLiteral("Recording · 0:00 / 0:00"));
+  EXPECT_FALSE(alone.slider()->isEnabled());
+}
+
+// A preview that goes while its player is still loading frees nothing
+// under the loading.
+TEST_F(SoundPreview, APreviewGoneWhileLoadingIsHarmless) {
+  const QString tone = folder.file(QStringLiteral("short.m4a"));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", tone}));
+  auto preview = std::make_unique<AudioPreview>(tone);
+  preview.reset();
+  QTest::qWait(500);
+  AudioPreview again(tone);
+  EXPECT_TRUE(waitUntil([&] { return again.ready(); }));
+}
+
+// Serves as the share service while it lives; keeps the texts handed to it.
+class FakeShare final : public ShareService {
+ public:
+  FakeShare() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<ShareService*>(this)); }
+  ~FakeShare() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  QCoro::Task<void> shareFiles(std::vector<SharedFile>) override { co_return; }
+  QCoro::Task<void> shareText(QString text) override {
+    if (fail) throw std::runtime_error("the share service is away");
+    texts << text;
+    co_return;
+  }
+  QStringList texts;
+  bool fail = false;
+};
+
+class CardMedia : public HomeTest {
+ protected:
+  TakenCard* cardOf(const QString& path) const {
+    for (TakenCard* card : page().list()->cards())
+      if (card->item().path() == path) return card;
+    return nullptr;
+  }
+  static CardVideo* videoOf(TakenCard* card) { return card ? card->findChild<CardVideo*>() : nullptr; }
+
+  CountingRunner runner;  // the real FFmpeg job runner, for the last frames
+};
+
+TEST_F(CardMedia, AZoomChangeResizesTheVideosOfEveryCard) {
+  ZoomReset reset;
+  const QString a = writeFile(inCamera(QStringLiteral("a.mp4")), "not a video");
+  const QString b = writeFile(inCamera(QStringLiteral("b.mp4")), "not one either");
+  storeRoll(Json::array({storedItem(a, "video", "2024-05-02T10:00:00.000Z"),
+                         storedItem(b, "video", "2024-05-01T10:00:00.000Z")}));
+  openPage();
+  std::vector<CardVideo*> videos = {videoOf(cardOf(a)), videoOf(cardOf(b))};
+  ASSERT_NE(videos[0], nullptr);
+  ASSERT_NE(videos[1], nullptr);
+  const int fit = TakenCard::videoFitHeight(QGuiApplication::primaryScreen());
+  for (CardVideo* video : videos) {
+    EXPECT_EQ(video->videoHeight(), fit);
+    // As wide as the card offers.
+    EXPECT_EQ(video->videoWidth(), video->parentWidget()->width());
+    EXPECT_LT(video->videoWidth(), 900);
+  }
+  PinchZoom::instance().set(1.5);
+  for (CardVideo* video : videos) {
+    EXPECT_EQ(video->videoHeight(), int(std::lround(fit * 1.5)));
+    EXPECT_EQ(video->posterHeight(), int(std::lround(fit * 1.5)) - 120);
+  }
+}
+
+TEST(VideoFitHeight, TheScreenLessItsSystemBarsLessTheBarAndCardWithinLimits) {
+  EXPECT_EQ(TakenCard::videoFitHeight(1080, 1040), 784);
+  EXPECT_EQ(TakenCard::videoFitHeight(400, 380), 240);
+  EXPECT_EQ(TakenCard::videoFitHeight(200, 200), 240);  // a tiny screen still gets the least height
+}
+
+TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrame) {
+  const QString junk = writeFile(inCamera(QStringLiteral("junk.mp4")), "not a video");
+  const QString clip = inCamera(QStringLiteral("clip.mp4"));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1", "-c:v", "mpeg4", clip}));
+
+  LastFrame broken(junk);
+  const QPixmap waiting = broken.poster(320, 400);  // asks now
+  ASSERT_TRUE(waitUntil([&] { return broken.answered(); }));
+  for (const QPixmap& poster : {waiting, broken.poster(320, 400)}) {
+    EXPECT_EQ(poster.size(), QSize(320, 180));  // 16:9
+    const QColor pixel = poster.toImage().pixelColor(160, 90);
+    EXPECT_EQ(pixel.rgb() & 0xFFFFFF, 0u);
+    EXPECT_NEAR(pixel.alphaF(), LastFrame::kBoxOpacity, 0.01);
+  }
+
+  LastFrame good(clip);
+  (void)good.poster(320, 400);
+  ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
+  ASSERT_FALSE(good.picture().isNull());
+  const QImage shown = good.poster(320, 400).toImage();
+  EXPECT_EQ(shown.pixelColor(160, 90).alpha(), 255);  // the frame covers the box
+  // No higher than the limit: a 120 limit leaves black beside the frame.
+  const QImage low = good.poster(320, 60).toImage();
+  EXPECT_EQ(low.pixelColor(10, 90).rgb() & 0xFFFFFF, 0u);
+  EXPECT_EQ(low.pixelColor(160, 90).alpha(), 255);
+
+  // Another path asks again and keeps the old picture meanwhile.
+  good.setPath(junk);
+  EXPECT_FALSE(good.answered());
+  EXPECT_FALSE(good.picture().isNull());
+  ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
+  EXPECT_TRUE(good.picture().isNull());
+}
+
+TEST_F(CardMedia, ShareTextHandsOnTheJoinedTranscriptAndSaysAFailure) {
+  FakeShare share;
+  const QString sound = writeFile(soundFolder() + QStringLiteral("/talk.m4a"), "a");
+  const Json words = {{"words", {{{"start", 0}, {"end", 900}, {"text", " hello "}},
+                                 {{"start", 1000}, {"end", 1500}, {"text", "  "}},
+                                 {{"start", 75400}, {"end", 76000}, {"text", "world"}}}}};
+  storeRoll(Json::array({storedItem(sound, "audio", "2024-05-02T10:00:00.000Z", words)}));
+  openPage();
+  TakenCard* card = cardOf(sound);
+  ASSERT_NE(card, nullptr);
+  EXPECT_NE(card->findChild<AudioPreview*>(), nullptr);
+  std::vector<QString> labels;
+  for (QLabel* label : card->findChildren<QLabel*>()) labels.push_back(label->text());
+  EXPECT_NE(std::find(labels.begin(), labels.end(), QStringLiteral("1:15")), labels.end());
+  auto* button = card->findChild<QPushButton*>(QStringLiteral("ShareTranscript"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("Share text"));
+
+  button->click();
+  ASSERT_TRUE(waitUntil([&] { return !share.texts.isEmpty(); }));
+  EXPECT_EQ(share.texts, QStringList({"hello world"}));
+
+  // A failure is said in plain words after "Could not share it: ".
+  share.fail = true;
+  button->click();
+  EXPECT_TRUE(waitUntil([] {
+    const QString said = NotificationBar::currentText().value_or(QString());
+    return said.startsWith(QStringLiteral("Could not share it: ")) && said.size() > 20;
+  }));
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace kelvo

@@ -194,21 +194,6 @@ TEST_F(SoundPreview, APreviewGoneWhileLoadingIsHarmless) {
   EXPECT_TRUE(waitUntil([&] { return again.ready(); }));
 }
 
-// Serves as the share service while it lives; keeps the texts handed to it.
-class FakeShare final : public ShareService {
- public:
-  FakeShare() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<ShareService*>(this)); }
-  ~FakeShare() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
-  QCoro::Task<void> shareFiles(std::vector<SharedFile>) override { co_return; }
-  QCoro::Task<void> shareText(QString text) override {
-    if (fail) throw std::runtime_error("the share service is away");
-    texts << text;
-    co_return;
-  }
-  QStringList texts;
-  bool fail = false;
-};
-
 class CardMedia : public HomeTest {
  protected:
   TakenCard* cardOf(const QString& path) const {

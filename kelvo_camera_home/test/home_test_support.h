@@ -9,6 +9,8 @@
 #include "ui/taken_list.h"
 #include "ui/wrap_row.h"
 
+#include "engine_binding.h"
+#include "kelvo/share/share_service.h"
 #include "kit_window.h"
 #include "roll_test_support.h"
 #include "test_support.h"
@@ -32,6 +34,27 @@ inline QCoro::Task<void> waitUntilTask(std::shared_ptr<bool> flag) {
     co_await qCoro(&timer, &QTimer::timeout);
   }
 }
+
+// Serves as the share service while it lives; keeps what it is handed
+// (files as "path|mime") and fails when told to.
+class FakeShare final : public ShareService {
+ public:
+  FakeShare() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<ShareService*>(this)); }
+  ~FakeShare() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  QCoro::Task<void> shareFiles(std::vector<SharedFile> shared) override {
+    if (fail) throw std::runtime_error("the share service is away");
+    for (const SharedFile& file : shared) files.push_back(file.path + QLatin1Char('|') + file.mime);
+    co_return;
+  }
+  QCoro::Task<void> shareText(QString text) override {
+    if (fail) throw std::runtime_error("the share service is away");
+    texts << text;
+    co_return;
+  }
+  std::vector<QString> files;
+  QStringList texts;
+  bool fail = false;
+};
 
 class HomeTest : public RollTest {
  protected:

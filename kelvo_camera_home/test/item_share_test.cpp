@@ -3,8 +3,6 @@
 #include "home_test_support.h"
 
 #include "background.h"
-#include "engine_binding.h"
-#include "kelvo/share/share_service.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -14,19 +12,8 @@
 namespace kelvo::testing {
 namespace {
 
-class RecordingShare final : public ShareService {
- public:
-  QCoro::Task<void> shareFiles(std::vector<SharedFile> files) override {
-    for (const SharedFile& file : files) shared.push_back(file.path + QLatin1Char('|') + file.mime);
-    co_return;
-  }
-  std::vector<QString> shared;
-};
-
 class ItemShare : public HomeTest {
  protected:
-  ItemShare() { EngineBinding::setServiceForTesting(ShareService::kRegistrarName, &service); }
-  ~ItemShare() override { EngineBinding::setServiceForTesting(ShareService::kRegistrarName, nullptr); }
 
   // A video with two spans of words, the page opened on it.
   CameraItem openOnVideo() {
@@ -39,7 +26,7 @@ class ItemShare : public HomeTest {
     return items().front();
   }
 
-  RecordingShare service;
+  FakeShare service;
 };
 
 TEST_F(ItemShare, AVideoWithATranscriptAsksFirstAndEachAnswerDoesItsPart) {
@@ -52,17 +39,17 @@ TEST_F(ItemShare, AVideoWithATranscriptAsksFirstAndEachAnswerDoesItsPart) {
   };
   for (const Case& c : {Case{"Cancel", false, false}, Case{"No, just share", true, false},
                         Case{"Copy and share", true, true}}) {
-    service.shared.clear();
+    service.files.clear();
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     startLogged(page().taken().share(video), "test");
     ASSERT_TRUE(waitUntil([&] { return buttonOnTop(QString::fromUtf8(c.button)) != nullptr; })) << c.button;
     buttonOnTop(QString::fromUtf8(c.button))->click();
     ASSERT_TRUE(waitUntil([&] { return window->top() == window->page(); })) << c.button;
     if (c.shared) {
-      EXPECT_TRUE(waitUntil([&] { return !service.shared.empty(); })) << c.button;
+      EXPECT_TRUE(waitUntil([&] { return !service.files.empty(); })) << c.button;
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(service.shared, c.shared ? std::vector<QString>{file} : std::vector<QString>{}) << c.button;
+    EXPECT_EQ(service.files, c.shared ? std::vector<QString>{file} : std::vector<QString>{}) << c.button;
     EXPECT_EQ(QGuiApplication::clipboard()->text(), c.copied ? QStringLiteral("hello world") : QStringLiteral("before"))
         << c.button;
   }
@@ -73,7 +60,7 @@ TEST_F(ItemShare, AVideoWhoseTranscriptWasEmptiedIsSharedWithoutTheQuestion) {
   page().taken().edited(video, 0, QStringLiteral("  "));
   page().taken().edited(video, 1, QString());
   run(page().taken().share(video));
-  EXPECT_EQ(service.shared, std::vector<QString>{video.path() + QStringLiteral("|video/mp4")});
+  EXPECT_EQ(service.files, std::vector<QString>{video.path() + QStringLiteral("|video/mp4")});
 }
 
 }  // namespace

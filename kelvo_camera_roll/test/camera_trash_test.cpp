@@ -63,6 +63,13 @@ class CameraTrashScreen : public MediaRollTest {
     navigator = new Navigator(&root);
     navigator->resize(root.size());
   }
+  // The screen goes first; then the bin's listings that it started end
+  // (the bin takes them in turn) before the roll and its bin go.
+  ~CameraTrashScreen() override {
+    delete navigator;
+    if (roll) run(roll->bin().all());
+    waitUntil([] { return false; }, std::chrono::milliseconds(20));
+  }
 
   // A photo and a sound in the roll, both moved to its bin; the trash
   // screen open on the bin.

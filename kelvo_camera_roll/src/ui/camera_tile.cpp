@@ -209,7 +209,7 @@ class PlainTile final : public QWidget {
     if (item.kind() == CameraKind::audio) name_ = new NameLabel(item.name(), this);
     if (item.kind() == CameraKind::video) length_ = lengthBadge(entry, this);
     press_ = new PressArea(std::move(onTap), std::move(onLongPress), this);
-    setAccessibleName(item.name());
+    press_->setAccessibleName(item.name());
   }
 
  protected:

@@ -1,5 +1,7 @@
 // A camera roll of its own for each test: its own preferences store,
 // settings and bin, and an empty camera folder under the temporary home.
+// `RollTest` is that alone; `MediaRollTest` adds the media service's
+// fixture (a real job runner, clips made with lavfi).
 #pragma once
 
 #include "services/camera_roll.h"
@@ -15,15 +17,22 @@
 
 namespace kelvo::testing {
 
-class RollTest : public ::testing::Test {
+// A test with a scratch folder and nothing else.
+class ScratchTest : public ::testing::Test {
  protected:
-  RollTest() {
+  ScratchFolder scratch;
+};
+
+template <class Base>
+class RollTestOn : public Base {
+ protected:
+  RollTestOn() {
     QDir(cameraFolder()).removeRecursively();
     QDir(soundFolder()).removeRecursively();
     QDir().mkpath(picturesFolder());
-    store = std::make_unique<Preferences>(scratch.file(QStringLiteral("preferences.json")));
+    store = std::make_unique<Preferences>(this->scratch.file(QStringLiteral("preferences.json")));
   }
-  ~RollTest() override {
+  ~RollTestOn() override {
     if (roll) run(roll->idle());
     try {
       run(store->flush());
@@ -40,7 +49,7 @@ class RollTest : public ::testing::Test {
 
   CameraRoll& makeRoll() {
     settings = std::make_unique<CameraSettings>(*store);
-    roll = std::make_unique<CameraRoll>(*store, *settings, scratch.file(QStringLiteral("support")));
+    roll = std::make_unique<CameraRoll>(*store, *settings, this->scratch.file(QStringLiteral("support")));
     return *roll;
   }
   CameraRoll& loadedRoll() {
@@ -71,11 +80,13 @@ class RollTest : public ::testing::Test {
   static QString soundFolder() { return homeFolder() + QStringLiteral("/Documents/camera_roll"); }
   QString inCamera(const QString& name) const { return cameraFolder() + QLatin1Char('/') + name; }
 
-  ScratchFolder scratch;
   std::unique_ptr<Preferences> store;
   std::unique_ptr<CameraSettings> settings;
   std::unique_ptr<CameraRoll> roll;
 };
+
+using RollTest = RollTestOn<ScratchTest>;
+using MediaRollTest = RollTestOn<MediaTest>;
 
 // A stored item's JSON.
 inline Json storedItem(const QString& path, const char* kind, const char* takenAt, const Json& more = Json::object()) {

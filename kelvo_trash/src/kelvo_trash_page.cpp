@@ -1,9 +1,9 @@
 #include "kelvo_trash_page.h"
 
-#include "camera_trash_preview.h"
 #include "trash_confirm.h"
 #include "trash_days.h"
 #include "trash_picture_tile.h"
+#include "trash_row_icon.h"
 
 #include "ui/discard_widget.h"
 #include "ui/job_failure.h"
@@ -428,8 +428,7 @@ QCoro::Task<void> KelvoTrashPage::open(QWidget* context, QString caption, std::v
                                        TrashPicture picture, TrashPreview preview) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) co_return;
-  if (!picture) picture = cameraTrashPicture;
-  if (!preview) preview = previewCameraTrash;
+  if (!picture) picture = trashRowPicture;
   auto route = std::make_unique<PageRoute>([caption, sources, picture, preview] {
     return new KelvoTrashPage(sources, caption, picture, preview);
   });

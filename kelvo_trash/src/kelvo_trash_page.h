@@ -3,9 +3,9 @@
 // ticked and put back or deleted forever, the whole trash emptied, or one
 // item looked at in its preview. The screen knows nothing of the items:
 // the caller gives the sources, a caption, the picture of a row and the
-// preview of a row.
+// preview of a row (the camera roll gives its own for its bin).
 //
-//   co_await KelvoTrashPage::open(this, caption, {&trash}, cameraTrashPicture, previewCameraTrash);
+//   co_await KelvoTrashPage::open(this, caption, {&trash}, picture, preview);
 #pragma once
 
 #include "trash_preview_actions.h"
@@ -107,7 +107,8 @@ class KelvoTrashPage final : public QWidget {
   KelvoTrashView* view() const { return view_; }
 
   // Pushes the page on the navigator of `context`; completes when it
-  // closes. Without a picture or preview, the camera roll's are used.
+  // closes. Without a picture a row shows its icon; without a preview a
+  // tap on a row shows nothing.
   static QCoro::Task<void> open(QWidget* context, QString caption, std::vector<TrashSource*> sources,
                                 TrashPicture picture = nullptr, TrashPreview preview = nullptr);
 

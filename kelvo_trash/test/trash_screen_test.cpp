@@ -1,10 +1,10 @@
 // The trash screen with real widgets offscreen: over a stand-in source for
 // the screen's logic, and over the real trash bin where files matter.
-#include "camera_trash_preview.h"
 #include "kelvo_trash.h"
 #include "kelvo_trash_page.h"
 #include "trash_days.h"
 #include "trash_picture_tile.h"
+#include "trash_row_icon.h"
 
 #include "trash_test_files.h"
 
@@ -17,7 +17,6 @@
 #include "notification_bar.h"
 #include "overlay_host.h"
 #include "test_support.h"
-#include "ui/media_viewer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -107,7 +106,7 @@ class Screen {
     navigator = new Navigator(&root);
     navigator->resize(root.size());
     (void)navigator->push(std::make_unique<PageRoute>([this, sources, preview] {
-      page = new KelvoTrashPage(sources, QStringLiteral("Kept 30 days."), cameraTrashPicture, preview);
+      page = new KelvoTrashPage(sources, QStringLiteral("Kept 30 days."), trashRowPicture, preview);
       return page;
     }));
     root.show();
@@ -372,55 +371,6 @@ TEST(TrashScreenOnTheBin, PutBackCountsWhatCameBack) {
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
   EXPECT_TRUE(QFile::exists(scratch.file("IMG_1.jpg")));
   EXPECT_TRUE(QFile::exists(scratch.file("IMG_3.jpg")));
-}
-
-TrashRow rowWithExtra(std::optional<Json> extra) {
-  TrashRow row = rowOf("IMG_1.jpg", 0);
-  row.entry = TrashEntry("/bin/123_IMG_1.jpg", "/photos/IMG_1.jpg", 0, false, std::move(extra));
-  return row;
-}
-
-TEST(CameraTrash, TheStoredItemIsReadWithTheBinPath) {
-  const auto item = cameraTrashItem(rowWithExtra(Json::parse(
-      R"({"cameraItem": {"path": "/photos/VID_1.mp4", "name": "VID_1.mp4", "mime": "video/mp4", "kind": "video",
-          "takenAt": "2024-05-01T10:20:30.123Z"}})")));
-  ASSERT_TRUE(item);
-  EXPECT_EQ(item->path, "/bin/123_IMG_1.jpg");
-  EXPECT_EQ(item->name, "VID_1.mp4");
-  EXPECT_EQ(item->mime, "video/mp4");
-  EXPECT_EQ(item->kind, CameraKind::video);
-  // The bin path stands in for a stored path that is missing.
-  EXPECT_TRUE(cameraTrashItem(rowWithExtra(Json::parse(R"({"cameraItem": {"kind": "audio"}})"))));
-  // No map, no item, no object, or a kind that is no kind: nothing.
-  for (const char* extra : {R"({})", R"({"cameraItem": 3})",
-                            R"({"cameraItem": {"path": "/a", "kind": "Video"}})", R"({"cameraItem": {"path": "/a"}})"}) {
-    EXPECT_FALSE(cameraTrashItem(rowWithExtra(Json::parse(extra)))) << extra;
-  }
-  EXPECT_FALSE(cameraTrashItem(rowWithExtra(std::nullopt)));
-}
-
-TEST_F(TrashScreenTest, ThePreviewOpensTheViewerWithPutBackAndDeleteForever) {
-  testing::ScratchFolder scratch;
-  FakeSource source;
-  TrashRow row = source.add("IMG_1.jpg", now());
-  row.entry = TrashEntry(scratch.file("1_IMG_1.jpg"), "/photos/IMG_1.jpg", row.at, false,
-                         Json::parse(R"({"cameraItem": {"path": "/photos/IMG_1.jpg", "name": "IMG_1.jpg",
-                                         "mime": "image/jpeg", "kind": "photo"}})"));
-  source.items.back() = row;
-  Screen screen({&source}, previewCameraTrash);
-  ASSERT_EQ(screen.tiles().size(), 1u);
-  QTest::mouseClick(screen.tiles().front(), Qt::LeftButton);
-  auto* viewer = qobject_cast<MediaViewerPage*>(screen.navigator->current()->content());
-  ASSERT_TRUE(viewer);
-  EXPECT_EQ(viewer->controlLabels(), QStringList({"Put back", "Delete forever", "OK"}));
-  viewer->pressControl("Put back");
-  EXPECT_EQ(screen.navigator->current()->content(), screen.page);  // closed first
-  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Put back \"IMG_1.jpg\"."; }));
-
-  // No camera item: nothing opens.
-  TrashRow plain = source.add("notes.txt", now());
-  run(previewCameraTrash(screen.view(), plain, TrashPreviewActions::of(screen.view(), plain)));
-  EXPECT_EQ(screen.navigator->current()->content(), screen.page);
 }
 
 }  // namespace

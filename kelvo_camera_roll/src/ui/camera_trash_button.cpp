@@ -1,9 +1,9 @@
 #include "ui/camera_trash_button.h"
 
 #include "services/camera_roll.h"
+#include "ui/camera_trash.h"
 
 #include "background.h"
-#include "camera_trash_preview.h"
 #include "debug_log.h"
 #include "kelvo_trash.h"
 #include "kelvo_trash_page.h"

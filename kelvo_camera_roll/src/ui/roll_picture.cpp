@@ -10,59 +10,59 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
+
+#include <functional>
 
 namespace kelvo {
 namespace {
 
-// Decoded pictures by path and height, about 64 MB of them.
+// Decoded pictures by path and decode limit, about 64 MB of them.
 QCache<QString, QImage>& decoded() {
   static QCache<QString, QImage> cache(64 * 1024);
   return cache;
 }
 
-QString keyOf(const QString& path, int height) { return path + QLatin1Char('@') + QString::number(height); }
-
-QCoro::Task<void> loadPicture(QPointer<RollPicture> picture, QString path, CameraKind kind, int height,
-                              std::function<void(QImage)> done) {
-  QString file = path;
-  if (kind == CameraKind::video) {
-    auto asking = videoLastFrame(path);
-    std::optional<QString> frame = co_await std::move(asking);
-    if (!frame || !picture) co_return;
-    file = *frame;
+// `path` read smaller by the factor `scaleOf` gives for its size as shown
+// (after the EXIF turn); never larger than it is.
+QImage decodeScaled(const QString& path, const std::function<double(QSize shown)>& scaleOf) {
+  QImageReader reader(path);
+  reader.setAutoTransform(true);
+  const QSize size = reader.size();
+  if (size.isValid() && !size.isEmpty()) {
+    // The reader's size is before the EXIF turn: a turned picture's height is its width.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const double scale = scaleOf(turned ? size.transposed() : size);
+    if (scale < 1)
+      reader.setScaledSize(QSize(std::max(1, int(size.width() * scale + 0.5)), std::max(1, int(size.height() * scale + 0.5))));
   }
-  auto decoding = onWorker([file, height] { return decodeAtHeight(file, height); });
-  QImage image = co_await std::move(decoding);
-  if (!picture || image.isNull()) co_return;
-  decoded().insert(keyOf(path, height), new QImage(image), static_cast<int>(image.sizeInBytes() / 1024));
-  done(std::move(image));
+  return reader.read();
 }
 
 }  // namespace
 
 QImage decodeAtHeight(const QString& path, int height) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  QSize size = reader.size();
-  if (size.isValid() && height > 0) {
-    // The reader's size is before the EXIF turn: a turned picture's height is its width.
-    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const int shownHeight = turned ? size.width() : size.height();
-    if (shownHeight > height) {
-      const double scale = double(height) / shownHeight;
-      reader.setScaledSize(QSize(std::max(1, int(size.width() * scale + 0.5)), std::max(1, int(size.height() * scale + 0.5))));
-    }
-  }
-  return reader.read();
+  return decodeScaled(path, [height](QSize shown) { return height > 0 ? double(height) / shown.height() : 1.0; });
+}
+
+QImage decodeAtWidth(const QString& path, int width) {
+  return decodeScaled(path, [width](QSize shown) { return width > 0 ? double(width) / shown.width() : 1.0; });
 }
 
 RollPicture::RollPicture(QString path, CameraKind kind, QSize box, Fit fit, double radius, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), kind_(kind), box_(box), fit_(fit), radius_(radius) {
+    : QWidget(parent), path_(std::move(path)), kind_(kind), box_(box), fit_(fit), radius_(radius),
+      pending_(kind_ != CameraKind::audio) {
   setObjectName(QStringLiteral("RollPicture"));
   setFixedHeight(box_.height());
   setSizePolicy(fit_ == Fit::contain ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
   if (fit_ == Fit::cover) setFixedWidth(box_.width());
+  connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
+}
+
+RollPicture::RollPicture(QString path, CameraKind kind, int decodeWidth, double radius, QWidget* parent)
+    : QWidget(parent), path_(std::move(path)), kind_(kind), decodeWidth_(std::max(1, decodeWidth)), fit_(Fit::cover),
+      radius_(radius), pending_(kind_ != CameraKind::audio) {
+  setObjectName(QStringLiteral("RollPicture"));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -80,25 +80,70 @@ void RollPicture::showEvent(QShowEvent* event) {
   start();
 }
 
+void RollPicture::setSource(QString path, CameraKind kind) {
+  path_ = std::move(path);
+  kind_ = kind;
+  started_ = false;
+  ++generation_;  // an answer still coming for the old item is dropped
+  pending_ = kind_ != CameraKind::audio;
+  if (isVisible()) start();
+}
+
+int RollPicture::decodeLimit() const {
+  return decodeWidth_ > 0 ? decodeWidth_ : int(box_.height() * devicePixelRatioF() + 0.5);
+}
+
+QString RollPicture::cacheKey(int limit) const {
+  return path_ + (decodeWidth_ > 0 ? QStringLiteral("@w") : QStringLiteral("@")) + QString::number(limit);
+}
+
 void RollPicture::start() {
-  if (started_ || kind_ == CameraKind::audio) return;
+  if (started_) return;
   started_ = true;
-  const int height = int(box_.height() * devicePixelRatioF() + 0.5);
-  if (QImage* known = decoded().object(keyOf(path_, height))) {
+  if (kind_ == CameraKind::audio) {
+    image_ = QImage();
+    pending_ = false;
+    update();
+    return;
+  }
+  const int limit = decodeLimit();
+  const QString key = cacheKey(limit);
+  if (QImage* known = decoded().object(key)) {
     image_ = *known;
+    pending_ = false;
+    update();
+    updateGeometry();
     emit loaded();
     return;
   }
-  QPointer<RollPicture> self(this);
-  startLogged(loadPicture(self, path_, kind_, height,
-                          [self](QImage image) {
-                            if (!self) return;
-                            self->image_ = std::move(image);
-                            self->update();
-                            self->updateGeometry();
-                            emit self->loaded();
-                          }),
+  pending_ = true;
+  startLogged(load(QPointer<RollPicture>(this), generation_, path_, kind_, key, limit, decodeWidth_ > 0),
               "camera picture");
+}
+
+QCoro::Task<void> RollPicture::load(QPointer<RollPicture> self, int generation, QString path, CameraKind kind,
+                                    QString key, int limit, bool byWidth) {
+  const auto wanted = [&self, generation] { return self && self->generation_ == generation; };
+  QString file = path;
+  if (kind == CameraKind::video) {
+    auto asking = videoLastFrame(path);
+    const std::optional<QString> frame = co_await std::move(asking);
+    if (!wanted()) co_return;
+    file = frame.value_or(QString());
+  }
+  QImage image;
+  if (!file.isEmpty()) {
+    auto decoding = onWorker([file, limit, byWidth] { return byWidth ? decodeAtWidth(file, limit) : decodeAtHeight(file, limit); });
+    image = co_await std::move(decoding);
+    if (!image.isNull()) decoded().insert(key, new QImage(image), std::max(1, int(image.sizeInBytes() / 1024)));
+  }
+  if (!wanted()) co_return;
+  // No picture: the symbol shows, also in place of an earlier item's picture.
+  self->image_ = image;
+  self->pending_ = false;
+  self->update();
+  self->updateGeometry();
+  if (!image.isNull()) emit self->loaded();
 }
 
 QRectF RollPicture::shownRect() const {

@@ -1,0 +1,321 @@
+#include "ui/camera_tile.h"
+
+#include "services/camera_roll.h"
+#include "services/media_facts.h"
+#include "ui/roll_picture.h"
+#include "ui/size_tag.h"
+
+#include "background.h"
+#include "kit_control.h"
+#include "theme_controller.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <optional>
+
+namespace kelvo {
+namespace {
+
+constexpr double kRadius = 8;
+constexpr int kFrame = 3;
+constexpr double kFrameRadius = 11;
+constexpr int kInsetSide = 44;
+constexpr int kInsetBorder = 2;
+constexpr int kInsetGap = 6;
+constexpr int kEdge = 4;
+
+void passMouseThrough(QWidget* widget) {
+  widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+  for (QWidget* child : widget->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+// A black box rounded at 8 with a white icon of 14 and, when given, a white
+// text of 12 beside it.
+class Badge final : public QWidget {
+ public:
+  Badge(const QString& icon, std::optional<QString> text, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("CameraBadge"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 1, 4, 1);
+    row->setSpacing(2);
+    auto* glyph = new QLabel(icon, this);
+    glyph->setObjectName(QStringLiteral("badgeIcon"));
+    styleGlyph(glyph, 14, Qt::white);
+    row->addWidget(glyph);
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("badgeText"));
+    QFont font = text_->font();
+    font.setPixelSize(12);
+    text_->setFont(font);
+    QPalette palette = text_->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    text_->setPalette(palette);
+    row->addWidget(text_);
+    setText(std::move(text));
+    passMouseThrough(this);
+  }
+
+  void setText(std::optional<QString> text) {
+    text_->setText(text.value_or(QString()));
+    text_->setVisible(text.has_value());
+    adjustSize();
+    if (QWidget* holder = parentWidget()) QCoreApplication::postEvent(holder, new QEvent(QEvent::LayoutRequest));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedShape(QRectF(rect()), 8), Qt::black);
+  }
+
+ private:
+  QLabel* text_;
+};
+
+QCoro::Task<void> showLength(QPointer<Badge> badge, QString path) {
+  auto asking = MediaFacts::instance().length(path);
+  const std::optional<MediaFacts::Length> length = co_await std::move(asking);
+  if (badge && length) badge->setText(lengthText(*length));
+}
+
+// A video's length: at once when it is known, else the play icon alone
+// while it is learnt (and for good when it cannot be).
+Badge* lengthBadge(const CameraEntry& entry, QWidget* parent) {
+  const QString path = entry.item().path();
+  const std::optional<MediaFacts::Length> known = MediaFacts::instance().knownLength(path);
+  auto* badge = new Badge(QStringLiteral("play_arrow"), known ? std::optional(lengthText(*known)) : std::nullopt, parent);
+  badge->setObjectName(QStringLiteral("lengthBadge"));
+  if (!known) startLogged(showLength(QPointer<Badge>(badge), path), "camera tile");
+  return badge;
+}
+
+// A name centred in at most two lines, the second ending in an ellipsis
+// when the name is longer.
+class NameLabel final : public QLabel {
+ public:
+  NameLabel(const QString& name, QWidget* parent) : QLabel(name, parent) {
+    setObjectName(QStringLiteral("name"));
+    const ThemeData& theme = themeOf(this);
+    styleLabel(this, theme.text.labelSmall, theme.scheme.onSurface);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  // The lines as drawn at `width`.
+  QStringList lines(int width) const {
+    QStringList shown;
+    QTextLayout layout(text(), font());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (shown.size() == 1) {  // the last line takes the rest, cut
+        shown << fontMetrics().elidedText(text().mid(line.textStart()), Qt::ElideRight, width);
+        break;
+      }
+      shown << text().mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return shown;
+  }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing(); }
+  QSize sizeHint() const override { return {width(), heightForWidth(std::max(1, width()))}; }
+  QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    int y = 0;
+    const int step = fontMetrics().lineSpacing();
+    for (const QString& line : lines(width())) {
+      painter.drawText(QRect(0, y, width(), step), Qt::AlignHCenter | Qt::AlignVCenter, line);
+      y += step;
+    }
+  }
+};
+
+// Reacts to taps and long presses over the whole tile, drawing the kit's
+// press layer in the tile's rounded shape while pressed.
+class PressArea final : public TapArea {
+ public:
+  PressArea(std::function<void()> onTap, std::function<void()> onLongPress, QWidget* parent)
+      : TapArea(parent), onLongPress_(std::move(onLongPress)) {
+    setObjectName(QStringLiteral("tilePress"));
+    setOnTap(std::move(onTap));
+    setInkShape([](const QRectF& box) { return roundedShape(box, kRadius); });
+    const bool reacts = hasCallback() || onLongPress_;
+    setEnabled(reacts);
+    setCursor(reacts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !reacts);
+    hold_.setSingleShot(true);
+    hold_.setInterval(CameraTile::kLongPressMs);
+    connect(&hold_, &QTimer::timeout, this, [this] {
+      held_ = true;
+      setDown(false);
+      if (onLongPress_) onLongPress_();
+    });
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    held_ = false;
+    TapArea::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && onLongPress_) hold_.start();
+  }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    TapArea::mouseMoveEvent(event);
+    if (!isDown()) hold_.stop();  // dragged off
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    hold_.stop();
+    if (held_) {
+      held_ = false;
+      event->accept();
+      return;
+    }
+    TapArea::mouseReleaseEvent(event);
+  }
+
+ private:
+  std::function<void()> onLongPress_;
+  QTimer hold_;
+  bool held_ = false;
+};
+
+// The plain tile: the picture, the size tag, a sound's name or a video's
+// length, and the press area over them.
+class PlainTile final : public QWidget {
+ public:
+  PlainTile(const CameraEntry& entry, std::function<void()> onTap, std::function<void()> onLongPress, QWidget* parent)
+      : QWidget(parent) {
+    setObjectName(QStringLiteral("tile"));
+    const CameraItem& item = entry.item();
+    picture_ = new RollPicture(item.path(), item.kind(), CameraTile::kDecodeWidth, kRadius, this);
+    picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tag_ = new SizeTag(entry, this);
+    tag_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (item.kind() == CameraKind::audio) name_ = new NameLabel(item.name(), this);
+    if (item.kind() == CameraKind::video) length_ = lengthBadge(entry, this);
+    press_ = new PressArea(std::move(onTap), std::move(onLongPress), this);
+    press_->setAccessibleName(item.name());
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) place();
+    return QWidget::event(event);
+  }
+  void resizeEvent(QResizeEvent*) override { place(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(roundedShape(QRectF(rect()), kRadius), themeOf(this).scheme.surfaceContainerHighest);
+  }
+
+ private:
+  void place() {
+    picture_->setGeometry(rect());
+    tag_->move(kEdge, kEdge);
+    if (name_) {
+      const int width = std::max(1, this->width() - 2 * kEdge);
+      const int height = name_->heightForWidth(width);
+      name_->setGeometry(kEdge, this->height() - kEdge - height, width, height);
+    }
+    if (length_) length_->move(kEdge, height() - kEdge - length_->height());
+    press_->setGeometry(rect());
+    press_->raise();
+  }
+
+  RollPicture* picture_;
+  QWidget* tag_;
+  NameLabel* name_ = nullptr;
+  Badge* length_ = nullptr;
+  PressArea* press_;
+};
+
+// The partner's picture in a circle with a white border.
+class Inset final : public QWidget {
+ public:
+  Inset(const CameraItem& partner, QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dualInset"));
+    setFixedSize(kInsetSide, kInsetSide);
+    const int inner = kInsetSide - 2 * kInsetBorder;
+    auto* picture = new RollPicture(partner.path(), partner.kind(), CameraTile::kInsetDecodeWidth, inner / 2.0, this);
+    picture->setGeometry(kInsetBorder, kInsetBorder, inner, inner);
+    passMouseThrough(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(pillShape(QRectF(rect())), Qt::white);  // a circle: the inset is square
+  }
+};
+
+}  // namespace
+
+QString lengthText(std::chrono::microseconds length) {
+  const long long seconds = std::max<long long>(0, std::chrono::duration_cast<std::chrono::seconds>(length).count());
+  const auto twoDigits = [](long long n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+  if (seconds < 3600) return QString::number(seconds / 60) + QLatin1Char(':') + twoDigits(seconds % 60);
+  return QString::number(seconds / 3600) + QLatin1Char(':') + twoDigits(seconds / 60 % 60) + QLatin1Char(':') +
+         twoDigits(seconds % 60);
+}
+
+CameraTile::CameraTile(CameraEntry entry, std::function<void()> onTap, std::function<void()> onLongPress,
+                       CameraRoll* roll, QWidget* parent)
+    : QWidget(parent), entry_(std::move(entry)) {
+  setObjectName(QStringLiteral("CameraTile"));
+  const CameraItem& item = entry_.item();
+  std::optional<CameraItem> partner;
+  if (item.side() == QStringLiteral("back")) partner = (roll ? *roll : CameraRoll::instance()).pairOf(item);
+  dual_ = partner.has_value();
+  tile_ = new PlainTile(entry_, std::move(onTap), std::move(onLongPress), this);
+  if (dual_) {
+    inset_ = new Inset(*partner, this);
+    badge_ = new Badge(QStringLiteral("switch_video"), QStringLiteral("DUAL"), this);
+    badge_->setObjectName(QStringLiteral("dualBadge"));
+  }
+  setAccessibleName(item.name());
+  connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
+}
+
+void CameraTile::resizeEvent(QResizeEvent*) {
+  if (!dual_) {
+    tile_->setGeometry(rect());
+    return;
+  }
+  tile_->setGeometry(rect().adjusted(kFrame, kFrame, -kFrame, -kFrame));
+  inset_->move(width() - kInsetGap - inset_->width(), height() - kInsetGap - inset_->height());
+  badge_->move(width() - kEdge - badge_->width(), kEdge);
+  inset_->raise();
+  badge_->raise();
+}
+
+void CameraTile::paintEvent(QPaintEvent*) {
+  if (!dual_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient gradient(0, 0, width(), 0);
+  gradient.setColorAt(0, QColor::fromRgba(0xFFFF66F5));
+  gradient.setColorAt(0.5, QColor::fromRgba(0xFF5F5BFF));
+  gradient.setColorAt(1, QColor::fromRgba(0xFF43A047));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(gradient);
+  painter.drawRoundedRect(QRectF(rect()), kFrameRadius, kFrameRadius);
+}
+
+}  // namespace kelvo

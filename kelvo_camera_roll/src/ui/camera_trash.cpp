@@ -1,0 +1,74 @@
+#include "ui/camera_trash.h"
+
+#include "services/camera_browse.h"
+#include "ui/camera_tile.h"
+
+#include "ui/media_viewer.h"
+
+#include "background.h"
+#include "navigator.h"
+#include "trash_row_icon.h"
+
+#include <QPointer>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+void closeViewer(const QPointer<Route>& viewer) {
+  if (!viewer || !viewer->isActive()) return;
+  if (Navigator* navigator = viewer->navigator()) navigator->removeRoute(viewer);
+}
+
+QCoro::Task<void> deleteThenClose(TrashPreviewActions actions, std::shared_ptr<QPointer<Route>> viewer) {
+  auto deleting = actions.deleteForever();
+  const bool deleted = co_await std::move(deleting);
+  if (deleted) closeViewer(*viewer);
+}
+
+}  // namespace
+
+std::optional<CameraItem> cameraTrashItem(const TrashRow& row) {
+  const auto& extra = row.entry.extra();
+  if (!extra || !extra->is_object()) return std::nullopt;
+  const auto found = extra->find("cameraItem");
+  if (found == extra->end() || !found->is_object()) return std::nullopt;
+  Json item = *found;  // a copy, with the path where the file lies now
+  item["path"] = toJson(row.entry.bin());
+  return CameraItem::fromJson(item);
+}
+
+QWidget* cameraTrashPicture(QWidget* context, const TrashRow& row) {
+  if (const auto item = cameraTrashItem(row)) return new CameraTile(CameraEntry::roll(*item));
+  return trashRowPicture(context, row);
+}
+
+QCoro::Task<void> previewCameraTrash(QWidget* context, TrashRow row, TrashPreviewActions actions) {
+  const auto item = cameraTrashItem(row);
+  if (!item || !context) co_return;
+  Navigator* navigator = Navigator::of(context);
+  if (!navigator) co_return;
+  auto viewer = std::make_shared<QPointer<Route>>();
+  MediaViewerOptions options;
+  options.controls = false;
+  options.actions = {
+      {QStringLiteral("restore_from_trash"), QStringLiteral("Put back"),
+       [viewer, actions] {
+         closeViewer(*viewer);
+         startLogged(actions.putBack(), "trash");
+       }},
+      {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"),
+       [viewer, actions] { startLogged(deleteThenClose(actions, viewer), "trash"); }},
+  };
+  ViewableMedia media;
+  media.path = item->path();
+  media.isVideo = item->kind() != CameraKind::photo;
+  media.name = item->name();
+  media.mime = item->mime();
+  auto opening = MediaViewerPage::open(context, {media}, options);
+  *viewer = navigator->current();  // the viewer's route, pushed by open
+  co_await std::move(opening);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,228 @@
+// The gallery tile with real widgets offscreen over real files: photos
+// written by Qt, clips made with FFmpeg, lengths and last frames through
+// the real media service.
+#include "ui/camera_tile.h"
+#include "ui/roll_picture.h"
+
+#include "services/media_facts.h"
+
+#include "roll_test_support.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::MediaRollTest;
+using testing::run;
+using testing::storedItem;
+using testing::waitUntil;
+using testing::writeFile;
+
+QString writePhoto(const QString& path, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(QColor(40, 120, 200));
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  EXPECT_TRUE(image.save(path, "JPEG"));
+  return path;
+}
+
+CameraItem itemOf(const QString& path, CameraKind kind) {
+  return CameraItem(path, lastComponent(path), QString(), kind, 1'700'000'000'000'000);
+}
+
+class CameraTileTest : public MediaRollTest {
+ protected:
+  CameraTileTest() { window.resize(400, 400); }
+
+  // A tile of `item`, 140 square, shown.
+  CameraTile* show(const CameraItem& item, std::function<void()> onTap = {}, std::function<void()> onLongPress = {}) {
+    auto* tile = new CameraTile(CameraEntry::roll(item), std::move(onTap), std::move(onLongPress), roll.get(), &window);
+    tile->setGeometry(0, 0, 140, 140);
+    window.show();
+    tile->show();
+    return tile;
+  }
+  // The pointer at `at` of the window, delivered to the widget there as the
+  // window system would.
+  void press(QTest::MouseAction action, QPoint at) {
+    QWidget* target = window.childAt(at);
+    ASSERT_TRUE(target);
+    QTest::mouseEvent(action, target, Qt::LeftButton, {}, target->mapFrom(&window, at));
+  }
+  // The tile's own picture (not the inset's).
+  static RollPicture* pictureOf(CameraTile* tile) {
+    return tile->findChild<QWidget*>(QStringLiteral("tile"))->findChild<RollPicture*>(QString(), Qt::FindDirectChildrenOnly);
+  }
+  static QLabel* label(QWidget* within, const char* name) { return within->findChild<QLabel*>(QLatin1String(name)); }
+  // The text of a badge, or nothing when it shows its icon alone.
+  static std::optional<QString> badgeText(QWidget* badge) {
+    QLabel* text = label(badge, "badgeText");
+    if (!text->isVisibleTo(badge)) return std::nullopt;
+    return text->text();
+  }
+
+  QWidget window;
+};
+
+TEST(CameraTileLength, WholeSecondsUnderAnHourAsMinutesFromAnHourWithHours) {
+  const std::vector<std::pair<std::chrono::microseconds, const char*>> cases{
+      {0s, "0:00"},
+      {4min + 5s + 999ms, "4:05"},
+      {59min + 59s + 900ms, "59:59"},
+      {1h, "1:00:00"},
+      {1h + 2min + 3s, "1:02:03"},
+      {12h + 30s, "12:00:30"},
+  };
+  for (const auto& [length, text] : cases) EXPECT_EQ(lengthText(length), QLatin1String(text)) << text;
+}
+
+TEST_F(CameraTileTest, AVideoShowsItsLastFrameAndItsLengthOnceKnownAtOnce) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .sound = false});
+  CameraTile* first = show(itemOf(clip, CameraKind::video));
+  auto* badge = first->findChild<QWidget*>(QStringLiteral("lengthBadge"));
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(label(badge, "badgeIcon")->text(), "play_arrow");
+  EXPECT_FALSE(badgeText(badge));  // asked for, not known yet
+  EXPECT_TRUE(pictureOf(first)->image().isNull());
+  ASSERT_TRUE(waitUntil([&] { return badgeText(badge).has_value(); }));
+  EXPECT_EQ(badgeText(badge), "0:02");
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(first)->pending(); }));
+  EXPECT_EQ(pictureOf(first)->image().width(), 300);  // the media service's frame, decoded 300 wide
+  EXPECT_EQ(badge->geometry().bottomLeft(), QPoint(4, 140 - 4 - 1));
+
+  // Another tile of the same video: the length at once.
+  CameraTile* second = show(itemOf(clip, CameraKind::video));
+  EXPECT_EQ(badgeText(second->findChild<QWidget*>(QStringLiteral("lengthBadge"))), "0:02");
+  EXPECT_FALSE(first->dual());
+}
+
+TEST_F(CameraTileTest, AVideoThatCannotBeReadShowsThePlayIconAloneAndThePlaceholder) {
+  const QString broken = writeFile(scratch.file(QStringLiteral("broken.mp4")), "not a video");
+  CameraTile* tile = show(itemOf(broken, CameraKind::video));
+  EXPECT_FALSE(run(MediaFacts::instance().length(broken)));
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(tile)->pending(); }));
+  waitUntil([] { return false; }, 100ms);  // the tile's own question settles too
+  EXPECT_TRUE(pictureOf(tile)->image().isNull());
+  EXPECT_EQ(RollPicture::glyphOf(CameraKind::video), "videocam");
+  auto* badge = tile->findChild<QWidget*>(QStringLiteral("lengthBadge"));
+  EXPECT_TRUE(badge->isVisibleTo(tile));
+  EXPECT_FALSE(badgeText(badge));
+}
+
+TEST_F(CameraTileTest, TheBackHalfOfAPairShowsItsFrontHalfUntilTheFrontIsTrashed) {
+  const QString back = writePhoto(inCamera(QStringLiteral("Kelvo back.jpg")), {1200, 900});
+  const QString front = writePhoto(inCamera(QStringLiteral("Kelvo front.jpg")), {300, 400});
+  storeRoll(Json::array({storedItem(back, "photo", "2024-05-01T10:00:00.000Z", {{"pairId", "p1"}, {"side", "back"}}),
+                         storedItem(front, "photo", "2024-05-01T10:00:00.001Z", {{"pairId", "p1"}, {"side", "front"}})}));
+  CameraRoll& made = loadedRoll();
+  ASSERT_EQ(items().size(), 2u);
+  const bool backFirst = items()[0].side() == QStringLiteral("back");
+  const CameraItem backItem = items()[backFirst ? 0 : 1];
+  const CameraItem frontItem = items()[backFirst ? 1 : 0];
+  ASSERT_EQ(backItem.side(), "back");
+
+  int taps = 0;
+  CameraTile* tile = show(backItem, [&taps] { ++taps; });
+  EXPECT_TRUE(tile->dual());
+  EXPECT_TRUE(pictureOf(tile)->pending());  // decoded off the application thread
+  auto* inset = tile->findChild<QWidget*>(QStringLiteral("dualInset"));
+  auto* badge = tile->findChild<QWidget*>(QStringLiteral("dualBadge"));
+  ASSERT_TRUE(inset && badge);
+  EXPECT_EQ(inset->geometry(), QRect(140 - 6 - 44, 140 - 6 - 44, 44, 44));
+  EXPECT_EQ(badge->geometry().topRight(), QPoint(140 - 4 - 1, 4));
+  EXPECT_EQ(badgeText(badge), "DUAL");
+  EXPECT_EQ(label(badge, "badgeIcon")->text(), "switch_video");
+  EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("tile"))->geometry(), QRect(3, 3, 134, 134));
+  auto* insetPicture = inset->findChild<RollPicture*>();
+  ASSERT_TRUE(waitUntil([&] { return !insetPicture->pending() && !pictureOf(tile)->pending(); }));
+  EXPECT_EQ(insetPicture->image().size(), QSize(120, 160));     // the front half, 120 wide
+  EXPECT_EQ(pictureOf(tile)->image().size(), QSize(300, 225));  // the back half, 300 wide
+  // The inset and the badge let taps through to the tile.
+  press(QTest::MouseClick, inset->geometry().center());
+  press(QTest::MouseClick, badge->geometry().center());
+  EXPECT_EQ(taps, 2);
+
+  EXPECT_FALSE(show(frontItem)->dual());
+  ASSERT_TRUE(run(made.trash(frontItem)));
+  CameraTile* alone = show(backItem);
+  EXPECT_FALSE(alone->dual());
+  EXPECT_FALSE(alone->findChild<QWidget*>(QStringLiteral("dualInset")));
+  EXPECT_EQ(alone->findChild<QWidget*>(QStringLiteral("tile"))->geometry(), QRect(0, 0, 140, 140));
+}
+
+TEST_F(CameraTileTest, TheSizeTagShowsTheSizeAndAnUnreadableSizeShowsNone) {
+  const QString photo = writePhoto(scratch.file(QStringLiteral("photo.jpg")), {64, 48});
+  CameraTile* tile = show(itemOf(photo, CameraKind::photo));
+  auto* tag = tile->findChild<QLabel*>(QStringLiteral("SizeTag"));
+  ASSERT_TRUE(tag);
+  EXPECT_TRUE(tag->isVisibleTo(tile));
+  EXPECT_EQ(tag->text(), formatBytes(QFileInfo(photo).size()));
+  EXPECT_EQ(tag->pos(), QPoint(4, 4));
+  EXPECT_FALSE(tile->findChild<QWidget*>(QStringLiteral("lengthBadge")));
+
+  CameraTile* gone = show(itemOf(scratch.file(QStringLiteral("gone.jpg")), CameraKind::photo));
+  EXPECT_FALSE(gone->findChild<QLabel*>(QStringLiteral("SizeTag"))->isVisibleTo(gone));
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(gone)->pending(); }));
+  EXPECT_TRUE(pictureOf(gone)->image().isNull());
+}
+
+TEST_F(CameraTileTest, ASoundShowsTheWaveformPlaceholderWithItsNameInAtMostTwoLines) {
+  const QString sound = writeFile(scratch.file(QStringLiteral("Birds.m4a")), "sound");
+  CameraTile* tile = show(itemOf(sound, CameraKind::audio));
+  EXPECT_FALSE(pictureOf(tile)->pending());
+  EXPECT_TRUE(pictureOf(tile)->image().isNull());
+  EXPECT_EQ(RollPicture::glyphOf(CameraKind::audio), "graphic_eq");
+  QLabel* name = label(tile, "name");
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->text(), "Birds.m4a");
+  EXPECT_EQ(name->geometry().bottom(), 140 - 4 - 1);
+  EXPECT_EQ(name->height(), name->fontMetrics().lineSpacing());
+  EXPECT_FALSE(tile->findChild<QWidget*>(QStringLiteral("lengthBadge")));
+
+  const QString longName = scratch.file(QStringLiteral("A recording of the morning birds in the garden by the lake.m4a"));
+  QLabel* cut = label(show(itemOf(writeFile(longName, "sound"), CameraKind::audio)), "name");
+  EXPECT_EQ(cut->height(), 2 * cut->fontMetrics().lineSpacing());
+}
+
+TEST_F(CameraTileTest, ATapAndALongPressCallBackAndATileWithoutThemIgnoresThePointer) {
+  const QString photo = writePhoto(scratch.file(QStringLiteral("photo.jpg")), {64, 48});
+  int taps = 0;
+  int holds = 0;
+  CameraTile* tile = show(itemOf(photo, CameraKind::photo), [&taps] { ++taps; }, [&holds] { ++holds; });
+  press(QTest::MouseClick, QPoint(70, 70));
+  EXPECT_EQ(taps, 1);
+  press(QTest::MousePress, QPoint(70, 70));
+  waitUntil([] { return false; }, std::chrono::milliseconds(CameraTile::kLongPressMs + 150));
+  press(QTest::MouseRelease, QPoint(70, 70));
+  EXPECT_EQ(holds, 1);
+  EXPECT_EQ(taps, 1);
+  EXPECT_TRUE(tile->findChild<QWidget*>(QStringLiteral("tilePress"))->isEnabled());
+
+  CameraTile* still = show(itemOf(photo, CameraKind::photo));
+  EXPECT_TRUE(still->findChild<QWidget*>(QStringLiteral("tilePress"))->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(CameraTileTest, APictureGivenAnotherItemKeepsTheOldOneUntilTheNewOneComes) {
+  const QString wide = writePhoto(scratch.file(QStringLiteral("wide.jpg")), {1200, 900});
+  const QString tall = writePhoto(scratch.file(QStringLiteral("tall.jpg")), {200, 400});
+  auto* picture = new RollPicture(wide, CameraKind::photo, 300, 8, &window);
+  picture->setGeometry(0, 0, 100, 100);
+  window.show();
+  picture->show();
+  ASSERT_TRUE(waitUntil([&] { return !picture->pending(); }));
+  EXPECT_EQ(picture->image().size(), QSize(300, 225));
+  picture->setSource(tall, CameraKind::photo);
+  EXPECT_TRUE(picture->pending());
+  EXPECT_EQ(picture->image().size(), QSize(300, 225));
+  ASSERT_TRUE(waitUntil([&] { return !picture->pending(); }));
+  EXPECT_EQ(picture->image().size(), QSize(200, 400));
+  picture->setSource(scratch.file(QStringLiteral("Birds.m4a")), CameraKind::audio);
+  EXPECT_TRUE(picture->image().isNull());
+}
+
+}  // namespace
+}  // namespace kelvo

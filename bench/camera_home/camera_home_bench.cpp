@@ -12,23 +12,18 @@
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 
+#include "bench_support.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "preferences.h"
-#include "theme.h"
-#include "theme_controller.h"
 
-#include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -37,31 +32,14 @@ namespace {
 
 constexpr int kItems = 10'000;
 
-QTemporaryDir& home() {
-  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvo-home-bench-XXXXXX"));
-  return dir;
-}
-
-QString cameraFolder() { return home().path() + QStringLiteral("/Pictures/Kelvo Norra"); }
-
 const QString& storedRoll() {
   static const QString text = [] {
-    QDir().mkpath(cameraFolder());
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    QPainter painter(&photo);
-    QLinearGradient shade(0, 0, 1600, 1200);
-    shade.setColorAt(0, QColor(30, 90, 160));
-    shade.setColorAt(1, QColor(220, 170, 60));
-    painter.fillRect(photo.rect(), shade);
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 90);
+    QDir().mkpath(bench::cameraFolder());
+    const QByteArray& bytes = bench::photoJpeg();
     Json list = Json::array();
     const std::int64_t base = 1'700'000'000'000;
     for (int i = 0; i < kItems; ++i) {
-      const QString path = cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+      const QString path = bench::cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
       QFile file(path);
       file.open(QIODevice::WriteOnly);
       file.write(bytes);
@@ -92,7 +70,7 @@ struct Figures {
 };
 
 Figures run() {
-  const QString storeFile = home().path() + QStringLiteral("/preferences.json");
+  const QString storeFile = bench::home() + QStringLiteral("/preferences.json");
   QFile::remove(storeFile);
   {
     Preferences seed(storeFile);
@@ -102,7 +80,7 @@ Figures run() {
   }
   Preferences store(storeFile);
   CameraSettings settings(store);
-  CameraRoll roll(store, settings, home().path() + QStringLiteral("/support"));
+  CameraRoll roll(store, settings, bench::home() + QStringLiteral("/support"));
 
   QWidget root;
   root.resize(1280, 720);
@@ -159,15 +137,4 @@ BENCHMARK(firstScreenOfCards)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 }  // namespace
 }  // namespace kelvo
 
-int main(int argc, char** argv) {
-  qputenv("HOME", kelvo::home().path().toUtf8());
-  qputenv("XDG_DATA_HOME", (kelvo::home().path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", (kelvo::home().path() + QStringLiteral("/.config")).toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  kelvo::ThemeController::instance().setThemes(kelvo::AppTheme::light(), kelvo::AppTheme::dark());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kelvo::bench::runBenchmarks(argc, argv, kelvo::bench::Needs::widgets); }

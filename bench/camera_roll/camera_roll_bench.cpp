@@ -4,6 +4,7 @@
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 
+#include "bench_support.h"
 #include "preferences.h"
 
 #include <QCoreApplication>
@@ -11,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,21 +22,14 @@ namespace {
 
 constexpr int kItems = 10'000;
 
-QTemporaryDir& home() {
-  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvo-roll-bench-XXXXXX"));
-  return dir;
-}
-
-QString cameraFolder() { return home().path() + QStringLiteral("/Pictures/Kelvo Norra"); }
-
 // The files, and the stored roll that lists them all.
 const QString& storedRoll() {
   static const QString text = [] {
-    QDir().mkpath(cameraFolder());
+    QDir().mkpath(bench::cameraFolder());
     Json list = Json::array();
     const std::int64_t base = 1'700'000'000'000;
     for (int i = 0; i < kItems; ++i) {
-      const QString path = cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
+      const QString path = bench::cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
       QFile file(path);
       file.open(QIODevice::WriteOnly);
       file.write("x");
@@ -60,7 +53,7 @@ QCoro::Task<void> loadRoll(CameraRoll* roll, bool* done) {
 
 // One load in a fresh store; answers (first items shown, load done) in ms.
 std::pair<double, double> timedLoad(bool withStoredRoll) {
-  const QString storeFile = home().path() + QStringLiteral("/preferences.json");
+  const QString storeFile = bench::home() + QStringLiteral("/preferences.json");
   QFile::remove(storeFile);
   {
     Preferences seed(storeFile);
@@ -68,7 +61,7 @@ std::pair<double, double> timedLoad(bool withStoredRoll) {
   }
   auto store = std::make_unique<Preferences>(storeFile);
   auto settings = std::make_unique<CameraSettings>(*store);
-  CameraRoll roll(*store, *settings, home().path() + QStringLiteral("/support"));
+  CameraRoll roll(*store, *settings, bench::home() + QStringLiteral("/support"));
   QElapsedTimer clock;
   double firstShown = -1;
   QObject::connect(&roll, &CameraRoll::changed, [&] {
@@ -107,13 +100,4 @@ BENCHMARK(loadAndRescan)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMill
 }  // namespace
 }  // namespace kelvo
 
-int main(int argc, char** argv) {
-  qputenv("HOME", kelvo::home().path().toUtf8());
-  qputenv("XDG_DATA_HOME", (kelvo::home().path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", (kelvo::home().path() + QStringLiteral("/.config")).toUtf8());
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kelvo::bench::runBenchmarks(argc, argv, kelvo::bench::Needs::core); }

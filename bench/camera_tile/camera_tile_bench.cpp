@@ -9,19 +9,14 @@
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 
+#include "bench_support.h"
 #include "preferences.h"
-#include "theme.h"
-#include "theme_controller.h"
 
-#include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -35,39 +30,16 @@ constexpr int kTiles = 200;
 constexpr int kSide = 120;
 constexpr int kColumns = 10;
 
-QTemporaryDir& home() {
-  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvo-tile-bench-XXXXXX"));
-  return dir;
-}
-
-const QByteArray& photoBytes() {
-  static const QByteArray bytes = [] {
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    QPainter painter(&photo);
-    QLinearGradient shade(0, 0, 1600, 1200);
-    shade.setColorAt(0, QColor(30, 90, 160));
-    shade.setColorAt(1, QColor(220, 170, 60));
-    painter.fillRect(photo.rect(), shade);
-    painter.end();
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 90);
-    return data;
-  }();
-  return bytes;
-}
-
 // The items of one round, each at a file of its own.
 std::vector<CameraItem> roundItems(int round) {
-  const QString folder = home().path() + QStringLiteral("/photos/%1").arg(round);
+  const QString folder = bench::home() + QStringLiteral("/photos/%1").arg(round);
   QDir().mkpath(folder);
   std::vector<CameraItem> items;
   for (int i = 0; i < kTiles; ++i) {
     const QString path = folder + QStringLiteral("/Kelvo %1.jpg").arg(i, 3, 10, QLatin1Char('0'));
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write(photoBytes());
+    file.write(bench::photoJpeg());
     items.emplace_back(path, lastComponent(path), QStringLiteral("image/jpeg"), CameraKind::photo,
                        (1'700'000'000'000LL + i) * 1000);
   }
@@ -82,10 +54,10 @@ bool allShown(const std::vector<CameraTile*>& tiles) {
 }
 
 void gridOfTiles(benchmark::State& state) {
-  (void)photoBytes();
-  Preferences store(home().path() + QStringLiteral("/preferences.json"));
+  (void)bench::photoJpeg();
+  Preferences store(bench::home() + QStringLiteral("/preferences.json"));
   CameraSettings settings(store);
-  CameraRoll roll(store, settings, home().path() + QStringLiteral("/support"));
+  CameraRoll roll(store, settings, bench::home() + QStringLiteral("/support"));
   double firstFrame = 0;
   double allPictures = 0;
   int round = 0;
@@ -122,15 +94,4 @@ BENCHMARK(gridOfTiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteratio
 }  // namespace
 }  // namespace kelvo
 
-int main(int argc, char** argv) {
-  qputenv("HOME", kelvo::home().path().toUtf8());
-  qputenv("XDG_DATA_HOME", (kelvo::home().path() + QStringLiteral("/.local/share")).toUtf8());
-  qputenv("XDG_CONFIG_HOME", (kelvo::home().path() + QStringLiteral("/.config")).toUtf8());
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication application(argc, argv);
-  kelvo::ThemeController::instance().setThemes(kelvo::AppTheme::light(), kelvo::AppTheme::dark());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return kelvo::bench::runBenchmarks(argc, argv, kelvo::bench::Needs::widgets); }

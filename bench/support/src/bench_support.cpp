@@ -1,0 +1,67 @@
+#include "bench_support.h"
+
+#include "theme.h"
+#include "theme_controller.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace kelvo::bench {
+namespace {
+
+QTemporaryDir& homeFolder() {
+  static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/kelvo-bench-XXXXXX"));
+  return dir;
+}
+
+}  // namespace
+
+QString home() { return homeFolder().path(); }
+
+QString cameraFolder() { return home() + QStringLiteral("/Pictures/Kelvo Norra"); }
+
+const QByteArray& photoJpeg() {
+  static const QByteArray bytes = [] {
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    QPainter painter(&photo);
+    QLinearGradient shade(0, 0, 1600, 1200);
+    shade.setColorAt(0, QColor(30, 90, 160));
+    shade.setColorAt(1, QColor(220, 170, 60));
+    painter.fillRect(photo.rect(), shade);
+    painter.end();
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 90);
+    return data;
+  }();
+  return bytes;
+}
+
+int runBenchmarks(int argc, char** argv, Needs needs) {
+  qputenv("HOME", home().toUtf8());
+  qputenv("XDG_DATA_HOME", (home() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home() + QStringLiteral("/.config")).toUtf8());
+  std::unique_ptr<QCoreApplication> application;
+  if (needs == Needs::widgets) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    application = std::make_unique<QApplication>(argc, argv);
+    ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
+  } else {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+}  // namespace kelvo::bench

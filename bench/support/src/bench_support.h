@@ -1,0 +1,27 @@
+// What the benchmark programs share: a temporary home of their own (made
+// once per process; HOME and the XDG folders point into it), a large test
+// photo, and the entry that runs the registered benchmarks.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace kelvo::bench {
+
+// The temporary home of this run, removed at its end.
+QString home();
+
+// The camera folder under that home.
+QString cameraFolder();
+
+// A 1600 x 1200 JPEG photo (a soft gradient), made once.
+const QByteArray& photoJpeg();
+
+enum class Needs { core, widgets };
+
+// Points HOME and the XDG folders at home(), makes the application object
+// (offscreen widgets with the app's themes for Needs::widgets) and runs
+// the registered benchmarks; the program's answer.
+int runBenchmarks(int argc, char** argv, Needs needs);
+
+}  // namespace kelvo::bench

@@ -26,19 +26,12 @@ namespace kelvo {
 namespace {
 
 using testing::run;
+using testing::shownButton;
 using testing::waitUntil;
 
 CameraService* realCameras() {
   static CameraService* cameras = camera::makeCameraService().release();
   return cameras;
-}
-
-QPushButton* shownButton(const QString& text) {
-  for (QWidget* widget : QApplication::allWidgets()) {
-    auto* button = qobject_cast<QPushButton*>(widget);
-    if (button && button->isVisible() && button->isEnabled() && button->text() == text) return button;
-  }
-  return nullptr;
 }
 
 class CaptureHandOverTest : public ::testing::Test {
@@ -108,8 +101,8 @@ TEST_F(CaptureHandOverTest, APhotoTakenIsInTheRollAndAKeptVideoToo) {
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
   waitUntil([] { return false; }, std::chrono::milliseconds(1200));
   page->tapShutter();
-  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
-  QTest::mouseClick(shownButton("Save"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save", true) != nullptr; }));
+  QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return roll->items()->size() == 2; }, std::chrono::seconds(20)));
   EXPECT_EQ(roll->items()->front().kind(), CameraKind::video);
   EXPECT_EQ(window->depth(), 1u);

@@ -31,6 +31,7 @@
 namespace kelvo {
 namespace {
 
+using testing::shownButton;
 using testing::waitUntil;
 
 // The real service, made once and never freed: screens dispose their
@@ -68,14 +69,6 @@ QCoro::Task<void> capture(const QWidget* context, CaptureOptions options, Captur
   auto capturing = captureWithCamera(context, std::move(options));
   out->answer = co_await std::move(capturing);
   out->done = true;
-}
-
-QPushButton* shownButton(const QString& text) {
-  for (QWidget* widget : QApplication::allWidgets()) {
-    auto* button = qobject_cast<QPushButton*>(widget);
-    if (button && button->isVisible() && button->text() == text) return button;
-  }
-  return nullptr;
 }
 
 bool clickWhenShown(const QString& text) {

@@ -14,6 +14,7 @@
 namespace kelvo {
 namespace {
 
+using testing::shownButton;
 using testing::waitUntil;
 
 struct Asked {
@@ -25,14 +26,6 @@ QCoro::Task<void> ask(const QWidget* context, bool canDiscard, Asked* out) {
   auto asking = askStopRecording(context, canDiscard);
   out->choice = co_await std::move(asking);
   out->done = true;
-}
-
-QPushButton* shownButton(const QString& text) {
-  for (QWidget* widget : QApplication::allWidgets()) {
-    auto* button = qobject_cast<QPushButton*>(widget);
-    if (button && button->isVisible() && button->text() == text) return button;
-  }
-  return nullptr;
 }
 
 TEST(StopDialog, AnswersItsButtonsAndKeepsRecordingWhenDismissed) {

@@ -1,8 +1,18 @@
 #include "test_support.h"
 
+#include <QApplication>
+
 #include <QThread>
 
 namespace kelvo::testing {
+
+QPushButton* shownButton(const QString& text, bool enabled) {
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* button = qobject_cast<QPushButton*>(widget);
+    if (button && button->isVisible() && (!enabled || button->isEnabled()) && button->text() == text) return button;
+  }
+  return nullptr;
+}
 
 QString homeFolder() { return qEnvironmentVariable("HOME"); }
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -21,6 +22,10 @@ namespace kelvo::testing {
 // The temporary HOME of this test program (XDG_DATA_HOME, XDG_CONFIG_HOME
 // and TMPDIR lie inside it).
 QString homeFolder();
+
+// The visible push button showing `text` in any window, or none; with
+// `enabled`, only an enabled one.
+QPushButton* shownButton(const QString& text, bool enabled = false);
 
 // Turns the event loop until `condition` holds or the time is up.
 bool waitUntil(const std::function<bool()>& condition,

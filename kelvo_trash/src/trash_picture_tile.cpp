@@ -5,7 +5,6 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,11 +38,11 @@ void shadowed(QWidget* widget) {
 
 TrashPictureTile::TrashPictureTile(TrashRow row, QWidget* picture, bool ticked, std::function<void()> onTick,
                                    std::function<void()> onTap, std::function<void()> onLongPress, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), picture_(picture), ticked_(ticked), onTap_(std::move(onTap)),
-      onLongPress_(std::move(onLongPress)) {
+    : TapArea(parent), row_(std::move(row)), picture_(picture), ticked_(ticked) {
   setAccessibleName(row_.name + QStringLiteral(", goes ") + row_.goesIn());
   setAccessibleDescription(ticked_ ? QStringLiteral("selected") : QString());
-  setCursor(Qt::PointingHandCursor);
+  setOnTap(std::move(onTap));
+  setOnLongPress(std::move(onLongPress));
   picture_->setParent(this);
   picture_->setAttribute(Qt::WA_TransparentForMouseEvents);
   wash_ = new Wash(this);
@@ -70,13 +69,6 @@ TrashPictureTile::TrashPictureTile(TrashRow row, QWidget* picture, bool ticked, 
   connect(tick_, &QAbstractButton::clicked, this, [onTick = std::move(onTick)] {
     if (onTick) onTick();
   });
-
-  hold_.setSingleShot(true);
-  hold_.setInterval(kLongPressMs);
-  connect(&hold_, &QTimer::timeout, this, [this] {
-    held_ = true;
-    if (onLongPress_) onLongPress_();
-  });
 }
 
 QString TrashPictureTile::badgeText() const { return QStringLiteral("goes ") + row_.goesIn(); }
@@ -89,21 +81,6 @@ void TrashPictureTile::resizeEvent(QResizeEvent*) {
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(rect()), kRadius, kRadius);
   setMask(QRegion(rounded.toFillPolygon().toPolygon()));
-}
-
-void TrashPictureTile::paintEvent(QPaintEvent*) {}
-
-void TrashPictureTile::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  held_ = false;
-  hold_.start();
-}
-
-void TrashPictureTile::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const bool wasHeld = held_ || !hold_.isActive();
-  hold_.stop();
-  if (!wasHeld && rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
 }  // namespace kelvo

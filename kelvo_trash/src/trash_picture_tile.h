@@ -5,7 +5,8 @@
 
 #include "trash_row.h"
 
-#include <QTimer>
+#include "kit_control.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +15,7 @@ namespace kelvo {
 
 class IconButton;
 
-class TrashPictureTile final : public QWidget {
+class TrashPictureTile final : public TapArea {
   Q_OBJECT
  public:
   TrashPictureTile(TrashRow row, QWidget* picture, bool ticked, std::function<void()> onTick,
@@ -25,13 +26,10 @@ class TrashPictureTile final : public QWidget {
   IconButton* tickButton() const { return tick_; }
   QString badgeText() const;
 
-  static constexpr int kLongPressMs = 500;
+  static constexpr int kLongPressMs = TapArea::kLongPressMs;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   TrashRow row_;
@@ -40,10 +38,6 @@ class TrashPictureTile final : public QWidget {
   QWidget* badge_;
   IconButton* tick_;
   bool ticked_;
-  std::function<void()> onTap_;
-  std::function<void()> onLongPress_;
-  QTimer hold_;
-  bool held_ = false;
 };
 
 }  // namespace kelvo

@@ -1,5 +1,8 @@
 #include "kit_control.h"
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+
 #include "kit_paint.h"
 #include "theme_controller.h"
 
@@ -25,8 +28,57 @@ TapArea::TapArea(QWidget* parent) : QAbstractButton(parent) {
 
 void TapArea::setOnTap(std::function<void()> onTap) {
   onTap_ = std::move(onTap);
-  setEnabled(static_cast<bool>(onTap_));
-  setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+  react();
+}
+
+void TapArea::setOnLongPress(std::function<void()> onLongPress) {
+  onLongPress_ = std::move(onLongPress);
+  if (onLongPress_ && !hold_) {
+    hold_ = new QTimer(this);
+    hold_->setSingleShot(true);
+    hold_->setInterval(kLongPressMs);
+    connect(hold_, &QTimer::timeout, this, [this] {
+      held_ = true;
+      setDown(false);
+      if (onLongPress_) onLongPress_();
+    });
+  }
+  react();
+}
+
+void TapArea::react() {
+  const bool reacts = onTap_ || onLongPress_;
+  setEnabled(reacts);
+  setCursor(reacts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TapArea::mousePressEvent(QMouseEvent* event) {
+  held_ = false;
+  QAbstractButton::mousePressEvent(event);
+  if (hold_ && onLongPress_ && event->button() == Qt::LeftButton) hold_->start();
+}
+
+void TapArea::mouseMoveEvent(QMouseEvent* event) {
+  QAbstractButton::mouseMoveEvent(event);
+  if (hold_ && !isDown()) hold_->stop();  // dragged off
+}
+
+void TapArea::mouseReleaseEvent(QMouseEvent* event) {
+  if (hold_) hold_->stop();
+  if (held_) {
+    // A long press is not also a tap.
+    held_ = false;
+    setDown(false);
+    event->accept();
+    return;
+  }
+  QAbstractButton::mouseReleaseEvent(event);
+}
+
+void TapArea::contextMenuEvent(QContextMenuEvent* event) {
+  if (!onLongPress_) return QAbstractButton::contextMenuEvent(event);
+  event->accept();
+  onLongPress_();
 }
 
 void TapArea::paintEvent(QPaintEvent*) {

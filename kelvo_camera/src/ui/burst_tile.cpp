@@ -5,10 +5,8 @@
 #include "background.h"
 #include "worker.h"
 
-#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -31,19 +29,10 @@ QImage decodeCover(const QString& path) {
 
 BurstTile::BurstTile(BurstArchiveEntry entry, std::function<void()> onOpen, std::function<void()> onHold,
                      QWidget* parent)
-    : QAbstractButton(parent), entry_(std::move(entry)), onHold_(std::move(onHold)) {
+    : TapArea(parent), entry_(std::move(entry)) {
   setAccessibleName(badge());
-  setCursor(Qt::PointingHandCursor);
-  hold_.setSingleShot(true);
-  hold_.setInterval(kHoldMs);
-  connect(&hold_, &QTimer::timeout, this, [this] {
-    held_ = true;
-    setDown(false);
-    if (onHold_) onHold_();
-  });
-  connect(this, &QAbstractButton::clicked, this, [onOpen = std::move(onOpen)] {
-    if (onOpen) onOpen();
-  });
+  setOnTap(std::move(onOpen));
+  setOnLongPress(std::move(onHold));
   startLogged(loadCover(QPointer<BurstTile>(this), entry_.cover()), "bursts");
 }
 
@@ -56,29 +45,6 @@ QCoro::Task<void> BurstTile::loadCover(QPointer<BurstTile> tile, QString path) {
 }
 
 QString BurstTile::badge() const { return burstBadgeText(entry_.count()); }
-
-void BurstTile::mousePressEvent(QMouseEvent* event) {
-  held_ = false;
-  if (event->button() == Qt::LeftButton) hold_.start();
-  QAbstractButton::mousePressEvent(event);
-}
-
-void BurstTile::mouseReleaseEvent(QMouseEvent* event) {
-  hold_.stop();
-  if (held_) {
-    // A hold is not also a tap.
-    held_ = false;
-    setDown(false);
-    event->accept();
-    return;
-  }
-  QAbstractButton::mouseReleaseEvent(event);
-}
-
-void BurstTile::contextMenuEvent(QContextMenuEvent* event) {
-  event->accept();
-  if (onHold_) onHold_();
-}
 
 void BurstTile::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -6,10 +6,10 @@
 
 #include "services/burst_archive.h"
 
-#include <QAbstractButton>
+#include "kit_control.h"
+
 #include <QImage>
 #include <QPointer>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,7 +17,7 @@
 
 namespace kelvo {
 
-class BurstTile final : public QAbstractButton {
+class BurstTile final : public TapArea {
   Q_OBJECT
  public:
   BurstTile(BurstArchiveEntry entry, std::function<void()> onOpen, std::function<void()> onHold,
@@ -27,21 +27,15 @@ class BurstTile final : public QAbstractButton {
   QString badge() const;
 
   // How long a press lasts before it is a hold.
-  static constexpr int kHoldMs = 500;
+  static constexpr int kHoldMs = TapArea::kLongPressMs;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   static QCoro::Task<void> loadCover(QPointer<BurstTile> tile, QString path);
   BurstArchiveEntry entry_;
-  std::function<void()> onHold_;
   QImage cover_;
-  QTimer hold_;
-  bool held_ = false;
 };
 
 }  // namespace kelvo

@@ -150,48 +150,13 @@ class NameLabel final : public QLabel {
 // press layer in the tile's rounded shape while pressed.
 class PressArea final : public TapArea {
  public:
-  PressArea(std::function<void()> onTap, std::function<void()> onLongPress, QWidget* parent)
-      : TapArea(parent), onLongPress_(std::move(onLongPress)) {
+  PressArea(std::function<void()> onTap, std::function<void()> onLongPress, QWidget* parent) : TapArea(parent) {
     setObjectName(QStringLiteral("tilePress"));
     setOnTap(std::move(onTap));
+    setOnLongPress(std::move(onLongPress));
     setInkShape([](const QRectF& box) { return roundedShape(box, kRadius); });
-    const bool reacts = hasCallback() || onLongPress_;
-    setEnabled(reacts);
-    setCursor(reacts ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setAttribute(Qt::WA_TransparentForMouseEvents, !reacts);
-    hold_.setSingleShot(true);
-    hold_.setInterval(CameraTile::kLongPressMs);
-    connect(&hold_, &QTimer::timeout, this, [this] {
-      held_ = true;
-      setDown(false);
-      if (onLongPress_) onLongPress_();
-    });
+    setAttribute(Qt::WA_TransparentForMouseEvents, !hasCallback() && !hasLongPress());
   }
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override {
-    held_ = false;
-    TapArea::mousePressEvent(event);
-    if (event->button() == Qt::LeftButton && onLongPress_) hold_.start();
-  }
-  void mouseMoveEvent(QMouseEvent* event) override {
-    TapArea::mouseMoveEvent(event);
-    if (!isDown()) hold_.stop();  // dragged off
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    hold_.stop();
-    if (held_) {
-      held_ = false;
-      event->accept();
-      return;
-    }
-    TapArea::mouseReleaseEvent(event);
-  }
-
- private:
-  std::function<void()> onLongPress_;
-  QTimer hold_;
-  bool held_ = false;
 };
 
 // The plain tile: the picture, the size tag, a sound's name or a video's

@@ -10,6 +10,8 @@
 
 #include "services/camera_browse.h"
 
+#include "kit_control.h"
+
 #include <QWidget>
 
 #include <chrono>
@@ -33,7 +35,7 @@ class CameraTile final : public QWidget {
 
   static constexpr int kDecodeWidth = 300;
   static constexpr int kInsetDecodeWidth = 120;
-  static constexpr int kLongPressMs = 500;
+  static constexpr int kLongPressMs = TapArea::kLongPressMs;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -62,9 +62,9 @@ std::optional<QPoint> saveAndTakeAnother(const QImage& shot) {
     }
   }
   if (!top || *bottom - *top < 20) return std::nullopt;
-  const QPoint centre(shot.width() / 4, (*top + *bottom) / 2);
-  if (!near(shot.pixelColor(centre), kFilledButton)) return std::nullopt;
-  return centre;
+  // The left half is the button's (its label is in the middle).
+  if (!near(shot.pixelColor(shot.width() / 4, *top + 2), kFilledButton)) return std::nullopt;
+  return QPoint(shot.width() / 4, (*top + *bottom) / 2);
 }
 
 // The capture screen's close button: the white cross at the left end of

@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -27,8 +29,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // The synthetic camera's test picture has bars of pure colours that no
 // screen of the program draws.
 const QColor kBarGreen(0, 255, 0), kBarMagenta(255, 0, 255), kBarCyan(0, 255, 255);
-const QColor kWhite(255, 255, 255);
-const QColor kFilledButton(82, 90, 146);  // the light theme's filled buttons
+const QColor kWhite(255, 255, 255), kBlack(0, 0, 0);
 
 bool showsTestPicture(const QImage& shot, int least) {
   return pixelsNear(shot, kBarGreen) > least && pixelsNear(shot, kBarMagenta) > least &&
@@ -52,19 +53,21 @@ std::optional<QPoint> shutterCentre(const QImage& shot) {
 }
 
 // The review's "Save & take another": the left one of the two filled
-// buttons that share the row under the photo.
+// buttons that share the row under the photo, found as the longest run of
+// rows in the lower half that are mostly of the one colour (neither black
+// nor white) seen a quarter of the way across.
 std::optional<QPoint> saveAndTakeAnother(const QImage& shot) {
-  std::optional<int> top, bottom;
+  const int x = shot.width() / 4;
+  int best = 0, bestEnd = 0, run = 0;
   for (int y = shot.height() / 2; y < shot.height(); ++y) {
-    if (pixelsNear(shot, kFilledButton, QRect(0, y, shot.width(), 1)) > shot.width() * 3 / 4) {
-      if (!top) top = y;
-      bottom = y;
-    }
+    const QColor fill = shot.pixelColor(x, y);
+    const bool filled = !near(fill, kBlack) && !near(fill, kWhite) &&
+                        pixelsNear(shot, fill, QRect(0, y, shot.width(), 1)) > shot.width() * 3 / 4;
+    run = filled ? run + 1 : 0;
+    if (run > best) best = run, bestEnd = y;
   }
-  if (!top || *bottom - *top < 20) return std::nullopt;
-  // The left half is the button's (its label is in the middle).
-  if (!near(shot.pixelColor(shot.width() / 4, *top + 2), kFilledButton)) return std::nullopt;
-  return QPoint(shot.width() / 4, (*top + *bottom) / 2);
+  if (best < 20) return std::nullopt;
+  return QPoint(x, bestEnd - best / 2);
 }
 
 // The capture screen's close button: the white cross at the left end of
@@ -136,7 +139,8 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
   const bool reviewing = waitUntil(
       [&] {
         shot = x.grab(*window);
-        return !shot.isNull() && (save = saveAndTakeAnother(shot)).has_value() && showsTestPicture(shot, 5000);
+        return !shot.isNull() && !shutterCentre(shot) && (save = saveAndTakeAnother(shot)).has_value() &&
+               showsTestPicture(shot, 5000);
       },
       kPatience);
   saveShot(shot, QStringLiteral("capture_review.png"));
@@ -170,6 +174,10 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
   // The file at the camera's full size (the preview is smaller).
   const QStringList photos = photosIn(folder);
   ASSERT_EQ(photos.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^Kelvo \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.jpg$"))
+                  .match(QFileInfo(photos.first()).fileName())
+                  .hasMatch())
+      << photos.first().toStdString();
   QImageReader reader(photos.first());
   EXPECT_EQ(reader.format(), "jpeg");
   EXPECT_EQ(reader.size(), QSize(1920, 1080));

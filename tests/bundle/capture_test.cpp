@@ -42,7 +42,7 @@ std::optional<QPoint> shutterCentre(const QImage& shot) {
   const int x = shot.width() / 2;
   int best = 0, bestEnd = 0, run = 0;
   for (int y = shot.height() / 2; y < shot.height(); ++y) {
-    run = near(shot.pixelColor(x, y), kWhite, 30) ? run + 1 : 0;
+    run = closeTo(shot.pixelColor(x, y), kWhite, 30) ? run + 1 : 0;
     if (run > best) best = run, bestEnd = y;
   }
   if (best < 40) return std::nullopt;  // a 58 disc, less where it is cut
@@ -61,7 +61,7 @@ std::optional<QPoint> saveAndTakeAnother(const QImage& shot) {
   int best = 0, bestEnd = 0, run = 0;
   for (int y = shot.height() / 2; y < shot.height(); ++y) {
     const QColor fill = shot.pixelColor(x, y);
-    const bool filled = !near(fill, kBlack) && !near(fill, kWhite) &&
+    const bool filled = !closeTo(fill, kBlack) && !closeTo(fill, kWhite) &&
                         pixelsNear(shot, fill, QRect(0, y, shot.width(), 1)) > shot.width() * 3 / 4;
     run = filled ? run + 1 : 0;
     if (run > best) best = run, bestEnd = y;
@@ -88,7 +88,9 @@ void saveShot(const QImage& shot, const QString& name) {
 // The photos in `folder`.
 QStringList photosIn(const QString& folder) {
   QStringList paths;
-  for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files)) paths << folder + '/' + name;
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files)) {
+    paths << folder + '/' + name;
+  }
   return paths;
 }
 
@@ -97,8 +99,9 @@ nlohmann::json storedRoll(const QString& preferences) {
   QFile file(preferences);
   if (!file.open(QIODevice::ReadOnly)) return nlohmann::json::array();
   const auto store = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-  if (!store.is_object() || !store.contains("camera.roll") || !store["camera.roll"].is_string()) return nlohmann::json::array();
-  auto roll = nlohmann::json::parse(store["camera.roll"].get<std::string>(), nullptr, false);
+  const auto found = store.is_object() ? store.find("camera.roll") : store.end();
+  if (found == store.end() || !found->is_string()) return nlohmann::json::array();
+  auto roll = nlohmann::json::parse(found->get<std::string>(), nullptr, false);
   return roll.is_array() ? roll : nlohmann::json::array();
 }
 

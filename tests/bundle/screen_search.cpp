@@ -18,7 +18,7 @@ QColor at(const QImage& image, int x, int y) {
 
 }  // namespace
 
-bool near(QColor pixel, QColor colour, int tolerance) {
+bool closeTo(QColor pixel, QColor colour, int tolerance) {
   return std::abs(pixel.red() - colour.red()) < tolerance && std::abs(pixel.green() - colour.green()) < tolerance &&
          std::abs(pixel.blue() - colour.blue()) < tolerance;
 }
@@ -29,7 +29,7 @@ int pixelsNear(const QImage& shot, QColor colour, QRect area) {
   int count = 0;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x)
-      if (near(at(image, x, y), colour)) ++count;
+      if (closeTo(at(image, x, y), colour)) ++count;
   return count;
 }
 
@@ -39,7 +39,9 @@ std::optional<QRect> boundsNear(const QImage& shot, QColor colour, QRect area, i
   std::optional<QRect> bounds;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x)
-      if (near(at(image, x, y), colour, tolerance)) bounds = bounds ? bounds->united(QRect(x, y, 1, 1)) : QRect(x, y, 1, 1);
+      if (closeTo(at(image, x, y), colour, tolerance)) {
+        bounds = bounds ? bounds->united(QRect(x, y, 1, 1)) : QRect(x, y, 1, 1);
+      }
   return bounds;
 }
 

@@ -11,7 +11,7 @@
 namespace kelvo::testing {
 
 // Whether `pixel` is within `tolerance` of `colour` in each channel.
-bool near(QColor pixel, QColor colour, int tolerance = 40);
+bool closeTo(QColor pixel, QColor colour, int tolerance = 40);
 
 // Pixels of `image` (within `area` when it is given) close to `colour`.
 int pixelsNear(const QImage& image, QColor colour, QRect area = {});

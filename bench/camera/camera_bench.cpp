@@ -35,7 +35,8 @@ std::int64_t nowMicros() {
 // picture; answers its id, or nothing (with `error` set) on failure.
 QCoro::Task<std::optional<int>> openSynthetic(kelvo::CameraService* service, std::string* error) {
   try {
-    QList<kelvo::CameraDescription> cameras = co_await service->availableCameras();
+    auto listing = service->availableCameras();
+    QList<kelvo::CameraDescription> cameras = co_await std::move(listing);
     if (cameras.isEmpty()) throw std::runtime_error("no synthetic camera: is KELVO_CAMERA_SYNTHETIC set?");
     auto creating = service->createCamera(cameras.first(), kelvo::ResolutionPreset::veryHigh, true);
     const int id = co_await std::move(creating);
@@ -43,8 +44,12 @@ QCoro::Task<std::optional<int>> openSynthetic(kelvo::CameraService* service, std
     QObject context;
     QObject::connect(service, &kelvo::CameraService::cameraInitialized, &context,
                      [&initialised, id](int camera) { initialised = initialised || camera == id; });
-    co_await service->initializeCamera(id);
-    while (!initialised) co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    auto initialising = service->initializeCamera(id);
+    co_await std::move(initialising);
+    while (!initialised) {
+      auto pause = QCoro::sleepFor(std::chrono::milliseconds(1));
+      co_await std::move(pause);
+    }
     co_return id;
   } catch (const std::exception& failure) {
     *error = failure.what();
@@ -54,14 +59,16 @@ QCoro::Task<std::optional<int>> openSynthetic(kelvo::CameraService* service, std
 
 QCoro::Task<> disposeQuietly(kelvo::CameraService* service, int id) {
   try {
-    co_await service->dispose(id);
+    auto disposing = service->dispose(id);
+    co_await std::move(disposing);
   } catch (const std::exception&) {
   }
 }
 
 QCoro::Task<bool> startRecording(kelvo::CameraService* service, int id, std::string* error) {
   try {
-    co_await service->startVideoRecording(id);
+    auto starting = service->startVideoRecording(id);
+    co_await std::move(starting);
     co_return true;
   } catch (const std::exception& failure) {
     *error = failure.what();
@@ -72,7 +79,9 @@ QCoro::Task<bool> startRecording(kelvo::CameraService* service, int id, std::str
 // The recording's file, or nothing on failure.
 QCoro::Task<QString> stopRecording(kelvo::CameraService* service, int id) {
   try {
-    co_return co_await service->stopVideoRecording(id);
+    auto stopping = service->stopVideoRecording(id);
+    const QString file = co_await std::move(stopping);
+    co_return QString(file);
   } catch (const std::exception&) {
     co_return QString();
   }

@@ -215,6 +215,13 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   EXPECT_EQ(result.answer->mimeType, "video/mp4");
   EXPECT_TRUE(QRegularExpression("^\\d+\\.mp4$").match(QFileInfo(result.answer->path).fileName()).hasMatch());
   EXPECT_GT(QFileInfo(result.answer->path).size(), 0);
+
+  // The screen let its camera go: the next one opens it.
+  ASSERT_TRUE(waitUntil([&] { return window->top() != page; }));
+  result = {};
+  WindowsCameraPage* next = open({});
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->openError().value_or(QString()).toStdString(), "");
 }
 
 TEST_F(CaptureScreenTest, ARecordingRunningWhenTheWindowClosesIsKept) {

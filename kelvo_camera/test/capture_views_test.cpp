@@ -5,7 +5,9 @@
 #include "switch_button.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 
@@ -83,6 +85,25 @@ TEST(PhotoReviewPanel, BusyDisablesEverythingAndEditIsOfferedOnlyWhenAsked) {
   for (QWidget* control : {static_cast<QWidget*>(review.dontAskSwitch()), static_cast<QWidget*>(review.saveBackButton()),
                            static_cast<QWidget*>(review.editButton()), static_cast<QWidget*>(review.discardBackButton())}) {
     EXPECT_FALSE(control->isEnabled());
+  }
+}
+
+// The "&" of the labels is text: no underlined letter, no Alt shortcut,
+// and a screen reader reads it.
+TEST(PhotoReviewPanel, TheButtonsShowTheirLabelsWithTheAmpersand) {
+  PhotoReview review;
+  const std::pair<QPushButton*, const char*> buttons[] = {
+      {review.saveAnotherButton(), "Save & take another"},
+      {review.saveBackButton(), "Save & go back"},
+      {review.discardAnotherButton(), "Discard & another"},
+      {review.discardBackButton(), "Discard & back"},
+  };
+  for (const auto& [button, label] : buttons) {
+    SCOPED_TRACE(label);
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->text(QAccessible::Name).toStdString(), label);
   }
 }
 

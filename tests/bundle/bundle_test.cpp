@@ -1,6 +1,8 @@
 // The whole program under a real X server: start-up, the first frame, the
 // scale, the exit codes, and what reaches the application.
 #include "bundle_copy.h"
+#include "program.h"
+#include "screen_search.h"
 #include "test_support.h"
 #include "x_session.h"
 
@@ -18,54 +20,6 @@
 
 namespace kelvo::testing {
 namespace {
-
-const QString kTitle = QStringLiteral("Kelvo Norra Camera");
-
-// The program started on a session, with a fresh home.
-class Program {
- public:
-  Program(XSession& x, const QString& executable, const QStringList& arguments = {}, const QString& bus = {},
-          const std::function<void(const QString& home)>& prepare = {}) {
-    if (prepare) prepare(home_.path());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", x.display());
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("HOME", home_.path());
-    env.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
-    env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
-    env.insert("KELVO_PROBE_OUT", home_.filePath("probe.json"));
-    env.remove("DBUS_SESSION_BUS_ADDRESS");  // no desktop settings: the light title bar
-    if (!bus.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
-    env.remove("WAYLAND_DISPLAY");
-    process_.setProcessEnvironment(env);
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(executable, arguments);
-  }
-  ~Program() {
-    if (process_.state() != QProcess::NotRunning) {
-      process_.kill();
-      process_.waitForFinished();
-    }
-  }
-  QProcess& process() { return process_; }
-  QString probeReport() const { return home_.filePath("probe.json"); }
-
-  // Waits for the end; answers the exit code, or -1 for a crash or time-out.
-  int exitCode(int timeoutMs = 15000) {
-    if (!process_.waitForFinished(timeoutMs)) return -1;
-    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-  }
-
- private:
-  QTemporaryDir home_;
-  QProcess process_;
-};
-
-std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs = 15000) {
-  std::optional<xcb_window_t> window;
-  waitUntil([&] { return (window = x.mappedWindow(kTitle)).has_value(); }, std::chrono::milliseconds(timeoutMs));
-  return window;
-}
 
 TEST(Bundle, OpensOnceAfterTheFirstFrameAndAClosedWindowEndsWithZero) {
   XSession x;
@@ -200,19 +154,6 @@ TEST(Bundle, TheApplicationGetsItsArgumentsAndTheServicesInTheirOrder) {
   EXPECT_TRUE(QString::fromStdString(report["assets"].get<std::string>()).endsWith("/data/assets"));
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
-}
-
-// Pixels of `image` close to `colour`.
-int pixelsNear(const QImage& image, QColor colour) {
-  int count = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const QColor c = image.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) < 40 && std::abs(c.green() - colour.green()) < 40 &&
-          std::abs(c.blue() - colour.blue()) < 40)
-        ++count;
-    }
-  return count;
 }
 
 TEST(Bundle, TheCameraHomeScreenShowsThePhotosOfThePreparedCameraFolder) {

@@ -4,6 +4,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <xcb/xtest.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +142,29 @@ void XSession::requestClose(xcb_window_t window) {
   message.data.data32[1] = XCB_CURRENT_TIME;
   xcb_send_event(connection_, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
   xcb_flush(connection_);
+}
+
+bool XSession::click(xcb_window_t window, int x, int y) {
+  if (!connection_) return false;
+  xcb_test_get_version_reply_t* version =
+      xcb_test_get_version_reply(connection_, xcb_test_get_version(connection_, 2, 2), nullptr);
+  if (!version) return false;
+  std::free(version);
+  xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
+      connection_, xcb_translate_coordinates(connection_, window, root_, std::int16_t(x), std::int16_t(y)), nullptr);
+  if (!place) return false;
+  const std::int16_t rootX = place->dst_x, rootY = place->dst_y;
+  std::free(place);
+  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, rootX, rootY, 0);
+  xcb_flush(connection_);
+  // The program sees the pointer arrive before the button goes down.
+  QThread::msleep(50);
+  xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_flush(connection_);
+  QThread::msleep(50);
+  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_flush(connection_);
+  return true;
 }
 
 }  // namespace kelvo::testing

@@ -1,6 +1,7 @@
 // A private X server (Xvfb) for whole-program tests, watched from outside:
 // which top-level windows were mapped and how often, their titles, sizes
-// and properties, and a polite close as a window manager sends it.
+// and properties, a polite close as a window manager sends it, and real
+// pointer input through the server's test extension.
 #pragma once
 
 #include <QImage>
@@ -43,6 +44,10 @@ class XSession {
   QImage grab(xcb_window_t window);
   // Asks the window to close (WM_DELETE_WINDOW), as a window manager does.
   void requestClose(xcb_window_t window);
+  // Moves the pointer to (x, y) of the window's content and clicks the
+  // left button there, as a user's mouse does; false when the server has
+  // no test extension.
+  bool click(xcb_window_t window, int x, int y);
 
  private:
   xcb_atom_t atom(const char* name);

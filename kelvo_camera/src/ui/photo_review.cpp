@@ -38,8 +38,10 @@ class PhotoReview::Picture final : public QWidget {
 
 namespace {
 
+// `label` as it reads: its "&" is doubled, so the button shows it rather
+// than taking it as the mark of an Alt shortcut.
 QPushButton* reviewButton(const QString& label, ButtonKind kind, QWidget* parent) {
-  auto* button = new QPushButton(label, parent);
+  auto* button = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
   setButtonKind(button, kind);
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return button;

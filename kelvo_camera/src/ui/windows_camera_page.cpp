@@ -567,7 +567,9 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
         startLogged(disposeLogged(service, id), kArea);
         co_return;
       }
+      // The stop is over: the screen's end lets the camera go.
       recording_ = false;
+      stopping_ = false;
       popWith(std::nullopt);
       co_return;
     }
@@ -584,6 +586,7 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
       co_return;
     }
     recording_ = false;
+    stopping_ = false;
     popWith(video);
   } catch (const std::exception& error) {
     if (!shown) {

@@ -1,0 +1,46 @@
+#include "program.h"
+
+#include "test_support.h"
+
+#include <QProcessEnvironment>
+
+namespace kelvo::testing {
+
+Program::Program(XSession& x, const QString& executable, const QStringList& arguments, const QString& bus,
+                 const std::function<void(const QString& home)>& prepare, const QStringList& environment) {
+  if (prepare) prepare(home_.path());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", x.display());
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("HOME", home_.path());
+  env.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
+  env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
+  env.insert("KELVO_PROBE_OUT", home_.filePath("probe.json"));
+  env.remove("DBUS_SESSION_BUS_ADDRESS");  // no desktop settings: the light title bar
+  if (!bus.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
+  env.remove("WAYLAND_DISPLAY");
+  for (const QString& setting : environment) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+  process_.setProcessEnvironment(env);
+  process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process_.start(executable, arguments);
+}
+
+Program::~Program() {
+  if (process_.state() != QProcess::NotRunning) {
+    process_.kill();
+    process_.waitForFinished();
+  }
+}
+
+int Program::exitCode(int timeoutMs) {
+  if (!process_.waitForFinished(timeoutMs)) return -1;
+  return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs) {
+  std::optional<xcb_window_t> window;
+  waitUntil([&] { return (window = x.mappedWindow(kTitle)).has_value(); }, std::chrono::milliseconds(timeoutMs));
+  return window;
+}
+
+}  // namespace kelvo::testing

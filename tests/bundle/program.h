@@ -1,0 +1,44 @@
+// The program started on a private X session with a fresh home, and the
+// wait for its window.
+#pragma once
+
+#include "x_session.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
+
+namespace kelvo::testing {
+
+inline const QString kTitle = QStringLiteral("Kelvo Norra Camera");
+
+class Program {
+ public:
+  // `prepare` fills the home before the start; `environment` holds further
+  // "NAME=value" settings.
+  Program(XSession& x, const QString& executable, const QStringList& arguments = {}, const QString& bus = {},
+          const std::function<void(const QString& home)>& prepare = {}, const QStringList& environment = {});
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  QProcess& process() { return process_; }
+  QString probeReport() const { return home_.filePath("probe.json"); }
+  QString home() const { return home_.path(); }
+
+  // Waits for the end; answers the exit code, or -1 for a crash or time-out.
+  int exitCode(int timeoutMs = 15000);
+
+ private:
+  QTemporaryDir home_;
+  QProcess process_;
+};
+
+// The program's window once it has been mapped.
+std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs = 15000);
+
+}  // namespace kelvo::testing

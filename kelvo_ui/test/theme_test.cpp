@@ -119,6 +119,21 @@ TEST_F(Themed, FilledButtonsArePills52HighAcrossTheWidth) {
   EXPECT_EQ(cancel->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
 }
 
+TEST_F(Themed, TheCheckedPartOfAChoiceIsDrawnSelected) {
+  QPushButton photo(QStringLiteral("Photo"));
+  photo.setCheckable(true);
+  setButtonKind(&photo, ButtonKind::Outlined);
+  setButtonForeground(&photo, Qt::white);
+  photo.resize(120, 40);
+  const QPoint middle(10, 20);  // inside the pill, clear of the label
+  const QColor selected = themeOf(&photo).scheme.secondaryContainer;
+  EXPECT_NE(photo.grab().toImage().pixelColor(middle), selected);
+  photo.setChecked(true);
+  EXPECT_EQ(photo.grab().toImage().pixelColor(middle), selected);
+  photo.setEnabled(false);
+  EXPECT_NE(photo.grab().toImage().pixelColor(middle), selected);
+}
+
 TEST_F(Themed, ChangingTheBrightnessBlendsOverTwoHundredMilliseconds) {
   QWidget shown;
   shown.show();

@@ -76,6 +76,18 @@ ButtonColors buttonColors(const ThemeData& t, ButtonKind kind, bool enabled) {
   return {{}, enabled ? s.primary : disabledFg, {}};
 }
 
+// A checked checkable button (one part of a choice) is drawn selected: on
+// the secondary container colour.
+ButtonColors shownColors(const ThemeData& t, ButtonKind kind, const QStyleOption* option) {
+  const bool enabled = option->state & QStyle::State_Enabled;
+  ButtonColors colors = buttonColors(t, kind, enabled);
+  if (enabled && (option->state & QStyle::State_On)) {
+    colors.background = t.scheme.secondaryContainer;
+    colors.foreground = t.scheme.onSecondaryContainer;
+  }
+  return colors;
+}
+
 bool isField(const QWidget* widget) {
   return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr ||
          qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
@@ -362,9 +374,10 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
       if (button == nullptr) break;
       const ThemeData& theme = themeOf(widget);
       const ButtonKind kind = buttonKindOf(widget);
-      const ButtonColors colors = buttonColors(theme, kind, button->state & State_Enabled);
+      const ButtonColors colors = shownColors(theme, kind, option);
       QColor foreground = colors.foreground;
-      if (const QColor own = foregroundOverride(widget); own.isValid() && (button->state & State_Enabled)) foreground = own;
+      if (const QColor own = foregroundOverride(widget); own.isValid() && (button->state & State_Enabled) && !(button->state & State_On))
+        foreground = own;
       painter->save();
       painter->setPen(foreground);
       painter->setFont(buttonTheme(theme, kind).text.font());
@@ -407,8 +420,9 @@ void KitStyle::drawButton(const QStyleOption* option, QPainter* painter, const Q
   const ThemeData& theme = themeOf(widget);
   const ButtonKind kind = buttonKindOf(widget);
   const bool enabled = option->state & State_Enabled;
-  ButtonColors colors = buttonColors(theme, kind, enabled);
-  if (const QColor own = foregroundOverride(widget); own.isValid() && enabled) colors.foreground = own;
+  ButtonColors colors = shownColors(theme, kind, option);
+  if (const QColor own = foregroundOverride(widget); own.isValid() && enabled && !(option->state & State_On))
+    colors.foreground = own;
   const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = r.height() / 2;  // pill
   painter->save();

@@ -96,12 +96,33 @@ TEST_F(CameraPageTest, BusyDisablesTheCaptureButtonAndEveryTile) {
   auto running = shown.taken().run([never]() -> QCoro::Task<void> { return waitUntilTask(never); });
   EXPECT_TRUE(shown.taken().busy());
   EXPECT_FALSE(shown.captureButton()->isEnabled());
-  EXPECT_FALSE(tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->isEnabled());
+  for (const QString& label : labelsOf(shown.list()->cards().front())) {
+    SmallAction* tile = tileOf(shown.list()->cards().front(), label);
+    EXPECT_FALSE(tile->isEnabled()) << label.toStdString();
+    EXPECT_DOUBLE_EQ(tile->contentOpacity(), 0.4);
+  }
+  // A tap on a faded tile does nothing.
+  QTest::mouseClick(tileOf(shown.list()->cards().front(), QStringLiteral("Delete")), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window->depth(), 1u);
   *never = true;
   run(std::move(running));
   EXPECT_FALSE(shown.taken().busy());
   EXPECT_TRUE(shown.captureButton()->isEnabled());
   EXPECT_TRUE(tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->isEnabled());
+}
+
+TEST(SmallActionTile, SeventySixWideWithItsLabelOnTwoLinesAtMost) {
+  const SmallAction shortOne(QStringLiteral("share"), QStringLiteral("Share"), [] {}, false);
+  const SmallAction longOne(QStringLiteral("folder_open"),
+                            QStringLiteral("Show this one in the folder where it is kept on the disk"), [] {}, false);
+  EXPECT_EQ(shortOne.width(), SmallAction::kWidth);
+  EXPECT_EQ(longOne.width(), SmallAction::kWidth);
+  EXPECT_EQ(shortOne.lines(), QStringList{QStringLiteral("Share")});
+  ASSERT_EQ(longOne.lines().size(), 2);
+  EXPECT_TRUE(longOne.lines().back().endsWith(QChar(0x2026)));
+  EXPECT_GT(longOne.height(), shortOne.height());
+  EXPECT_DOUBLE_EQ(shortOne.contentOpacity(), 1.0);
 }
 
 TEST_F(CameraPageTest, CardsAreMadeAPageAtATimeAsTheListScrolls) {

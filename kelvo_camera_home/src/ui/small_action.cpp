@@ -5,8 +5,42 @@
 #include "theme_controller.h"
 
 #include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace kelvo {
+namespace {
+
+constexpr int kPadding = 8;   // around the content
+constexpr int kIcon = 22;
+constexpr int kGap = 4;       // between the symbol and the label
+constexpr double kRadius = 12;
+
+// `text` broken into lines of at most `width`, two at most, the second
+// ending in an ellipsis when the text goes on.
+QStringList wrapped(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option(Qt::AlignHCenter);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() == 1) {
+      // The last line shown takes the rest of the text, cut to fit.
+      const QString rest = text.mid(line.textStart()).trimmed();
+      lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
+}
+
+}  // namespace
 
 SmallAction::SmallAction(QString icon, QString label, std::function<void()> onTap, bool destructive, QWidget* parent)
     : QAbstractButton(parent), icon_(std::move(icon)), label_(std::move(label)), destructive_(destructive) {
@@ -15,30 +49,41 @@ SmallAction::SmallAction(QString icon, QString label, std::function<void()> onTa
   setCursor(Qt::PointingHandCursor);
   setEnabled(static_cast<bool>(onTap));
   if (onTap) connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
-  setFont(themeOf(this).text.labelLarge.font());
+  const TextStyle& style = themeOf(this).text.labelSmall;
+  setFont(style.font());
+  lineHeight_ = style.size * 1.2;
+  lines_ = wrapped(label_, font(), kWidth - 2 * kPadding);
+  setFixedSize(sizeHint());
+  connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
 }
 
 QSize SmallAction::sizeHint() const {
-  return QSize(12 + 18 + 6 + fontMetrics().horizontalAdvance(label_) + 14, 36);
+  const int text = static_cast<int>(std::ceil(lineHeight_ * double(std::max<qsizetype>(1, lines_.size()))));
+  return QSize(kWidth, kPadding + kIcon + kGap + text + kPadding);
 }
 
 void SmallAction::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const auto& scheme = themeOf(this).scheme;
-  const QColor fill = destructive_ ? scheme.errorContainer : scheme.surfaceContainerHigh;
-  QColor ink = destructive_ ? scheme.onErrorContainer : scheme.onSurface;
-  if (!isEnabled()) ink.setAlphaF(0.38);
+  const QColor fill = destructive_ ? scheme.errorContainer : scheme.secondaryContainer;
+  const QColor ink = destructive_ ? scheme.error : scheme.onSecondaryContainer;
+  painter.setOpacity(contentOpacity());
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
   painter.setPen(Qt::NoPen);
   painter.setBrush(fill);
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-  if (isDown() || underMouse()) {
+  painter.drawRoundedRect(box, kRadius, kRadius);
+  if (isEnabled() && (isDown() || underMouse())) {
     painter.setBrush(withAlpha(ink, isDown() ? 0.12 : 0.08));
-    painter.drawRoundedRect(QRectF(rect()), 18, 18);
+    painter.drawRoundedRect(box, kRadius, kRadius);
   }
-  drawGlyph(painter, QRectF(12, (height() - 18) / 2.0, 18, 18), icon_, 18, ink);
+  drawGlyph(painter, QRectF((width() - kIcon) / 2.0, kPadding, kIcon, kIcon), icon_, kIcon, ink);
   painter.setPen(ink);
-  painter.drawText(QRectF(36, 0, width() - 36 - 8, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+  double top = kPadding + kIcon + kGap;
+  for (const QString& line : lines_) {
+    painter.drawText(QRectF(kPadding / 2.0, top, width() - kPadding, lineHeight_), Qt::AlignCenter, line);
+    top += lineHeight_;
+  }
 }
 
 }  // namespace kelvo

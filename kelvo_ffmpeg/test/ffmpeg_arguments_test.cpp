@@ -69,9 +69,10 @@ TEST(JoinArguments, CopyThenScaleToTheFirstAndConcatenate) {
   EXPECT_EQ(joinCopyArguments(QStringLiteral("L.txt"), QStringLiteral("O.mp4")),
             words("-y -f concat -safe 0 -i L.txt -c copy -movflags +faststart O.mp4"));
   EXPECT_EQ(joinFilter(3, true),
-            QStringLiteral("[1:v][0:v]scale2ref[v1][r1];[2:v][r1]scale2ref[v2][r2];"
-                           "[r2][0:a][v1][1:a][v2][2:a]concat=n=3:v=1:a=1,format=yuv420p[v][a]"));
-  EXPECT_EQ(joinFilter(1, false), QStringLiteral("[0:v]concat=n=1:v=1:a=0,format=yuv420p[v]"));
+            QStringLiteral("[1:v][0:v]scale2ref[s1][r1];[s1]setsar=1[v1];[2:v][r1]scale2ref[s2][r2];[s2]setsar=1[v2];"
+                           "[r2]setsar=1[v0];[v0][0:a][v1][1:a][v2][2:a]concat=n=3:v=1:a=1[joined][a];"
+                           "[joined]format=yuv420p[v]"));
+  EXPECT_EQ(joinFilter(1, false), QStringLiteral("[0:v]setsar=1[v0];[v0]concat=n=1:v=1:a=0,format=yuv420p[v]"));
   const QStringList encoder = ffmpeg_internal::videoEncoders().front();
   EXPECT_EQ(encoder, words("-c:v mpeg4 -q:v 2"));
   EXPECT_EQ(ffmpeg_internal::videoEncoders().size(), 1u);

@@ -50,6 +50,19 @@ TEST_F(FfmpegVideo, PiecesOfOtherSizesAreReencodedAtTheFirstSize) {
   EXPECT_TRUE(workingFiles(QStringLiteral("*.txt")).isEmpty());
 }
 
+TEST_F(FfmpegVideo, PiecesOfOtherShapesAreReencodedWithTheirSound) {
+  // A wide first piece that cannot be copied into MP4, then an upright one.
+  const QString a = makeClip(QStringLiteral("wide.mkv"), {.size = QStringLiteral("320x240"),
+                                                          .output = {QStringLiteral("-c:v"), QStringLiteral("ffv1")}});
+  const QString b = makeClip(QStringLiteral("upright.mp4"), {.size = QStringLiteral("180x320")});
+  testing::CapturedLog log;
+  const QString joined = run(joinAll({a, b}));
+  EXPECT_EQ(probeEntry(joined, QStringLiteral("stream=width,height"), QStringLiteral("v")), QStringLiteral("320\n240"));
+  EXPECT_NEAR(testing::secondsOf(joined), 2.0, 0.15);
+  EXPECT_TRUE(testing::hasAudio(joined));
+  EXPECT_FALSE(log.text().contains(QStringLiteral("join videos: ")));  // the first encoding worked
+}
+
 TEST_F(FfmpegVideo, JoinRefusesWhatItCannotWrite) {
   EXPECT_EQ(failureOf(joinAll({})), QStringLiteral("No videos to join."));
   const QString broken = scratch.file(QStringLiteral("two\nlines.mp4"));

@@ -21,18 +21,22 @@ QStringList joinCopyArguments(const QString& joinList, const QString& out) {
 }
 
 QString joinFilter(int inputs, bool withSound) {
+  // Every later input is scaled to the size of the first; all are given
+  // square pixels, since concat takes only inputs of one shape.
   QString filter;
   QString reference = s("0:v");
   for (int j = 1; j < inputs; ++j) {
-    filter += QStringLiteral("[%1:v][%2]scale2ref[v%1][r%1];").arg(j).arg(reference);
+    filter += QStringLiteral("[%1:v][%2]scale2ref[s%1][r%1];[s%1]setsar=1[v%1];").arg(j).arg(reference);
     reference = QStringLiteral("r%1").arg(j);
   }
+  filter += QStringLiteral("[%1]setsar=1[v0];").arg(reference);
   for (int i = 0; i < inputs; ++i) {
-    filter += i == 0 ? QStringLiteral("[%1]").arg(reference) : QStringLiteral("[v%1]").arg(i);
+    filter += QStringLiteral("[v%1]").arg(i);
     if (withSound) filter += QStringLiteral("[%1:a]").arg(i);
   }
   filter += QStringLiteral("concat=n=%1").arg(inputs);
-  filter += withSound ? s(":v=1:a=1,format=yuv420p[v][a]") : s(":v=1:a=0,format=yuv420p[v]");
+  // With sound concat has two outputs: the picture is converted on its own.
+  filter += withSound ? s(":v=1:a=1[joined][a];[joined]format=yuv420p[v]") : s(":v=1:a=0,format=yuv420p[v]");
   return filter;
 }
 

@@ -2,6 +2,8 @@
 #include "ui/burst_archives_page.h"
 #include "ui/burst_tile.h"
 #include "ui/burst_viewer.h"
+#include "ui/picture_view.h"
+#include "ui/zoom_picture.h"
 
 #include "burst_fixture.h"
 #include "kit_window.h"
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 namespace kelvo {
 namespace {
@@ -165,6 +168,38 @@ TEST_F(BurstScreensTest, AnUnreadableArchiveShowsTheCoverAlone) {
   ASSERT_TRUE(waitUntil([&] { return viewer->opened().has_value(); }));
   EXPECT_EQ(viewer->title(), "1 of 1");
   EXPECT_EQ(viewer->caption(), "★ The burst's photo");
+}
+
+TEST(BurstPicture, AnUnzoomedDragSwipesAndAZoomedOnePans) {
+  testing::ScratchFolder folder;
+  const QString file = folder.file(QStringLiteral("still.jpg"));
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  ASSERT_TRUE(image.save(file));
+  std::vector<int> swipes;
+  PictureView view(file, [&](int direction) { swipes.push_back(direction); });
+  view.resize(400, 300);
+  view.show();
+  const auto drag = [&](QPoint from, QPoint to) {
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&view, to);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+  };
+  drag({300, 150}, {150, 150});
+  drag({100, 150}, {250, 160});
+  drag({200, 100}, {220, 250});  // mostly upright: no swipe
+  EXPECT_EQ(swipes, (std::vector<int>{1, -1}));
+  view.zoomPicture()->zoomTo(2);
+  ASSERT_TRUE(view.zoomPicture()->zoomed());
+  swipes.clear();
+  QWidget* picture = view.zoomPicture()->findChild<QWidget*>(QStringLiteral("picture"));
+  ASSERT_NE(picture, nullptr);
+  const QPoint before = picture->pos();
+  QTest::mousePress(view.zoomPicture(), Qt::LeftButton, {}, {300, 150});
+  QTest::mouseMove(view.zoomPicture(), {150, 150});
+  QTest::mouseRelease(view.zoomPicture(), Qt::LeftButton, {}, {150, 150});
+  EXPECT_TRUE(swipes.empty());
+  EXPECT_NE(picture->pos(), before);
 }
 
 }  // namespace

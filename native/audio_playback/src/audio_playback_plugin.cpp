@@ -1,4 +1,5 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
+#include "kelvo/native/listeners.h"
 
 #include <QAudioOutput>
 #include <QFileInfo>
@@ -9,7 +10,6 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace {
@@ -77,11 +77,8 @@ class QtAudioPlayer final : public kelvo::AudioPlayer {
     value.volume = audio_->volume();
     return value;
   }
-  int subscribe(Listener listener) override {
-    listeners_.emplace(nextId_, std::move(listener));
-    return nextId_++;
-  }
-  void unsubscribe(int id) override { listeners_.erase(id); }
+  int subscribe(Listener listener) override { return listeners_.subscribe(std::move(listener)); }
+  void unsubscribe(int id) override { listeners_.unsubscribe(id); }
 
  private:
   void makeParts() {
@@ -109,15 +106,7 @@ class QtAudioPlayer final : public kelvo::AudioPlayer {
   bool failed() const {
     return player_->error() != QMediaPlayer::NoError || player_->mediaStatus() == QMediaPlayer::InvalidMedia;
   }
-  void notify() {
-    std::vector<int> ids;
-    for (const auto& entry : listeners_) ids.push_back(entry.first);
-    for (int id : ids)
-      if (auto found = listeners_.find(id); found != listeners_.end()) {
-        Listener listener = found->second;
-        listener();
-      }
-  }
+  void notify() { listeners_.notify(); }
 
   QString path_;
   std::unique_ptr<QObject> context_;
@@ -126,8 +115,7 @@ class QtAudioPlayer final : public kelvo::AudioPlayer {
   bool initialized_ = false;
   double volume_ = 1;
   QString error_;
-  std::map<int, Listener> listeners_;
-  int nextId_ = 1;
+  kelvo::native::Listeners listeners_;
 };
 
 class Implementation final : public kelvo::AudioPlaybackService {

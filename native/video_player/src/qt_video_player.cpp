@@ -159,13 +159,9 @@ QWidget* QtVideoPlayer::createView(QWidget* parent) {
   return view;
 }
 
-int QtVideoPlayer::subscribe(Listener listener) {
-  const int id = nextId_++;
-  listeners_.emplace(id, std::move(listener));
-  return id;
-}
+int QtVideoPlayer::subscribe(Listener listener) { return listeners_.subscribe(std::move(listener)); }
 
-void QtVideoPlayer::unsubscribe(int id) { listeners_.erase(id); }
+void QtVideoPlayer::unsubscribe(int id) { listeners_.unsubscribe(id); }
 
 void QtVideoPlayer::frameArrived(const QVideoFrame& frame) {
   if (!frame.isValid()) return;
@@ -184,16 +180,6 @@ void QtVideoPlayer::frameArrived(const QVideoFrame& frame) {
   if (aspectChanged) notify();
 }
 
-void QtVideoPlayer::notify() {
-  // A listener may unsubscribe (or subscribe) while it is told.
-  std::vector<int> ids;
-  for (const auto& [id, listener] : listeners_) ids.push_back(id);
-  for (int id : ids) {
-    auto found = listeners_.find(id);
-    if (found == listeners_.end()) continue;
-    Listener listener = found->second;
-    listener();
-  }
-}
+void QtVideoPlayer::notify() { listeners_.notify(); }
 
 }  // namespace kelvo

@@ -3,6 +3,8 @@
 // frame any number of views draw.
 #pragma once
 
+#include "kelvo/native/listeners.h"
+
 #include "kelvo/video_player/video_player_service.h"
 
 #include <QAudioOutput>
@@ -12,7 +14,6 @@
 
 #include <QPointer>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,8 +62,7 @@ class QtVideoPlayer final : public VideoPlayer {
   double frameAspect_ = 0;
   double volume_ = 1;
   QString error_;
-  std::map<int, Listener> listeners_;
-  int nextId_ = 1;
+  native::Listeners listeners_;
 };
 
 }  // namespace kelvo

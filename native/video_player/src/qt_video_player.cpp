@@ -5,11 +5,8 @@
 
 #include <QFileInfo>
 #include <QMediaMetaData>
-#include <QTimer>
 #include <QUrl>
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,9 +16,6 @@ namespace kelvo {
 namespace {
 
 using std::chrono::microseconds;
-using std::chrono::milliseconds;
-
-constexpr auto kLoadTimeout = std::chrono::seconds(20);
 
 QUrl urlOf(VideoSourceKind kind, const QString& source) {
   if (kind == VideoSourceKind::file) return QUrl::fromLocalFile(source);
@@ -42,110 +36,50 @@ QtVideoPlayer::QtVideoPlayer(VideoSourceKind kind, QString source)
     : kind_(kind), source_(std::move(source)), context_(std::make_unique<QObject>()),
       frame_(std::make_shared<SharedFrame>()) {}
 
-void QtVideoPlayer::makeParts() {
-  player_ = std::make_unique<QMediaPlayer>();
-  audio_ = std::make_unique<QAudioOutput>();
-  sink_ = std::make_unique<QVideoSink>();
-  player_->setAudioOutput(audio_.get());
-  player_->setVideoSink(sink_.get());
-  QObject* context = context_.get();
-  QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, context,
-                   [this](const QVideoFrame& frame) { frameArrived(frame); });
-  QObject::connect(player_.get(), &QMediaPlayer::positionChanged, context, [this] { notify(); });
-  QObject::connect(player_.get(), &QMediaPlayer::durationChanged, context, [this] { notify(); });
-  QObject::connect(player_.get(), &QMediaPlayer::playbackStateChanged, context, [this] { notify(); });
-  QObject::connect(player_.get(), &QMediaPlayer::mediaStatusChanged, context, [this] { notify(); });
-  QObject::connect(audio_.get(), &QAudioOutput::volumeChanged, context, [this] { notify(); });
-  QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context,
-                   [this](QMediaPlayer::Error, const QString& text) {
-                     error_ = text.isEmpty() ? QStringLiteral("the player failed") : text;
-                     notify();
-                   });
-}
-
-QtVideoPlayer::~QtVideoPlayer() {
-  context_.reset();  // no more frames or changes from here on
-  listeners_.clear();
-  if (player_) {
-    player_->stop();
-    player_->setVideoSink(nullptr);
-  }
-}
-
-bool QtVideoPlayer::failed() const {
-  return player_->error() != QMediaPlayer::NoError || player_->mediaStatus() == QMediaPlayer::InvalidMedia;
-}
+QtVideoPlayer::~QtVideoPlayer() { context_.reset(); }
 
 QCoro::Task<void> QtVideoPlayer::initialize() {
-  if (initialized_) co_return;
+  if (playback_.initialized()) co_return;
   if (kind_ == VideoSourceKind::file && !QFileInfo(source_).isFile())
     throw VideoPlaybackError("the file is missing");
   if (const auto missing = missingPlaybackPlugins()) throw VideoPlaybackError(missing->toStdString());
-  error_.clear();
-  if (!player_) makeParts();
-  player_->setSource(urlOf(kind_, source_));
-  const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
-  auto loaded = [this] {
-    const auto status = player_->mediaStatus();
-    return status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia ||
-           status == QMediaPlayer::BufferingMedia;
+  playback_.clearError();
+  // Made once the back end's plug-ins are known to be there.
+  if (!sink_) {
+    sink_ = std::make_unique<QVideoSink>();
+    QObject::connect(sink_.get(), &QVideoSink::videoFrameChanged, context_.get(),
+                     [this](const QVideoFrame& frame) { frameArrived(frame); });
+    playback_.makeParts(sink_.get());
+  }
+  const QMediaPlayer* player = &playback_.player();
+  const auto status = [player] { return statusWords(player->mediaStatus()); };
+  const auto unreadable = [player, status] {
+    return !player->errorString().isEmpty() ? player->errorString() : status();
   };
-  while (!loaded() && !failed()) {
-    if (std::chrono::steady_clock::now() >= deadline) throw VideoPlaybackError(statusWords(player_->mediaStatus()).toStdString());
-    QTimer tick;
-    tick.setSingleShot(true);
-    tick.start(milliseconds(20));
-    co_await tick;
-  }
-  if (failed()) {
-    const QString why = !error_.isEmpty() ? error_
-                        : !player_->errorString().isEmpty() ? player_->errorString()
-                                                            : statusWords(player_->mediaStatus());
-    throw VideoPlaybackError(why.toStdString());
-  }
-  const QSize resolution = player_->metaData().value(QMediaMetaData::Resolution).toSize();
+  auto loading = playback_.load(urlOf(kind_, source_), status, unreadable);
+  const std::optional<QString> why = co_await std::move(loading);
+  if (why) throw VideoPlaybackError(why->toStdString());
+  const QSize resolution = playback_.player().metaData().value(QMediaMetaData::Resolution).toSize();
   if (resolution.width() > 0 && resolution.height() > 0)
     frameAspect_ = double(resolution.width()) / resolution.height();
-  initialized_ = true;
-  notify();
+  playback_.loaded();
 }
 
-void QtVideoPlayer::play() {
-  if (!initialized_) return;
-  player_->play();
-}
+void QtVideoPlayer::play() { playback_.play(); }
 
-void QtVideoPlayer::pause() {
-  if (!initialized_) return;
-  player_->pause();
-}
+void QtVideoPlayer::pause() { playback_.pause(); }
 
 QCoro::Task<void> QtVideoPlayer::seekTo(microseconds position) {
-  if (!initialized_) co_return;
-  qint64 millis = std::max<qint64>(0, position.count() / 1000);
-  if (player_->duration() > 0) millis = std::min(millis, player_->duration());
-  player_->setPosition(millis);
-  notify();
+  playback_.seekTo(position);
+  co_return;
 }
 
-void QtVideoPlayer::setVolume(double volume) {
-  volume_ = std::clamp(volume, 0.0, 1.0);
-  if (audio_) audio_->setVolume(float(volume_));
-  else notify();
-}
+void QtVideoPlayer::setVolume(double volume) { playback_.setVolume(volume); }
 
 VideoValue QtVideoPlayer::value() const {
   VideoValue value;
-  value.initialized = initialized_;
-  value.volume = volume_;
-  value.error = error_;
-  if (!player_) return value;
-  value.playing = player_->playbackState() == QMediaPlayer::PlayingState;
-  value.ended = player_->mediaStatus() == QMediaPlayer::EndOfMedia;
-  value.position = microseconds(player_->position() * 1000);
-  value.duration = microseconds(std::max<qint64>(0, player_->duration()) * 1000);
+  playback_.fill(value);
   value.aspectRatio = frameAspect_;
-  value.volume = audio_->volume();
   return value;
 }
 
@@ -159,9 +93,9 @@ QWidget* QtVideoPlayer::createView(QWidget* parent) {
   return view;
 }
 
-int QtVideoPlayer::subscribe(Listener listener) { return listeners_.subscribe(std::move(listener)); }
+int QtVideoPlayer::subscribe(Listener listener) { return playback_.listeners().subscribe(std::move(listener)); }
 
-void QtVideoPlayer::unsubscribe(int id) { listeners_.unsubscribe(id); }
+void QtVideoPlayer::unsubscribe(int id) { playback_.listeners().unsubscribe(id); }
 
 void QtVideoPlayer::frameArrived(const QVideoFrame& frame) {
   if (!frame.isValid()) return;
@@ -177,9 +111,7 @@ void QtVideoPlayer::frameArrived(const QVideoFrame& frame) {
   }
   std::erase_if(frame_->views, [](const QPointer<QWidget>& view) { return view.isNull(); });
   for (const auto& view : frame_->views) view->update();
-  if (aspectChanged) notify();
+  if (aspectChanged) playback_.notify();
 }
-
-void QtVideoPlayer::notify() { listeners_.notify(); }
 
 }  // namespace kelvo

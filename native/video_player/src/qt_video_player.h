@@ -3,12 +3,10 @@
 // frame any number of views draw.
 #pragma once
 
-#include "kelvo/native/listeners.h"
+#include "kelvo/native/qt_playback.h"
 
 #include "kelvo/video_player/video_player_service.h"
 
-#include <QAudioOutput>
-#include <QMediaPlayer>
 #include <QVideoFrame>
 #include <QVideoSink>
 
@@ -43,26 +41,17 @@ class QtVideoPlayer final : public VideoPlayer {
   void unsubscribe(int id) override;
 
  private:
-  void notify();
   void frameArrived(const QVideoFrame& frame);
-  bool failed() const;
-  void makeParts();
 
   VideoSourceKind kind_;
   QString source_;
-  // The context of every connection: gone first, so no late signal of the
-  // parts below reaches a half-destroyed player.
-  std::unique_ptr<QObject> context_;
-  // Made by initialize(), once the back end's plug-ins are known to be there.
-  std::unique_ptr<QMediaPlayer> player_;
-  std::unique_ptr<QAudioOutput> audio_;
+  // The frames' connection goes first, so no late frame reaches a
+  // half-destroyed player; then the playback, then the sink it feeds.
   std::unique_ptr<QVideoSink> sink_;
+  native::QtPlayback playback_;
+  std::unique_ptr<QObject> context_;
   std::shared_ptr<SharedFrame> frame_;
-  bool initialized_ = false;
   double frameAspect_ = 0;
-  double volume_ = 1;
-  QString error_;
-  native::Listeners listeners_;
 };
 
 }  // namespace kelvo

@@ -3,6 +3,7 @@
 #include "ui/taken_items.h"
 
 #include "ui/item_pager.h"
+#include "ui/taken_card.h"
 
 #include "services/camera_browse.h"
 #include "services/camera_roll.h"
@@ -13,7 +14,6 @@
 #include "navigator.h"
 #include "ui/media_viewer.h"
 
-#include <QLocale>
 #include "still_shown.h"
 
 namespace kelvo {
@@ -21,9 +21,7 @@ namespace {
 
 // The details line of the viewer: the taken time and, when given, the size.
 QString detailsOf(const QDateTime& taken, std::optional<std::int64_t> size) {
-  const QLocale us(QLocale::English, QLocale::UnitedStates);
-  QString text = us.toString(taken.date(), QStringLiteral("ddd, MMM d")) + QStringLiteral(", ") +
-                 us.toString(taken.time(), QStringLiteral("h:mm AP"));
+  QString text = TakenCard::takenText(taken);
   if (size) text += QStringLiteral(" · ") + formatBytes(*size);
   return text;
 }

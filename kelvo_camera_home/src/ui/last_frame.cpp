@@ -1,12 +1,12 @@
 #include "ui/last_frame.h"
 
 #include "services/ffmpeg_media_io.h"
+#include "ui/roll_picture.h"
 
 #include "background.h"
 #include "still_shown.h"
 #include "worker.h"
 
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,19 +15,8 @@ namespace kelvo {
 namespace {
 
 constexpr double kWideAspect = 16.0 / 9.0;
-// Decoded no larger than this on its long side; posters are smaller.
-constexpr int kLongestSide = 1920;
-
-// The picture file decoded, at most kLongestSide on its long side; a null
-// image when it cannot be read.
-QImage decodeFrame(const QString& file) {
-  QImageReader reader(file);
-  reader.setAutoTransform(true);
-  const QSize size = reader.size();
-  if (size.isValid() && std::max(size.width(), size.height()) > kLongestSide)
-    reader.setScaledSize(size.scaled(kLongestSide, kLongestSide, Qt::KeepAspectRatio));
-  return reader.read();
-}
+// Decoded no wider than this; posters are smaller.
+constexpr int kWidest = 1920;
 
 }  // namespace
 
@@ -53,7 +42,7 @@ QCoro::Task<void> LastFrame::fetch(LastFrame* self, QString path) {
   QImage picture;
   if (file) {
     const QString frame = *file;
-    auto decoding = onWorker([frame] { return decodeFrame(frame); });
+    auto decoding = onWorker([frame] { return decodeAtWidth(frame, kWidest); });
     picture = co_await std::move(decoding);
     if (!shown || self->path_ != path) co_return;
   }

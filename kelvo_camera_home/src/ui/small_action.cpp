@@ -1,11 +1,11 @@
 #include "ui/small_action.h"
 
 #include "kit_paint.h"
+#include "text_lines.h"
 #include "text_style.h"
 #include "theme_controller.h"
 
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -16,29 +16,6 @@ constexpr int kPadding = 8;   // around the content
 constexpr int kIcon = 22;
 constexpr int kGap = 4;       // between the symbol and the label
 constexpr double kRadius = 12;
-
-// `text` broken into lines of at most `width`, two at most, the second
-// ending in an ellipsis when the text goes on.
-QStringList wrapped(const QString& text, const QFont& font, int width) {
-  QTextLayout layout(text, font);
-  QTextOption option(Qt::AlignHCenter);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  QStringList lines;
-  layout.beginLayout();
-  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-    line.setLineWidth(width);
-    if (lines.size() == 1) {
-      // The last line shown takes the rest of the text, cut to fit.
-      const QString rest = text.mid(line.textStart()).trimmed();
-      lines << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
-      break;
-    }
-    lines << text.mid(line.textStart(), line.textLength()).trimmed();
-  }
-  layout.endLayout();
-  return lines;
-}
 
 }  // namespace
 
@@ -52,7 +29,7 @@ SmallAction::SmallAction(QString icon, QString label, std::function<void()> onTa
   const TextStyle& style = themeOf(this).text.labelSmall;
   setFont(style.font());
   lineHeight_ = style.size * 1.2;
-  lines_ = wrapped(label_, font(), kWidth - 2 * kPadding);
+  lines_ = linesWithin(label_, font(), kWidth - 2 * kPadding, 2);
   setFixedSize(sizeHint());
   connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
 }

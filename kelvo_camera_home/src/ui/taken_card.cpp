@@ -104,11 +104,14 @@ QCoro::Task<void> shareTranscript(TakenItems* taken, QString text) {
 
 }  // namespace
 
-QString TakenCard::headerText(const CameraItem& item) {
+QString TakenCard::takenText(const QDateTime& taken) {
   const QLocale us(QLocale::English, QLocale::UnitedStates);
-  const QDateTime taken = item.takenAt();
-  return kindWord(item.kind()) + QStringLiteral(" · ") + us.toString(taken.date(), QStringLiteral("ddd, MMM d")) +
-         QStringLiteral(", ") + us.toString(taken.time(), QStringLiteral("h:mm AP"));
+  return us.toString(taken.date(), QStringLiteral("ddd, MMM d")) + QStringLiteral(", ") +
+         us.toString(taken.time(), QStringLiteral("h:mm AP"));
+}
+
+QString TakenCard::headerText(const CameraItem& item) {
+  return kindWord(item.kind()) + QStringLiteral(" · ") + takenText(item.takenAt());
 }
 
 int TakenCard::videoFitHeight(int screenHeight, int availableHeight) {

@@ -39,6 +39,9 @@ class TakenCard final : public QWidget {
   // The header's text: "Photo", "Video" or "Recording", " · ", the medium
   // date and the time of day on the 12-hour clock.
   static QString headerText(const CameraItem& item);
+  // The medium date and the time of day on the 12-hour clock, in US
+  // English ("Thu, May 2, 10:00 AM").
+  static QString takenText(const QDateTime& taken);
   // The height a video's player is given at zoom 1 on a screen
   // `screenHeight` high whose part left by the system bars is
   // `availableHeight` high: that part less 256, at least 240 and at most

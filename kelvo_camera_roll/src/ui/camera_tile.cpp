@@ -7,17 +7,15 @@
 
 #include "background.h"
 #include "kit_control.h"
+#include "text_lines.h"
 #include "theme_controller.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTextLayout>
-#include <QTimer>
 
 #include <optional>
 
@@ -109,24 +107,7 @@ class NameLabel final : public QLabel {
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   // The lines as drawn at `width`.
-  QStringList lines(int width) const {
-    QStringList shown;
-    QTextLayout layout(text(), font());
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-      line.setLineWidth(width);
-      if (shown.size() == 1) {  // the last line takes the rest, cut
-        shown << fontMetrics().elidedText(text().mid(line.textStart()), Qt::ElideRight, width);
-        break;
-      }
-      shown << text().mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return shown;
-  }
+  QStringList lines(int width) const { return linesWithin(text(), font(), width, 2); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return int(lines(width).size()) * fontMetrics().lineSpacing(); }
   QSize sizeHint() const override { return {width(), heightForWidth(std::max(1, width()))}; }

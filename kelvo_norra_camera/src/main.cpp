@@ -4,6 +4,7 @@
 #include "kelvo_camera_faces.h"
 #include "vedivuzave_camera_app.h"
 
+#include "audio_edit_page.h"
 #include "background.h"
 #include "permissions_card.h"
 #include "services/sound_editor_hooks.h"
@@ -23,6 +24,8 @@ void main() {
                                     {{KelvoAccess::camera, QStringLiteral("Taking photos and videos.")},
                                      {KelvoAccess::microphone, QStringLiteral("Sound for videos.")}});
   };
+  // The sound editor on the roll's sound items and the media editor's tracks.
+  SoundEditHooks::editAudioRecording = editAudioRecording;
   // 4. The photo editor's face hooks.
   KelvoCamera::attachFacesToPhotoEditor();
   // 5. The speech model is made ready beside the start-up, not awaited.

@@ -1,0 +1,48 @@
+#include "audio_engine.h"
+
+#include "audio_output.h"
+
+#include <QFuture>
+#include <QMetaObject>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+namespace kelvo {
+
+AudioEngine& AudioEngine::instance() {
+  static auto* engine = new AudioEngine;
+  return *engine;
+}
+
+QCoro::Task<void> AudioEngine::initialize(Output output) {
+  if (thread_) co_return;
+  thread_ = new QThread;
+  thread_->setObjectName(QStringLiteral("audio mixer"));
+  output_ = new AudioOutput(mixer_, output == Output::silent);
+  output_->moveToThread(thread_);
+  thread_->start(QThread::TimeCriticalPriority);
+  bool aloud = false;
+  QMetaObject::invokeMethod(output_, &AudioOutput::start, Qt::BlockingQueuedConnection, &aloud);
+  aloud_ = aloud;
+}
+
+QCoro::Task<int> AudioEngine::load(QString path) {
+  // The worker is given only the path; the outcome carries an error back.
+  struct Loaded {
+    std::shared_ptr<const AudioSource> source;
+    QString error;
+  };
+  QFuture<Loaded> reading = QtConcurrent::run([path] {
+    try {
+      return Loaded{loadWavSource(path), {}};
+    } catch (const std::exception& error) {
+      return Loaded{nullptr, QString::fromUtf8(error.what())};
+    }
+  });
+  Loaded loaded = co_await std::move(reading);
+  if (!loaded.source) throw std::runtime_error(loaded.error.toStdString());
+  co_return mixer_.addSource(std::move(loaded.source));
+}
+
+}  // namespace kelvo

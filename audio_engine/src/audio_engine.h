@@ -1,0 +1,68 @@
+// The process-wide audio engine: sources loaded from WAV files, voices that
+// play them with a relative speed (which moves the pitch with it), a pitch
+// shift on top and a plain gain, mixed on a thread of its own.
+//
+//   co_await AudioEngine::instance().initialize();
+//   auto loading = engine.load(path);
+//   int source = co_await std::move(loading);
+//   engine.setPitchFilter(source, true);
+//   int voice = *engine.play(source, 1.0);   // paused at 0
+//   engine.seek(voice, 1500); engine.setPaused(voice, false);
+//
+// Every call except load answers at once and may come from any thread.
+#pragma once
+
+#include "mixer.h"
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace kelvo {
+
+class AudioOutput;
+
+class AudioEngine {
+ public:
+  static AudioEngine& instance();
+
+  enum class Output { automatic, silent };
+  bool initialized() const { return thread_ != nullptr; }
+  // Starts the mixer thread and its output: the default device unless
+  // `output` is silent or there is none. A second call does nothing.
+  QCoro::Task<void> initialize(Output output = Output::automatic);
+  // Whether a real device plays (false for the silent sink).
+  bool playsAloud() const { return aloud_; }
+
+  // Loads a 16-bit PCM WAV (mono or stereo) on a worker; fails with a
+  // sentence when the file cannot be taken.
+  QCoro::Task<int> load(QString path);
+  void release(int source) { mixer_.releaseSource(source); }
+  void setPitchFilter(int source, bool on) { mixer_.setPitchFilter(source, on); }
+
+  std::optional<int> play(int source, double volume) { return mixer_.play(source, volume); }
+  bool isValid(int voice) const { return mixer_.isValid(voice); }
+  void setPaused(int voice, bool paused) { mixer_.setPaused(voice, paused); }
+  void seek(int voice, double ms) { mixer_.seek(voice, ms); }
+  std::optional<double> positionMs(int voice) const { return mixer_.positionMs(voice); }
+  void setSpeed(int voice, double speed) { mixer_.setSpeed(voice, speed); }
+  void setVolume(int voice, double volume) { mixer_.setVolume(voice, volume); }
+  void setPitch(int voice, double pitch) { mixer_.setPitch(voice, pitch); }
+  void stop(int voice) { mixer_.stop(voice); }
+
+  Mixer& mixer() { return mixer_; }
+
+ private:
+  AudioEngine() = default;
+  Mixer mixer_;
+  QThread* thread_ = nullptr;
+  AudioOutput* output_ = nullptr;
+  bool aloud_ = false;
+};
+
+}  // namespace kelvo

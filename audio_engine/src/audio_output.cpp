@@ -1,0 +1,83 @@
+#include "audio_output.h"
+
+#include <QAudioDevice>
+#include <QMediaDevices>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+constexpr int kBlockFrames = 1024;
+// The silent sink never catches up more than this after a stall.
+constexpr qint64 kMostBehind = Mixer::kRate / 2;
+
+}  // namespace
+
+MixerDevice::MixerDevice(Mixer& mixer, QObject* parent) : QIODevice(parent), mixer_(mixer) {
+  block_.resize(kBlockFrames * 2);
+}
+
+qint64 MixerDevice::readData(char* data, qint64 maxSize) {
+  auto* out = reinterpret_cast<qint16*>(data);
+  const qint64 frames = maxSize / 4;
+  qint64 done = 0;
+  while (done < frames) {
+    const int n = int(std::min<qint64>(kBlockFrames, frames - done));
+    mixer_.render(block_.data(), n);
+    for (int k = 0; k < 2 * n; ++k)
+      out[2 * done + k] = qint16(std::lround(std::clamp(block_[std::size_t(k)] * 32768.0f, -32768.0f, 32767.0f)));
+    done += n;
+  }
+  return frames * 4;
+}
+
+AudioOutput::AudioOutput(Mixer& mixer, bool silent) : mixer_(mixer), silent_(silent) {
+  block_.resize(kBlockFrames * 2);
+}
+
+bool AudioOutput::start() {
+  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+  if (!silent_ && !device.isNull()) {
+    QAudioFormat format;
+    format.setSampleRate(Mixer::kRate);
+    format.setChannelCount(2);
+    format.setSampleFormat(QAudioFormat::Int16);
+    if (device.isFormatSupported(format)) {
+      device_ = std::make_unique<MixerDevice>(mixer_);
+      device_->open(QIODevice::ReadOnly);
+      sink_ = std::make_unique<QAudioSink>(device, format);
+      sink_->setBufferSize(Mixer::kRate / 10 * 4);  // 100 ms
+      sink_->start(device_.get());
+      if (sink_->error() == QAudio::NoError) return true;
+      sink_.reset();
+      device_.reset();
+    }
+  }
+  timer_ = std::make_unique<QTimer>();
+  timer_->setTimerType(Qt::PreciseTimer);
+  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { silentTick(); });
+  clock_.start();
+  timer_->start(10);
+  return false;
+}
+
+void AudioOutput::silentTick() {
+  const qint64 due = clock_.nsecsElapsed() * Mixer::kRate / 1'000'000'000;
+  if (due - rendered_ > kMostBehind) rendered_ = due - kMostBehind;
+  while (rendered_ < due) {
+    const int n = int(std::min<qint64>(kBlockFrames, due - rendered_));
+    mixer_.render(block_.data(), n);
+    rendered_ += n;
+  }
+}
+
+void AudioOutput::shutDown() {
+  if (sink_) sink_->stop();
+  sink_.reset();
+  device_.reset();
+  timer_.reset();
+}
+
+}  // namespace kelvo

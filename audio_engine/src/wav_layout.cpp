@@ -1,0 +1,55 @@
+#include "wav_layout.h"
+
+#include <QByteArray>
+
+namespace kelvo {
+namespace {
+
+std::uint32_t u32(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
+}
+
+std::uint16_t u16(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return std::uint16_t(b[0] | b[1] << 8);
+}
+
+void seekTo(QIODevice& device, std::int64_t pos) {
+  if (!device.seek(pos)) throw std::runtime_error("Could not read the WAV file.");
+}
+
+}  // namespace
+
+WavLayout readWavLayout(QIODevice& device) {
+  seekTo(device, 0);
+  const QByteArray head = device.read(12);
+  if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") throw NotWavError();
+  WavLayout layout;
+  const std::int64_t size = device.size();
+  std::int64_t pos = 12;
+  while (pos + 8 <= size) {
+    seekTo(device, pos);
+    const QByteArray header = device.read(8);
+    if (header.size() < 8) throw std::runtime_error("Could not read the WAV file.");
+    const std::int64_t chunk = u32(header.constData() + 4);
+    const QByteArray id = header.left(4);
+    if (id == "data") {
+      layout.hasData = true;
+      layout.dataOffset = pos + 8;
+      layout.dataLength = std::min(chunk, size - (pos + 8));
+      break;
+    }
+    if (id == "fmt ") {
+      QByteArray format = device.read(16);
+      if (format.size() < 16) format.append(16 - format.size(), '\0');  // a cut chunk reads as zeros
+      layout.channels = u16(format.constData() + 2);
+      layout.rate = u32(format.constData() + 4);
+      layout.bits = u16(format.constData() + 14);
+    }
+    pos += 8 + chunk + (chunk % 2);
+  }
+  return layout;
+}
+
+}  // namespace kelvo

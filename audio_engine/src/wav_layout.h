@@ -1,0 +1,34 @@
+// Where the sound lies in a RIFF WAV file: the "fmt " chunk's channel
+// count, rate and sample size, and the "data" chunk's place. The chunk walk
+// reads only headers and uses 64-bit positions, so a declared size past the
+// end of the file is cut to the bytes present and never overflows.
+#pragma once
+
+#include <QIODevice>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace kelvo {
+
+struct WavLayout {
+  int channels = 0;
+  std::int64_t rate = 0;
+  int bits = 0;
+  bool hasData = false;
+  std::int64_t dataOffset = 0;
+  std::int64_t dataLength = 0;
+};
+
+// Thrown when the first 12 bytes are not "RIFF", 4 bytes, "WAVE".
+class NotWavError : public std::runtime_error {
+ public:
+  NotWavError() : std::runtime_error("Not a WAV file.") {}
+};
+
+// Walks the chunks of `device` (open for reading, random access). The walk
+// ends at the first "data" chunk; a "fmt " chunk after it is not seen.
+// Read and seek failures throw std::runtime_error.
+WavLayout readWavLayout(QIODevice& device);
+
+}  // namespace kelvo

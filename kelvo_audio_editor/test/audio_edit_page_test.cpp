@@ -1,0 +1,263 @@
+// The sound editor end to end: real FFmpeg, real files in the working
+// folder, the real draft store and the engine's silent sink.
+#include "audio_edit_page.h"
+
+#include "audio_edit_texts.h"
+#include "audio_engine.h"
+#include "media_fixture.h"
+
+#include "notification_bar.h"
+#include "overlay_host.h"
+#include "navigator.h"
+#include "services/media_drafts.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+class AudioEditPageTest : public testing::MediaTest {
+ protected:
+  static void SetUpTestSuite() {
+    MediaTest::SetUpTestSuite();
+    run(AudioEngine::instance().initialize(AudioEngine::Output::silent));
+  }
+  void SetUp() override {
+    root.resize(900, 900);
+    OverlayHost::install(&root);
+    navigator = new Navigator(&root);
+    navigator->resize(root.size());
+    (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+    root.show();
+    sound = makeTone(QStringLiteral("REC 1.m4a"), 3, 440);
+  }
+  void TearDown() override {
+    while (navigator->canPop()) navigator->pop();
+    if (answer) closedWith();
+  }
+
+  // Opens the editor on `path` and waits for its sound (or its error).
+  AudioEditPage* open(const QString& path) {
+    answer.emplace(editAudioRecording(navigator->current()->content(), path));
+    auto* page = qobject_cast<AudioEditPage*>(navigator->current()->content());
+    EXPECT_TRUE(page);
+    EXPECT_TRUE(waitUntil([&] { return page->sound() || page->errorText(); }));
+    return page;
+  }
+  // Runs a tool and waits for its job (and a possible second one) to end.
+  static void act(AudioEditPage* page, const std::function<void()>& tool) {
+    tool();
+    EXPECT_TRUE(waitUntil([&] { return !page->busyText(); }));
+  }
+  static QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
+  // What the page answered when it closed.
+  std::optional<QString> closedWith() {
+    QCoro::Task<std::optional<QString>> task = std::move(*answer);
+    answer.reset();
+    return run(std::move(task));
+  }
+  bool hasDraft() { return run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound)).has_value(); }
+
+  QWidget root;
+  Navigator* navigator = nullptr;
+  QString sound;
+  std::optional<QCoro::Task<std::optional<QString>>> answer;
+};
+
+TEST_F(AudioEditPageTest, FirstVisitAndDoneWithoutChanges) {
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  EXPECT_EQ(page->sound()->channels, 1);
+  EXPECT_NEAR(double(page->length()), 3000, 30);
+  const QString folder = AudioEditPage::workingFolderOf(sound);
+  const QStringList files = filesIn(folder);
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(files[0].startsWith(QStringLiteral("step-")) && files[0].endsWith(QStringLiteral("-0.wav")));
+  EXPECT_TRUE(page->findControl(QStringLiteral("Make mono"))->isHidden()) << "a mono sound is mono already";
+  EXPECT_FALSE(page->changed());
+  page->done();
+  EXPECT_EQ(closedWith(), sound);
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_FALSE(hasDraft());
+}
+
+TEST_F(AudioEditPageTest, HistoryKeepsThirtyAndDropsTheRedoTail) {
+  AudioEditPage* page = open(sound);
+  const QString first = *page->firstWorkFile();
+  for (int i = 0; i < 30; ++i) act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  ASSERT_EQ(page->history().size(), 30);
+  EXPECT_FALSE(page->history().contains(first));
+  EXPECT_TRUE(QFileInfo::exists(first)) << "the first work file stays on disk";
+  const QString oldest = page->history().first();
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  EXPECT_EQ(page->history().size(), 30);
+  EXPECT_FALSE(QFileInfo::exists(oldest)) << "each further step deletes the oldest";
+
+  act(page, [&] { page->undo(); });
+  act(page, [&] { page->undo(); });
+  EXPECT_EQ(page->historyIndex(), 27);
+  const QStringList redoTail = page->history().mid(28);
+  act(page, [&] { page->silenceSelection(); });  // nothing selected: no step
+  EXPECT_EQ(NotificationBar::currentText(), "Select part of the sound first: drag across the waveform.");
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  EXPECT_EQ(page->history().size(), 29);
+  for (const QString& gone : redoTail) EXPECT_FALSE(QFileInfo::exists(gone));
+  act(page, [&] { page->redo(); });
+  EXPECT_EQ(page->historyIndex(), 28) << "nothing to redo";
+
+  // A failed step changes nothing and says so.
+  const QStringList before = page->history();
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("nosuchfilter")); });
+  EXPECT_EQ(page->errorText(), "Could not change the sound.");
+  EXPECT_EQ(page->history(), before);
+
+  // Undo stops at the oldest entry kept; the sound still counts as changed.
+  for (int i = 0; i < 40; ++i) act(page, [&] { page->undo(); });
+  EXPECT_EQ(page->historyIndex(), 0);
+  EXPECT_TRUE(page->changed());
+  page->done();
+  const std::optional<QString> result = closedWith();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->endsWith(QStringLiteral(".m4a")));
+  EXPECT_NEAR(testing::secondsOf(*result), 3, 0.1);
+  EXPECT_FALSE(QFileInfo::exists(AudioEditPage::workingFolderOf(sound)));
+}
+
+TEST_F(AudioEditPageTest, BackKeepsTheDraftAndTheNextVisitResumes) {
+  AudioEditPage* page = open(sound);
+  page->setSelection(MsRange{1000, 2000});
+  act(page, [&] { page->copySelection(); });
+  EXPECT_EQ(NotificationBar::currentText(), "Copied. Paste puts it at the play line.");
+  const QString clip = *page->clip();
+  page->setSelection(std::nullopt);
+  page->moveTo(500);
+  act(page, [&] { page->paste(); });
+  EXPECT_NEAR(double(page->length()), 4000, 40) << "the clip went in at the play line";
+  EXPECT_EQ(page->playLine(), 500);
+  page->setSpeed(1.5, true);
+  const QString work = page->history().back();
+  navigator->pop();  // Back
+  EXPECT_FALSE(closedWith());
+
+  // Copying twice deletes the first clip; here the next visit finds it again.
+  AudioEditPage* again = open(sound);
+  ASSERT_TRUE(again->sound());
+  EXPECT_EQ(again->history(), QStringList{work});
+  EXPECT_EQ(again->clip(), clip);
+  EXPECT_EQ(again->speed(), 1.5);
+  EXPECT_TRUE(again->changed());
+  EXPECT_EQ(filesIn(AudioEditPage::workingFolderOf(sound)).size(), 2);
+  again->setSelection(MsRange{0, 100});
+  act(again, [&] { again->copySelection(); });
+  EXPECT_FALSE(QFileInfo::exists(clip));
+  again->setSelection(MsRange{0, again->length()});
+  act(again, [&] { again->copySelection(true); });  // cut everything
+  EXPECT_NEAR(double(again->length()), 100, 10);
+  EXPECT_EQ(again->selection(), std::nullopt);
+  again->done();
+  const std::optional<QString> result = closedWith();
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(testing::secondsOf(*result), 0.1 / 1.5, 0.05);
+  EXPECT_FALSE(hasDraft());
+}
+
+TEST_F(AudioEditPageTest, ToolsPutTheirResultsWhereTheySay) {
+  AudioEditPage::setNumberAskerForTesting([](QString title, double) -> QCoro::Task<std::optional<double>> {
+    if (title == "Put in silence") co_return 2.5;
+    if (title == "Louder or quieter") co_return 0.3;  // rounds to 0: nothing
+    co_return std::nullopt;
+  });
+  AudioEditPage* page = open(sound);
+  page->moveTo(1000);
+  act(page, [&] { page->insertSilence(); });
+  EXPECT_EQ(page->selection(), MsRange(1000, 3500));
+  EXPECT_NEAR(double(page->length()), 5500, 40);
+  const int steps = page->history().size();
+  act(page, [&] { page->gain(); });
+  act(page, [&] { page->speedOf(); });  // cancelled
+  EXPECT_EQ(page->history().size(), steps);
+  act(page, [&] { page->paste(); });
+  EXPECT_EQ(NotificationBar::currentText(), "Nothing copied yet: Copy or Cut first.");
+
+  act(page, [&] { page->keepSelection(); });
+  EXPECT_NEAR(double(page->length()), 2500, 30);
+  EXPECT_EQ(page->playLine(), 0);
+  act(page, [&] { page->fade(true); });  // the first two seconds
+  act(page, [&] { page->mono(); });
+  EXPECT_EQ(NotificationBar::currentText(), "It is already one channel (mono).");
+  AudioEditPage::setNumberAskerForTesting({});
+}
+
+TEST_F(AudioEditPageTest, PreviewPlaysTheSelectionAndFollowsTheSettings) {
+  AudioEditPage* page = open(sound);
+  page->setSelection(MsRange{500, 800});
+  page->moveTo(600);
+  page->playPause();
+  EXPECT_TRUE(page->playing());
+  ASSERT_TRUE(page->voice());
+  EXPECT_EQ(page->appliedPitch(), 1.0);
+  page->setSpeed(2, false);
+  EXPECT_EQ(page->appliedPitch(), 0.5) << "keep pitch: the filter takes the speed's octave back";
+  page->setKeepPitch(false);
+  EXPECT_EQ(page->appliedPitch(), 1.0);
+  page->setSpeed(0.5, false);
+  page->setKeepPitch(true);
+  page->setSemitones(12, false);
+  EXPECT_EQ(page->appliedPitch(), 4.0);
+  ASSERT_TRUE(waitUntil([&] { return !page->playing(); }));
+  EXPECT_EQ(page->playLine(), 500) << "back to the selection's start";
+
+  page->setSelection(std::nullopt);
+  page->moveTo(page->length() - 5);
+  page->setSpeed(2, false);
+  page->playPause();
+  EXPECT_TRUE(page->playing());
+  EXPECT_LT(page->playLine(), 100) << "from the very end it starts again";
+  page->playPause();
+  EXPECT_FALSE(page->playing());
+}
+
+// Leaving while "Done" renders would lose the edit: Back waits for it.
+TEST_F(AudioEditPageTest, BackIsRefusedWhileDoneSaves) {
+  AudioEditPage* page = open(sound);
+  page->setVolume(2, true);
+  page->done();
+  ASSERT_EQ(page->busyText(), QString::fromUtf8("Saving…"));
+  EXPECT_FALSE(run(navigator->maybePop()));
+  const std::optional<QString> result = closedWith();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(QFileInfo::exists(*result));
+}
+
+TEST_F(AudioEditPageTest, DraftPathsOutsideTheWorkingFolderAreIgnored) {
+  const QString outside = makeTone(QStringLiteral("outside.wav"), 1, 300);
+  Json draft = Json::object();
+  draft["work"] = outside.toStdString();
+  draft["clip"] = outside.toStdString();
+  draft["volume"] = 2;
+  MediaDrafts::instance().save(QStringLiteral("audio_edit"), sound, draft);
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  EXPECT_NE(page->history().front(), outside);
+  EXPECT_FALSE(page->clip());
+  EXPECT_EQ(page->volume(), 2) << "the stored settings still apply";
+  EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+TEST_F(AudioEditPageTest, AFileThatCannotBeOpenedSaysSo) {
+  AudioEditPage* page = open(scratch.file(QStringLiteral("missing.m4a")));
+  EXPECT_EQ(page->errorText(), "Could not open the sound: Could not open the recording to play.");
+  EXPECT_FALSE(page->source());
+  page->playPause();
+  EXPECT_FALSE(page->playing());
+}
+
+}  // namespace
+}  // namespace kelvo

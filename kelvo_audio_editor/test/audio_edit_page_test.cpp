@@ -10,8 +10,13 @@
 #include "overlay_host.h"
 #include "navigator.h"
 #include "services/media_drafts.h"
+#include "theme.h"
+#include "theme_controller.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,6 +32,7 @@ class AudioEditPageTest : public testing::MediaTest {
  protected:
   static void SetUpTestSuite() {
     MediaTest::SetUpTestSuite();
+    ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
     run(AudioEngine::instance().initialize(AudioEngine::Output::silent));
   }
   void SetUp() override {
@@ -249,6 +255,40 @@ TEST_F(AudioEditPageTest, DraftPathsOutsideTheWorkingFolderAreIgnored) {
   EXPECT_FALSE(page->clip());
   EXPECT_EQ(page->volume(), 2) << "the stored settings still apply";
   EXPECT_TRUE(QFileInfo::exists(outside));
+}
+
+// A draft with no working file (an older form) may carry a selection.
+TEST_F(AudioEditPageTest, ADraftWithoutWorkRestoresItsSelection) {
+  MediaDrafts::instance().save(QStringLiteral("audio_edit"), sound, Json::parse(R"({"start":500.4,"end":9000})"));
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  EXPECT_EQ(page->selection(), MsRange(500, page->length()));
+}
+
+// The number dialog over the page: its line follows the slider, Apply
+// answers the value and Cancel nothing.
+TEST_F(AudioEditPageTest, TheSilenceDialogAsksForSeconds) {
+  AudioEditPage* page = open(sound);
+  page->moveTo(0);
+  page->insertSilence();
+  QSlider* slider = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (slider = root.findChild<QSlider*>(QStringLiteral("number"))) != nullptr; }));
+  slider->setValue(3);  // 0.5 + 3 × 0.5
+  bool lineShown = false;
+  for (QLabel* label : root.findChildren<QLabel*>())
+    lineShown = lineShown || label->text() == "Seconds of silence at the play line: 2.0 s";
+  EXPECT_TRUE(lineShown);
+  QPushButton* apply = testing::shownButton(QStringLiteral("Apply"));
+  ASSERT_TRUE(apply);
+  apply->click();
+  ASSERT_TRUE(waitUntil([&] { return page->history().size() == 2 && !page->busyText(); }));
+  EXPECT_EQ(page->selection(), MsRange(0, 2000));
+
+  page->insertSilence();
+  ASSERT_TRUE(waitUntil([&] { return testing::shownButton(QStringLiteral("Cancel")) != nullptr; }));
+  testing::shownButton(QStringLiteral("Cancel"))->click();
+  ASSERT_TRUE(waitUntil([&] { return testing::shownButton(QStringLiteral("Cancel")) == nullptr; }));
+  EXPECT_EQ(page->history().size(), 2);
 }
 
 TEST_F(AudioEditPageTest, AFileThatCannotBeOpenedSaysSo) {

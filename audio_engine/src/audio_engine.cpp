@@ -19,7 +19,7 @@ QCoro::Task<void> AudioEngine::initialize(Output output) {
   if (thread_) co_return;
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("audio mixer"));
-  output_ = new AudioOutput(mixer_, output == Output::silent);
+  output_ = new AudioOutput(mixer_, output == Output::silent ? QAudioDevice() : AudioOutput::usableDefault());
   output_->moveToThread(thread_);
   thread_->start(QThread::TimeCriticalPriority);
   bool aloud = false;

@@ -13,6 +13,14 @@ constexpr int kBlockFrames = 1024;
 // The silent sink never catches up more than this after a stall.
 constexpr qint64 kMostBehind = Mixer::kRate / 2;
 
+QAudioFormat sinkFormat() {
+  QAudioFormat format;
+  format.setSampleRate(Mixer::kRate);
+  format.setChannelCount(2);
+  format.setSampleFormat(QAudioFormat::Int16);
+  return format;
+}
+
 }  // namespace
 
 MixerDevice::MixerDevice(Mixer& mixer, QObject* parent) : QIODevice(parent), mixer_(mixer) {
@@ -33,27 +41,26 @@ qint64 MixerDevice::readData(char* data, qint64 maxSize) {
   return frames * 4;
 }
 
-AudioOutput::AudioOutput(Mixer& mixer, bool silent) : mixer_(mixer), silent_(silent) {
+AudioOutput::AudioOutput(Mixer& mixer, QAudioDevice device) : mixer_(mixer), deviceInfo_(std::move(device)) {
   block_.resize(kBlockFrames * 2);
 }
 
-bool AudioOutput::start() {
+QAudioDevice AudioOutput::usableDefault() {
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (!silent_ && !device.isNull()) {
-    QAudioFormat format;
-    format.setSampleRate(Mixer::kRate);
-    format.setChannelCount(2);
-    format.setSampleFormat(QAudioFormat::Int16);
-    if (device.isFormatSupported(format)) {
-      device_ = std::make_unique<MixerDevice>(mixer_);
-      device_->open(QIODevice::ReadOnly);
-      sink_ = std::make_unique<QAudioSink>(device, format);
-      sink_->setBufferSize(Mixer::kRate / 10 * 4);  // 100 ms
-      sink_->start(device_.get());
-      if (sink_->error() == QAudio::NoError) return true;
-      sink_.reset();
-      device_.reset();
-    }
+  if (device.isNull() || !device.isFormatSupported(sinkFormat())) return {};
+  return device;
+}
+
+bool AudioOutput::start() {
+  if (!deviceInfo_.isNull()) {
+    device_ = std::make_unique<MixerDevice>(mixer_);
+    device_->open(QIODevice::ReadOnly);
+    sink_ = std::make_unique<QAudioSink>(deviceInfo_, sinkFormat());
+    sink_->setBufferSize(Mixer::kRate / 10 * 4);  // 100 ms
+    sink_->start(device_.get());
+    if (sink_->error() == QAudio::NoError) return true;
+    sink_.reset();
+    device_.reset();
   }
   timer_ = std::make_unique<QTimer>();
   timer_->setTimerType(Qt::PreciseTimer);

@@ -5,6 +5,8 @@
 
 #include "mixer.h"
 
+#include <QAudioDevice>
+#include <QAudioFormat>
 #include <QAudioSink>
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -37,7 +39,11 @@ class MixerDevice final : public QIODevice {
 class AudioOutput final : public QObject {
   Q_OBJECT
  public:
-  AudioOutput(Mixer& mixer, bool silent);
+  // `device` null: the silent sink.
+  AudioOutput(Mixer& mixer, QAudioDevice device);
+  // The default output when it exists and takes 16-bit stereo at the
+  // mixer's rate; else a null device. Asked on the application thread.
+  static QAudioDevice usableDefault();
   // Answers whether a real device plays.
   Q_INVOKABLE bool start();
   Q_INVOKABLE void shutDown();
@@ -46,7 +52,7 @@ class AudioOutput final : public QObject {
   void silentTick();
 
   Mixer& mixer_;
-  bool silent_;
+  QAudioDevice deviceInfo_;
   std::unique_ptr<QAudioSink> sink_;
   std::unique_ptr<MixerDevice> device_;
   std::unique_ptr<QTimer> timer_;

@@ -186,12 +186,13 @@ QCoro::Task<void> AudioEditPage::open() {
 
 QCoro::Task<void> AudioEditPage::showFile(QString path) {
   QPointer<AudioEditPage> shown = this;
+  AudioEngine& engine = engine_;  // still there when the page is not
   pausePreview();
   releaseVoiceAndSource();
   refresh();
 
   auto reading = SoundWav::read(path);
-  auto loading = engine_.load(path);
+  auto loading = engine.load(path);
   std::exception_ptr failure;
   std::optional<int> source;
   std::optional<SoundWav> wav;
@@ -200,14 +201,14 @@ QCoro::Task<void> AudioEditPage::showFile(QString path) {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (source) engine_.setPitchFilter(*source, true);
+  if (source) engine.setPitchFilter(*source, true);
   try {
     wav = co_await std::move(reading);
   } catch (...) {
     failure = std::current_exception();  // the reader's message tells more
   }
   if (failure || !shown) {
-    if (source) engine_.release(*source);
+    if (source) engine.release(*source);
     if (failure) std::rethrow_exception(failure);
     co_return;
   }
@@ -355,9 +356,10 @@ QCoro::Task<void> AudioEditPage::finish() {
   QPointer<AudioEditPage> shown = this;
   stopTicker();
   releaseVoiceAndSource();
+  const QString folder = folder_;
   auto clearing = MediaDrafts::instance().clear(QString::fromLatin1(kDraftKind), path_);
   co_await std::move(clearing);
-  if (!folder_.isEmpty()) QDir(folder_).removeRecursively();
+  if (!folder.isEmpty()) QDir(folder).removeRecursively();
   if (shown) refresh();
 }
 

@@ -290,7 +290,9 @@ QWidget* AudioEditPage::buildOutputCard() {
   volumeValue_ = new QLabel;
   layout->addWidget(valueRow(QStringLiteral("volume_up"), QStringLiteral("Volume"), volumeValue_));
   volumeSlider_ = stepSlider(29, QStringLiteral("volume"));
-  connect(volumeSlider_, &QSlider::valueChanged, this, [this](int v) { setVolume(0.1 + v * 0.1, false); });
+  // A drag keeps the draft when released; a click or a key at once.
+  connect(volumeSlider_, &QSlider::valueChanged, this,
+          [this](int v) { setVolume(0.1 + v * 0.1, !volumeSlider_->isSliderDown()); });
   connect(volumeSlider_, &QSlider::sliderReleased, this, [this] { keepDraft(); });
   layout->addWidget(volumeSlider_);
   layout->addWidget(smallText(QStringLiteral("Above 100% makes it louder than it was recorded.")));
@@ -298,7 +300,8 @@ QWidget* AudioEditPage::buildOutputCard() {
   speedValue_ = new QLabel;
   layout->addWidget(valueRow(QStringLiteral("speed"), QStringLiteral("Speed Adjustment"), speedValue_));
   speedSlider_ = stepSlider(30, QStringLiteral("speed"));
-  connect(speedSlider_, &QSlider::valueChanged, this, [this](int v) { setSpeed(0.5 + v * 0.05, false); });
+  connect(speedSlider_, &QSlider::valueChanged, this,
+          [this](int v) { setSpeed(0.5 + v * 0.05, !speedSlider_->isSliderDown()); });
   connect(speedSlider_, &QSlider::sliderReleased, this, [this] { keepDraft(); });
   layout->addWidget(speedSlider_);
 
@@ -322,7 +325,8 @@ QWidget* AudioEditPage::buildOutputCard() {
   pitchValue_ = new QLabel;
   layout->addWidget(valueRow(QStringLiteral("graphic_eq"), QStringLiteral("Pitch"), pitchValue_));
   pitchSlider_ = stepSlider(24, QStringLiteral("pitch"));
-  connect(pitchSlider_, &QSlider::valueChanged, this, [this](int v) { setSemitones(v - 12, false); });
+  connect(pitchSlider_, &QSlider::valueChanged, this,
+          [this](int v) { setSemitones(v - 12, !pitchSlider_->isSliderDown()); });
   connect(pitchSlider_, &QSlider::sliderReleased, this, [this] { keepDraft(); });
   layout->addWidget(pitchSlider_);
 

@@ -257,6 +257,22 @@ TEST_F(AudioEditPageTest, DraftPathsOutsideTheWorkingFolderAreIgnored) {
   EXPECT_TRUE(QFileInfo::exists(outside));
 }
 
+// A step that ends after the page went changes nothing the next visit sees.
+TEST_F(AudioEditPageTest, WorkEndingAfterThePageWentIsDropped) {
+  AudioEditPage* page = open(sound);
+  const QString first = page->history().front();
+  page->setVolume(1.5, true);  // a draft on the first working file
+  page->effect(QStringLiteral("Step"), QStringLiteral("volume=0.5"));
+  navigator->pop();
+  EXPECT_FALSE(closedWith());
+  const QString folder = AudioEditPage::workingFolderOf(sound);
+  ASSERT_TRUE(waitUntil([&] { return filesIn(folder).size() == 2; })) << "the graph's file is written";
+  AudioEditPage* again = open(sound);
+  ASSERT_TRUE(again->sound());
+  EXPECT_EQ(again->history(), QStringList{first});
+  EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(first).fileName()}) << "what was left is cleaned";
+}
+
 // A draft with no working file (an older form) may carry a selection.
 TEST_F(AudioEditPageTest, ADraftWithoutWorkRestoresItsSelection) {
   MediaDrafts::instance().save(QStringLiteral("audio_edit"), sound, Json::parse(R"({"start":500.4,"end":9000})"));

@@ -1,9 +1,5 @@
-#include "kelvo/onnx_runtime/onnx_runtime_service.h"
-
-namespace {
-class Implementation final : public kelvo::OnnxRuntimeService {};
-}  // namespace
+#include "onnx_runtime_service_impl.h"
 
 void KelvoOnnxRuntimeRegisterWithRegistrar(KelvoRegistrarRef registrar) {
-  kelvo::publishService<kelvo::OnnxRuntimeService>(registrar, new Implementation());
+  kelvo::publishService<kelvo::OnnxRuntimeService>(registrar, kelvo::makeOnnxRuntimeService().release());
 }

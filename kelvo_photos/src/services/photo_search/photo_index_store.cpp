@@ -1,0 +1,252 @@
+#include "services/photo_search/photo_index_store.h"
+
+#include "services/photo_search/photo_vectors.h"
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+constexpr int kPage = 256;
+
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS photos ("
+    "rowid INTEGER PRIMARY KEY, "
+    "key TEXT NOT NULL UNIQUE, "
+    "uri TEXT NOT NULL, "
+    "source TEXT NOT NULL, "
+    "kind INTEGER NOT NULL, "
+    "taken INTEGER NOT NULL, "
+    "modified INTEGER NOT NULL, "
+    "name TEXT NOT NULL DEFAULT '', "
+    "folder TEXT NOT NULL DEFAULT '', "
+    "width INTEGER NOT NULL DEFAULT 0, "
+    "height INTEGER NOT NULL DEFAULT 0, "
+    "seen INTEGER NOT NULL DEFAULT 0, "
+    "failed INTEGER NOT NULL DEFAULT 0, "
+    "seq INTEGER, "
+    "scale REAL, "
+    "code BLOB, "
+    "vec BLOB, "
+    "place TEXT)";
+
+constexpr const char* kCreateIndexes[] = {
+    "CREATE INDEX IF NOT EXISTS photos_placeless ON photos (taken DESC) WHERE place IS NULL",
+    "CREATE INDEX IF NOT EXISTS photos_pending ON photos (taken DESC) WHERE vec IS NULL AND failed = 0",
+    "CREATE INDEX IF NOT EXISTS photos_seq ON photos (seq) WHERE seq IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS photos_source ON photos (source, seen)",
+    "CREATE INDEX IF NOT EXISTS photos_done ON photos (source) WHERE seq IS NOT NULL",
+    "CREATE INDEX IF NOT EXISTS photos_failed ON photos (source) WHERE failed = 1",
+};
+
+}  // namespace
+
+std::unique_ptr<PhotoIndexStore> PhotoIndexStore::open(const QString& path) {
+  std::unique_ptr<PhotoIndexStore> store(new PhotoIndexStore(std::make_unique<SqliteDb>(path)));
+  store->db_->exec("PRAGMA journal_mode = WAL");
+  store->db_->exec("PRAGMA synchronous = NORMAL");
+  store->migrate();
+  store->highestSeq_ = store->db_->integer("SELECT MAX(seq) FROM photos").value_or(0);
+  return store;
+}
+
+void PhotoIndexStore::migrate() {
+  if (db_->integer("PRAGMA user_version").value_or(0) >= kSchemaVersion) return;
+  db_->exec(kCreateTable);
+  bool hasPlace = false;
+  {
+    SqliteStatement columns(db_->handle(), "PRAGMA table_info(photos)");
+    while (columns.step()) hasPlace = hasPlace || columns.text(1) == QLatin1String("place");
+  }
+  if (!hasPlace) db_->exec("ALTER TABLE photos ADD COLUMN place TEXT");
+  for (const char* sql : kCreateIndexes) db_->exec(sql);
+  db_->exec("PRAGMA user_version = 2");
+}
+
+int PhotoIndexStore::merge(const QString& source, std::int64_t seen, const std::vector<IndexItem>& items) {
+  if (items.empty()) return 0;
+  sqlite3* h = db_->handle();
+  SqliteStatement find(h, "SELECT rowid, modified FROM photos WHERE key = ?");
+  SqliteStatement insert(h,
+                         "INSERT INTO photos (key, uri, source, kind, taken, modified, name, folder, width, height, "
+                         "seen) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  SqliteStatement reset(h,
+                        "UPDATE photos SET uri = ?, source = ?, kind = ?, taken = ?, modified = ?, name = ?, "
+                        "folder = ?, width = ?, height = ?, seen = ?, failed = 0, seq = NULL, scale = NULL, "
+                        "code = NULL, vec = NULL, place = NULL WHERE rowid = ?");
+  SqliteStatement keep(h, "UPDATE photos SET uri = ?, source = ?, seen = ? WHERE rowid = ?");
+  SqliteDb::Transaction transaction(*db_);
+  int count = 0;
+  for (const IndexItem& item : items) {
+    find.reset();
+    find.bind(1, item.key);
+    if (!find.step()) {
+      insert.reset();
+      insert.bind(1, item.key).bind(2, item.uri).bind(3, source).bind(4, item.kind).bind(5, item.taken);
+      insert.bind(6, item.modified).bind(7, item.name).bind(8, item.folder).bind(9, item.width);
+      insert.bind(10, item.height).bind(11, seen);
+      insert.run();
+      ++count;
+      continue;
+    }
+    const std::int64_t rowid = find.integer(0);
+    if (find.integer(1) == item.modified) {
+      keep.reset();
+      keep.bind(1, item.uri).bind(2, source).bind(3, seen).bind(4, rowid);
+      keep.run();
+      continue;
+    }
+    reset.reset();
+    reset.bind(1, item.uri).bind(2, source).bind(3, item.kind).bind(4, item.taken).bind(5, item.modified);
+    reset.bind(6, item.name).bind(7, item.folder).bind(8, item.width).bind(9, item.height).bind(10, seen);
+    reset.bind(11, rowid);
+    reset.run();
+    ++count;
+  }
+  transaction.commit();
+  return count;
+}
+
+int PhotoIndexStore::changed(const char* sql, const QString& source, const std::int64_t* seen) {
+  SqliteStatement statement(db_->handle(), sql);
+  statement.bind(1, source);
+  if (seen) statement.bind(2, *seen);
+  statement.run();
+  return static_cast<int>(db_->changes());
+}
+
+int PhotoIndexStore::sweep(const QString& source, std::int64_t seen) {
+  return changed("DELETE FROM photos WHERE source = ? AND seen < ?", source, &seen);
+}
+
+int PhotoIndexStore::dropSource(const QString& source) {
+  return changed("DELETE FROM photos WHERE source = ?", source, nullptr);
+}
+
+void PhotoIndexStore::remove(const std::vector<QString>& keys) {
+  SqliteStatement statement(db_->handle(), "DELETE FROM photos WHERE key = ?");
+  SqliteDb::Transaction transaction(*db_);
+  for (const QString& key : keys) {
+    statement.reset();
+    statement.bind(1, key);
+    statement.run();
+  }
+  transaction.commit();
+}
+
+std::vector<PendingPhoto> PhotoIndexStore::workList(const char* sql, int limit, const Allowed& allowed) {
+  std::vector<PendingPhoto> answer;
+  if (limit <= 0) return answer;
+  SqliteStatement page(db_->handle(), sql);
+  std::int64_t offset = 0;
+  while (static_cast<int>(answer.size()) < limit) {
+    page.reset();
+    page.bind(1, kPage).bind(2, offset);
+    int read = 0;
+    while (page.step()) {
+      ++read;
+      const QString source = page.text(4);
+      if (!allowed(source)) continue;
+      answer.push_back({page.integer(0), page.text(1), page.text(2), static_cast<int>(page.integer(3)), source,
+                        page.text(5)});
+      if (static_cast<int>(answer.size()) >= limit) break;
+    }
+    if (read == 0) break;
+    offset += read;
+  }
+  return answer;
+}
+
+std::vector<PendingPhoto> PhotoIndexStore::pending(int limit, const Allowed& allowed) {
+  return workList(
+      "SELECT rowid, key, uri, kind, source, folder FROM photos WHERE vec IS NULL AND failed = 0 "
+      "ORDER BY taken DESC LIMIT ? OFFSET ?",
+      limit, allowed);
+}
+
+std::vector<PendingPhoto> PhotoIndexStore::placeless(int limit, const Allowed& allowed) {
+  return workList(
+      "SELECT rowid, key, uri, kind, source, folder FROM photos WHERE place IS NULL "
+      "ORDER BY taken DESC LIMIT ? OFFSET ?",
+      limit, allowed);
+}
+
+void PhotoIndexStore::store(const std::vector<Vector>& items) {
+  if (items.empty()) return;
+  SqliteStatement update(db_->handle(),
+                         "UPDATE photos SET seq = ?, scale = ?, code = ?, vec = ?, failed = 0 WHERE rowid = ?");
+  SqliteDb::Transaction transaction(*db_);
+  std::int64_t n = 0;
+  {
+    SqliteStatement highest(db_->handle(), "SELECT MAX(seq) AS s FROM photos");
+    if (highest.step() && !highest.isNull(0)) n = highest.integer(0);
+  }
+  n = std::max(n, highestSeq_);
+  for (const Vector& item : items) {
+    const PackedVector p = pack(item.unit);
+    ++n;
+    update.reset();
+    update.bind(1, n).bind(2, p.scale);
+    update.bindBlob(3, p.signs.data(), static_cast<int>(p.signs.size()));
+    update.bindBlob(4, p.codes.data(), static_cast<int>(p.codes.size()));
+    update.bind(5, item.rowid);
+    update.run();
+  }
+  transaction.commit();
+  highestSeq_ = n;
+}
+
+void PhotoIndexStore::fail(std::int64_t rowid) {
+  SqliteStatement statement(db_->handle(), "UPDATE photos SET failed = 1 WHERE rowid = ?");
+  statement.bind(1, rowid);
+  statement.run();
+}
+
+void PhotoIndexStore::setPlaces(const std::vector<std::pair<std::int64_t, QString>>& places) {
+  if (places.empty()) return;
+  SqliteStatement update(db_->handle(), "UPDATE photos SET place = ? WHERE rowid = ?");
+  SqliteDb::Transaction transaction(*db_);
+  for (const auto& [rowid, place] : places) {
+    update.reset();
+    update.bind(1, place).bind(2, rowid);
+    update.run();
+  }
+  transaction.commit();
+}
+
+std::map<QString, QString> PhotoIndexStore::places() {
+  std::map<QString, QString> answer;
+  SqliteStatement statement(db_->handle(), "SELECT key, place FROM photos WHERE place IS NOT NULL");
+  while (statement.step()) answer[statement.text(0)] = statement.text(1);
+  return answer;
+}
+
+IndexCounts PhotoIndexStore::counts(const Allowed& allowed) {
+  auto sum = [&](const char* sql) {
+    SqliteStatement statement(db_->handle(), sql);
+    int n = 0;
+    while (statement.step())
+      if (allowed(statement.text(0))) n += static_cast<int>(statement.integer(1));
+    return n;
+  };
+  const int failed = sum("SELECT source, COUNT(*) AS n FROM photos WHERE failed = 1 GROUP BY source");
+  const int indexed = sum("SELECT source, COUNT(*) AS n FROM photos WHERE seq IS NOT NULL GROUP BY source");
+  const int total = sum("SELECT source, COUNT(*) AS n FROM photos  GROUP BY source");
+  return {indexed + failed, total, failed};
+}
+
+std::int64_t PhotoIndexStore::bytes() {
+  const auto pages = db_->integer("PRAGMA page_count");
+  const auto size = db_->integer("PRAGMA page_size");
+  if (!pages || !size) throw SqliteError("the database does not tell its size");
+  return *pages * *size;
+}
+
+void PhotoIndexStore::clear() {
+  db_->exec("DELETE FROM photos");
+  db_->exec("VACUUM");
+}
+
+void PhotoIndexStore::close() { db_->close(); }
+
+}  // namespace kelvo

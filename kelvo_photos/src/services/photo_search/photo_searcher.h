@@ -1,0 +1,53 @@
+// Text search inside the index worker: the sign codes of every indexed
+// photo in flat arrays that only grow, a coarse pass over all of them with
+// the query's lookup table, then exact scoring of the best candidates from
+// their 8-bit codes read from the store. Used on the worker's thread only.
+#pragma once
+
+#include "services/photo_search/photo_index_store.h"
+#include "services/photo_search/photo_search_types.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvo {
+
+class PhotoSearcher {
+ public:
+  static constexpr int kCoarseCandidates = 3000;
+  static constexpr int kCatchUpPage = 20000;
+  static constexpr int kFineBatch = 500;
+
+  explicit PhotoSearcher(PhotoIndexStore& store) : store_(store) {}
+
+  // Hits for a unit query vector, best first.
+  std::vector<PhotoHit> search(const std::vector<float>& query, const SearchFilter& filter, int limit);
+  // Loads the vectors stored since the last call.
+  void catchUp();
+  // Forgets everything; the next search reads the whole table again.
+  void reset();
+
+  std::int64_t lastSeq() const { return lastSeq_; }
+  std::size_t count() const { return count_; }
+
+ private:
+  void grow(std::size_t need);
+  int sourceNumber(const QString& source);
+
+  PhotoIndexStore& store_;
+  std::int64_t lastSeq_ = 0;
+  std::size_t count_ = 0;
+  std::size_t capacity_ = 0;
+  std::vector<std::int64_t> rowids_;
+  std::vector<std::uint8_t> kinds_;
+  std::vector<std::int64_t> takens_;
+  std::vector<std::uint16_t> sourceNumbers_;
+  std::vector<std::uint8_t> signCodes_;
+  std::vector<QString> sources_;
+  QHash<QString, int> sourceIndex_;
+};
+
+}  // namespace kelvo

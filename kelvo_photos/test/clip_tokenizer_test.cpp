@@ -1,0 +1,103 @@
+#include "services/photo_search/clip_tokenizer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Ids = std::vector<std::int64_t>;
+
+// A small vocabulary: every symbol the cases meet, and merges in both forms.
+ClipTokenizer handMade() {
+  Json vocab = {{"a</w>", 1},  {"dog</w>", 2}, {"!</w>", 3},  {"d", 4},     {"do", 5},   {"o", 6},
+                {"g</w>", 7},  {"2</w>", 8},   {"0</w>", 9},  {"1</w>", 10}, {"9</w>", 11}, {"it</w>", 12},
+                {"'s</w>", 13}, {"i", 14},     {"t</w>", 15}, {"'", 16},    {"s</w>", 17}, {"c", 18},
+                {"a", 19},     {"f", 20},      {"\u00c3", 21}, {"\u00a9</w>", 22}, {"xy", 23}, {"z</w>", 24},
+                {"yz</w>", 25}, {"x", 26},     {"aa", 27},    {"aaa</w>", 28}, {"b", 29}, {"bb</w>", 30.7}};
+  Json merges = Json::array({"d o", Json::array({"do", "g</w>"}), "i t</w>", Json::array({"'", "s</w>"}),
+                             "x y", "y z</w>", "x y", "a a", "b b</w>", 42});
+  return ClipTokenizer::fromJson(Json{{"model", {{"vocab", vocab}, {"merges", merges}}}}.dump());
+}
+
+TEST(ClipTokenizerTest, CutsPiecesAndMergesThemByRank) {
+  ClipTokenizer tokenizer = handMade();
+  struct Case {
+    const char* text;
+    Ids ids;
+  };
+  const Case cases[] = {
+      {"  A   Dog! ", {1, 2, 3}},
+      {"2019", {8, 9, 10, 11}},
+      {"it's", {12, 13}},
+      {"IT'S", {12, 13}},
+      // é is the bytes C3 A9, written as the characters 195 and 169.
+      {"caf\u00e9", {18, 19, 20, 21, 22}},
+      // The first of two equal merges ranks the pair: x y before y z.
+      {"xyz", {23, 24}},
+      // One pass merges a a once; aa with a</w> has no rank.
+      {"aaa", {27, 1}},
+      // A symbol the vocabulary lacks: "g" without "</w>" stays unmerged in "dogs".
+      {"dogs", {5, 49407, 17}},
+      // A real vocabulary value is cut to an integer.
+      {"bb", {30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(tokenizer.idsOf(QString::fromUtf8(c.text)), c.ids);
+  }
+}
+
+TEST(ClipTokenizerTest, EncodeFramesAtMost75IdsIn77) {
+  ClipTokenizer tokenizer = handMade();
+  Ids empty(77, 0);
+  empty[0] = 49406;
+  empty[1] = 49407;
+  EXPECT_EQ(tokenizer.encode(QString()), empty);
+
+  Ids dog(77, 0);
+  dog[0] = 49406;
+  dog[1] = 2;
+  dog[2] = 49407;
+  EXPECT_EQ(tokenizer.encode(QStringLiteral("dog")), dog);
+
+  QString eighty;
+  for (int i = 0; i < 80; ++i) eighty += QStringLiteral("a ");
+  const Ids cut = tokenizer.encode(eighty);
+  ASSERT_EQ(cut.size(), 77u);
+  EXPECT_EQ(cut.front(), 49406);
+  EXPECT_EQ(cut.back(), 49407);
+  EXPECT_EQ(Ids(cut.begin() + 1, cut.end() - 1), Ids(75, 1));
+}
+
+TEST(ClipTokenizerTest, RefusesFilesThatAreNoTokenizer) {
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"[1, 2]", "not a tokenizer"},
+      {R"({"vocab": {}})", "no model"},
+      {R"({"model": []})", "no model"},
+      {"{\"model\": ", nullptr},
+      {R"({"model": {"merges": []}})", nullptr},
+      {R"({"model": {"vocab": {"a": "1"}, "merges": []}})", nullptr},
+      {R"({"model": {"vocab": {"a": 1}, "merges": "a b"}})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      (void)ClipTokenizer::fromJson(c.text);
+      ADD_FAILURE() << "parsed";
+    } catch (const std::runtime_error& error) {
+      if (c.message) {
+        EXPECT_STREQ(error.what(), c.message);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,129 @@
+#include "services/photo_search/photo_index_worker.h"
+
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::ScratchFolder;
+
+IndexItem item(const QString& key, std::int64_t taken) {
+  IndexItem i;
+  i.key = key;
+  i.uri = QStringLiteral("/p/") + key;
+  i.taken = taken;
+  i.modified = 1;
+  return i;
+}
+
+std::vector<float> axis(int i) {
+  std::vector<float> v(512, 0.0f);
+  v[static_cast<std::size_t>(i)] = 1.0f;
+  return v;
+}
+
+const SearchFilter kRoll{{kIndexKindPhoto, kIndexKindVideo}, {PhotoSources::roll}, {}, {}};
+
+class PhotoIndexWorkerTest : public ::testing::Test {
+ protected:
+  ScratchFolder folder;
+  QString path = folder.file(QStringLiteral("index.db"));
+};
+
+TEST_F(PhotoIndexWorkerTest, AnswersEveryRequestInOrderWithItsOwnId) {
+  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
+  EXPECT_EQ(worker->nextId(), 0);
+  // Requests sent back to back are all outstanding at once.
+  auto merging = worker->merge(PhotoSources::roll, 10, {item("a", 1), item("b", 2), item("c", 3)});
+  auto listing = worker->ask<std::vector<PendingPhoto>>(QStringLiteral("pending"), ListRequest{8, kRoll});
+  EXPECT_EQ(worker->nextId(), 2);
+  EXPECT_EQ(run(std::move(merging)), 3);
+  const std::vector<PendingPhoto> pending = run(std::move(listing));
+  ASSERT_EQ(pending.size(), 3u);
+  EXPECT_EQ(pending[0].key, QStringLiteral("c"));
+
+  run(worker->ask<NoResult>(QStringLiteral("store"), StoredVectors{{pending[0].rowid, axis(0)}}));
+  run(worker->ask<NoResult>(QStringLiteral("fail"), pending[1].rowid));
+  run(worker->setPlaces({{pending[0].rowid, QStringLiteral("c:1")}}));
+  run(worker->remove({}));
+  run(worker->setPlaces({}));
+  run(worker->ask<NoResult>(QStringLiteral("store"), StoredVectors{}));
+  run(worker->warm());
+  const IndexCounts counts = run(worker->counts(kRoll));
+  EXPECT_EQ(counts.done, 2);
+  EXPECT_EQ(counts.total, 3);
+  EXPECT_EQ(counts.failed, 1);
+  EXPECT_EQ(run(worker->places()), (std::map<QString, QString>{{QStringLiteral("c"), QStringLiteral("c:1")}}));
+  EXPECT_GT(run(worker->bytes()), 0);
+  EXPECT_EQ(run(worker->ask<std::vector<PendingPhoto>>(QStringLiteral("placeless"), ListRequest{32, kRoll})).size(), 2u);
+
+  const std::vector<PhotoHit> hits = run(worker->search(axis(0), kRoll));
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].key, QStringLiteral("c"));
+  EXPECT_TRUE(run(worker->search(axis(0), SearchFilter{{0, 1}, {}, {}, {}})).empty());
+
+  EXPECT_EQ(run(worker->sweep(PhotoSources::roll, 11)), 3);
+  run(worker->ask<NoResult>(QStringLiteral("clear")));
+  EXPECT_TRUE(run(worker->search(axis(0), kRoll)).empty());
+  EXPECT_EQ(run(worker->ask<int>(QStringLiteral("drop"), PhotoSources::roll)), 0);
+}
+
+TEST_F(PhotoIndexWorkerTest, UnknownOpsAndBadArgumentsAreErrorsAndTheWorkerGoesOn) {
+  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
+  try {
+    run(worker->ask<NoResult>(QStringLiteral("compact")));
+    ADD_FAILURE() << "answered";
+  } catch (const PhotoIndexError& error) {
+    EXPECT_STREQ(error.what(), "unknown request compact");
+  }
+  EXPECT_THROW(run(worker->ask<int>(QStringLiteral("drop"), 42)), PhotoIndexError);
+  EXPECT_THROW(run(worker->ask<QString>(QStringLiteral("bytes"))), PhotoIndexError);
+  EXPECT_EQ(run(worker->merge(PhotoSources::roll, 1, {item("a", 1)})), 1);
+
+  run(worker->ask<NoResult>(QStringLiteral("close")));
+  EXPECT_THROW(run(worker->counts(kRoll)), PhotoIndexError);
+}
+
+TEST_F(PhotoIndexWorkerTest, ADatabaseThatCannotBeOpenedAnswersEveryRequestWithTheError) {
+  // A folder where the file should be: nothing can open it.
+  ASSERT_TRUE(QDir().mkpath(path));
+  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
+  for (int i = 0; i < 2; ++i) {
+    try {
+      run(worker->counts(kRoll));
+      ADD_FAILURE() << "answered";
+    } catch (const PhotoIndexError& error) {
+      EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("The photo search index could not be opened: ")));
+    }
+  }
+  EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
+TEST_F(PhotoIndexWorkerTest, ADamagedDatabaseIsSetAsideAndANewOneMade) {
+  QFile damaged(path);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+  damaged.write(QByteArray(4096, 'x'));
+  damaged.close();
+  QFile wal(path + QStringLiteral("-wal"));
+  ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+  wal.write("wal");
+  wal.close();
+
+  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
+  EXPECT_EQ(run(worker->merge(PhotoSources::roll, 1, {item("a", 1)})), 1);
+  EXPECT_EQ(QFileInfo(path + QStringLiteral(".damaged")).size(), 4096);
+  // Its write-ahead file went with it (or SQLite had already dropped it).
+  EXPECT_FALSE(QFile(path + QStringLiteral("-wal")).size() == 3);
+}
+
+}  // namespace
+}  // namespace kelvo

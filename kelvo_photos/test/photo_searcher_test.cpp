@@ -1,0 +1,179 @@
+#include "services/photo_search/photo_searcher.h"
+
+#include "services/photo_search/photo_vectors.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kelvo {
+namespace {
+
+using testing::ScratchFolder;
+
+// A unit vector with `along` on the first axis and the rest on the second.
+std::vector<float> towards(double along) {
+  std::vector<double> v(512, 0.0);
+  v[0] = along;
+  v[1] = std::sqrt(1 - along * along);
+  return normalized(v);
+}
+
+std::vector<float> axis(int i) {
+  std::vector<float> v(512, 0.0f);
+  v[static_cast<std::size_t>(i)] = 1.0f;
+  return v;
+}
+
+class PhotoSearcherTest : public ::testing::Test {
+ protected:
+  ScratchFolder folder;
+  std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(folder.file(QStringLiteral("index.db")));
+  PhotoSearcher searcher{*store};
+  SearchFilter all{{kIndexKindPhoto, kIndexKindVideo}, {PhotoSources::roll}, {}, {}};
+
+  // Adds a photo with its vector; answers its rowid.
+  std::int64_t add(const QString& key, const std::vector<float>& unit, std::int64_t taken = 1000,
+                   int kind = kIndexKindPhoto, const QString& source = PhotoSources::roll, std::int64_t modified = 1) {
+    IndexItem i;
+    i.key = key;
+    i.uri = QStringLiteral("/p/") + key;
+    i.kind = kind;
+    i.taken = taken;
+    i.modified = modified;
+    store->merge(source, 1, {i});
+    SqliteStatement s(store->db().handle(), "SELECT rowid FROM photos WHERE key = ?");
+    s.bind(1, key);
+    EXPECT_TRUE(s.step());
+    const std::int64_t rowid = s.integer(0);
+    store->store({{rowid, unit}});
+    return rowid;
+  }
+  std::vector<QString> keys(const std::vector<PhotoHit>& hits) {
+    std::vector<QString> out;
+    for (const PhotoHit& h : hits) out.push_back(h.key);
+    return out;
+  }
+  std::vector<QString> find(const SearchFilter& filter, int limit = 200) {
+    return keys(searcher.search(axis(0), filter, limit));
+  }
+};
+
+TEST_F(PhotoSearcherTest, AnswersNothingWithoutRowsLimitOrAllowedSources) {
+  EXPECT_TRUE(find(all).empty());
+  add(QStringLiteral("a"), axis(0));
+  EXPECT_TRUE(find(all, 0).empty());
+  EXPECT_TRUE(find(SearchFilter{{0, 1}, {}, {}, {}}).empty());
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("a")});
+  const std::vector<PhotoHit> hits = searcher.search(axis(0), all, 200);
+  EXPECT_EQ(hits[0].uri, QStringLiteral("/p/a"));
+  EXPECT_EQ(hits[0].source, PhotoSources::roll);
+}
+
+TEST_F(PhotoSearcherTest, AnswersOnlyScoresNearTheBestAndAboveTheFloor) {
+  add(QStringLiteral("weak"), towards(0.08));
+  EXPECT_TRUE(find(all).empty());
+
+  add(QStringLiteral("best"), towards(0.31));
+  add(QStringLiteral("close"), towards(0.25));
+  add(QStringLiteral("closer"), towards(0.28));
+  add(QStringLiteral("edge"), towards(0.22));
+  add(QStringLiteral("far"), towards(0.18));
+  EXPECT_EQ(find(all), (std::vector<QString>{"best", "closer", "close", "edge"}));
+  EXPECT_EQ(find(all, 2), (std::vector<QString>{"best", "closer"}));
+}
+
+TEST_F(PhotoSearcherTest, FiltersByKindSourceAndTimeInBothStages) {
+  const QString other = PhotoSources::folder(QStringLiteral("/pictures"));
+  add(QStringLiteral("photo-2019"), axis(0), 1000);
+  add(QStringLiteral("video-2019"), axis(0), 1500, kIndexKindVideo);
+  add(QStringLiteral("photo-2020"), axis(0), 2000);
+  add(QStringLiteral("folder"), axis(0), 1200, kIndexKindPhoto, other);
+
+  EXPECT_EQ(find({{kIndexKindPhoto}, {PhotoSources::roll}, {}, {}}), (std::vector<QString>{"photo-2019", "photo-2020"}));
+  auto inRange = find({{0, 1}, {PhotoSources::roll}, 1000, 2000});
+  std::sort(inRange.begin(), inRange.end());
+  EXPECT_EQ(inRange, (std::vector<QString>{"photo-2019", "video-2019"}));
+  EXPECT_EQ(find({{0, 1}, {other}, {}, {}}), std::vector<QString>{QStringLiteral("folder")});
+
+  // A row loaded under the roll that has moved to a folder since is
+  // checked again on its current source.
+  IndexItem moved;
+  moved.key = QStringLiteral("photo-2019");
+  moved.uri = QStringLiteral("/p/photo-2019");
+  moved.taken = 1000;
+  moved.modified = 1;
+  store->merge(other, 2, {moved});
+  EXPECT_EQ(find({{kIndexKindPhoto}, {PhotoSources::roll}, {}, 1600}), std::vector<QString>{});
+}
+
+TEST_F(PhotoSearcherTest, ARowIndexedAgainIsAnsweredOnceWithItsCurrentVector) {
+  add(QStringLiteral("changed"), axis(1));
+  add(QStringLiteral("steady"), towards(0.95));
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("steady")});
+  add(QStringLiteral("changed"), axis(0), 1000, kIndexKindPhoto, PhotoSources::roll, 2);
+  EXPECT_EQ(find(all), (std::vector<QString>{"changed", "steady"}));
+  EXPECT_EQ(searcher.count(), 3u);
+}
+
+TEST_F(PhotoSearcherTest, DeletedRowsAndMalformedCodesAreNeverAnswered) {
+  add(QStringLiteral("gone"), axis(0));
+  add(QStringLiteral("kept"), towards(0.99));
+  EXPECT_EQ(find(all).size(), 2u);
+  store->remove({QStringLiteral("gone")});
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("kept")});
+
+  add(QStringLiteral("short"), axis(0));
+  store->db().exec("UPDATE photos SET code = zeroblob(10) WHERE key = 'short'");
+  add(QStringLiteral("later"), axis(0));
+  EXPECT_EQ(find(all), (std::vector<QString>{"later", "kept"}));
+  EXPECT_EQ(searcher.count(), 3u);  // gone (still a slot), kept, later
+}
+
+TEST_F(PhotoSearcherTest, ARowStoredAfterTheNewestRowsWentIsFoundByTheNextSearch) {
+  add(QStringLiteral("old"), towards(0.55));
+  add(QStringLiteral("newest"), towards(0.6));
+  EXPECT_EQ(find(all).size(), 2u);
+  // The rows with the highest numbers go, then a vector is stored.
+  store->remove({QStringLiteral("newest")});
+  add(QStringLiteral("fresh"), axis(0));
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("fresh")});
+}
+
+TEST_F(PhotoSearcherTest, ResetReadsTheWholeTableAgain) {
+  add(QStringLiteral("a"), axis(0));
+  add(QStringLiteral("b"), towards(0.99));
+  searcher.catchUp();
+  EXPECT_EQ(searcher.count(), 2u);
+  store->clear();
+  searcher.reset();
+  EXPECT_EQ(searcher.lastSeq(), 0);
+  EXPECT_TRUE(find(all).empty());
+  add(QStringLiteral("c"), axis(0));
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("c")});
+  EXPECT_EQ(searcher.count(), 1u);
+}
+
+TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
+  std::vector<IndexItem> items;
+  for (int i = 0; i < 20500; ++i) {
+    IndexItem it;
+    it.key = QStringLiteral("k%1").arg(i);
+    it.uri = it.key;
+    it.taken = i;
+    it.modified = 1;
+    items.push_back(it);
+  }
+  store->merge(PhotoSources::roll, 1, items);
+  std::vector<PhotoIndexStore::Vector> vectors;
+  for (int i = 0; i < 20500; ++i) vectors.push_back({i + 1, i == 20499 ? axis(0) : axis(2)});
+  store->store(vectors);
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("k20499")});
+  EXPECT_EQ(searcher.count(), 20500u);
+  EXPECT_EQ(searcher.lastSeq(), 20500);
+}
+
+}  // namespace
+}  // namespace kelvo

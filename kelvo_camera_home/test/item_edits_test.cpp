@@ -4,6 +4,7 @@
 
 #include "services/photo_editor_hooks.h"
 #include "services/sound_editor_hooks.h"
+#include "services/video_editor_hooks.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -17,6 +18,7 @@ class ItemEdits : public HomeTest {
  protected:
   ~ItemEdits() override {
     PhotoEditHooks::editPhoto = {};
+    VideoEditHooks::editVideo = {};
     SoundEditHooks::chunkedTranscriber.reset();
   }
 };
@@ -62,6 +64,31 @@ TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKee
   EXPECT_EQ(*seenKey, before.path());
   EXPECT_EQ(items().front().takenAtMicros(), before.takenAtMicros());
   EXPECT_EQ(QImage(items().front().path()).pixelColor(4, 4).green() > 200, true);
+  EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
+}
+
+TEST_F(ItemEdits, EditVideoIsOfferedWithTheEditorAndANewFileItAnswersReplacesTheVideo) {
+  const QString video = writeFile(inCamera(QStringLiteral("v.mp4")), "video");
+  storeRoll(Json::array({storedItem(video, "video", "2024-05-02T10:00:00.000Z")}));
+  CameraPage& without = openPage();
+  EXPECT_FALSE(labelsOf(without.list()->cards().front()).contains(QStringLiteral("Edit video")));
+  window.reset();
+  roll.reset();
+
+  const QString edited = writeFile(scratch.file(QStringLiteral("edited.mp4")), "edited");
+  auto asked = std::make_shared<QString>();
+  VideoEditHooks::editVideo = [asked, edited](QWidget*, QString path) -> QCoro::Task<std::optional<QString>> {
+    *asked = path;
+    co_return std::optional<QString>(edited);
+  };
+  CameraPage& shown = openPage();
+  TakenCard* card = shown.list()->cards().front();
+  ASSERT_TRUE(labelsOf(card).contains(QStringLiteral("Edit video")));
+  tileOf(card, QStringLiteral("Edit video"))->click();
+  ASSERT_TRUE(waitUntil([&] { return !items().empty() && items().front().path() != video; }));
+  EXPECT_EQ(*asked, video);
+  EXPECT_EQ(items().front().mime(), QStringLiteral("video/mp4"));
+  EXPECT_EQ(readFile(items().front().path()), QByteArray("edited"));
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
 }
 

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cmath>
+
 namespace kelvo {
 namespace {
 
@@ -119,18 +121,23 @@ TEST_F(FfmpegVideo, RenderLaysAPictureOverTheVideoAndMixesASong) {
   EXPECT_LT(middle.green(), 60);
 }
 
-TEST_F(FfmpegVideo, RenderWithASongOnASilentVideoFallsBackToTheSongAlone) {
+TEST_F(FfmpegVideo, RenderMixesTheSongUnderTheVideosOwnSoundOnlyWhenThereIsOne) {
   const QString silent = makeClip(QStringLiteral("silent.mp4"), {.seconds = 2, .sound = false});
   const QString song = makeTone(QStringLiteral("song.m4a"), 3, 660);
   testing::CapturedLog log;
   const QString out = run(renderVideo(silent, 2s, true, false, std::nullopt, song, 0.8, 0s));
   EXPECT_TRUE(testing::hasAudio(out));
   EXPECT_EQ(probeEntry(out, QStringLiteral("stream=codec_name"), QStringLiteral("v")), QStringLiteral("mpeg4"));
-  EXPECT_TRUE(log.text().contains(QStringLiteral("render video: ")));  // the mix attempt failed first
+  // Without a sound of its own the song is used alone, at the first try.
+  EXPECT_FALSE(log.text().contains(QStringLiteral("render video: ")));
   EXPECT_NEAR(testing::measuredFrequency(out), 660, 15);
 
+  // With one, the video's own sound stays under the song.
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .toneHz = 220});
+  const QString mixed = run(renderVideo(clip, 2s, true, false, std::nullopt, song, 1, 0s));
+  EXPECT_GT(std::abs(testing::measuredFrequency(mixed) - 660), 40);
+
   // Muted, with a song: the song alone, even on a video with sound.
-  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .toneHz = 440});
   const QString songOnly = run(renderVideo(clip, 2s, true, true, std::nullopt, song, 1, 0s));
   EXPECT_NEAR(testing::measuredFrequency(songOnly), 660, 15);
 }

@@ -61,11 +61,14 @@ class FakeVideoPlayer final : public VideoPlayer {
   VideoValue value() const override { return state; }
   QImage currentFrame() const override { return {}; }
   QWidget* createView(QWidget* parent) override { return new QLabel(QStringLiteral("picture"), parent); }
+  void setViewShape(QWidget* view, const VideoViewShape& shape) override { shapes[view] = shape; }
   int subscribe(Listener listener) override {
     listeners[++next] = std::move(listener);
     return next;
   }
   void unsubscribe(int id) override { listeners.erase(id); }
+
+  std::map<QWidget*, VideoViewShape> shapes;
 
   // Sets the value and tells the subscribers.
   void set(const VideoValue& value) {

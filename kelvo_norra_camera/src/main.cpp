@@ -9,6 +9,7 @@
 #include "permissions_card.h"
 #include "services/sound_editor_hooks.h"
 #include "ui/settings_card_hooks.h"
+#include "video_editor_attach.h"
 
 namespace kelvo {
 
@@ -28,6 +29,8 @@ void main() {
   SoundEditHooks::editAudioRecording = editAudioRecording;
   // 4. The photo editor's face hooks.
   KelvoCamera::attachFacesToPhotoEditor();
+  // The simple video editor behind the roll's "Edit video".
+  attachVideoEditor();
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
   // 6. The application object, inside the engine's view.

@@ -58,6 +58,10 @@ void TakenItems::addEditorActions(std::vector<ItemAction>& actions, const Camera
     actions.push_back({QStringLiteral("tune"), QColor(0xFF7B1FA2), QStringLiteral("Edit photo"),
                        [this, item] { startLogged(edit(item), "camera"); }, false});
   }
+  if (item.kind() == CameraKind::video && hasEditor(CameraKind::video)) {
+    actions.push_back({QStringLiteral("video_settings"), QColor(0xFF7B1FA2), QStringLiteral("Edit video"),
+                       [this, item] { startLogged(edit(item), "camera"); }, false});
+  }
 }
 
 QCoro::Task<void> TakenItems::edit(CameraItem item) {

@@ -76,6 +76,12 @@ namespace ffmpeg_internal {
 QCoro::Task<std::optional<int>> sampleRate(QString path) {
   return quietProbe<int>(std::move(path), "sample rate", &sampleRateOfInfo);
 }
+
+QCoro::Task<bool> hasAudio(QString path) {
+  auto probing = quietProbe<bool>(std::move(path), "sound stream", &hasAudioOfInfo);
+  const std::optional<bool> found = co_await std::move(probing);
+  co_return found.value_or(false);
+}
 }  // namespace ffmpeg_internal
 
 QCoro::Task<QString> whatsappReady(QString path) { co_return path; }
@@ -134,21 +140,23 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
     if (choice.picture) removeQuietly(*choice.picture);
   };
   const EncoderSets encoders = choice.picture ? videoEncoders() : EncoderSets{QStringList()};
-  std::vector<bool> mixes{false};
-  if (song && keepSound && !mute) mixes = {true, false};
 
   try {
-    for (const bool mix : mixes) {
-      for (const QStringList& encoder : encoders) {
-        choice.mix = mix;
-        choice.encoder = encoder;
-        const QString out = fresh(QStringLiteral("mp4"));
-        const FinishedJob job = co_await runToCompletion(renderArguments(path, start, end, choice, out));
-        if (co_await failureLog(job, "render video")) continue;
-        const QString result = co_await whatsappReady(out);
-        dropPicture();
-        co_return result;
+    if (song && keepSound && !mute) {
+      auto probing = ffmpeg_internal::hasAudio(path);
+      choice.mix = co_await std::move(probing);
+    }
+    for (const QStringList& encoder : encoders) {
+      choice.encoder = encoder;
+      const QString out = fresh(QStringLiteral("mp4"));
+      const FinishedJob job = co_await runToCompletion(renderArguments(path, start, end, choice, out));
+      if (co_await failureLog(job, "render video")) {
+        removeQuietly(out);
+        continue;
       }
+      const QString result = co_await whatsappReady(out);
+      dropPicture();
+      co_return result;
     }
   } catch (...) {
     dropPicture();

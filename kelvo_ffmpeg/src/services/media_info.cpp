@@ -54,6 +54,8 @@ std::optional<int> sampleRateOfInfo(const Json& info) {
   return rate;
 }
 
+std::optional<bool> hasAudioOfInfo(const Json& info) { return firstStream(info, "audio") != nullptr; }
+
 namespace ffmpeg_internal {
 
 int rotationOf(const Json* properties) {

@@ -21,6 +21,9 @@ std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info);
 // The first audio stream's "sample_rate" in hertz.
 std::optional<int> sampleRateOfInfo(const Json& info);
 
+// Whether the file has a sound stream (nothing answers false).
+std::optional<bool> hasAudioOfInfo(const Json& info);
+
 namespace ffmpeg_internal {
 // A stream's turn in degrees, without its sign: the "rotate" tag when it
 // reads as an integer, else the first side data entry with a numeric

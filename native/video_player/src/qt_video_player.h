@@ -12,6 +12,7 @@
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace kelvo {
 // its player).
 struct SharedFrame {
   QVideoFrame frame;
+  int rotation = 0;  // clockwise degrees the views still turn the frames by
   std::vector<QPointer<QWidget>> views;
 };
 
@@ -37,6 +39,7 @@ class QtVideoPlayer final : public VideoPlayer {
   VideoValue value() const override;
   QImage currentFrame() const override;
   QWidget* createView(QWidget* parent) override;
+  void setViewShape(QWidget* view, const VideoViewShape& shape) override;
   int subscribe(Listener listener) override;
   void unsubscribe(int id) override;
 
@@ -51,7 +54,13 @@ class QtVideoPlayer final : public VideoPlayer {
   native::QtPlayback playback_;
   std::unique_ptr<QObject> context_;
   std::shared_ptr<SharedFrame> frame_;
-  double frameAspect_ = 0;
+  double frameAspect_ = 0;  // of the upright picture
+  // The file's rotation tag: clockwise degrees.
+  int tagRotation_ = 0;
+  // Frames that arrived; a seek waits for one after it was asked.
+  std::uint64_t frames_ = 0;
+  std::uint64_t seeks_ = 0;
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace kelvo

@@ -1,5 +1,7 @@
 #include "video_frame_view.h"
 
+#include "shaped_frame.h"
+
 #include <QPainter>
 
 namespace kelvo {
@@ -9,17 +11,16 @@ VideoFrameView::VideoFrameView(std::shared_ptr<SharedFrame> frame, QWidget* pare
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void VideoFrameView::setShape(const VideoViewShape& shape) {
+  if (shape == shape_) return;
+  shape_ = shape;
+  update();
+}
+
 void VideoFrameView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
-  if (!frame_->frame.isValid()) return;
-  const QImage image = frame_->frame.toImage();
-  if (image.isNull()) return;
-  QSize size = image.size();
-  size.scale(this->size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(target, image);
+  const QImage image = frame_->frame.isValid() ? frame_->frame.toImage() : QImage();
+  drawShapedFrame(painter, rect(), image, frame_->rotation, shape_);
 }
 
 }  // namespace kelvo

@@ -1,6 +1,7 @@
 // The real playback service on a two-second clip made with FFmpeg, with no
-// sound server: length, picture size, play, pause, seek, end of media, a
-// frame read back, and failures as errors instead of crashes.
+// sound server: length, picture size, play, pause, seek (complete once the
+// new picture has come), end of media, a frame read back, the rotation tag,
+// the views' own shapes, and failures as errors instead of crashes.
 #include "kelvo/video_player/video_player_service.h"
 
 #include "test_support.h"
@@ -157,6 +158,77 @@ TEST_F(VideoPlayerTest, MissingPlugInsAreReportedBeforeAnyPlayerIsMade) {
   EXPECT_FALSE(player->value().initialized);
   player->setVolume(0.5);
   EXPECT_EQ(player->value().volume, 0.5);
+}
+
+
+TEST_F(VideoPlayerTest, ASeekCompletesOnceThePictureOfTheNewPlaceHasCome) {
+  auto player = service->open(VideoSourceKind::file, clip_);
+  kelvo::testing::run(player->initialize());
+  // Opened and not played: the first picture is there.
+  ASSERT_TRUE(kelvo::testing::waitUntil([&] { return !player->currentFrame().isNull(); }));
+  const QImage first = player->currentFrame();
+  kelvo::testing::run(player->seekTo(1200ms));
+  EXPECT_LT(std::abs((player->value().position - microseconds(1'200'000)).count()), 60'000);
+  // testsrc2 moves: the picture is another one at once.
+  EXPECT_NE(player->currentFrame(), first);
+  const QImage there = player->currentFrame();
+  kelvo::testing::run(player->seekTo(0ms));
+  EXPECT_LT(player->value().position, 60ms);
+  EXPECT_NE(player->currentFrame(), there);
+}
+
+TEST_F(VideoPlayerTest, ARotationTagIsHonouredAndEachViewDrawsItsOwnShape) {
+  const QString tagged = folder_->file(QStringLiteral("tagged.mp4"));
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", clip_, "-c", "copy", "-metadata:s:v:0", "rotate=90",
+                                          tagged});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  const QString upright = folder_->file(QStringLiteral("upright.png"));
+  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-y", "-i", tagged, "-frames:v", "1", upright});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  const QImage expected(upright);
+  ASSERT_EQ(expected.size(), QSize(240, 320));
+
+  auto player = service->open(VideoSourceKind::file, tagged);
+  kelvo::testing::run(player->initialize());
+  EXPECT_NEAR(player->value().aspectRatio, 240.0 / 320.0, 0.01);
+  ASSERT_TRUE(kelvo::testing::waitUntil([&] { return !player->currentFrame().isNull(); }));
+  const QImage frame = player->currentFrame().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(frame.size(), QSize(240, 320));
+  // The same picture as FFmpeg shows (a corner of testsrc2 tells the turn).
+  const auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) < 90;
+  };
+  int same = 0, all = 0;
+  for (int y = 4; y < 320; y += 16)
+    for (int x = 4; x < 240; x += 16, ++all)
+      if (near(frame.pixel(x, y), expected.convertToFormat(QImage::Format_RGB32).pixel(x, y))) ++same;
+  EXPECT_GT(same, all * 8 / 10);
+
+  // Two views: one plain, one mirrored left to right and then turned
+  // twice, which together flip the picture top to bottom.
+  std::unique_ptr<QWidget> plain(player->createView(nullptr));
+  std::unique_ptr<QWidget> shaped(player->createView(nullptr));
+  player->setViewShape(shaped.get(), {.flipAcross = true, .quarterTurns = 2});
+  plain->resize(240, 320);
+  shaped->resize(240, 320);
+  const QImage a = plain->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage b = shaped->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage flipped = a.mirrored(false, true);
+  int matching = 0, total = 0;
+  for (int y = 4; y < 320; y += 16)
+    for (int x = 4; x < 240; x += 16, ++total)
+      if (near(b.pixel(x, y), flipped.pixel(x, y))) ++matching;
+  EXPECT_GT(matching, total * 9 / 10);
+  // A crop of the left half fills the view with that half.
+  player->setViewShape(shaped.get(), {.crop = QRectF(0, 0, 0.5, 1)});
+  shaped->resize(120, 320);
+  const QImage half = shaped->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  int inHalf = 0, halfTotal = 0;
+  for (int y = 4; y < 320; y += 16)
+    for (int x = 4; x < 120; x += 16, ++halfTotal)
+      if (near(half.pixel(x, y), a.pixel(x, y))) ++inHalf;
+  EXPECT_GT(inHalf, halfTotal * 9 / 10);
 }
 
 }  // namespace

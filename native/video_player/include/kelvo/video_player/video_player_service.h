@@ -11,6 +11,7 @@
 #include "kelvo_video_player_plugin.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace kelvo {
@@ -37,6 +39,18 @@ struct VideoValue {
   QString error;                          // the last playback error, or empty
 };
 
+// How one view shows the picture: mirrored, then turned clockwise by
+// quarter turns, then cut to `crop` (left, top, width and height in
+// fractions of the turned picture). The whole shaped picture is fitted
+// into the view with its proportions kept, on black.
+struct VideoViewShape {
+  bool flipAcross = false;  // left and right swapped
+  bool flipDown = false;    // top and bottom swapped
+  int quarterTurns = 0;     // 0..3
+  std::optional<QRectF> crop;
+  friend bool operator==(const VideoViewShape&, const VideoViewShape&) = default;
+};
+
 // A failure to open, initialise or play; what() is the reason in words.
 class VideoPlaybackError : public std::runtime_error {
  public:
@@ -53,16 +67,21 @@ class VideoPlayer {
   virtual QCoro::Task<void> initialize() = 0;
   virtual void play() = 0;
   virtual void pause() = 0;
-  // Seeks to `position` (limited to the media); completes once asked.
+  // Seeks to `position` (limited to the media); completes once the player
+  // has arrived there and shows the picture of that place, or when a later
+  // seek or a time limit takes over.
   virtual QCoro::Task<void> seekTo(std::chrono::microseconds position) = 0;
   virtual void setVolume(double volume) = 0;
   virtual VideoValue value() const = 0;
 
-  // The last picture decoded (null before the first).
+  // The last picture decoded, upright as the file's rotation tag asks
+  // (null before the first). The value's aspect ratio is that picture's.
   virtual QImage currentFrame() const = 0;
-  // A new control that draws the current picture, fitted with its
+  // A new control that draws the current picture upright, fitted with its
   // proportions kept, on black. It may outlive the player.
   virtual QWidget* createView(QWidget* parent = nullptr) = 0;
+  // Shapes a view made by createView (anything else is left alone).
+  virtual void setViewShape(QWidget* view, const VideoViewShape& shape) = 0;
 
   // Calls `listener` after every change of the value until unsubscribed;
   // answers the subscription's id.

@@ -1,0 +1,11 @@
+#include "video_editor_attach.h"
+
+#include "video_edit_page.h"
+
+#include "services/video_editor_hooks.h"
+
+namespace kelvo {
+
+void attachVideoEditor() { VideoEditHooks::editVideo = &editVideo; }
+
+}  // namespace kelvo

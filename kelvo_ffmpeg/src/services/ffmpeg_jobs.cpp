@@ -46,7 +46,8 @@ QString fresh(const QString& extension) {
   return QStringLiteral("%1/%2-%3.%4").arg(folder).arg(ms).arg(counter++).arg(extension);
 }
 
-QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<void(std::int64_t)> onTime) {
+QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<void(std::int64_t)> onTime,
+                            std::function<void(FfmpegJobHandle)> onStarted) {
   FfmpegJobRunner& runner = ffmpegRunner();
   auto completer = std::make_shared<QPromise<FfmpegJobHandle>>();
   completer->start();
@@ -60,7 +61,8 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<v
     completer->finish();
   };
   auto started = runner.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
-  co_await std::move(started);
+  const FfmpegJobHandle running = co_await std::move(started);
+  if (onStarted) onStarted(running);
   const FfmpegJobHandle job = co_await finished;
   if (co_await runner.returnCode(job) == 0) co_return true;
   if (log != nullptr) {

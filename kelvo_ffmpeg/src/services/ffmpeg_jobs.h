@@ -42,9 +42,11 @@ QString fresh(const QString& extension);
 
 // Runs a job in the background and waits for it; true on success. On
 // failure the job's log is appended to `log` when given. `onTime` is given
-// the processed time in milliseconds while the job runs.
+// the processed time in milliseconds while the job runs; `onStarted` the
+// job's handle as soon as the runner hands it out (so it can be stopped).
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log = nullptr,
-                            std::function<void(std::int64_t)> onTime = {});
+                            std::function<void(std::int64_t)> onTime = {},
+                            std::function<void(FfmpegJobHandle)> onStarted = {});
 
 }  // namespace ffmpeg_internal
 

@@ -1,0 +1,228 @@
+#include "services/media_edit_io.h"
+
+#include "app_folders.h"
+#include "clock.h"
+#include "debug_log.h"
+#include "json_files.h"
+#include "services/camera_media.h"
+#include "services/ffmpeg_arguments.h"
+#include "services/ffmpeg_jobs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace kelvo {
+
+using media_edit_internal::n;
+
+namespace {
+
+const QString kSlideFit = QStringLiteral(
+    "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p");
+
+// Microseconds since the epoch, never the same twice in this process.
+std::int64_t uniqueMicros() {
+  static std::int64_t last = 0;
+  last = std::max(Clock::nowMicros(), last + 1);
+  return last;
+}
+
+QString editName(std::int64_t micros) { return QStringLiteral("edit_%1").arg(micros); }
+
+QCoro::Task<std::optional<Json>> mediaJson(QString path) {
+  const std::optional<QByteArray> bytes = co_await ffmpegRunner().mediaInformation(path);
+  if (!bytes) co_return std::nullopt;
+  co_return parseJson(bytes->toStdString());
+}
+
+const Json* streamsOf(const Json& info) {
+  const auto found = info.find("streams");
+  return found != info.end() && found->is_array() ? &*found : nullptr;
+}
+
+// Whether the first video stream's pixels are square (also when unknown).
+bool squarePixels(const Json& info) {
+  const Json* streams = streamsOf(info);
+  if (streams == nullptr) return true;
+  for (const Json& stream : *streams) {
+    if (jsonString(stream, "codec_type") != QStringLiteral("video")) continue;
+    const QStringList ratio = jsonString(stream, "sample_aspect_ratio").value_or(QString()).split(QLatin1Char(':'));
+    if (ratio.size() != 2) return true;
+    const int across = ratio[0].toInt();
+    const int down = ratio[1].toInt();
+    return across <= 0 || down <= 0 || across == down;
+  }
+  return true;
+}
+
+QCoro::Task<bool> hasSquarePixels(QString path) {
+  try {
+    const std::optional<Json> info = co_await mediaJson(path);
+    if (info) co_return squarePixels(*info);
+  } catch (const std::exception& error) {
+    debugLog("probe media", error);
+  }
+  co_return true;
+}
+
+// Removes a failed or stopped export's file and its folder.
+void removeExport(const QString& out) {
+  removeQuietly(out);
+  QDir().rmdir(QFileInfo(out).path());
+}
+
+}  // namespace
+
+namespace media_edit_internal {
+
+QString fresh(const QString& extension) {
+  const QString folder = AppFolders::temporary();
+  QDir().mkpath(folder);
+  QString path;
+  do {
+    path = AppFolders::join(folder, editName(uniqueMicros()) + QLatin1Char('.') + extension);
+  } while (QFileInfo::exists(path));
+  return path;
+}
+
+QString cleanName(const QString& name) {
+  QString clean = name;
+  for (const QChar bad : QStringLiteral("\\/:*?\"<>|")) clean.replace(bad, QLatin1Char('_'));
+  return clean.trimmed();
+}
+
+QString namedFile(const QString& name, const QString& extension) {
+  const QString temporary = AppFolders::temporary();
+  QString folder;
+  std::int64_t micros = 0;
+  do {
+    micros = uniqueMicros();
+    folder = AppFolders::join(temporary, editName(micros));
+  } while (QFileInfo::exists(folder) || !QDir().mkpath(folder));
+  QString clean = cleanName(name);
+  if (clean.isEmpty()) clean = editName(micros);
+  return AppFolders::join(folder, clean + QLatin1Char('.') + extension);
+}
+
+QString exportFailure(const QString& lastLog) {
+  QString message = QStringLiteral("Could not make the file.");
+  const QStringList lines = lastLog.split(QLatin1Char('\n'));
+  for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+    const QString text = line->trimmed();
+    if (!text.isEmpty()) return message + QStringLiteral(" (") + text + QLatin1Char(')');
+  }
+  return message;
+}
+
+}  // namespace media_edit_internal
+
+QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
+  try {
+    const std::optional<Json> info = co_await mediaJson(path);
+    if (!info) co_return std::nullopt;
+    const auto format = info->find("format");
+    const QString durationText =
+        format != info->end() ? jsonString(*format, "duration").value_or(QString()) : QString();
+    bool read = false;
+    MediaProbe probe;
+    probe.duration = durationText.toDouble(&read);
+    if (!read || !std::isfinite(probe.duration) || probe.duration <= 0) co_return std::nullopt;
+    if (const Json* streams = streamsOf(*info)) {
+      for (const Json& stream : *streams) {
+        const QString type = jsonString(stream, "codec_type").value_or(QString());
+        const QString codec = jsonString(stream, "codec_name").value_or(QString());
+        if (type == QStringLiteral("video") && codec != QStringLiteral("mjpeg") && codec != QStringLiteral("png"))
+          probe.hasVideo = true;
+        if (type == QStringLiteral("audio")) probe.hasAudio = true;
+      }
+    }
+    co_return probe;
+  } catch (const std::exception& error) {
+    debugLog("probe media", error);
+  }
+  co_return std::nullopt;
+}
+
+QCoro::Task<QString> makeSlideshow(std::vector<SlideshowItem> items) {
+  if (items.empty()) throw CameraMediaException(QStringLiteral("No photos to combine."));
+  const QString out = media_edit_internal::fresh(QStringLiteral("mp4"));
+  QStringList args{QStringLiteral("-y")};
+  QString failure;
+  if (items.size() == 1) {
+    args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate") << QStringLiteral("24")
+         << QStringLiteral("-i") << items.front().path << QStringLiteral("-vf") << kSlideFit << QStringLiteral("-t")
+         << n(items.front().seconds);
+    failure = QStringLiteral("Could not create the photo video.");
+  } else {
+    QStringList parts;
+    QString labels;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate") << QStringLiteral("24")
+           << QStringLiteral("-t") << n(items[i].seconds) << QStringLiteral("-i") << items[i].path;
+      parts << QStringLiteral("[%1:v]").arg(i) + kSlideFit + QStringLiteral("[v%1]").arg(i);
+      labels += QStringLiteral("[v%1]").arg(i);
+    }
+    parts << labels + QStringLiteral("concat=n=%1:v=1:a=0[vout]").arg(items.size());
+    args << QStringLiteral("-filter_complex") << parts.join(QLatin1Char(';')) << QStringLiteral("-map")
+         << QStringLiteral("[vout]");
+    failure = QStringLiteral("Could not create the slideshow.");
+  }
+  args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << QStringLiteral("2") << out;
+  auto running = ffmpeg_internal::runFFmpeg(std::move(args));
+  if (!co_await std::move(running)) throw CameraMediaException(failure);
+  co_return out;
+}
+
+QCoro::Task<void> MediaExport::cancel() {
+  stopped = true;
+  if (job) ffmpegRunner().cancel(job);
+  co_return;
+}
+
+QCoro::Task<QString> exportProject(EditProject project, std::shared_ptr<MediaExport> control, bool mp3,
+                                   QString name, ExportProgress onProgress) {
+  if (const std::optional<QString> reason = project.problem(mp3)) throw CameraMediaException(*reason);
+  if (!control) control = std::make_shared<MediaExport>();
+  const double total = project.savedLength();
+  bool square = true;
+  if (!mp3) {
+    auto probing = hasSquarePixels(project.video->path);
+    square = co_await std::move(probing);
+  }
+  const std::vector<QStringList> attempts = mp3 ? std::vector<QStringList>{QStringList()} : ffmpeg_internal::videoEncoders();
+  const auto onTime = [onProgress, total](std::int64_t ms) {
+    if (onProgress && total > 0) onProgress(std::clamp(double(ms) / 1000 / total, 0.0, 1.0));
+  };
+  const auto onStarted = [control](FfmpegJobHandle job) {
+    control->job = job;
+    if (control->stopped) ffmpegRunner().cancel(job);
+  };
+  QString lastLog;
+  for (const QStringList& encoder : attempts) {
+    if (control->stopped) throw CameraMediaException(QStringLiteral("Stopped."));
+    const QString out = media_edit_internal::namedFile(name, mp3 ? QStringLiteral("mp3") : QStringLiteral("mp4"));
+    QStringList args = project.ffmpegArgs(out, mp3, encoder, square);
+    QString log;
+    auto running = ffmpeg_internal::runFFmpeg(std::move(args), &log, onTime, onStarted);
+    const bool succeeded = co_await std::move(running);
+    if (control->stopped) {
+      removeExport(out);
+      throw CameraMediaException(QStringLiteral("Stopped."));
+    }
+    if (succeeded) {
+      if (onProgress) onProgress(1.0);
+      co_return out;
+    }
+    lastLog = log;
+    debugLog("media edit", log);
+    removeExport(out);
+  }
+  throw CameraMediaException(media_edit_internal::exportFailure(lastLog));
+}
+
+}  // namespace kelvo

@@ -1,0 +1,223 @@
+// Probing, slideshows and exports, run by real FFmpeg on generated clips,
+// photos and sounds and checked with FFprobe.
+#include "services/media_edit_io.h"
+
+#include "media_fixture.h"
+
+#include "app_folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using namespace kelvo::testing;
+
+const QString kStopped = QStringLiteral("Stopped.");
+
+class MediaEditIoTest : public MediaTest {
+ protected:
+  QString makePicture(const QString& name, const QString& colour, const QString& size) {
+    const QString out = scratch.file(name);
+    EXPECT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=%1:s=%2").arg(colour, size), QStringLiteral("-frames:v"),
+                        QStringLiteral("1"), out}));
+    return out;
+  }
+
+  // The colour at the middle of the frame shown at `seconds`.
+  QColor middleAt(const QString& video, double seconds) {
+    const QString still = scratch.file(QStringLiteral("still-%1.png").arg(stills_++));
+    EXPECT_TRUE(ffmpeg({QStringLiteral("-ss"), QString::number(seconds), QStringLiteral("-i"), video,
+                        QStringLiteral("-frames:v"), QStringLiteral("1"), still}));
+    const QImage image(still);
+    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+  }
+
+  static TrackRef trackOf(TrackKind kind, const QString& path, double start, double length, bool still = false) {
+    auto made = std::make_shared<EditTrack>();
+    made->kind = kind;
+    made->path = path;
+    made->name = QFileInfo(path).baseName();
+    made->start = start;
+    made->length = length;
+    made->isStill = still;
+    return made;
+  }
+
+  // The export folders in the temporary folder.
+  static QStringList exportFolders() {
+    return QDir(AppFolders::temporary()).entryList({QStringLiteral("edit_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+  }
+
+  int stills_ = 0;
+};
+
+bool isRed(const QColor& colour) { return colour.red() > 200 && colour.green() < 60 && colour.blue() < 60; }
+
+TEST_F(MediaEditIoTest, ProbeTellsPicturesFromCoverArt) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"));
+  const QString cover = makePicture(QStringLiteral("cover.png"), QStringLiteral("blue"), QStringLiteral("32x32"));
+  const QString tone = makeTone(QStringLiteral("tone.mp3"), 1, 440);
+  const QString song = scratch.file(QStringLiteral("song.mp3"));
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-i"), cover, QStringLiteral("-map"),
+                      QStringLiteral("0"), QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c:a"),
+                      QStringLiteral("copy"), QStringLiteral("-c:v"), QStringLiteral("png"),
+                      QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"), song}));
+  QFile text(scratch.file(QStringLiteral("notes.txt")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not media");
+  text.close();
+
+  const std::optional<MediaProbe> video = run(probeMedia(clip));
+  ASSERT_TRUE(video);
+  EXPECT_NEAR(video->duration, 1, 0.1);
+  EXPECT_TRUE(video->hasVideo);
+  EXPECT_TRUE(video->hasAudio);
+  const std::optional<MediaProbe> sound = run(probeMedia(song));
+  ASSERT_TRUE(sound);
+  EXPECT_FALSE(sound->hasVideo);
+  EXPECT_TRUE(sound->hasAudio);
+  EXPECT_FALSE(run(probeMedia(text.fileName())));
+  EXPECT_FALSE(run(probeMedia(scratch.file(QStringLiteral("missing.mp4")))));
+}
+
+TEST_F(MediaEditIoTest, SlideshowFitsPhotosOnBlackBars) {
+  const QString wide = makePicture(QStringLiteral("wide.png"), QStringLiteral("red"), QStringLiteral("400x100"));
+  const QString tall = makePicture(QStringLiteral("tall.png"), QStringLiteral("green"), QStringLiteral("90x300"));
+
+  const QString single = run(makeSlideshow({{wide, 3}}));
+  EXPECT_NEAR(secondsOf(single), 3, 0.1);
+  EXPECT_EQ(probeEntry(single, QStringLiteral("stream=width,height"), QStringLiteral("v")),
+            QStringLiteral("1280\n720"));
+  EXPECT_FALSE(hasAudio(single));
+
+  const QString several = run(makeSlideshow({{wide, 1}, {tall, 1.5}, {wide, 0.5}}));
+  EXPECT_NEAR(secondsOf(several), 3, 0.15);
+  EXPECT_TRUE(isRed(middleAt(several, 0.5)));
+  EXPECT_EQ(middleAt(several, 1.5).green() > 100, true);
+  EXPECT_LT(middleAt(several, 1.5).red(), 60);
+  EXPECT_EQ(probeEntry(several, QStringLiteral("stream=r_frame_rate"), QStringLiteral("v")), QStringLiteral("24/1"));
+
+  EXPECT_EQ(failureOf(makeSlideshow({})), QStringLiteral("No photos to combine."));
+  const QString missing = scratch.file(QStringLiteral("missing.png"));
+  EXPECT_EQ(failureOf(makeSlideshow({{missing, 1}})), QStringLiteral("Could not create the photo video."));
+  EXPECT_EQ(failureOf(makeSlideshow({{wide, 1}, {missing, 1}})), QStringLiteral("Could not create the slideshow."));
+}
+
+TEST_F(MediaEditIoTest, ExportLaysOutOverlayAndCutsAtTheSavedLength) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 4});
+  const QString red = makePicture(QStringLiteral("red.png"), QStringLiteral("red"), QStringLiteral("64x64"));
+  EditProject project;
+  project.video = trackOf(TrackKind::video, clip, 0, 4);
+  project.addVideoSound(*project.video);
+  project.overlays.push_back(trackOf(TrackKind::video, red, 1, 1, true));
+  project.overlays.back()->layer = 1;
+  project.cuts = {{2.5, 3}};
+
+  std::vector<double> reports;
+  const QStringList before = exportFolders();
+  auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("My/clip: final"),
+                                 [&](double fraction) { reports.push_back(fraction); });
+  const QString out = run(std::move(exporting));
+  EXPECT_EQ(QFileInfo(out).fileName(), QStringLiteral("My_clip_ final.mp4"));
+  EXPECT_TRUE(QFileInfo(out).dir().dirName().startsWith(QStringLiteral("edit_")));
+  EXPECT_EQ(exportFolders().size(), before.size() + 1);
+
+  EXPECT_NEAR(secondsOf(out), project.savedLength(), 0.1);
+  EXPECT_NEAR(probeEntry(out, QStringLiteral("stream=duration"), QStringLiteral("a")).toDouble(), 3.5, 0.1);
+  EXPECT_FALSE(isRed(middleAt(out, 0.5)));
+  EXPECT_TRUE(isRed(middleAt(out, 1.5)));
+  EXPECT_FALSE(isRed(middleAt(out, 2.3)));
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.back(), 1.0);
+  for (double fraction : reports) EXPECT_TRUE(fraction >= 0 && fraction <= 1) << fraction;
+
+  // A second export of the same name neither overwrites nor deletes the first.
+  auto again = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("   "));
+  const QString second = run(std::move(again));
+  EXPECT_TRUE(QFileInfo::exists(out));
+  EXPECT_NE(second, out);
+  EXPECT_EQ(QFileInfo(second).completeBaseName(), QFileInfo(second).dir().dirName());
+}
+
+TEST_F(MediaEditIoTest, ExportMakesAnMp3OfTheSoundsOnly) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
+  const QString tone = makeTone(QStringLiteral("tone.wav"), 2, 660);
+  EditProject project;
+  project.video = trackOf(TrackKind::video, clip, 0, 2);
+  project.addVideoSound(*project.video);
+  project.audio.push_back(trackOf(TrackKind::audio, tone, 1, 2));
+  auto exporting = exportProject(project, std::make_shared<MediaExport>(), true, QStringLiteral("song"));
+  const QString out = run(std::move(exporting));
+  EXPECT_EQ(QFileInfo(out).fileName(), QStringLiteral("song.mp3"));
+  EXPECT_EQ(probeEntry(out, QStringLiteral("stream=codec_name")), QStringLiteral("mp3"));
+  EXPECT_NEAR(secondsOf(out), 3, 0.1);
+}
+
+TEST_F(MediaEditIoTest, ExportFailuresSayWhyAndLeaveNothing) {
+  EditProject empty;
+  EXPECT_EQ(failureOf(exportProject(empty, std::make_shared<MediaExport>(), false, QStringLiteral("x"))),
+            QStringLiteral("There is no video to save. Load a video, or save the sound as MP3."));
+
+  QFile text(scratch.file(QStringLiteral("notes.mp4")));
+  ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+  text.write("not a video at all");
+  text.close();
+  EditProject broken;
+  broken.video = trackOf(TrackKind::video, text.fileName(), 0, 3);
+  const QStringList before = exportFolders();
+  CapturedLog log;
+  const QString message = failureOf(exportProject(broken, std::make_shared<MediaExport>(), false, QStringLiteral("x")));
+  EXPECT_TRUE(message.startsWith(QStringLiteral("Could not make the file. ("))) << message.toStdString();
+  EXPECT_TRUE(message.endsWith(QLatin1Char(')')));
+  EXPECT_TRUE(log.text().contains(QStringLiteral("media edit: ")));
+  EXPECT_EQ(exportFolders(), before);
+}
+
+TEST(MediaEditIoNames, LastLogLineAndCleanNames) {
+  using media_edit_internal::cleanName;
+  using media_edit_internal::exportFailure;
+  EXPECT_EQ(exportFailure(QString()), QStringLiteral("Could not make the file."));
+  EXPECT_EQ(exportFailure(QStringLiteral("a\n  broken input  \n \n\n")),
+            QStringLiteral("Could not make the file. (broken input)"));
+  EXPECT_EQ(exportFailure(QStringLiteral("\n  \n")), QStringLiteral("Could not make the file."));
+  EXPECT_EQ(cleanName(QStringLiteral(" a\\b/c:d*e?f\"g<h>i|j ")), QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
+  EXPECT_EQ(cleanName(QStringLiteral(" \t ")), QString());
+  const QString fresh = media_edit_internal::fresh(QStringLiteral("mp4"));
+  EXPECT_EQ(QFileInfo(fresh).path(), QDir(AppFolders::temporary()).path());
+  EXPECT_TRUE(QFileInfo(fresh).fileName().startsWith(QStringLiteral("edit_")));
+  EXPECT_NE(media_edit_internal::fresh(QStringLiteral("mp4")), media_edit_internal::fresh(QStringLiteral("mp4")));
+}
+
+TEST_F(MediaEditIoTest, StopEndsASlowExportAndLeavesNothing) {
+  const QString big = makePicture(QStringLiteral("big.png"), QStringLiteral("gray"), QStringLiteral("1280x720"));
+  EditProject project;
+  project.video = trackOf(TrackKind::video, big, 0, 600, true);
+  auto control = std::make_shared<MediaExport>();
+  const QStringList before = exportFolders();
+  bool reported = false;
+  auto exporting = exportProject(project, control, false, QStringLiteral("slow"), [&](double) { reported = true; });
+  ASSERT_TRUE(waitUntil([&] { return reported; }, std::chrono::seconds(60)));
+  EXPECT_TRUE(control->job);
+  auto stopping = control->cancel();
+  run(std::move(stopping));
+  EXPECT_EQ(failureOf(std::move(exporting)), kStopped);
+  EXPECT_EQ(exportFolders(), before);
+
+  // Stop pressed before the runner started anything.
+  auto early = std::make_shared<MediaExport>();
+  auto starting = exportProject(project, early, false, QStringLiteral("slow"));
+  auto cancelling = early->cancel();
+  run(std::move(cancelling));
+  EXPECT_EQ(failureOf(std::move(starting)), kStopped);
+  EXPECT_EQ(exportFolders(), before);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -73,8 +73,8 @@ class ImageEditorRebuild : public QObject {
 // view's state, the rebuild signal and the key (object name) for the bar.
 using BottomBarBuilder = std::function<QWidget*(ImageEditorView& state, ImageEditorRebuild* rebuild, const QString& key)>;
 
+// The view always has the dark look: black and near-black, white on them.
 struct ImageEditorConfig {
-  bool dark = true;
   std::vector<EditorTool> mainTools = {EditorTool::text, EditorTool::cropRotate, EditorTool::paint, EditorTool::tune,
                                        EditorTool::filter};
   // In order; the first pen mode is selected when the paint editor opens.

@@ -12,6 +12,7 @@
 #include <QImageWriter>
 #include <QPointingDevice>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,34 @@ TEST_F(ImageEditorViewTest, AScriptedSessionDrawsErasesAddsAndMovesTextCropsUndo
   EXPECT_GT(std::abs(box.red() - 128), 60) << "the doubled text reaches out from its new place";
   EXPECT_EQ(session_.closed,
             (std::vector<EditorPart>{EditorPart::paint, EditorPart::text, EditorPart::cropRotate, EditorPart::main}));
+}
+
+TEST_F(ImageEditorViewTest, AStrokeDrawnOnAZoomedViewLandsWhereItWasDrawn) {
+  open({800, 600});
+  click(view_.get(), "open-paint-editor-btn");
+  click(view_.get(), "paint-colour-f44336");
+  EditorCanvas* canvas = view_->canvas();
+  const QPointF unzoomed = canvas->pictureToCanvas().inverted().map(QPointF(canvas->width() * 0.3, canvas->height() * 0.3));
+  const QPointF wheelAt(canvas->width() * 0.25, canvas->height() * 0.25);
+  for (int i = 0; i < 4; ++i) {
+    QWheelEvent wheel(wheelAt, canvas->mapToGlobal(wheelAt), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(canvas, &wheel);
+  }
+  ASSERT_GT(canvas->zoom(), 2);
+  const QPoint from(int(canvas->width() * 0.3), int(canvas->height() * 0.3));
+  const QPointF picture = canvas->pictureToCanvas().inverted().map(QPointF(from) + QPointF(20, 0));
+  QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+  QTest::mouseMove(canvas, from + QPoint(20, 0));
+  QTest::mouseRelease(canvas, Qt::LeftButton, {}, from + QPoint(40, 0));
+  click(view_.get(), "image-editor-apply");
+  EXPECT_EQ(canvas->zoom(), 1) << "the main editor shows the whole picture again";
+  click(view_.get(), "image-editor-done");
+  ASSERT_TRUE(testing::waitUntil([&] { return session_.done.has_value(); }));
+  const QImage out = QImage::fromData(*session_.done, "jpeg");
+  EXPECT_GT(outputPixel(out, picture).red(), 200);
+  EXPECT_LT(outputPixel(out, picture).green(), 90);
+  EXPECT_NEAR(outputPixel(out, unzoomed + QPointF(10, 0)).red(), 128, 6) << "not where the unzoomed view had it";
 }
 
 TEST_F(ImageEditorViewTest, TheStateInterfaceExportsImportsAndReportsThePaintEditor) {

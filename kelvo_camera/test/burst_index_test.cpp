@@ -111,6 +111,22 @@ TEST_F(BurstIndexTest, UnreadableArchivesGiveNothing) {
   }
 }
 
+TEST_F(BurstIndexTest, AnIndexOfExactlyTheLimitIsRead) {
+  // The index padded to the limit with a skippable zstd frame (magic
+  // 0x184D2A50, then its length), which decoding passes over.
+  QByteArray packed = zstdOf(QByteArray::fromStdString(kIndex.dump()));
+  const std::uint32_t padding = std::uint32_t(kBurstIndexLimit - packed.size() - 8);
+  packed += QByteArray("\x50\x2A\x4D\x18", 4);
+  for (int shift = 0; shift < 32; shift += 8) packed += char((padding >> shift) & 0xFF);
+  packed += QByteArray(qsizetype(padding), '\0');
+  ASSERT_EQ(packed.size(), kBurstIndexLimit);
+  const auto [index, log] = read(archiveBytes(kZstd, packed, QByteArray("video")));
+  ASSERT_TRUE(index.videoOffset);
+  EXPECT_EQ(*index.videoOffset, 17 + kBurstIndexLimit);
+  EXPECT_EQ(index.index, kIndex);
+  EXPECT_EQ(log, "");
+}
+
 TEST_F(BurstIndexTest, WithoutTheZstdServiceAZstdIndexIsAFault) {
   EngineBinding::setServiceForTesting(ZstdService::kRegistrarName, nullptr);
   const QString path = place(QStringLiteral("1.kelvoburst"), archiveOf(kZstd, kIndex));

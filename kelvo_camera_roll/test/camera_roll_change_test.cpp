@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <set>
+
 namespace kelvo {
 namespace {
 
@@ -246,6 +248,25 @@ TEST_F(CameraRollTrash, UndoIntoATakenPlaceUsesAFreeNameAndDropsThePair) {
   EXPECT_FALSE(back->side());
   EXPECT_EQ(readFile(clip), "someone else's");
   EXPECT_EQ(readFile(back->path()), "c");
+}
+
+TEST_F(CameraRollTrash, PutBackOntoATimeAnotherItemNowHoldsMovesOnByOneMicrosecond) {
+  const QString clip = writeFile(scratch.file(QStringLiteral("roll/clip.mp4")), "c");
+  storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T00:00:00.000007Z")}));
+  CameraRoll& roll = loadedRoll();
+  const std::int64_t taken = items()[0].takenAtMicros();
+  const std::optional<TrashEntry> entry = run(roll.trash(items()[0]));
+  ASSERT_TRUE(entry);
+  const QString other = writeFile(scratch.file(QStringLiteral("elsewhere/other.mp4")), "o");
+  const CameraItem holder = run(roll.add(other, CameraKind::video, QStringLiteral("video/mp4"), std::nullopt, taken));
+  ASSERT_EQ(holder.takenAtMicros(), taken);
+  const std::optional<CameraItem> back = run(roll.restore(*entry));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->takenAtMicros(), taken + 1);
+  ASSERT_EQ(items().size(), 2u);
+  std::set<std::int64_t> times;
+  for (const CameraItem& each : items()) times.insert(each.takenAtMicros());
+  EXPECT_EQ(times, (std::set<std::int64_t>{taken, taken + 1}));
 }
 
 TEST_F(CameraRollTrash, TrashingAFileThatIsGoneFailsAndKeepsTheItem) {

@@ -6,6 +6,7 @@
 
 #include "services/media_facts.h"
 
+#include "pool_latch.h"
 #include "roll_test_support.h"
 
 #include <QImage>
@@ -126,6 +127,7 @@ TEST_F(CameraTileTest, TheBackHalfOfAPairShowsItsFrontHalfUntilTheFrontIsTrashed
   ASSERT_EQ(backItem.side(), "back");
 
   int taps = 0;
+  testing::PoolLatch held;
   CameraTile* tile = show(backItem, [&taps] { ++taps; });
   EXPECT_TRUE(tile->dual());
   EXPECT_TRUE(pictureOf(tile)->pending());  // decoded off the application thread
@@ -138,6 +140,8 @@ TEST_F(CameraTileTest, TheBackHalfOfAPairShowsItsFrontHalfUntilTheFrontIsTrashed
   EXPECT_EQ(label(badge, "badgeIcon")->text(), "switch_video");
   EXPECT_EQ(tile->findChild<QWidget*>(QStringLiteral("tile"))->geometry(), QRect(3, 3, 134, 134));
   auto* insetPicture = inset->findChild<RollPicture*>();
+  EXPECT_TRUE(insetPicture->pending());
+  held.release();
   ASSERT_TRUE(waitUntil([&] { return !insetPicture->pending() && !pictureOf(tile)->pending(); }));
   EXPECT_EQ(insetPicture->image().size(), QSize(120, 160));     // the front half, 120 wide
   EXPECT_EQ(pictureOf(tile)->image().size(), QSize(300, 225));  // the back half, 300 wide
@@ -215,9 +219,11 @@ TEST_F(CameraTileTest, APictureGivenAnotherItemKeepsTheOldOneUntilTheNewOneComes
   picture->show();
   ASSERT_TRUE(waitUntil([&] { return !picture->pending(); }));
   EXPECT_EQ(picture->image().size(), QSize(300, 225));
+  testing::PoolLatch held;
   picture->setSource(tall, CameraKind::photo);
   EXPECT_TRUE(picture->pending());
   EXPECT_EQ(picture->image().size(), QSize(300, 225));
+  held.release();
   ASSERT_TRUE(waitUntil([&] { return !picture->pending(); }));
   EXPECT_EQ(picture->image().size(), QSize(200, 400));
   picture->setSource(scratch.file(QStringLiteral("Birds.m4a")), CameraKind::audio);

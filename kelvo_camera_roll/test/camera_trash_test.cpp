@@ -4,6 +4,7 @@
 #include "ui/camera_tile.h"
 #include "ui/camera_trash.h"
 
+#include "pool_latch.h"
 #include "roll_test_support.h"
 
 #include "kelvo_trash_page.h"
@@ -148,9 +149,11 @@ TEST_F(CameraTrashScreen, PutBackClosesThePreviewAtOnceAndListsTheItemAgain) {
   ASSERT_NO_FATAL_FAILURE(openOnTrashedItems());
   MediaViewerPage* shown = preview(QStringLiteral("Kelvo 1.jpg"));
   ASSERT_TRUE(shown);
+  testing::PoolLatch held;  // the move back waits until the closing is seen
   shown->pressControl(QStringLiteral("Put back"));
   EXPECT_EQ(navigator->current()->content(), page);  // closed before the file is back
   EXPECT_FALSE(QFileInfo::exists(photo));
+  held.release();
   ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }));
   EXPECT_EQ(items().front().name(), "Kelvo 1.jpg");
   EXPECT_TRUE(QFileInfo::exists(items().front().path()));

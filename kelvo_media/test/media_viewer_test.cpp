@@ -15,6 +15,7 @@
 #include "navigator.h"
 #include "notification_bar.h"
 #include "overlay_host.h"
+#include "pool_latch.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -181,11 +182,13 @@ TEST(MediaViewer, CopyRunsOnceAndSaysSo) {
   testing::ScratchFolder folder;
   const QString path = writePicture(folder.file("a.jpg"), "JPG");
   MediaViewerPage* viewer = window.open({photo(path, "a.jpg")});
+  testing::PoolLatch held;  // the copy waits until its busy state is seen
   viewer->pressControl("Copy");
   EXPECT_TRUE(viewer->busy());
   EXPECT_FALSE(viewer->controlActive("Copy"));
   EXPECT_TRUE(viewer->controlActive("OK"));
   viewer->pressControl("Copy");  // falls on a dimmed control
+  held.release();
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
   ASSERT_EQ(clipboard.writes.size(), 1u);
   EXPECT_EQ(QImage::fromData(clipboard.writes[0], "PNG").size(), QSize(40, 30));

@@ -128,6 +128,20 @@ TEST(Preferences, AProcessKilledBetweenWritesNeverLeavesHalfAFile) {
   EXPECT_TRUE(QDir(folder.path()).entryList({"preferences.json.unreadable-*"}).isEmpty());
 }
 
+TEST(Preferences, AWriteThatFailsHalfWayLeavesTheOldFileWhole) {
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  const QByteArray old = "{\"round\": 7}";
+  writeAll(path, old);
+  QProcess writer;
+  writer.start(QStringLiteral(KELVO_PREFERENCES_WRITER), {path, QStringLiteral("limited"), QStringLiteral("65536")});
+  ASSERT_TRUE(writer.waitForFinished(60000));
+  EXPECT_EQ(writer.exitCode(), 0) << writer.readAllStandardOutput().toStdString();  // the failure was reported
+  EXPECT_EQ(readAll(path), old);
+  EXPECT_EQ(Preferences(path).getInt("round"), 7);
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"preferences.json"});
+}
+
 TEST(Preferences, AChangeMadeAsTheApplicationEndsIsOnDiskWhenTheProcessHasEnded) {
   ScratchFolder folder;
   const QString path = folder.file("preferences.json");

@@ -52,17 +52,6 @@ std::optional<QDateTime> timeFromName(const QString& base) {
   return QDateTime::fromMSecsSinceEpoch(ms);
 }
 
-// The index's "count" cut to an integer; 0 when absent, not a number, or
-// not a count of shots an int can hold.
-int shotCount(const std::optional<Json>& index) {
-  if (!index) return 0;
-  const auto found = index->find("count");
-  if (found == index->end() || !found->is_number()) return 0;
-  const double count = found->get<double>();
-  if (!(count >= 0) || count >= double(INT_MAX) + 1) return 0;
-  return int(count);
-}
-
 std::vector<BurstArchiveEntry> listed(const ZstdService* zstd) {
   const QString folder = burstsFolder();
   const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
@@ -78,16 +67,6 @@ std::vector<BurstArchiveEntry> listed(const ZstdService* zstd) {
   std::stable_sort(entries.begin(), entries.end(),
                    [](const BurstArchiveEntry& a, const BurstArchiveEntry& b) { return a.time() > b.time(); });
   return entries;
-}
-
-std::vector<Json> framesOf(const std::optional<Json>& index) {
-  std::vector<Json> frames;
-  if (!index) return frames;
-  const auto found = index->find("frames");
-  if (found == index->end() || !found->is_array()) return frames;
-  for (const Json& frame : *found)
-    if (frame.is_object()) frames.push_back(frame);
-  return frames;
 }
 
 // Copies the archive's video part, from `offset` to the end, a chunk at a time.
@@ -141,6 +120,25 @@ Unpacked unpack(const QString& archive, const ZstdService* zstd, qint64 ms) {
 }
 
 }  // namespace
+
+int shotCount(const std::optional<Json>& index) {
+  if (!index) return 0;
+  const auto found = index->find("count");
+  if (found == index->end() || !found->is_number()) return 0;
+  const double count = found->get<double>();
+  if (!(count >= 0) || count >= double(INT_MAX) + 1) return 0;
+  return int(count);
+}
+
+std::vector<Json> framesOf(const std::optional<Json>& index) {
+  std::vector<Json> frames;
+  if (!index) return frames;
+  const auto found = index->find("frames");
+  if (found == index->end() || !found->is_array()) return frames;
+  for (const Json& frame : *found)
+    if (frame.is_object()) frames.push_back(frame);
+  return frames;
+}
 
 BurstArchiveEntry::BurstArchiveEntry(QString file, QString cover, QDateTime time, int count)
     : file_(std::move(file)), cover_(std::move(cover)), time_(std::move(time)), count_(count) {}

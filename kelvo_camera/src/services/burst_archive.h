@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -55,6 +56,13 @@ class OpenedBurst {
   QStringList stills_;
   std::vector<Json> frames_;
 };
+
+// The index's "count" cut to an integer; 0 when absent, not a number, or
+// not a count of shots an int can hold.
+int shotCount(const std::optional<Json>& index);
+// The index's "frames" objects in order; the elements that are not objects
+// are left out.
+std::vector<Json> framesOf(const std::optional<Json>& index);
 
 class BurstArchive {
  public:

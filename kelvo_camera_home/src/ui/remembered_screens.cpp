@@ -60,6 +60,18 @@ QString textOf(const Json& screen, const char* key) {
 
 }  // namespace
 
+std::vector<Json> TakenItems::rememberedScreens(const QString& text) {
+  std::vector<Json> screens;
+  const std::optional<Json> list = parseJson(text.toStdString());
+  if (!list || !list->is_array()) {
+    debugLog("camera", QStringLiteral("the remembered screens are not a JSON array"));
+    return screens;
+  }
+  for (const Json& screen : *list)
+    if (screen.is_object()) screens.push_back(screen);
+  return screens;
+}
+
 QCoro::Task<void> TakenItems::used() { return stampUse(&store_); }
 
 std::optional<QDateTime> TakenItems::lastUsed() const {
@@ -90,15 +102,7 @@ QCoro::Task<void> TakenItems::reopenScreens(Json fresh, Reopen reopen) {
   const std::optional<QDateTime> last = lastUsed();
   watchUse();
   std::vector<Json> stored;
-  if (const std::optional<QString> text = store_.getString(kScreensKey)) {
-    const std::optional<Json> list = parseJson(text->toStdString());
-    if (!list || !list->is_array()) {
-      debugLog("camera", QStringLiteral("the remembered screens are not a JSON array"));
-    } else {
-      for (const Json& screen : *list)
-        if (screen.is_object()) stored.push_back(screen);
-    }
-  }
+  if (const std::optional<QString> text = store_.getString(kScreensKey)) stored = rememberedScreens(*text);
   // This system cannot tell how it was started: the stored screens when it
   // was in use less than 30 minutes ago, else the fresh one.
   const bool recent = last && Clock::now().toMSecsSinceEpoch() - last->toMSecsSinceEpoch() < kFreshAfterMs;

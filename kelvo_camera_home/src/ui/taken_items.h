@@ -102,6 +102,9 @@ class TakenItems final : public QObject {
   // minutes ago or longer, or never. Stamps the last use from now on.
   using Reopen = std::function<QCoro::Task<bool>(Json screen)>;
   QCoro::Task<void> reopenScreens(Json fresh, Reopen reopen);
+  // The screen objects of the stored "camera.openScreens" text, in order;
+  // none when it is not a JSON array.
+  static std::vector<Json> rememberedScreens(const QString& text);
   // The screens this half knows: "open", "full", "edit", "filter" and
   // "entryEdit". True when it was opened and the next one may follow.
   QCoro::Task<bool> reopenOne(Json screen);

@@ -127,6 +127,23 @@ QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpo
 
 }  // namespace
 
+std::vector<CameraItem> readStoredRoll(const QString& text) {
+  const std::optional<Json> parsed = parseJson(text.toStdString());
+  if (!parsed) throw std::runtime_error("the stored roll is not JSON");
+  std::vector<CameraItem> stored;
+  if (parsed->is_array())
+    for (const Json& element : *parsed)
+      if (auto item = CameraItem::fromJson(element)) stored.push_back(std::move(*item));
+  return stored;
+}
+
+std::optional<CameraItem> trashedItem(const TrashEntry& entry, const QString& path) {
+  std::optional<Json> stored = storedItemOf(entry);
+  if (!stored) return std::nullopt;
+  (*stored)["path"] = kelvo::toJson(path);
+  return CameraItem::fromJson(*stored);
+}
+
 CameraRoll& CameraRoll::instance() {
   static CameraRoll* roll = [] {
     QString root;
@@ -256,12 +273,7 @@ QCoro::Task<void> CameraRoll::readStored() {
   try {
     const std::optional<QString> text = store_.getString(kRollKey);
     if (!text) co_return;
-    const std::optional<Json> parsed = parseJson(text->toStdString());
-    if (!parsed) throw std::runtime_error("the stored roll is not JSON");
-    std::vector<CameraItem> stored;
-    if (parsed->is_array())
-      for (const Json& element : *parsed)
-        if (auto item = CameraItem::fromJson(element)) stored.push_back(std::move(*item));
+    std::vector<CameraItem> stored = readStoredRoll(*text);
     const std::size_t count = stored.size();
     auto checking = onWorker([stored = std::move(stored), count]() mutable { return scanDisk(std::move(stored), count, {}); });
     Scan scan = co_await std::move(checking);
@@ -429,10 +441,7 @@ QCoro::Task<void> CameraRoll::relistDone(TrashEntry entry, QString path) {
 }
 
 QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QString path) {
-  std::optional<Json> stored = storedItemOf(entry);
-  if (!stored) co_return std::nullopt;
-  (*stored)["path"] = kelvo::toJson(path);
-  std::optional<CameraItem> item = CameraItem::fromJson(*stored);
+  std::optional<CameraItem> item = trashedItem(entry, path);
   if (!item) co_return std::nullopt;
   if (addOnRestore(entry)) {
     auto adding = add(path, item->kind(), item->mime(), item->name(), item->takenAtMicros());

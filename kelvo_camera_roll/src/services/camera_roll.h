@@ -46,6 +46,14 @@ class CameraRollError : public std::runtime_error {
   QString message_;
 };
 
+// The items of the stored roll text, in stored order; the elements that do
+// not read as items are left out. Throws std::runtime_error when the text
+// is not JSON.
+std::vector<CameraItem> readStoredRoll(const QString& text);
+// The item a trash entry keeps in its "cameraItem", at `path`; nothing when
+// the entry keeps none that reads.
+std::optional<CameraItem> trashedItem(const TrashEntry& entry, const QString& path);
+
 class CameraRoll : public QObject {
   Q_OBJECT
  public:

@@ -101,6 +101,9 @@ class CameraSettings : public QObject {
 
   // The shared settings as the exchange receives them.
   Json snapshot() const;
+  // Takes the known keys of a snapshot from the exchange (anything else is
+  // left as it is); changes the fields only, storing and notifying nothing.
+  void applySnapshot(const Json& settings);
 
   // Tests: the stamp's delay.
   static constexpr int kStampDelayMs = 400;
@@ -113,7 +116,6 @@ class CameraSettings : public QObject {
   void readAll();
   void readStamp();
   QCoro::Task<void> pull();
-  void applySnapshot(const Json& settings);
   QCoro::Task<void> writeShared();
   void listenForResume();
 

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 namespace kelvo {
-namespace {
 
 QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QString>* order) {
   QHash<QString, std::int64_t> lengths;
@@ -29,8 +28,6 @@ QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QStrin
   }
   return lengths;
 }
-
-}  // namespace
 
 // Waits for one of the probe places; a woken waiter has been handed the
 // place of the probe that finished.

@@ -26,6 +26,11 @@
 
 namespace kelvo {
 
+// The stored lengths of `file` ("video_lengths.json"), their names in file
+// order appended to `order`; empty when the file is missing or is no JSON
+// object. Throws std::runtime_error when it cannot be read.
+QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QString>* order);
+
 class MediaFacts : public QObject {
   Q_OBJECT
  public:

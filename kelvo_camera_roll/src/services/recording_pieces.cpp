@@ -36,15 +36,6 @@ struct Folder {
   std::optional<std::int64_t> startedAt;
 };
 
-std::optional<std::int64_t> startOf(const QString& folder) {
-  const JsonRead read = readJsonFile(folder + QStringLiteral("/session.json"), 1 << 20);
-  if (read.status != JsonReadStatus::ok || !read.value.is_object()) return std::nullopt;
-  const auto found = read.value.find("startedAt");
-  if (found == read.value.end()) return std::nullopt;
-  const QString text = QString::fromStdString(found->is_string() ? found->get<std::string>() : found->dump());
-  return parseIsoTime(text);
-}
-
 QStringList piecesIn(const QString& folder) {
   QStringList pieces;
   for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
@@ -88,6 +79,15 @@ QCoro::Task<QString> copyToTemporary(QString piece) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> startOf(const QString& folder) {
+  const JsonRead read = readJsonFile(folder + QStringLiteral("/session.json"), 1 << 20);
+  if (read.status != JsonReadStatus::ok || !read.value.is_object()) return std::nullopt;
+  const auto found = read.value.find("startedAt");
+  if (found == read.value.end()) return std::nullopt;
+  const QString text = QString::fromStdString(found->is_string() ? found->get<std::string>() : found->dump());
+  return parseIsoTime(text);
+}
 
 RecordingSession::Media& RecordingSession::media() {
   static Media current{[](QString path) { return videoLength(std::move(path)); },

@@ -28,6 +28,10 @@ struct RecoveryResult {
   int kept = 0;       // pieces that were not empty but did not play, left for later
 };
 
+// When the recording in `folder` started: its "session.json"'s "startedAt";
+// nothing when the file is missing, unreadable or gives no time.
+std::optional<std::int64_t> startOf(const QString& folder);
+
 class RecordingSession {
  public:
   RecordingSession() = delete;

@@ -30,12 +30,6 @@ const std::map<QString, QStringList>& captionEncoders() {
 
 const QString kSoftwareReading = QStringLiteral("sw");
 
-std::optional<QString> rememberedText(const QString& path) {
-  QFile file(path);
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return QString::fromUtf8(file.read(256)).trimmed();
-}
-
 double fractionOf(std::int64_t doneMs, std::int64_t lengthMs) {
   return std::clamp(double(doneMs) / double(lengthMs), 0.0, 1.0);
 }
@@ -51,6 +45,12 @@ class CaptionWork {
 };
 
 }  // namespace
+
+std::optional<QString> rememberedText(const QString& path) {
+  QFile file(path);
+  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return QString::fromUtf8(file.read(256)).trimmed();
+}
 
 QCoro::Task<QString> burnCaptions(QString path, std::vector<TimedWords> words, BurnCaptionsOptions options) {
   std::vector<CaptionCue> cues = cuesFromWords(words, options.from, options.to);

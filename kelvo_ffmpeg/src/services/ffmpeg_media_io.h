@@ -75,6 +75,9 @@ struct EditAudioOptions {
 QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options = {});
 
 // Caption burning.
+// The text of a marker file the caption work left (its first 256 bytes,
+// trimmed); nothing when there is none.
+std::optional<QString> rememberedText(const QString& path);
 using CaptionProgress = std::function<void(double fraction, QString label)>;
 using CaptionPictureMaker = std::function<QCoro::Task<QByteArray>(QString text)>;
 struct BurnCaptionsOptions {

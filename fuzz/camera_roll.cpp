@@ -1,0 +1,27 @@
+// The camera roll's stored list ("camera.roll"), each element read as an
+// item, and a trashed item's stored form as putting it back reads it. What
+// reads survives its own stored form.
+#include "fuzz_support.h"
+
+#include "json_files.h"
+#include "services/camera_roll.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+  std::vector<kelvo::CameraItem> items;
+  try {
+    items = kelvo::readStoredRoll(text);
+  } catch (const std::runtime_error&) {
+  }
+  for (const kelvo::CameraItem& item : items) {
+    const std::optional<kelvo::CameraItem> again = kelvo::CameraItem::fromJson(item.toJson());
+    if (!again || *again != item) std::abort();
+  }
+  if (const std::optional<kelvo::Json> extra = kelvo::parseJson(text.toStdString()); extra && extra->is_object()) {
+    const kelvo::TrashEntry entry(QStringLiteral("/bin/1_a.jpg"), QStringLiteral("/pictures/a.jpg"), 1, false, *extra);
+    (void)kelvo::trashedItem(entry, QStringLiteral("/pictures/a.jpg"));
+  }
+  return 0;
+}

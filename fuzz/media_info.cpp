@@ -1,0 +1,15 @@
+// FFprobe's JSON as the media service reads it: the length, the shown size
+// and the sample rate.
+#include "fuzz_support.h"
+
+#include "json_files.h"
+#include "services/media_info.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::optional<kelvo::Json> info = kelvo::parseJson(kelvo::fuzz::textOf(data, size));
+  if (!info) return 0;
+  (void)kelvo::lengthOfInfo(*info);
+  (void)kelvo::displaySizeOfInfo(*info);
+  (void)kelvo::sampleRateOfInfo(*info);
+  return 0;
+}

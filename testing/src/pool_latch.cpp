@@ -1,0 +1,32 @@
+#include "pool_latch.h"
+
+#include <QSemaphore>
+
+namespace kelvo::testing {
+
+// Shared with the holders, which may still be waking when the latch is gone.
+struct PoolLatch::Gate {
+  QSemaphore running;
+  QSemaphore open;
+};
+
+PoolLatch::PoolLatch(QThreadPool* pool) : gate_(std::make_shared<Gate>()), held_(pool->maxThreadCount()) {
+  for (int i = 0; i < held_; ++i) {
+    pool->start([gate = gate_] {
+      gate->running.release();
+      gate->open.acquire();
+    });
+  }
+  // Every thread is taken once each holder runs: nothing queued later starts.
+  gate_->running.acquire(held_);
+}
+
+PoolLatch::~PoolLatch() { release(); }
+
+void PoolLatch::release() {
+  if (held_ == 0) return;
+  gate_->open.release(held_);
+  held_ = 0;
+}
+
+}  // namespace kelvo::testing

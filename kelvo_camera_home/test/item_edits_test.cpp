@@ -1,5 +1,6 @@
 // The editor and transcriber hand-overs through their hooks, with stand-ins
 // for the editors and the transcriber (their own packages are not here).
+#include <algorithm>
 #include "home_test_support.h"
 
 #include "services/photo_editor_hooks.h"
@@ -71,7 +72,7 @@ TEST_F(ItemEdits, EditVideoIsOfferedWithTheEditorAndANewFileItAnswersReplacesThe
   const QString video = writeFile(inCamera(QStringLiteral("v.mp4")), "video");
   storeRoll(Json::array({storedItem(video, "video", "2024-05-02T10:00:00.000Z")}));
   CameraPage& without = openPage();
-  EXPECT_FALSE(labelsOf(without.list()->cards().front()).contains(QStringLiteral("Edit video")));
+  EXPECT_FALSE(std::ranges::count(labelsOf(without.list()->cards().front()), QStringLiteral("Edit video")));
   window.reset();
   roll.reset();
 
@@ -83,7 +84,7 @@ TEST_F(ItemEdits, EditVideoIsOfferedWithTheEditorAndANewFileItAnswersReplacesThe
   };
   CameraPage& shown = openPage();
   TakenCard* card = shown.list()->cards().front();
-  ASSERT_TRUE(labelsOf(card).contains(QStringLiteral("Edit video")));
+  ASSERT_EQ(std::ranges::count(labelsOf(card), QStringLiteral("Edit video")), 1);
   tileOf(card, QStringLiteral("Edit video"))->click();
   ASSERT_TRUE(waitUntil([&] { return !items().empty() && items().front().path() != video; }));
   EXPECT_EQ(*asked, video);

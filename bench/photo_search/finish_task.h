@@ -9,14 +9,19 @@
 
 namespace kelvo::bench {
 
+namespace detail {
+template <class T>
+QCoro::Task<void> keep(QCoro::Task<T> task, std::optional<T>* result, bool* done) {
+  result->emplace(co_await std::move(task));
+  *done = true;
+}
+}  // namespace detail
+
 template <class T>
 T finish(QCoro::Task<T> task) {
   std::optional<T> result;
   bool done = false;
-  auto waiting = [&]() -> QCoro::Task<void> {
-    result.emplace(co_await std::move(task));
-    done = true;
-  }();
+  QCoro::Task<void> waiting = detail::keep(std::move(task), &result, &done);
   while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return std::move(*result);
 }

@@ -83,8 +83,9 @@ const std::uint8_t* SqliteStatement::blobData(int column, int* size) const {
   return static_cast<const std::uint8_t*>(data);
 }
 
-SqliteDb::SqliteDb(const QString& path) {
-  const int code = sqlite3_open_v2(path.toUtf8().constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+SqliteDb::SqliteDb(const QString& path, Mode mode) {
+  const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int code = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
   if (code != SQLITE_OK) {
     const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     const int extended = db_ ? sqlite3_extended_errcode(db_) : code;

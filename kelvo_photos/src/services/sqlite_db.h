@@ -67,8 +67,9 @@ class SqliteStatement {
 
 class SqliteDb {
  public:
-  // Opens read-write, creating the file when missing.
-  explicit SqliteDb(const QString& path);
+  enum class Mode { readWrite, readOnly };
+  // Opens read-write, creating the file when missing, or read-only.
+  explicit SqliteDb(const QString& path, Mode mode = Mode::readWrite);
   ~SqliteDb();
   SqliteDb(const SqliteDb&) = delete;
   SqliteDb& operator=(const SqliteDb&) = delete;

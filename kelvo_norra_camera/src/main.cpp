@@ -2,6 +2,7 @@
 
 #include "engine_binding.h"
 #include "kelvo_camera_faces.h"
+#include "photo_editor_entry.h"
 #include "vedivuzave_camera_app.h"
 
 #include "background.h"
@@ -23,7 +24,8 @@ void main() {
                                     {{KelvoAccess::camera, QStringLiteral("Taking photos and videos.")},
                                      {KelvoAccess::microphone, QStringLiteral("Sound for videos.")}});
   };
-  // 4. The photo editor's face hooks.
+  // 4. The photo editor and its face hooks.
+  attachPhotoEditor();
   KelvoCamera::attachFacesToPhotoEditor();
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");

@@ -318,7 +318,9 @@ QCoro::Task<void> ImageEditorView::decodeImage() {
 QCoro::Task<EditHistory> ImageEditorView::exportHistory() {
   auto decoding = decodeImage();
   co_await std::move(decoding);
-  co_return history_;
+  // co_return moves from an lvalue: hand over a copy, never the member.
+  EditHistory copy = history_;
+  co_return copy;
 }
 
 QCoro::Task<nlohmann::ordered_json> ImageEditorView::historyToMap(EditHistory history) {

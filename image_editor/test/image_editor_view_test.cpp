@@ -228,6 +228,8 @@ TEST_F(ImageEditorViewTest, TheStateInterfaceExportsImportsAndReportsThePaintEdi
 
   // Export, then import into a fresh view of the same photo.
   EditHistory exported = testing::run(state->exportHistory());
+  EXPECT_EQ(state->historyLength(), 2) << "exporting leaves the history in place";
+  EXPECT_EQ(exported.length(), 2);
   const nlohmann::ordered_json map = testing::run(ImageEditorView::historyToMap(exported));
   view_.reset();
   EXPECT_EQ(key_.state(), nullptr);

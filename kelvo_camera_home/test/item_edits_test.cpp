@@ -50,9 +50,9 @@ class StandInTranscriber final : public ChunkedTranscriber {
 TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKeepingItsTime) {
   writePhoto(inCamera(QStringLiteral("e.jpg")));
   auto seenKey = std::make_shared<QString>();
-  PhotoEditHooks::editPhoto = [seenKey](QWidget*, QByteArray bytes, QString draftKey)
+  PhotoEditHooks::editPhoto = [seenKey](QWidget*, QByteArray bytes, PhotoEditorConfigs, std::optional<QString> draftKey)
       -> QCoro::Task<std::optional<QByteArray>> {
-    *seenKey = draftKey;
+    *seenKey = draftKey.value_or(QString());
     const bool read = !bytes.isEmpty();
     co_return read ? std::optional<QByteArray>(greenJpeg()) : std::nullopt;
   };

@@ -24,7 +24,7 @@ class ReopenedEditors : public HomeTest {
   std::shared_ptr<std::vector<Json>> recordEditor(TakenItems& taken) {
     auto seen = std::make_shared<std::vector<Json>>();
     TakenItems* watched = &taken;
-    PhotoEditHooks::editPhoto = [seen, watched](QWidget*, QByteArray, QString)
+    PhotoEditHooks::editPhoto = [seen, watched](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>)
         -> QCoro::Task<std::optional<QByteArray>> {
       for (const auto& screen : watched->openScreens()) seen->push_back(*screen);
       co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "engine_binding.h"
 #include "kelvo_camera_faces.h"
+#include "photo_editor_entry.h"
 #include "vedivuzave_camera_app.h"
 
 #include "audio_edit_page.h"
@@ -27,7 +28,8 @@ void main() {
   };
   // The sound editor on the roll's sound items and the media editor's tracks.
   SoundEditHooks::editAudioRecording = editAudioRecording;
-  // 4. The photo editor's face hooks.
+  // 4. The photo editor and its face hooks.
+  attachPhotoEditor();
   KelvoCamera::attachFacesToPhotoEditor();
   // The simple video editor behind the roll's "Edit video".
   attachVideoEditor();

@@ -239,7 +239,8 @@ QCoro::Task<std::optional<CapturedFile>> CameraPage::reviewEdit(CameraPage* page
     co_return std::nullopt;
   }
   if (!screen) co_return std::nullopt;
-  auto editing = PhotoEditHooks::editPhoto(const_cast<QWidget*>(screen.data()), bytes, photo.path);
+  auto editing =
+      PhotoEditHooks::editPhoto(const_cast<QWidget*>(screen.data()), bytes, cameraPhotoEditorConfigs(), photo.path);
   const std::optional<QByteArray> edited = co_await std::move(editing);
   if (!edited) co_return std::nullopt;
   auto keeping = keepPhoto(*edited);

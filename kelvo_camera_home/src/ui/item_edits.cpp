@@ -116,7 +116,7 @@ QCoro::Task<void> TakenItems::editPhotoNow(TakenItems* taken, CameraItem item, b
     co_return;
   }
   if (!shown || !context) co_return;
-  auto editing = PhotoEditHooks::editPhoto(context, bytes, item.path());
+  auto editing = PhotoEditHooks::editPhoto(context, bytes, cameraPhotoEditorConfigs(), item.path());
   const std::optional<QByteArray> edited = co_await std::move(editing);
   if (!edited || !shown || !taken->screen_) co_return;
   const QByteArray result = *edited;

@@ -1,0 +1,16 @@
+#include "photo_editor_entry.h"
+
+#include "services/photo_editor_hooks.h"
+#include "ui/photo_editor.h"
+
+namespace kelvo {
+
+void attachPhotoEditor() {
+  PhotoEditHooks::editPhoto = [](QWidget* context, QByteArray bytes, PhotoEditorConfigs configs,
+                                 std::optional<QString> draftKey) {
+    return editPhoto(context, std::move(bytes), std::move(configs), std::move(draftKey));
+  };
+  PhotoEditHooks::cameraPhotoEditorConfigs = [] { return cameraEditorConfigs(); };
+}
+
+}  // namespace kelvo

@@ -1,0 +1,313 @@
+// The photo editor page on the real image-editor view: opening, editing,
+// leaving and resuming from its draft, Done, the text and highlighter
+// rules and the face hooks.
+#include "ui/photo_editor.h"
+
+#include "image_editor_view.h"
+#include "model/history_map.h"
+#include "services/media_drafts.h"
+#include "text_entry_sheet.h"
+#include "ui/editor_canvas.h"
+
+#include "navigator.h"
+#include "overlay_host.h"
+#include "test_support.h"
+
+#include <QAbstractButton>
+#include <QBuffer>
+#include <QImageWriter>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+QByteArray photoJpeg(QSize size = {900, 600}) {
+  QImage picture(size, QImage::Format_RGB32);
+  picture.fill(QColor(90, 120, 150));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "jpeg");
+  writer.write(picture);
+  return bytes;
+}
+
+LayerPtr stroke(QPointF from, QPointF to) {
+  return std::make_shared<const EditorLayer>(strokeFromPicturePoints({from, to}, {Qt::red, 8}, PaintMode::pen));
+}
+
+std::optional<Json> storedDraft(const QString& key) {
+  return run(MediaDrafts::instance().load(QStringLiteral("photo_edit"), key));
+}
+
+class PhotoEditorTest : public ::testing::Test {
+ protected:
+  PhotoEditorTest() {
+    root_.resize(1280, 800);
+    OverlayHost::install(&root_);
+    navigator_ = new Navigator(&root_);
+    navigator_->resize(root_.size());
+    (void)navigator_->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+    root_.show();
+  }
+  ~PhotoEditorTest() override {
+    PhotoEditorFaces::open = {};
+    PhotoEditorFaces::apply = {};
+    PhotoEditorFaces::enabled = {};
+  }
+
+  // Opens the page and waits until its view shows the photo.
+  PhotoEditorPage* open(std::optional<QString> key, PhotoEditorConfigs configs = cameraEditorConfigs()) {
+    answer_.reset();
+    answered_ = false;
+    QWidget* context = navigator_->current()->content();
+    opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), configs, key)));
+    PhotoEditorPage* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      page = nullptr;
+      for (PhotoEditorPage* found : root_.findChildren<PhotoEditorPage*>())
+        if (found->isVisible()) page = found;  // a closed page may wait for its deletion
+      return page && page->editor() && page->editor()->isDecoded();
+    }));
+    return page;
+  }
+  QCoro::Task<void> wait(QCoro::Task<std::optional<QByteArray>> task) {
+    answer_ = co_await std::move(task);
+    answered_ = true;
+  }
+  void click(QWidget* in, const char* key) {
+    auto* button = in->findChild<QAbstractButton*>(QString::fromLatin1(key));
+    ASSERT_TRUE(button && button->isVisible()) << key;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+  void drawOn(ImageEditorView* view, QPointF from, QPointF to) {
+    EditorCanvas* canvas = view->canvas();
+    const QTransform t = canvas->pictureToCanvas();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, t.map(from).toPoint());
+    QTest::mouseMove(canvas, t.map((from + to) / 2).toPoint());
+    QTest::mouseMove(canvas, t.map(to).toPoint());
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, t.map(to).toPoint());
+  }
+  // Waits until the stored draft's history has `steps` steps.
+  bool draftHasSteps(const QString& key, size_t steps) {
+    return waitUntil([&] {
+      const auto draft = storedDraft(key);
+      return draft && (*draft)["history"]["steps"].size() == steps;
+    });
+  }
+
+  QWidget root_;
+  Navigator* navigator_ = nullptr;
+  std::unique_ptr<QCoro::Task<void>> opening_;
+  std::optional<QByteArray> answer_;
+  bool answered_ = false;
+};
+
+TEST_F(PhotoEditorTest, LeavingKeepsTheDraftAndReopeningPutsStrokesAndTextsBack) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_1.jpg"));
+  PhotoEditorPage* page = open(key);
+  ImageEditorView* view = page->editor();
+  EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("open-filter-editor-btn")), nullptr) << "the camera's tools";
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("open-faces-btn")), nullptr);
+
+  click(view, "open-paint-editor-btn");
+  drawOn(view, {100, 100}, {400, 100});
+  click(view, "image-editor-apply");
+  view->addLayer(std::make_shared<const EditorLayer>(
+      textLayerAt({QStringLiteral("Kept"), Qt::AlignHCenter, Qt::white, Qt::black, TextBackgroundMode::backgroundAndColour, 1.0},
+                  {450, 300})));
+  // A stroke of a paint editor still open when the user leaves.
+  click(view, "open-paint-editor-btn");
+  drawOn(view, {100, 500}, {300, 500});
+  ASSERT_TRUE(draftHasSteps(key, 3));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto draft = storedDraft(key);
+    return draft && draft->contains("paint") && (*draft)["paint"].size() == 1;
+  }));
+  EXPECT_FALSE(storedDraft(key)->contains("faces"));
+
+  navigator_->pop();  // the system's Back, with the paint editor still open
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  EXPECT_FALSE(answer_) << "leaving without Done answers nothing";
+  ASSERT_TRUE(storedDraft(key));
+
+  page = open(key);
+  ASSERT_TRUE(waitUntil([&] { return page->editor()->document().layers.size() == 3; }));
+  const auto& layers = page->editor()->document().layers;
+  EXPECT_TRUE(layers[0]->isStroke());
+  EXPECT_EQ(layers[1]->text()->text, QStringLiteral("Kept"));
+  EXPECT_TRUE(layers[2]->isStroke()) << "the open paint editor's stroke is a layer of the main editor";
+  EXPECT_EQ(page->editor()->historyLength(), 4);
+  ASSERT_TRUE(draftHasSteps(key, 4)) << "the restored edit writes the next draft";
+
+  // Done answers the JPEG and removes the draft.
+  click(page->editor(), "image-editor-done");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  ASSERT_TRUE(answer_);
+  const QImage out = QImage::fromData(*answer_, "jpeg");
+  EXPECT_EQ(out.size(), QSize(900, 600));
+  ASSERT_TRUE(waitUntil([&] { return !storedDraft(key); }));
+}
+
+TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_2.jpg"));
+  EditorDocument first;
+  first.picture = QImage(900, 600, QImage::Format_RGB32);
+  EditHistory history(first);
+  history.push(history.current().withLayers({stroke({10, 10}, {200, 200})}));
+  Json draft = Json::object();
+  draft["history"] = historyToMap(history);
+  draft["paint"] = Json::array({42, layerToMap(*stroke({300, 300}, {500, 300})), "x"});
+  draft["faces"] = Json{{"filters", Json::array({"hat"})}};
+  MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
+
+  PhotoEditorPage* page = open(key);
+  ASSERT_TRUE(waitUntil([&] { return page->editor()->document().layers.size() == 2; }))
+      << "the non-object paint elements are skipped, the other kept";
+  ASSERT_TRUE(page->faces());
+  ASSERT_TRUE(waitUntil([&] {
+    const auto stored = storedDraft(key);
+    return stored && (*stored)["history"]["steps"].size() == 3 && (*stored)["faces"] == draft["faces"];
+  })) << "the held look goes into the next draft";
+  click(page->editor(), "image-editor-close");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+
+  // No history object: nothing to restore, the faces still held.
+  Json noHistory = Json::object();
+  noHistory["history"] = "not a map";
+  noHistory["faces"] = draft["faces"];
+  MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, noHistory);
+  page = open(key);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(page->editor()->historyLength(), 1);
+  EXPECT_TRUE(page->faces());
+}
+
+TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_3.jpg"));
+  PhotoEditorPage* page = open(key);
+  ASSERT_TRUE(draftHasSteps(key, 1));
+  int passes = 0;
+  QObject::connect(page, &PhotoEditorPage::draftKept, [&] { ++passes; });
+  ImageEditorView* view = page->editor();
+  view->addLayer(stroke({0, 0}, {10, 10}));
+  QCoreApplication::processEvents();  // the first write starts
+  for (int i = 0; i < 10; ++i) view->addLayer(stroke({double(i), 50}, {100, 50}));
+  ASSERT_TRUE(draftHasSteps(key, 12));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(passes, 2);
+}
+
+TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {
+  PhotoEditorPage* page = open(std::nullopt, nullptr);
+  ImageEditorView* view = page->editor();
+  for (const char* key : {"open-text-editor-btn", "open-crop-rotate-editor-btn", "open-paint-editor-btn"})
+    EXPECT_NE(view->findChild<QWidget*>(QString::fromLatin1(key)), nullptr) << key;
+  EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("open-tune-editor-btn")), nullptr);
+  // A sub-editor closing does not pop the page.
+  click(view, "open-crop-rotate-editor-btn");
+  click(view, "image-editor-close");
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(answered_);
+  view->addLayer(stroke({1, 1}, {50, 50}));
+  click(view, "image-editor-done");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  ASSERT_TRUE(answer_);
+  EXPECT_FALSE(QImage::fromData(*answer_, "jpeg").isNull());
+}
+
+TEST(PhotoEditorRules, TheHighlighterBreaksItsPathAndSoftensItsPaint) {
+  StrokeLayer line;
+  line.points = {QPointF(0, 0), QPointF(10, 0), std::nullopt, QPointF(0, 20), QPointF(10, 20)};
+  StrokeStyle style{QColor(255, 0, 0), 8, Qt::RoundCap, Qt::MiterJoin};
+  const QPainterPath path = highlighterPath(line, style, 2);
+  EXPECT_EQ(path.toSubpathPolygons().size(), 2);
+  EXPECT_EQ(path.boundingRect(), QRectF(0, 0, 20, 40));
+  EXPECT_NEAR(style.colour.alphaF(), 0.4, 0.01);
+  EXPECT_EQ(style.colour.red(), 255);
+  EXPECT_EQ(style.cap, Qt::FlatCap);
+  EXPECT_EQ(style.join, Qt::RoundJoin);
+  const auto highlighter = std::find_if(photoEditorConfigs()->paintModes.begin(), photoEditorConfigs()->paintModes.end(),
+                                        [](const PaintModeSetting& s) { return s.mode == PaintMode::highlighter; });
+  ASSERT_NE(highlighter, photoEditorConfigs()->paintModes.end());
+  EXPECT_TRUE(highlighter->pathBuilder);
+}
+
+TEST(PhotoEditorRules, TextLayersMapToAndFromTheTextSheet) {
+  EXPECT_FALSE(textChoiceOf(std::nullopt));
+  const TextLayer boxed{QStringLiteral("a"), Qt::AlignHCenter, Qt::black, Qt::yellow, TextBackgroundMode::backgroundAndColour, 1.5};
+  const auto fromBoxed = textChoiceOf(boxed);
+  ASSERT_TRUE(fromBoxed);
+  EXPECT_TRUE(fromBoxed->boxed());
+  EXPECT_EQ(fromBoxed->colour(), QColor(Qt::yellow).rgba());
+  EXPECT_DOUBLE_EQ(fromBoxed->size(), 1.5);
+  // A fully transparent box opens unboxed with the letters' colour.
+  const TextLayer clearBox{QStringLiteral("b"), Qt::AlignHCenter, Qt::green, Qt::transparent, TextBackgroundMode::backgroundAndColour, 1};
+  EXPECT_FALSE(textChoiceOf(clearBox)->boxed());
+  EXPECT_EQ(textChoiceOf(clearBox)->colour(), QColor(Qt::green).rgba());
+
+  const TextLayer onYellow = textLayerOf(TextChoice(QStringLiteral("c"), QColor(Qt::yellow).rgba(), true, 2));
+  EXPECT_EQ(onYellow.textColour, QColor(Qt::black)) << "black letters on a light box";
+  EXPECT_EQ(onYellow.backgroundColour, QColor(Qt::yellow));
+  EXPECT_EQ(onYellow.backgroundMode, TextBackgroundMode::backgroundAndColour);
+  EXPECT_DOUBLE_EQ(onYellow.fontScale, 2);
+  const TextLayer plain = textLayerOf(TextChoice(QStringLiteral("d"), QColor(Qt::red).rgba(), false, 1));
+  EXPECT_EQ(plain.textColour, QColor(Qt::red));
+  EXPECT_EQ(plain.backgroundColour.alpha(), 0);
+  EXPECT_EQ(plain.backgroundMode, TextBackgroundMode::colourOnly);
+  EXPECT_EQ(plain.alignment, Qt::AlignHCenter);
+}
+
+TEST(PhotoEditorRules, TheFacesToolShowsOnlyWithAnOpenHookThatIsEnabled) {
+  const PhotoEditorFaces::Open anOpen = [](QWidget*, QByteArray, std::optional<Json>)
+      -> QCoro::Task<std::optional<std::pair<QByteArray, std::optional<Json>>>> { co_return std::nullopt; };
+  struct Case {
+    bool open;
+    std::optional<bool> enabled;
+    bool shown;
+  };
+  for (const Case& c : {Case{false, std::nullopt, false}, Case{false, true, false}, Case{true, std::nullopt, true},
+                        Case{true, true, true}, Case{true, false, false}}) {
+    PhotoEditorFaces::open = c.open ? anOpen : PhotoEditorFaces::Open{};
+    PhotoEditorFaces::enabled = c.enabled ? std::function<bool()>([v = *c.enabled] { return v; }) : std::function<bool()>{};
+    EXPECT_EQ(PhotoEditorFaces::shown(), c.shown) << c.open << " " << c.enabled.value_or(-1);
+  }
+  PhotoEditorFaces::open = {};
+  PhotoEditorFaces::enabled = {};
+}
+
+TEST_F(PhotoEditorTest, WithTheFacesToolShownItsBarReplacesTheViewsAndItsLookIsDrawnAtOpening) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_4.jpg"));
+  const QByteArray faced = photoJpeg({900, 600}).append(char(0));  // other bytes of a readable photo
+  auto asked = std::make_shared<int>(0);
+  PhotoEditorFaces::open = [faced, asked](QWidget*, QByteArray, std::optional<Json>)
+      -> QCoro::Task<std::optional<std::pair<QByteArray, std::optional<Json>>>> {
+    ++*asked;
+    co_return std::make_pair(faced, std::optional<Json>(Json{{"filters", Json::array({"crown"})}}));
+  };
+  PhotoEditorFaces::apply = [faced](QByteArray, Json) -> QCoro::Task<QByteArray> { co_return faced; };
+  PhotoEditorPage* page = open(key);
+  ImageEditorView* view = page->editor();
+  ASSERT_NE(view->findChild<QWidget*>(QStringLiteral("open-faces-btn")), nullptr);
+  EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("image-editor-bottom-bar")), nullptr);
+  click(view, "open-faces-btn");
+  ASSERT_TRUE(waitUntil([&] {
+    const auto draft = storedDraft(key);
+    return draft && draft->contains("faces");
+  }));
+  EXPECT_EQ(*asked, 1);
+  click(view, "image-editor-close");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -5,6 +5,7 @@
 #include "ui/photo_length_dialog.h"
 #include "ui/track_edit_sheet.h"
 
+#include "edit_tracks.h"
 #include "qt_printers.h"
 #include "test_support.h"
 
@@ -51,14 +52,7 @@ struct Window {
   Navigator* navigator = nullptr;
 };
 
-TrackRef track(TrackKind kind, double start, double length) {
-  auto made = std::make_shared<EditTrack>();
-  made->kind = kind;
-  made->name = QStringLiteral("Beach");
-  made->start = start;
-  made->length = length;
-  return made;
-}
+using kelvo::testing::track;
 
 void type(NumberField* field, const QString& text) {
   field->field()->clear();

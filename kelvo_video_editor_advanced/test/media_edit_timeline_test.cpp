@@ -2,6 +2,7 @@
 // edges through real mouse events, and the zoom row.
 #include "ui/media_edit_timeline.h"
 
+#include "edit_tracks.h"
 #include "qt_printers.h"
 #include "test_support.h"
 
@@ -19,14 +20,7 @@
 namespace kelvo {
 namespace {
 
-TrackRef track(TrackKind kind, double start, double length) {
-  auto made = std::make_shared<EditTrack>();
-  made->kind = kind;
-  made->name = QStringLiteral("track");
-  made->start = start;
-  made->length = length;
-  return made;
-}
+using kelvo::testing::track;
 
 class TimelineTest : public ::testing::Test {
  protected:

@@ -105,10 +105,7 @@ MediaEditSelectionBar::MediaEditSelectionBar(EditProject* project, EditSelection
 }
 
 void MediaEditSelectionBar::change(const std::function<void()>& step) {
-  if (hooks_.rebuild)
-    hooks_.rebuild(step);
-  else
-    step();
+  applyThrough(hooks_.rebuild, step);
   refresh();
 }
 
@@ -187,14 +184,10 @@ void MediaEditSelectionBar::refresh() {
                                     .divisions = 80,
                                     .onChanged =
                                         [this, track](double value) {
-                                          const auto apply = [this, track, value] {
+                                          applyThrough(hooks_.rebuild, [this, track, value] {
                                             track->volume = value;
                                             if (hooks_.volumeChanged) hooks_.volumeChanged(track, value);
-                                          };
-                                          if (hooks_.rebuild)
-                                            hooks_.rebuild(apply);
-                                          else
-                                            apply();
+                                          });
                                           if (volume_ != nullptr) volume_->setValue(value);
                                           if (volumeIcon_ != nullptr)
                                             volumeIcon_->setText(value == 0 ? QStringLiteral("volume_off")

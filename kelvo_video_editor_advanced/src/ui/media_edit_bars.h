@@ -59,8 +59,7 @@ class MediaEditBottomBar final : public QWidget {
 };
 
 struct SelectionHooks {
-  // Applies a change and rebuilds the page.
-  std::function<void(const std::function<void()>&)> rebuild;
+  Rebuild rebuild;
   std::function<void(TrackRef)> editTrack;    // "Edit this layer"
   std::function<void(TrackRef)> removeTrack;  // "Remove this track"
   // A sound's volume while its slider moves (for its player).

@@ -88,11 +88,15 @@ void TimelineCanvas::refresh() {
   update();
 }
 
-void TimelineCanvas::change(const std::function<void()>& step) {
-  if (hooks_.rebuild)
-    hooks_.rebuild(step);
+void applyThrough(const Rebuild& rebuild, const std::function<void()>& step) {
+  if (rebuild)
+    rebuild(step);
   else
     step();
+}
+
+void TimelineCanvas::change(const std::function<void()>& step) {
+  applyThrough(hooks_.rebuild, step);
   refresh();
 }
 
@@ -362,11 +366,7 @@ TimelineZoomRow::TimelineZoomRow(EditProject* project, TimelineView* view, Timel
 }
 
 void TimelineZoomRow::zoomTo(double pixelsPerSecond) {
-  const auto step = [this, pixelsPerSecond] { view_->pixelsPerSecond = pixelsPerSecond; };
-  if (hooks_.rebuild)
-    hooks_.rebuild(step);
-  else
-    step();
+  applyThrough(hooks_.rebuild, [this, pixelsPerSecond] { view_->pixelsPerSecond = pixelsPerSecond; });
   refresh();
 }
 

@@ -38,10 +38,14 @@ struct TimelineView {
   double viewportWidth = 300;
 };
 
+// The page's rebuild: applies a change, rebuilds the page and keeps the draft.
+using Rebuild = std::function<void(const std::function<void()>&)>;
+// Applies `step` through `rebuild`, or at once when there is none.
+void applyThrough(const Rebuild& rebuild, const std::function<void()>& step);
+
 struct TimelineHooks {
-  // Applies a change and rebuilds the page (which then keeps the draft).
-  // Without it the change is applied and the timeline redrawn.
-  std::function<void(const std::function<void()>&)> rebuild;
+  // Without it a change is applied and the timeline redrawn.
+  Rebuild rebuild;
   // Moves the playhead (the page's seek).
   std::function<void(double)> seek;
 };

@@ -4,6 +4,7 @@
 #include "services/media_edit_playback.h"
 #include "services/media_edit_time.h"
 
+#include "edit_tracks.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -11,14 +12,7 @@
 namespace kelvo {
 namespace {
 
-TrackRef track(TrackKind kind, double start, double length, const char* name = "t") {
-  auto made = std::make_shared<EditTrack>();
-  made->kind = kind;
-  made->name = QString::fromUtf8(name);
-  made->start = start;
-  made->length = length;
-  return made;
-}
+using kelvo::testing::track;
 
 TEST(MediaEditTime, TimeTexts) {
   struct Case {
@@ -178,8 +172,8 @@ TEST(MediaEditAdding, MainPhotoSecondsComeFromTheSounds) {
 
 TEST(MediaEditAdding, LengthQuestionNamesTheLongerFirst) {
   EditProject project;
-  project.video = track(TrackKind::video, 0, 20, "clip");
-  TrackRef song = track(TrackKind::audio, 0, 30, "Song");
+  project.video = track(TrackKind::video, 0, 20, QStringLiteral("clip"));
+  TrackRef song = track(TrackKind::audio, 0, 30, QStringLiteral("Song"));
   project.audio.push_back(song);
   const std::optional<LengthMismatch> mismatch = project.lengthMismatch(song);
   ASSERT_TRUE(mismatch);

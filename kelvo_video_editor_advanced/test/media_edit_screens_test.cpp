@@ -5,16 +5,14 @@
 #include "ui/photo_length_dialog.h"
 #include "ui/track_edit_sheet.h"
 
+#include "edit_tracks.h"
+#include "kit_window.h"
 #include "qt_printers.h"
 #include "test_support.h"
 
 #include "icon_button.h"
 #include "kelvo_sheets.h"
 #include "kelvo_value_slider.h"
-#include "navigator.h"
-#include "overlay_host.h"
-#include "theme.h"
-#include "theme_controller.h"
 
 #include <QApplication>
 #include <QImage>
@@ -34,31 +32,8 @@ namespace {
 
 using kelvo::testing::run;
 
-// A themed window with a navigator, as the application has.
-struct Window {
-  Window() {
-    ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
-    root.resize(800, 700);
-    OverlayHost::install(&root);
-    navigator = new Navigator(&root);
-    navigator->resize(root.size());
-    (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
-    root.show();
-  }
-  QWidget* page() const { return navigator->routes().front()->content(); }
-  QWidget* top() const { return navigator->current()->content(); }
-  QWidget root;
-  Navigator* navigator = nullptr;
-};
-
-TrackRef track(TrackKind kind, double start, double length) {
-  auto made = std::make_shared<EditTrack>();
-  made->kind = kind;
-  made->name = QStringLiteral("Beach");
-  made->start = start;
-  made->length = length;
-  return made;
-}
+using Window = kelvo::testing::KitWindow;
+using kelvo::testing::track;
 
 void type(NumberField* field, const QString& text) {
   field->field()->clear();

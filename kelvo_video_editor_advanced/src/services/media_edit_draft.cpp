@@ -1,0 +1,56 @@
+#include "services/media_edit_draft.h"
+
+#include "services/media_drafts.h"
+
+namespace kelvo {
+
+namespace {
+
+const QString kKind = QString::fromLatin1(kMediaEditorDraftKind);
+const QString kSource = QString::fromLatin1(kMediaEditorDraftSource);
+
+QString textOf(const EditProject& project) { return QString::fromStdString(project.toJson().dump()); }
+
+}  // namespace
+
+QCoro::Task<std::optional<EditProject>> MediaEditDraft::read(const EditProject& current, Exists exists) {
+  auto loading = MediaDrafts::instance().load(kKind, kSource);
+  const std::optional<Json> stored = co_await std::move(loading);
+  std::optional<EditProject> restored;
+  if (stored && current.isEmpty()) {
+    EditProject project = EditProject::fromJson(*stored, exists);
+    if (!project.isEmpty()) restored = std::move(project);
+  }
+  lastText_ = textOf(restored ? *restored : current);
+  ready_ = true;
+  co_return restored;
+}
+
+void MediaEditDraft::keep(const EditProject& project, bool dragging) {
+  if (!ready_ || dragging) return;
+  const Json map = project.toJson();
+  const QString text = QString::fromStdString(map.dump());
+  if (text == lastText_) return;
+  lastText_ = text;
+  if (project.isEmpty()) {
+    auto clearing = MediaDrafts::instance().clear(kKind, kSource);
+    // Runs on by itself; clear never fails.
+    (void)clearing;
+    return;
+  }
+  MediaDrafts::instance().save(kKind, kSource, map);
+}
+
+QCoro::Task<void> MediaEditDraft::discard() {
+  ready_ = false;
+  auto clearing = MediaDrafts::instance().clear(kKind, kSource);
+  co_await std::move(clearing);
+}
+
+QCoro::Task<void> MediaEditDraft::clear(const EditProject& project) {
+  lastText_ = textOf(project);
+  auto clearing = MediaDrafts::instance().clear(kKind, kSource);
+  co_await std::move(clearing);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,111 @@
+#include "ui/media_edit_saving.h"
+
+#include "services/media_edit_changes.h"
+
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+#include "kelvo/share/share_service.h"
+
+#include "engine_binding.h"
+#include "friendly_error.h"
+#include "kelvo_dialogs.h"
+#include "kelvo_menu_sheet.h"
+#include "kit_style.h"
+#include "notification_bar.h"
+#include "services/camera_media.h"
+#include "services/file_save.h"
+#include "worker.h"
+
+#include <QPointer>
+#include <QPushButton>
+
+#include <stdexcept>
+
+namespace kelvo {
+
+QCoro::Task<std::optional<bool>> askSaveFormat(const QWidget* context, const EditProject& project) {
+  std::vector<KelvoMenuItem<bool>> items;
+  for (const SaveChoice& choice : saveChoices(project))
+    items.push_back({.value = choice.mp3,
+                     .label = choice.label,
+                     .icon = choice.mp3 ? QStringLiteral("audiotrack_outlined") : QStringLiteral("movie_outlined"),
+                     .colour = QColor::fromRgba(choice.mp3 ? 0xFFEF6C00 : 0xFFD81B60),
+                     .subtitle = choice.subtitle,
+                     .enabled = choice.enabled});
+  auto picking = showKelvoMenuSheet<bool>(context, {.items = std::move(items), .title = QStringLiteral("Save as")});
+  co_return co_await std::move(picking);
+}
+
+QCoro::Task<std::optional<QString>> askExportName(const QWidget* context, bool mp3) {
+  const QString fallback = mp3 ? QStringLiteral("recording") : QStringLiteral("video");
+  auto asking = askText(context, KelvoTextKind::Plain, QStringLiteral("Save"),
+                        QStringLiteral("Name this ") + (mp3 ? QStringLiteral("MP3") : QStringLiteral("MP4")),
+                        {.allowEmpty = true,
+                         .hint = fallback,
+                         .initial = fallback,
+                         .label = mp3 ? QStringLiteral(".mp3") : QStringLiteral(".mp4")});
+  std::optional<QString> name = co_await std::move(asking);
+  if (!name) co_return std::nullopt;
+  const QString trimmed = name->trimmed();
+  co_return trimmed.isEmpty() ? fallback : trimmed;
+}
+
+namespace {
+
+// Shares the exported file; a failure shows in the notification bar while
+// `where` is still shown.
+QCoro::Task<void> shareExport(QPointer<QWidget> where, QString exported) {
+  try {
+    ShareService* service = kelvo::service<ShareService>();
+    if (!service) throw std::runtime_error("there is no way to share files on this system");
+    const QString mime = exported.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive) ? QStringLiteral("audio/mpeg")
+                                                                                       : QStringLiteral("video/mp4");
+    auto sharing = service->shareFiles({{exported, mime}});
+    co_await std::move(sharing);
+  } catch (const std::exception& error) {
+    if (where) NotificationBar::show(where, QStringLiteral("Could not share it: ") + friendlyError(error));
+  }
+}
+
+}  // namespace
+
+QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
+  const QPointer<const QWidget> shown(context);
+  const SuggestedName suggested = suggestedName(exported);
+  QString message;
+  bool copied = false;
+  try {
+    FileDialogs* dialogs = kelvo::service<FileDialogs>();
+    if (!dialogs) throw std::runtime_error("there is no save dialog on this system");
+    auto asking = dialogs->saveLocation(suggested.fileName);
+    const std::optional<QString> chosen = co_await std::move(asking);
+    if (!chosen) co_return false;
+    const QString target = *chosen;
+    auto copying = onWorker([exported, target] { copyFileReplacing(exported, target); });
+    co_await std::move(copying);
+    copied = true;
+    message = QStringLiteral("Saved as ") + target + QLatin1Char('.');
+  } catch (const CameraMediaException& error) {
+    message = error.message();
+  } catch (const std::exception& error) {
+    message = QStringLiteral("Could not save it: ") + QString::fromUtf8(error.what());
+  }
+  if (!shown) co_return copied;
+  KelvoDialogOptions options;
+  options.icon = DialogIcon{QStringLiteral("check_circle_outline")};
+  options.title = message.startsWith(QStringLiteral("Saved")) ? QStringLiteral("Done") : QStringLiteral("Finished");
+  options.content = message;
+  options.actions = [exported] {
+    auto* share = new QPushButton(QStringLiteral("Share"));
+    setButtonKind(share, ButtonKind::Text);
+    QObject::connect(share, &QAbstractButton::clicked, share,
+                     [share, exported] { (void)shareExport(QPointer<QWidget>(share), exported); });
+    QPushButton* ok = closingButton(QStringLiteral("OK"), ButtonKind::Filled, true);
+    ok->setMinimumHeight(44);
+    return std::vector<QAbstractButton*>{share, ok};
+  };
+  auto telling = showKelvoDialog(shown, std::move(options));
+  co_await std::move(telling);
+  co_return copied;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,31 @@
+// The media editor's saving questions and delivery: MP4 or MP3, the file's
+// name, and, once exported, where to keep it, with a last word that offers
+// to share it.
+#pragma once
+
+#include "services/media_edit_model.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace kelvo {
+
+// The "Save as" sheet: true for the MP3, false for the MP4, nothing when
+// closed. A format the project cannot be saved as is offered disabled with
+// the reason.
+QCoro::Task<std::optional<bool>> askSaveFormat(const QWidget* context, const EditProject& project);
+
+// The name without extension: the text typed, trimmed, or "video" /
+// "recording" when left empty; nothing when cancelled.
+QCoro::Task<std::optional<QString>> askExportName(const QWidget* context, bool mp3);
+
+// Asks where to keep the exported file and copies it there. Answers true
+// once copied; a cancelled location answers false at once. After a copy
+// (or a failed one) a dialog says how it went and offers Share.
+QCoro::Task<bool> deliverExport(const QWidget* context, QString exported);
+
+}  // namespace kelvo

@@ -1,0 +1,164 @@
+// The saving questions and the delivery of an export, on a real window
+// with stand-ins for the system's save dialog and share sheet.
+#include "ui/media_edit_saving.h"
+
+#include "edit_tracks.h"
+#include "kit_window.h"
+#include "qt_printers.h"
+#include "test_support.h"
+
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+#include "kelvo/share/share_service.h"
+
+#include "engine_binding.h"
+#include "kelvo_dialog_frame.h"
+#include "kelvo_dialogs.h"
+#include "kelvo_menu_sheet.h"
+#include "kelvo_sheets.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using kelvo::testing::KitWindow;
+using kelvo::testing::run;
+using kelvo::testing::track;
+using kelvo::testing::waitUntil;
+
+template <class Interface>
+struct Served : Interface {
+  Served() { EngineBinding::setServiceForTesting(Interface::kRegistrarName, static_cast<Interface*>(this)); }
+  ~Served() override { EngineBinding::setServiceForTesting(Interface::kRegistrarName, nullptr); }
+};
+
+struct StandInDialogs final : Served<FileDialogs> {
+  QCoro::Task<std::optional<QString>> saveLocation(QString suggested) override {
+    asked = suggested;
+    co_return answer;
+  }
+  QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
+  std::optional<QString> answer;
+  QString asked;
+};
+
+struct StandInShare final : Served<ShareService> {
+  QCoro::Task<void> shareFiles(std::vector<SharedFile> files) override {
+    shared.insert(shared.end(), files.begin(), files.end());
+    co_return;
+  }
+  QCoro::Task<void> shareText(QString) override { co_return; }
+  std::vector<SharedFile> shared;
+};
+
+QByteArray contents(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+KelvoMenuSheet* menuOf(const KitWindow& w) {
+  auto* surface = qobject_cast<KelvoSheetSurface*>(w.top());
+  return surface != nullptr ? qobject_cast<KelvoMenuSheet*>(surface->content()) : nullptr;
+}
+
+TEST(MediaEditSaving, TheSaveSheetOffersWhatTheProjectCanBe) {
+  KitWindow w;
+  EditProject project;
+  project.audio.push_back(track(TrackKind::audio, 0, 4));
+  auto picking = askSaveFormat(w.page(), project);
+  KelvoMenuSheet* menu = menuOf(w);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->tiles().size(), 2u);
+  EXPECT_FALSE(menu->tiles()[0]->isEnabled());
+  EXPECT_EQ(menu->tiles()[0]->text(), QStringLiteral("Video with sound (MP4)"));
+  EXPECT_TRUE(menu->tiles()[1]->isEnabled());
+  QTest::mouseClick(menu->tiles()[1], Qt::LeftButton);
+  EXPECT_EQ(run(std::move(picking)), true);
+}
+
+TEST(MediaEditSaving, AnEmptyNameMeansTheDefault) {
+  KitWindow w;
+  auto naming = askExportName(w.page(), false);
+  auto* dialog = qobject_cast<KelvoTextDialog*>(w.top());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->lineField()->text(), QStringLiteral("video"));
+  dialog->lineField()->clear();
+  QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+  EXPECT_EQ(run(std::move(naming)), QStringLiteral("video"));
+
+  auto typed = askExportName(w.page(), true);
+  dialog = qobject_cast<KelvoTextDialog*>(w.top());
+  ASSERT_NE(dialog, nullptr);
+  dialog->lineField()->setText(QStringLiteral("  Walk in the park "));
+  QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+  EXPECT_EQ(run(std::move(typed)), QStringLiteral("Walk in the park"));
+
+  auto cancelled = askExportName(w.page(), true);
+  dialog = qobject_cast<KelvoTextDialog*>(w.top());
+  QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+  EXPECT_FALSE(run(std::move(cancelled)));
+}
+
+class DeliveryTest : public ::testing::Test {
+ protected:
+  DeliveryTest() {
+    QFile file(exported);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("exported bytes");
+  }
+  KelvoDialogFrame* frame() const { return qobject_cast<KelvoDialogFrame*>(w.top()); }
+  QString titleText() const { return qobject_cast<QLabel*>(frame()->titleControl())->text(); }
+  // The frame shows body text as styled rich text and keeps the plain text.
+  QString contentText() const { return frame()->contentControl()->property("plainText").toString(); }
+
+  KitWindow w;
+  StandInDialogs dialogs;
+  StandInShare share;
+  kelvo::testing::ScratchFolder scratch;
+  QString exported = scratch.file(QStringLiteral("My clip.mp4"));
+};
+
+TEST_F(DeliveryTest, ACancelledLocationAnswersFalseWithoutADialog) {
+  auto delivering = deliverExport(w.page(), exported);
+  EXPECT_FALSE(run(std::move(delivering)));
+  EXPECT_EQ(dialogs.asked, QStringLiteral("My clip.mp4"));
+  EXPECT_EQ(w.depth(), 1u);
+}
+
+TEST_F(DeliveryTest, ACopyIsConfirmedAndCanBeShared) {
+  const QString target = scratch.file(QStringLiteral("kept.mp4"));
+  dialogs.answer = target;
+  auto delivering = deliverExport(w.page(), exported);
+  ASSERT_TRUE(waitUntil([&] { return frame() != nullptr; }));
+  EXPECT_EQ(titleText(), QStringLiteral("Done"));
+  EXPECT_EQ(contentText(), QStringLiteral("Saved as ") + target + QLatin1Char('.'));
+  EXPECT_EQ(contents(target), QByteArray("exported bytes"));
+  QPushButton* shareButton = testing::shownButton(QStringLiteral("Share"));
+  ASSERT_NE(shareButton, nullptr);
+  QTest::mouseClick(shareButton, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !share.shared.empty(); }));
+  EXPECT_EQ(share.shared.front().path, exported);
+  EXPECT_EQ(share.shared.front().mime, QStringLiteral("video/mp4"));
+  EXPECT_NE(frame(), nullptr) << "Share leaves the dialog open";
+  QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
+  EXPECT_TRUE(run(std::move(delivering)));
+}
+
+TEST_F(DeliveryTest, AFailedCopySaysWhyAndAnswersFalse) {
+  dialogs.answer = scratch.file(QStringLiteral("no such folder/kept.mp4"));
+  auto delivering = deliverExport(w.page(), exported);
+  ASSERT_TRUE(waitUntil([&] { return frame() != nullptr; }));
+  EXPECT_EQ(titleText(), QStringLiteral("Finished"));
+  EXPECT_TRUE(contentText().startsWith(QStringLiteral("Could not save it: "))) << contentText().toStdString();
+  QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
+  EXPECT_FALSE(run(std::move(delivering)));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -13,12 +13,17 @@
 #include "background.h"
 #include "services/media_drafts.h"
 #include "switch_button.h"
+#include "text_entry_sheet.h"
+#include "text_layer.h"
 #include "trim_slider.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QSlider>
+
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +275,46 @@ TEST_F(VideoEditPageTest, TheSongRowsAndTheSoundSwitchesFollowTheSongAndMute) {
   const auto draft = storedDraft(clip);
   EXPECT_FALSE(draft->contains("song"));
   EXPECT_EQ((*draft)["mute"], true);
+}
+
+TEST_F(VideoEditPageTest, TextsAreAddedChangedAndRemovedThroughTheSheetAndKeptInTheDraft) {
+  VideoEditPage& page = openEditor(clip);
+  ASSERT_TRUE(waitOpen(page));
+  const auto sheet = [&]() -> TextEntrySheet* {
+    for (TextEntrySheet* each : window->root.findChildren<TextEntrySheet*>())
+      if (each->isVisible()) return each;
+    return nullptr;
+  };
+  // Typed and erased again: nothing is added.
+  startLogged(page.addText(), "test");
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  sheet()->field()->setPlainText(QStringLiteral("x"));
+  sheet()->field()->setPlainText(QString());
+  sheet()->okButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return sheet() == nullptr; }));
+  EXPECT_TRUE(page.edit().texts.empty());
+  EXPECT_FALSE(page.textHint()->isVisible());
+
+  startLogged(page.addText(), "test");
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  sheet()->field()->setPlainText(QStringLiteral("Hello"));
+  sheet()->okButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return page.edit().texts.size() == 1; }));
+  EXPECT_EQ(page.edit().texts[0].choice.text(), QStringLiteral("Hello"));
+  EXPECT_EQ(page.edit().texts[0].x, 0.5);
+  EXPECT_EQ(page.edit().texts[0].y, 0.3);
+  EXPECT_TRUE(page.textHint()->isVisible());
+  EXPECT_EQ((*storedDraft(clip))["captions"][0]["text"], "Hello");
+
+  // A tap on it asks again with its text; erasing it removes it.
+  const QRectF box = captionBox(page.edit().texts[0], QSizeF(page.textLayer()->size()));
+  QTest::mouseClick(page.textLayer(), Qt::LeftButton, {}, box.center().toPoint());
+  ASSERT_TRUE(waitUntil([&] { return sheet() != nullptr; }));
+  EXPECT_EQ(sheet()->field()->toPlainText(), QStringLiteral("Hello"));
+  sheet()->field()->setPlainText(QString());
+  sheet()->okButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return page.edit().texts.empty(); }));
+  EXPECT_EQ((*storedDraft(clip))["captions"], Json::array());
 }
 
 TEST_F(VideoEditPageTest, ADraftWhoseSongIsGoneRestoresAllButTheSong) {

@@ -69,6 +69,12 @@ const std::vector<RenderCase>& renderCases() {
        Json{{"start", 960}, {"end", 2000}},
        false,
        QSize(180, 320)},
+      {"wide with a rotation tag: a selfie mirror and a right turn of the upright picture",
+       {.seconds = 3, .size = QStringLiteral("320x180"), .sound = false},
+       true,
+       Json{{"start", 0}, {"end", 3000}, {"mirror", "selfie"}, {"turns", 1}},
+       false,
+       QSize(320, 180)},
   };
   return cases;
 }
@@ -131,7 +137,7 @@ TEST_P(VideoEditRender, TheResultShowsWhatThePreviewShowed) {
   QFile::remove(result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, VideoEditRender, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Clips, VideoEditRender, ::testing::Values(0, 1, 2, 3));
 
 }  // namespace
 }  // namespace kelvo::testing

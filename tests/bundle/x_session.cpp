@@ -144,26 +144,66 @@ void XSession::requestClose(xcb_window_t window) {
   xcb_flush(connection_);
 }
 
-bool XSession::click(xcb_window_t window, int x, int y) {
-  if (!connection_) return false;
+std::optional<std::pair<std::int16_t, std::int16_t>> XSession::onRoot(xcb_window_t window, int x, int y) {
+  if (!connection_) return std::nullopt;
   xcb_test_get_version_reply_t* version =
       xcb_test_get_version_reply(connection_, xcb_test_get_version(connection_, 2, 2), nullptr);
-  if (!version) return false;
+  if (!version) return std::nullopt;
   std::free(version);
   xcb_translate_coordinates_reply_t* place = xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window, root_, std::int16_t(x), std::int16_t(y)), nullptr);
-  if (!place) return false;
-  const std::int16_t rootX = place->dst_x, rootY = place->dst_y;
+  if (!place) return std::nullopt;
+  const std::pair<std::int16_t, std::int16_t> at{place->dst_x, place->dst_y};
   std::free(place);
-  xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, rootX, rootY, 0);
+  return at;
+}
+
+void XSession::fake(std::uint8_t type, std::uint8_t detail, std::int16_t x, std::int16_t y) {
+  xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, x, y, 0);
   xcb_flush(connection_);
+}
+
+bool XSession::click(xcb_window_t window, int x, int y) {
+  const auto at = onRoot(window, x, y);
+  if (!at) return false;
+  fake(XCB_MOTION_NOTIFY, 0, at->first, at->second);
   // The program sees the pointer arrive before the button goes down.
   QThread::msleep(50);
-  xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-  xcb_flush(connection_);
+  fake(XCB_BUTTON_PRESS, 1);
   QThread::msleep(50);
-  xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-  xcb_flush(connection_);
+  fake(XCB_BUTTON_RELEASE, 1);
+  return true;
+}
+
+bool XSession::drag(xcb_window_t window, int x, int y, int toX, int toY) {
+  const auto from = onRoot(window, x, y);
+  if (!from) return false;
+  const int dx = toX - x, dy = toY - y;
+  fake(XCB_MOTION_NOTIFY, 0, from->first, from->second);
+  QThread::msleep(50);
+  fake(XCB_BUTTON_PRESS, 1);
+  constexpr int kSteps = 12;
+  for (int step = 1; step <= kSteps; ++step) {
+    QThread::msleep(30);
+    fake(XCB_MOTION_NOTIFY, 0, std::int16_t(from->first + dx * step / kSteps),
+         std::int16_t(from->second + dy * step / kSteps));
+  }
+  QThread::msleep(50);
+  fake(XCB_BUTTON_RELEASE, 1);
+  return true;
+}
+
+bool XSession::wheel(xcb_window_t window, int x, int y, int steps) {
+  const auto at = onRoot(window, x, y);
+  if (!at) return false;
+  fake(XCB_MOTION_NOTIFY, 0, at->first, at->second);
+  QThread::msleep(50);
+  const std::uint8_t button = steps > 0 ? 5 : 4;
+  for (int i = 0; i < std::abs(steps); ++i) {
+    fake(XCB_BUTTON_PRESS, button);
+    fake(XCB_BUTTON_RELEASE, button);
+    QThread::msleep(30);
+  }
   return true;
 }
 

@@ -10,8 +10,10 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace kelvo::testing {
 
@@ -48,9 +50,21 @@ class XSession {
   // left button there, as a user's mouse does; false when the server has
   // no test extension.
   bool click(xcb_window_t window, int x, int y);
+  // Presses the left button at (x, y), moves to (toX, toY) in steps and
+  // lets go there, as a user's drag does.
+  bool drag(xcb_window_t window, int x, int y, int toX, int toY);
+  // Turns the mouse wheel over (x, y) by `steps` notches, down the page
+  // for a positive count.
+  bool wheel(xcb_window_t window, int x, int y, int steps);
 
  private:
   xcb_atom_t atom(const char* name);
+  // The root's coordinates of (x, y) in `window`; nothing without the test
+  // extension.
+  std::optional<std::pair<std::int16_t, std::int16_t>> onRoot(xcb_window_t window, int x, int y);
+  // One fake input event: a pointer move to (x, y) of the root, or a
+  // button's press or release.
+  void fake(std::uint8_t type, std::uint8_t detail, std::int16_t x = 0, std::int16_t y = 0);
 
   QProcess server_;
   QString display_;

@@ -81,10 +81,6 @@ std::optional<QPoint> closeButton(const QImage& shot) {
   return cross->center();
 }
 
-void saveShot(const QImage& shot, const QString& name) {
-  if (!shot.isNull()) shot.save(QStringLiteral(KELVO_BUNDLE_DIR "/../") + name);
-}
-
 // The photos in `folder`.
 QStringList photosIn(const QString& folder) {
   QStringList paths;
@@ -92,17 +88,6 @@ QStringList photosIn(const QString& folder) {
     paths << folder + '/' + name;
   }
   return paths;
-}
-
-// The roll as the program stored it, parsed; an empty list before.
-nlohmann::json storedRoll(const QString& preferences) {
-  QFile file(preferences);
-  if (!file.open(QIODevice::ReadOnly)) return nlohmann::json::array();
-  const auto store = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-  const auto found = store.is_object() ? store.find("camera.roll") : store.end();
-  if (found == store.end() || !found->is_string()) return nlohmann::json::array();
-  auto roll = nlohmann::json::parse(found->get<std::string>(), nullptr, false);
-  return roll.is_array() ? roll : nlohmann::json::array();
 }
 
 TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {

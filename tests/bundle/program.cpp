@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 
 namespace kelvo::testing {
@@ -41,6 +42,20 @@ std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs) {
   std::optional<xcb_window_t> window;
   waitUntil([&] { return (window = x.mappedWindow(kTitle)).has_value(); }, std::chrono::milliseconds(timeoutMs));
   return window;
+}
+
+nlohmann::json storedRoll(const QString& preferences) {
+  QFile file(preferences);
+  if (!file.open(QIODevice::ReadOnly)) return nlohmann::json::array();
+  const auto store = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  const auto found = store.is_object() ? store.find("camera.roll") : store.end();
+  if (found == store.end() || !found->is_string()) return nlohmann::json::array();
+  auto roll = nlohmann::json::parse(found->get<std::string>(), nullptr, false);
+  return roll.is_array() ? roll : nlohmann::json::array();
+}
+
+void saveShot(const QImage& shot, const QString& name) {
+  if (!shot.isNull()) shot.save(QStringLiteral(KELVO_BUNDLE_DIR "/../") + name);
 }
 
 }  // namespace kelvo::testing

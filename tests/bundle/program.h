@@ -9,6 +9,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QImage>
+
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <optional>
 
@@ -37,6 +41,13 @@ class Program {
   QTemporaryDir home_;
   QProcess process_;
 };
+
+// The camera roll the program stored in the preferences file, parsed; an
+// empty list before it stored one.
+nlohmann::json storedRoll(const QString& preferences);
+
+// Keeps a screenshot beside the bundle for a look after the run.
+void saveShot(const QImage& shot, const QString& name);
 
 // The program's window once it has been mapped.
 std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs = 15000);

@@ -5,6 +5,7 @@
 
 #include "audio_edit_texts.h"
 
+#include "filled_icon_button.h"
 #include "icon_button.h"
 #include "kelvo_app_bar.h"
 #include "kelvo_busy_dot.h"
@@ -151,10 +152,11 @@ void AudioEditPage::buildFrame() {
   auto* transport = new QWidget;
   auto* row = new QHBoxLayout(transport);
   row->setContentsMargins(0, 0, 0, 0);
-  play_ = new IconButton(QStringLiteral("play_arrow"), QStringLiteral("Play"));
+  play_ = new FilledIconButton(QStringLiteral("play_arrow"), QStringLiteral("Play"));
   play_->setButtonSize(32);
   connect(play_, &QAbstractButton::clicked, this, &AudioEditPage::playPause);
   row->addWidget(play_);
+  row->addSpacing(8);
   auto* texts = new QVBoxLayout;
   timeText_ = new QLabel;
   selectionText_ = new QLabel;

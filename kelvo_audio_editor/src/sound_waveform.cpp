@@ -203,27 +203,46 @@ void SoundWaveform::wheelEvent(QWheelEvent* event) {
 }
 
 bool SoundWaveform::event(QEvent* event) {
-  if (event->type() == QEvent::TouchBegin || event->type() == QEvent::TouchUpdate ||
-      event->type() == QEvent::TouchEnd) {
-    auto* touch = static_cast<QTouchEvent*>(event);
-    const auto& points = touch->points();
-    if (event->type() == QEvent::TouchEnd) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::TouchBegin && type != QEvent::TouchUpdate && type != QEvent::TouchEnd &&
+      type != QEvent::TouchCancel)
+    return QWidget::event(event);
+  // Touch is handled here whole: one finger drags or taps as the mouse
+  // does, two pinch.
+  auto* touch = static_cast<QTouchEvent*>(event);
+  const auto& points = touch->points();
+  if (type == QEvent::TouchEnd || type == QEvent::TouchCancel) {
+    if (pinching_ || moved_) {
       gestureEnd();
-    } else if (points.size() >= 2) {
-      const QPointF a = points[0].position(), b = points[1].position();
-      const double distance = std::max(1.0, QLineF(a, b).length());
-      const double focal = (a.x() + b.x()) / 2;
-      if (!pinching_) {
-        pinchDistance_ = distance;
-        pinchStart(focal);
-      }
-      pinchUpdate(distance / pinchDistance_, focal);
+    } else if (type == QEvent::TouchEnd && !touchPinched_ && !points.isEmpty()) {
+      tap(points.first().position().x());
     }
-    event->accept();
-    // One finger falls through to the synthesised mouse events.
-    return points.size() >= 2 || event->type() != QEvent::TouchBegin ? true : QWidget::event(event);
+    moved_ = false;
+    touchPinched_ = false;
+  } else if (points.size() >= 2) {
+    const QPointF a = points[0].position(), b = points[1].position();
+    const double distance = std::max(1.0, QLineF(a, b).length());
+    const double focal = (a.x() + b.x()) / 2;
+    if (!pinching_) {
+      anchor_.reset();  // a one-finger drag turned into a pinch
+      pinchDistance_ = distance;
+      pinchStart(focal);
+    }
+    touchPinched_ = true;
+    pinchUpdate(distance / pinchDistance_, focal);
+  } else if (!points.isEmpty() && !touchPinched_) {
+    const double x = points.first().position().x();
+    if (type == QEvent::TouchBegin) {
+      pressX_ = x;
+      moved_ = false;
+    } else if (!moved_ && std::abs(x - pressX_) >= 4) {
+      moved_ = true;
+      dragStart(pressX_);
+    }
+    if (moved_) dragUpdate(x);
   }
-  return QWidget::event(event);
+  event->accept();
+  return true;
 }
 
 SoundOverview::SoundOverview(SoundStripInputs inputs, std::function<void(MsRange)> onView, QWidget* parent)

@@ -96,6 +96,7 @@ class SoundWaveform final : public QWidget {
   bool moved_ = false;
   double pressX_ = 0;
   double pinchDistance_ = 0;
+  bool touchPinched_ = false;  // this touch has pinched: no drag, no tap
 };
 
 class SoundOverview final : public QWidget {

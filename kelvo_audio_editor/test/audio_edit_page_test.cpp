@@ -6,6 +6,8 @@
 #include "audio_engine.h"
 #include "media_fixture.h"
 
+#include "engine_binding.h"
+#include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "notification_bar.h"
 #include "overlay_host.h"
 #include "navigator.h"
@@ -271,6 +273,43 @@ TEST_F(AudioEditPageTest, WorkEndingAfterThePageWentIsDropped) {
   ASSERT_TRUE(again->sound());
   EXPECT_EQ(again->history(), QStringList{first});
   EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(first).fileName()}) << "what was left is cleaned";
+}
+
+// The file dialog as the page sees it: it answers `chosen` and keeps what it
+// was asked.
+class ChosenFile final : public FileDialogs {
+ public:
+  explicit ChosenFile(std::optional<QString> chosen) : chosen_(std::move(chosen)) {
+    EngineBinding::setServiceForTesting(kRegistrarName, static_cast<FileDialogs*>(this));
+  }
+  ~ChosenFile() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  QCoro::Task<std::optional<QString>> saveLocation(QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> openLocation(QString, QStringList filters) override {
+    asked = filters;
+    co_return chosen_;
+  }
+  QStringList asked;
+
+ private:
+  std::optional<QString> chosen_;
+};
+
+TEST_F(AudioEditPageTest, AddASoundReplacesTheSelectionWithTheChosenFile) {
+  const QString other = makeTone(QStringLiteral("other.mp3"), 1, 880);
+  AudioEditPage* page = open(sound);
+  {
+    ChosenFile cancelled(std::nullopt);
+    act(page, [&] { page->addSound(); });
+    EXPECT_EQ(page->history().size(), 1);
+    EXPECT_EQ(cancelled.asked, QStringList{"Sounds (*.m4a *.mp3 *.aac *.wav *.ogg *.opus *.flac *.mp4)"});
+  }
+  ChosenFile dialog(other);
+  page->setSelection(MsRange{1000, 2500});
+  act(page, [&] { page->addSound(); });
+  ASSERT_TRUE(waitUntil([&] { return page->history().size() == 2 && !page->busyText(); }));
+  EXPECT_NEAR(double(page->length()), 2500, 40) << "1.5 s replaced by 1 s";
+  EXPECT_EQ(page->playLine(), 1000);
+  EXPECT_EQ(page->selection(), std::nullopt);
 }
 
 // A draft with no working file (an older form) may carry a selection.

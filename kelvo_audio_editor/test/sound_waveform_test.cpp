@@ -2,6 +2,7 @@
 #include "sound_waveform.h"
 
 #include <QImage>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,30 @@ TEST(SoundWaveform, TapWheelAndPinch) {
   s.waveform.pinchStart(500);
   s.waveform.pinchUpdate(2, 500);
   EXPECT_EQ(*s.heard.view, MsRange(2500, 7500));
+}
+
+// Touch on the real widget: one finger drags a selection, two pinch.
+TEST(SoundWaveform, TouchDragsAndPinches) {
+  Strip s;
+  s.waveform.show();
+  QPointingDevice* screen = QTest::createTouchDevice();
+  QTest::touchEvent(&s.waveform, screen).press(0, QPoint(300, 80));
+  QTest::touchEvent(&s.waveform, screen).move(0, QPoint(500, 80));
+  QTest::touchEvent(&s.waveform, screen).release(0, QPoint(500, 80));
+  ASSERT_FALSE(s.heard.selections.empty());
+  EXPECT_EQ(s.heard.selections.back(), MsRange(3000, 5000));
+
+  QTest::touchEvent(&s.waveform, screen).press(0, QPoint(400, 80)).press(1, QPoint(600, 80));
+  QTest::touchEvent(&s.waveform, screen).move(0, QPoint(300, 80)).move(1, QPoint(700, 80));
+  ASSERT_TRUE(s.heard.view);
+  EXPECT_EQ(*s.heard.view, MsRange(2500, 7500)) << "twice the spread: half the width around 5000";
+  QTest::touchEvent(&s.waveform, screen).release(0, QPoint(300, 80)).release(1, QPoint(700, 80));
+
+  const std::size_t moves = s.heard.moves.size();
+  QTest::touchEvent(&s.waveform, screen).press(0, QPoint(120, 80));
+  QTest::touchEvent(&s.waveform, screen).release(0, QPoint(120, 80));
+  ASSERT_EQ(s.heard.moves.size(), moves + 1);
+  EXPECT_EQ(s.heard.moves.back(), 1200) << "a tap moves the play line";
 }
 
 TEST(SoundOverview, TapsCentreTheWindowWithinTheSound) {

@@ -8,6 +8,7 @@
 #include "services/video_editor_hooks.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -120,6 +121,37 @@ TEST_F(ItemEdits, TranscribeIsOfferedWithATranscriberAndUnavailableOnEveryItemWh
   ASSERT_EQ(items().front().words().size(), 1u);
   EXPECT_EQ(items().front().words().front().text(), QStringLiteral("spoken"));
   EXPECT_TRUE(tileOf(shown.list()->cards()[1], QStringLiteral("Transcribe audio"))->isEnabled());
+}
+
+TEST_F(ItemEdits, EditSoundIsOfferedWithTheEditorAndANewFileItAnswersReplacesTheRecording) {
+  const QString recording = writeFile(soundFolder() + QStringLiteral("/r.m4a"), "sound");
+  storeRoll(Json::array({storedItem(recording, "audio", "2024-05-02T10:00:00.000Z")}));
+  CameraPage& without = openPage();
+  const auto offersEdit = [](TakenCard* card) {
+    const auto labels = labelsOf(card);
+    return std::find(labels.begin(), labels.end(), QStringLiteral("Edit sound")) != labels.end();
+  };
+  EXPECT_FALSE(offersEdit(without.list()->cards().front()));
+  window.reset();
+  roll.reset();
+
+  const QString edited = writeFile(scratch.file(QStringLiteral("edited.m4a")), "edited");
+  auto asked = std::make_shared<QString>();
+  SoundEditHooks::editAudioRecording = [asked, edited](QWidget*, QString path) -> QCoro::Task<std::optional<QString>> {
+    *asked = path;
+    co_return std::optional<QString>(edited);
+  };
+  struct Unhook {
+    ~Unhook() { SoundEditHooks::editAudioRecording = {}; }
+  } unhook;
+  CameraPage& shown = openPage();
+  TakenCard* card = shown.list()->cards().front();
+  ASSERT_TRUE(offersEdit(card));
+  tileOf(card, QStringLiteral("Edit sound"))->click();
+  ASSERT_TRUE(waitUntil([&] { return !items().empty() && items().front().path() != recording; }));
+  EXPECT_EQ(*asked, recording);
+  EXPECT_EQ(items().front().mime(), QStringLiteral("audio/mp4"));
+  EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
 }
 
 }  // namespace

@@ -54,6 +54,10 @@ void TakenItems::addEditorActions(std::vector<ItemAction>& actions, const Camera
                                      : std::function<void()>([this, item] { startLogged(transcribe(item), "camera"); }),
                        false});
   }
+  if (item.kind() == CameraKind::audio && hasEditor(CameraKind::audio)) {
+    actions.push_back({QStringLiteral("graphic_eq"), QColor(0xFF7B1FA2), QStringLiteral("Edit sound"),
+                       [this, item] { startLogged(edit(item), "camera"); }, false});
+  }
   if (item.kind() == CameraKind::photo && hasEditor(CameraKind::photo)) {
     actions.push_back({QStringLiteral("tune"), QColor(0xFF7B1FA2), QStringLiteral("Edit photo"),
                        [this, item] { startLogged(edit(item), "camera"); }, false});

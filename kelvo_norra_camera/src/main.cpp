@@ -7,9 +7,12 @@
 
 #include "audio_edit_page.h"
 #include "background.h"
+#include "chunked_transcriber.h"
 #include "permissions_card.h"
+#include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
 #include "ui/settings_card_hooks.h"
+#include "ui/transcriber_card.h"
 #include "video_editor_attach.h"
 
 namespace kelvo {
@@ -17,15 +20,17 @@ namespace kelvo {
 void main() {
   // 1. The engine's binding comes before any use of its services.
   EngineBinding::ensureInitialized();
-  // 2. The transcriber comes with sound editing; until then its hook stays
-  //    empty and no transcription is offered.
-  // 3. The camera settings screen's permissions card (the transcriber's
-  //    card comes with sound editing).
+  // 2. The transcriber of whole recordings, in pieces of 30 seconds, and the
+  //    start-up copy of its speech model.
+  SoundEditHooks::chunkedTranscriber = std::make_shared<ChunkedWhisperTranscriber>(std::chrono::seconds(30));
+  SoundEditHooks::ensureModel = &KelvoTranscriber::ensureModel;
+  // 3. The camera settings screen's permissions and transcriber cards.
   permissionsCardBuilder = [](QWidget*) -> QWidget* {
     return new KelvoPermissionsCard(QStringLiteral("camera.settings.permissions"),
                                     {{KelvoAccess::camera, QStringLiteral("Taking photos and videos.")},
                                      {KelvoAccess::microphone, QStringLiteral("Sound for videos.")}});
   };
+  transcriberCardBuilder = [](QWidget*) -> QWidget* { return new TranscriberCard(); };
   // The sound editor on the roll's sound items and the media editor's tracks.
   SoundEditHooks::editAudioRecording = editAudioRecording;
   // 4. The photo editor and its face hooks.

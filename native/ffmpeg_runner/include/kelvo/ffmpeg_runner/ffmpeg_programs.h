@@ -1,12 +1,18 @@
-#include "ffmpeg_programs.h"
+// Where the FFmpeg programs are: next to the program first, then on the
+// search path. The runner starts what this finds; the application asks the
+// same question when it needs to know whether FFmpeg is there at all.
+#pragma once
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QString>
 
 namespace kelvo {
 
-QString findFfmpegProgram(const QString& name) {
+// The full path of the program `name` ("ffmpeg", "ffprobe"), or the empty
+// text when it is nowhere to be found.
+inline QString findFfmpegProgram(const QString& name) {
 #if defined(Q_OS_WIN)
   const QString file = name + QStringLiteral(".exe");
 #else

@@ -1,0 +1,120 @@
+#include "transcript_journal.h"
+
+#include "app_folders.h"
+#include "debug_log.h"
+#include "services/part_file.h"
+#include "worker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdint>
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+constexpr qint64 kLargestJournal = 64LL * 1024 * 1024;
+
+std::int64_t wholeMs(std::chrono::microseconds duration) { return duration.count() / 1000; }
+
+}  // namespace
+
+QString TranscriptJournal::keyOf(Duration start, Duration length) {
+  return QStringLiteral("%1-%2").arg(wholeMs(start)).arg(wholeMs(length));
+}
+
+QString TranscriptJournal::hash(const QString& text) {
+  std::uint64_t value = 0xcbf29ce484222325ULL;
+  for (const char byte : text.toUtf8()) {
+    value ^= static_cast<std::uint8_t>(byte);
+    value *= 0x100000001b3ULL;
+  }
+  return QStringLiteral("%1").arg(value, 16, 16, QLatin1Char('0'));
+}
+
+std::optional<TranscriptJournal::Pieces> TranscriptJournal::readPieces(const QByteArray& text) {
+  const std::optional<Json> parsed = parseJson(text.toStdString());
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  Pieces pieces;
+  const auto found = parsed->find("pieces");
+  if (found == parsed->end() || !found->is_object()) return pieces;
+  for (auto member = found->begin(); member != found->end(); ++member) {
+    std::optional<std::vector<TimedWords>> words = TimedWords::listFromJson(member.value());
+    if (!words) continue;
+    pieces.emplace_back(QString::fromStdString(member.key()), std::move(*words));
+  }
+  return pieces;
+}
+
+Json TranscriptJournal::toJson(const Pieces& pieces) {
+  Json members = Json::object();
+  for (const auto& [key, words] : pieces) members[key.toStdString()] = TimedWords::listToJson(words);
+  Json journal = Json::object();
+  journal["pieces"] = std::move(members);
+  return journal;
+}
+
+std::optional<TranscriptJournal> TranscriptJournal::open(const QString& path, const QString& language,
+                                                         const QString& model) {
+  try {
+    const QFileInfo recording(path);
+    if (!recording.exists()) return std::nullopt;
+    const std::int64_t modifiedMs = recording.lastModified().toMSecsSinceEpoch();
+    const QString name = hash(QStringLiteral("%1|%2|%3|%4|%5")
+                                  .arg(recording.absoluteFilePath())
+                                  .arg(recording.size())
+                                  .arg(modifiedMs)
+                                  .arg(language, model));
+    const QString file = AppFolders::join(AppFolders::join(AppFolders::applicationSupportPath(),
+                                                           QStringLiteral("transcripts")),
+                                          name + QStringLiteral(".json"));
+    Pieces pieces;
+    QFile journal(file);
+    if (journal.exists()) {
+      if (!journal.open(QIODevice::ReadOnly)) throw std::runtime_error(journal.errorString().toStdString());
+      if (journal.size() > kLargestJournal) throw std::runtime_error("the journal is too large");
+      std::optional<Pieces> read = readPieces(journal.readAll());
+      if (!read) throw std::runtime_error("the journal is not a JSON object");
+      pieces = std::move(*read);
+    }
+    return TranscriptJournal(file, std::move(pieces));
+  } catch (const std::exception& error) {
+    debugLog("transcript journal", error);
+  }
+  return std::nullopt;
+}
+
+const std::vector<TimedWords>* TranscriptJournal::find(Duration start, Duration length) const {
+  const QString key = keyOf(start, length);
+  for (const auto& [pieceKey, words] : pieces_) {
+    if (pieceKey == key) return &words;
+  }
+  return nullptr;
+}
+
+QCoro::Task<void> TranscriptJournal::put(Duration start, Duration length, std::vector<TimedWords> words) {
+  const QString key = keyOf(start, length);
+  bool replaced = false;
+  for (auto& [pieceKey, pieceWords] : pieces_) {
+    if (pieceKey == key) {
+      pieceWords = words;
+      replaced = true;
+    }
+  }
+  if (!replaced) pieces_.emplace_back(key, std::move(words));
+  const QString file = file_;
+  const QByteArray text = QByteArray::fromStdString(toJson(pieces_).dump());
+  try {
+    auto writing = onWorker([file, text] {
+      if (!QDir().mkpath(QFileInfo(file).absolutePath())) throw std::runtime_error("cannot make the transcripts folder");
+      writeThroughPart(file, text);
+    });
+    co_await std::move(writing);
+  } catch (const std::exception& error) {
+    debugLog("transcript journal save", error);
+  }
+}
+
+}  // namespace kelvo

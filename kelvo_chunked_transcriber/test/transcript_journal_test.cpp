@@ -1,0 +1,88 @@
+// The journal's names and its reader, on real files.
+#include "transcript_journal.h"
+
+#include "app_folders.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using ms = std::chrono::milliseconds;
+
+TEST(TranscriptJournalNames, KeysAndHashes) {
+  EXPECT_EQ(TranscriptJournal::keyOf(0s, 30s), "0-30000");
+  EXPECT_EQ(TranscriptJournal::keyOf(60s, std::chrono::microseconds(5'000'999)), "60000-5000");
+  // 64-bit FNV-1a over UTF-8.
+  EXPECT_EQ(TranscriptJournal::hash(""), "cbf29ce484222325");
+  EXPECT_EQ(TranscriptJournal::hash("a"), "af63dc4c8601ec8c");
+  EXPECT_EQ(TranscriptJournal::hash("foobar"), "85944171f73967e8");
+  EXPECT_EQ(TranscriptJournal::hash("é").size(), 16);
+}
+
+TEST(TranscriptJournalReader, SkipsWhatIsNotAPieceOrASpan) {
+  const auto pieces = TranscriptJournal::readPieces(R"({"version": 3, "pieces": {
+      "0-30000": [{"start": 100, "end": 900, "text": "hi"}, {"start": 1.5, "end": 2, "text": "x"}, "junk"],
+      "30000-30000": [],
+      "60000-5000": {"start": 1},
+      "90000-5000": [{"start": 90100, "end": 90200, "text": "there", "extra": true}]}})");
+  ASSERT_TRUE(pieces.has_value());
+  ASSERT_EQ(pieces->size(), 3U);
+  EXPECT_EQ((*pieces)[0].first, "0-30000");
+  EXPECT_EQ((*pieces)[0].second, (std::vector<TimedWords>{{ms(100), ms(900), "hi"}}));
+  EXPECT_TRUE((*pieces)[1].second.empty());
+  EXPECT_EQ((*pieces)[2].first, "90000-5000");
+  EXPECT_EQ(TranscriptJournal::readPieces(R"({"pieces": []})")->size(), 0U);
+  EXPECT_EQ(TranscriptJournal::readPieces(R"({})")->size(), 0U);
+  for (const char* broken : {"", "[]", "{\"pieces\": {", "\"text\"", "null"}) {
+    EXPECT_FALSE(TranscriptJournal::readPieces(broken).has_value()) << broken;
+  }
+}
+
+TEST(TranscriptJournalFile, PutsPiecesInOrderAndReadsThemBack) {
+  testing::ScratchFolder folder;
+  const QString recording = folder.file("talk.m4a");
+  {
+    QFile file(recording);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("sound");
+  }
+  EXPECT_FALSE(TranscriptJournal::open(folder.file("gone.m4a"), "auto", "base").has_value());
+  std::optional<TranscriptJournal> journal = TranscriptJournal::open(recording, "auto", "base");
+  ASSERT_TRUE(journal.has_value());
+  EXPECT_TRUE(journal->file().startsWith(AppFolders::applicationSupportPath() + "/transcripts/"));
+  EXPECT_TRUE(journal->pieces().empty());
+  testing::run(journal->put(30s, 30s, {{ms(31000), ms(32000), "second"}}));
+  testing::run(journal->put(0s, 30s, {}));
+  testing::run(journal->put(30s, 30s, {{ms(30500), ms(31000), "again"}}));
+  EXPECT_FALSE(QFile::exists(journal->file() + ".part"));
+
+  std::optional<TranscriptJournal> again = TranscriptJournal::open(recording, "auto", "base");
+  ASSERT_TRUE(again.has_value());
+  ASSERT_EQ(again->pieces().size(), 2U);
+  EXPECT_EQ(again->pieces()[0].first, "30000-30000");
+  ASSERT_NE(again->find(30s, 30s), nullptr);
+  EXPECT_EQ(*again->find(30s, 30s), (std::vector<TimedWords>{{ms(30500), ms(31000), "again"}}));
+  ASSERT_NE(again->find(0s, 30s), nullptr);
+  EXPECT_TRUE(again->find(0s, 30s)->empty());
+  EXPECT_EQ(again->find(60s, 30s), nullptr);
+
+  // Another language or model is another journal.
+  EXPECT_NE(TranscriptJournal::open(recording, "de", "base")->file(), journal->file());
+  EXPECT_NE(TranscriptJournal::open(recording, "auto", "small")->file(), journal->file());
+
+  // A broken journal is not read; the run goes on without it.
+  QFile broken(journal->file());
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("{\"pieces\": ");
+  broken.close();
+  EXPECT_FALSE(TranscriptJournal::open(recording, "auto", "base").has_value());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,130 @@
+#include "services/minute_transcriber.h"
+
+#include "app_folders.h"
+#include "clock.h"
+#include "debug_log.h"
+#include "services/ffmpeg_jobs.h"
+#include "services/ffmpeg_text.h"
+#include "services/kelvo_transcriber.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kelvo {
+namespace {
+
+using Duration = MinuteTranscriber::Duration;
+
+void removeIfThere(const QString& path) {
+  if (QFileInfo::exists(path)) QFile::remove(path);
+}
+
+// The words of a cut piece, times from its start; nothing when nothing
+// could recognise it. Errors other than the transcriber's refusals pass on.
+QCoro::Task<std::optional<std::vector<TimedWords>>> recognised(QString piece, Duration start, Duration length) {
+  std::optional<std::vector<TimedWords>> answer;
+  if (MinuteTranscriber::firstTranscriber) {
+    try {
+      auto asking = MinuteTranscriber::firstTranscriber(piece, length);
+      answer = co_await std::move(asking);
+    } catch (const std::exception& error) {
+      debugLog("first transcriber at " + std::to_string(wholeMilliseconds(start)) + "ms", error);
+    }
+  }
+  if (answer) co_return answer;
+  WhisperTranscriber& transcriber = WhisperTranscriber::instance();
+  auto asking = transcriber.problem();
+  const std::optional<QString> problem = co_await std::move(asking);
+  if (problem) co_return std::nullopt;
+  bool timedFailed = false;
+  try {
+    auto timing = transcriber.transcribeTimed(piece);
+    std::vector<TimedWords> words = co_await std::move(timing);
+    co_return words;
+  } catch (const TranscriptionError&) {
+    timedFailed = true;
+  }
+  if (!timedFailed) co_return std::nullopt;
+  // Without times, the whole text stands for the whole piece.
+  auto plain = transcriber.transcribe(piece);
+  const QString text = co_await std::move(plain);
+  std::vector<TimedWords> words;
+  if (!text.isEmpty()) words.emplace_back(Duration(0), length, text);
+  co_return words;
+}
+
+}  // namespace
+
+std::vector<TimedWords> MinuteTranscriber::placed(const std::vector<TimedWords>& spans, Duration start,
+                                                  Duration length) {
+  std::vector<TimedWords> words;
+  for (const TimedWords& span : spans) {
+    const QString text = WhisperTranscriber::tidy(span.text());
+    if (text.isEmpty()) continue;
+    const Duration from = std::clamp(span.start(), Duration(0), length);
+    const Duration to = std::clamp(std::max(span.start(), span.end()), Duration(0), length);
+    words.emplace_back(start + from, start + to, text);
+  }
+  return words;
+}
+
+QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcribePiece(QString path, Duration start,
+                                                                                       Duration length) {
+  if (!firstTranscriber) {
+    auto asking = WhisperTranscriber::instance().problem();
+    const std::optional<QString> problem = co_await std::move(asking);
+    if (problem) co_return std::nullopt;
+  }
+  const QString piece = QStringLiteral("%1/piece_%2_%3.wav")
+                            .arg(AppFolders::temporary())
+                            .arg(Clock::nowMicros())
+                            .arg(wholeMilliseconds(start));
+  std::optional<std::vector<TimedWords>> answer;
+  try {
+    auto cutting = runToCompletion({QStringLiteral("-y"), QStringLiteral("-ss"), secondsText(start),
+                                    QStringLiteral("-t"), secondsText(length), QStringLiteral("-i"), path,
+                                    QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
+                                    QStringLiteral("-ar"), QStringLiteral("16000"), piece});
+    const FinishedJob cut = co_await std::move(cutting);
+    if (!cut.succeeded() || !QFileInfo::exists(piece)) {
+      removeIfThere(piece);
+      co_return std::nullopt;
+    }
+    auto recognising = recognised(piece, start, length);
+    std::optional<std::vector<TimedWords>> spans = co_await std::move(recognising);
+    if (spans) answer = placed(*spans, start, length);
+  } catch (const std::exception& error) {
+    debugLog("transcribe piece at " + std::to_string(wholeMilliseconds(start)) + "ms", error);
+    answer.reset();
+  }
+  removeIfThere(piece);
+  co_return answer;
+}
+
+std::optional<double> MinuteTranscriber::secondsInLog(const QString& log) {
+  static const QRegularExpression duration(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+(?:\\.\\d+)?)"));
+  const QRegularExpressionMatch match = duration.match(log);
+  if (!match.hasMatch()) return std::nullopt;
+  const double seconds =
+      match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 + match.captured(3).toDouble();
+  if (!(seconds > 0)) return std::nullopt;
+  return seconds;
+}
+
+QCoro::Task<std::optional<double>> MinuteTranscriber::secondsOf(QString path) {
+  try {
+    auto probing = runToCompletion({QStringLiteral("-i"), path});
+    const FinishedJob job = co_await std::move(probing);
+    auto reading = logOf(job);
+    const QString log = co_await std::move(reading);
+    co_return secondsInLog(log);
+  } catch (const std::exception& error) {
+    debugLog("length of", error);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,282 @@
+// The Transcriber card and the microphone test on real widgets offscreen:
+// the card's states around the model's copy and FFmpeg, its switches and
+// language, and the test dialog without a microphone, with a recorder fed a
+// spoken WAV, and closed while it records.
+#include "ui/transcriber_card.h"
+
+#include "app_folders.h"
+#include "background.h"
+#include "kelvo_fold_card.h"
+#include "kit_window.h"
+#include "pop_button.h"
+#include "services/kelvo_transcriber.h"
+#include "services/transcription.h"
+#include "switch_button.h"
+#include "transcriber_fixture.h"
+#include "ui/whisper_test_dialog.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The shown widget of type W under `root` that `matches`, or null. A
+// rebuilt widget shows on the next turn of the event loop: it is waited for.
+template <class W>
+W* shown(QWidget* root, const std::function<bool(W*)>& matches) {
+  W* found = nullptr;
+  testing::waitUntil(
+      [&] {
+        for (W* widget : root->findChildren<W*>()) {
+          if (widget->isVisible() && matches(widget)) {
+            found = widget;
+            return true;
+          }
+        }
+        return false;
+      },
+      2s);
+  return found;
+}
+
+QLabel* shownLabel(QWidget* root, const QString& text) {
+  return shown<QLabel>(root, [&](QLabel* label) { return label->text() == text; });
+}
+
+QPushButton* button(QWidget* root, const QString& text) {
+  return shown<QPushButton>(root, [&](QPushButton* b) { return b->text() == text; });
+}
+
+PopButton* popButton(QWidget* root) {
+  return shown<PopButton>(root, [](PopButton*) { return true; });
+}
+
+Switch* shownSwitch(QWidget* root, const QString& name) {
+  return shown<Switch>(root, [&](Switch* s) { return s->objectName() == name; });
+}
+
+class CardTest : public testing::TranscriberTest {
+ protected:
+  void SetUp() override {
+    TranscriberTest::SetUp();
+    KelvoFolds::resetForTesting(nullptr);
+    testing::run(KelvoFolds::set("camera.settings.transcriber", true));
+  }
+  // The card on a page of a window.
+  TranscriberCard* showCard() {
+    window = std::make_unique<testing::KitWindow>([] { return new TranscriberCard(); });
+    return window->page()->findChild<TranscriberCard*>() ? window->page()->findChild<TranscriberCard*>()
+                                                         : qobject_cast<TranscriberCard*>(window->page());
+  }
+
+  std::unique_ptr<testing::KitWindow> window;
+};
+
+TEST_F(CardTest, WithoutTheModelItOffersToGetReadyAndSaysWhyThatFailed) {
+  TranscriberCard* card = showCard();
+  ASSERT_NE(card, nullptr);
+  // Nothing can be turned before the settings are read.
+  for (Switch* toggle : card->findChildren<Switch*>()) EXPECT_FALSE(toggle->isEnabled());
+  ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
+  EXPECT_FALSE(card->installed());
+  EXPECT_NE(shownLabel(card, "Get it ready first to test it."), nullptr);
+  EXPECT_FALSE(button(card, "Test the transcriber")->isEnabled());
+  PopButton* ready = popButton(card);
+  ASSERT_NE(ready, nullptr);
+  EXPECT_EQ(ready->label()->text(), "Get the transcriber ready");
+  ASSERT_TRUE(ready->isActive());
+  QTest::mouseClick(ready->surface(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return shownLabel(card, "Could not download it: The base model is not in this app.") != nullptr; }));
+  EXPECT_TRUE(popButton(card)->isActive());  // it may be tried again
+  EXPECT_TRUE(TranscriptionSettings::instance().autoDownload());
+}
+
+TEST_F(CardTest, ItJoinsTheStartUpCopyAndIsReadyWhenItEnds) {
+  putAsset(2'000'000);
+  auto startUp = WhisperTranscriber::instance().installModel(TranscriptionModel::base);
+  ASSERT_TRUE(WhisperTranscriber::instance().isInstalling(TranscriptionModel::base));
+  TranscriberCard* card = showCard();
+  // The settings' read ends on the next turn, while the copy still runs on its worker.
+  ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
+  if (card->gettingReady()) {
+    EXPECT_EQ(popButton(card)->label()->text(), "Getting the transcriber ready…");
+    EXPECT_FALSE(popButton(card)->isActive());
+    EXPECT_NE(shownLabel(card, "Downloading… 0 of 60 MB"), nullptr);
+  }
+  testing::run(std::move(startUp));
+  ASSERT_TRUE(testing::waitUntil([&] { return card->installed() && !card->gettingReady(); }));
+  EXPECT_NE(shownLabel(card, "Built into the app, ready"), nullptr);
+  // The same rebuild that shows "ready" hid the button.
+  for (PopButton* pop : card->findChildren<PopButton*>()) EXPECT_FALSE(pop->isVisible());
+  EXPECT_TRUE(button(card, "Test the transcriber")->isEnabled());
+}
+
+TEST_F(CardTest, WithoutFfmpegItIsReadyButCannotTest) {
+  installRandomModel();
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", scratch.path().toUtf8());
+  TranscriberCard* card = showCard();
+  const bool loaded = testing::waitUntil([&] { return card->loaded() && card->problem().has_value(); });
+  qputenv("PATH", path);
+  ASSERT_TRUE(loaded);
+  EXPECT_NE(shownLabel(card, "Built into the app, ready"), nullptr);
+  QLabel* problem = shownLabel(card, *card->problem());
+  ASSERT_NE(problem, nullptr);
+  EXPECT_TRUE(problem->text().startsWith("ffmpeg was not found on PATH."));
+  EXPECT_FALSE(button(card, "Test the transcriber")->isEnabled());
+}
+
+TEST_F(CardTest, TheSwitchesAndTheLanguageSetTheSettings) {
+  installRandomModel();
+  TranscriberCard* card = showCard();
+  ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
+  Switch* videos = shownSwitch(card, "Transcribe video notes");
+  ASSERT_NE(videos, nullptr);
+  EXPECT_TRUE(videos->isEnabled());
+  EXPECT_TRUE(videos->isChecked());
+  QTest::mouseClick(videos, Qt::LeftButton);
+  EXPECT_FALSE(TranscriptionSettings::instance().videos());
+  EXPECT_TRUE(TranscriptionSettings::instance().voiceNotes());
+  Switch* rebuilt = shown<Switch>(card, [&](Switch* s) { return s->objectName() == "Transcribe video notes" && s != videos; });
+  ASSERT_NE(rebuilt, nullptr);
+  EXPECT_FALSE(rebuilt->isChecked());
+
+  auto* language = card->findChild<QComboBox*>("language-auto");
+  ASSERT_NE(language, nullptr);
+  EXPECT_EQ(language->count(), 14);
+  EXPECT_EQ(language->currentText(), "Let the transcriber tell");
+  emit language->activated(4);
+  EXPECT_EQ(TranscriptionSettings::instance().language(), "de");
+  ASSERT_TRUE(testing::waitUntil([&] { return card->findChild<QComboBox*>("language-de") != nullptr; }));
+  EXPECT_EQ(card->findChild<QComboBox*>("language-de")->currentText(), "German");
+  TranscriptionSettings::instance().setLanguage("auto");
+  TranscriptionSettings::instance().setVideos(true);
+}
+
+// Records by copying a WAV it was given.
+class FedRecorder final : public AudioRecorder {
+ public:
+  explicit FedRecorder(QString wav, int* stops) : wav_(std::move(wav)), stops_(stops) {}
+  QCoro::Task<bool> hasPermission() override { co_return true; }
+  QCoro::Task<void> start(QString path, AudioRecordingOptions options) override {
+    EXPECT_EQ(options.sampleRate, 16000);
+    EXPECT_EQ(options.channels, 1);
+    path_ = path;
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(wav_, path));
+    co_return;
+  }
+  QCoro::Task<std::optional<QString>> stop() override {
+    ++*stops_;
+    co_return QStringLiteral("file://") + path_;
+  }
+
+ private:
+  QString wav_;
+  QString path_;
+  int* stops_;
+};
+
+class TestDialog : public CardTest {
+ protected:
+  void SetUp() override {
+    CardTest::SetUp();
+    WhisperTestDialog::tick = 20ms;
+    window = std::make_unique<testing::KitWindow>();
+  }
+  void TearDown() override {
+    WhisperTestDialog::makeRecorder = {};
+    WhisperTestDialog::tick = 1000ms;
+    CardTest::TearDown();
+  }
+  // Whether the dialog has gone (its route popped and its page deleted).
+  bool closed() {
+    return testing::waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return window->depth() == 1 && window->root.findChild<WhisperTestDialog*>() == nullptr;
+    });
+  }
+  WhisperTestDialog* open() {
+    startLogged(WhisperTestDialog::show(window->page(), WhisperTranscriber::instance()), "test");
+    WhisperTestDialog* dialog = nullptr;
+    EXPECT_TRUE(testing::waitUntil([&] { return (dialog = window->root.findChild<WhisperTestDialog*>()) != nullptr; }));
+    return dialog;
+  }
+};
+
+TEST_F(TestDialog, WithoutAMicrophoneItFailsInWords) {
+  installRandomModel();
+  WhisperTestDialog::makeRecorder = [] { return std::unique_ptr<AudioRecorder>(); };
+  WhisperTestDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testing::waitUntil([&] { return dialog->step() == TestStep::failed; }));
+  EXPECT_EQ(dialog->failure(), "The transcriber could not run: No microphone was found. Connect one, then try again.");
+  ASSERT_TRUE(testing::waitUntil([&] { return shownLabel(dialog, *dialog->failure()) != nullptr; }));
+  QTest::mouseClick(button(dialog, "Close"), Qt::LeftButton);
+  EXPECT_TRUE(closed());
+}
+
+TEST_F(TestDialog, ASpokenRecordingIsTranscribedShownAndDeleted) {
+  installRandomModel();
+  testing::ScriptedEngine& engine = script();
+  engine.text = "  hello   from the [Music] microphone ";
+  const QString spoken = testing::speech(scratch, "said.wav", 5);
+  int stops = 0;
+  WhisperTestDialog::makeRecorder = [&] { return std::make_unique<FedRecorder>(spoken, &stops); };
+  WhisperTestDialog* dialog = open();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(testing::waitUntil([&] { return dialog->step() == TestStep::done; }));
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(dialog->secondsLeft(), 0);
+  EXPECT_EQ(dialog->heard(), "hello from the microphone");
+  ASSERT_TRUE(testing::waitUntil([&] { return shownLabel(dialog, "hello from the microphone") != nullptr; }));
+  auto* took = dialog->findChild<QLabel*>("took");
+  ASSERT_NE(took, nullptr);
+  EXPECT_TRUE(took->text().startsWith("It took ")) << took->text().toStdString();
+  EXPECT_TRUE(took->text().endsWith(" s for 5 s of sound. The transcriber is working."));
+  const QString recording = *dialog->recordingPath();
+  EXPECT_TRUE(QFileInfo(recording).fileName().startsWith("whisper_test_"));
+  EXPECT_TRUE(QFileInfo::exists(recording));
+  QTest::mouseClick(button(dialog, "Close"), Qt::LeftButton);
+  ASSERT_TRUE(closed());
+  EXPECT_FALSE(QFileInfo::exists(recording));
+}
+
+TEST_F(TestDialog, SilenceIsNothingItCouldMakeOutAndClosingWhileRecordingStopsIt) {
+  installRandomModel();
+  testing::ScriptedEngine& engine = script();
+  engine.text = "[BLANK_AUDIO]";
+  const QString spoken = testing::speech(scratch, "said.wav", 1);
+  int stops = 0;
+  WhisperTestDialog::makeRecorder = [&] { return std::make_unique<FedRecorder>(spoken, &stops); };
+  WhisperTestDialog* dialog = open();
+  ASSERT_TRUE(testing::waitUntil([&] { return dialog->step() == TestStep::done; }));
+  ASSERT_TRUE(testing::waitUntil([&] { return shownLabel(dialog, "(nothing it could make out)") != nullptr; }));
+  QTest::mouseClick(button(dialog, "Close"), Qt::LeftButton);
+  ASSERT_TRUE(closed());
+
+  WhisperTestDialog::tick = 10min;  // the count never ends while the test looks
+  const int heardBefore = engine.calls;
+  dialog = open();
+  ASSERT_TRUE(testing::waitUntil([&] { return dialog->recordingPath() && QFileInfo::exists(*dialog->recordingPath()); }));
+  const QString recording = *dialog->recordingPath();
+  EXPECT_NE(shownLabel(dialog, "Say something now… 5"), nullptr);
+  QTest::mouseClick(button(dialog, "Cancel"), Qt::LeftButton);
+  ASSERT_TRUE(closed());
+  EXPECT_FALSE(QFileInfo::exists(recording));
+  EXPECT_EQ(engine.calls, heardBefore);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QDir>
 #include <QPointer>
 #include <QSlider>
@@ -99,6 +100,27 @@ TEST_F(CameraSettingsPageTest, WithoutHooksShowsFiveCardsWithTheDefaultSummaries
   EXPECT_EQ(page->summary("camera.settings.photo_burst"), "10 photos");
   // The remembered open state decides.
   for (KelvoFoldCard* card : page->cards()) EXPECT_TRUE(card->isOpen());
+}
+
+TEST_F(CameraSettingsPageTest, EveryRowsTextStartsRightAfterItsIcon) {
+  CameraSettingsPage* page = open();
+  QCoreApplication::processEvents();
+  int rows = 0;
+  for (QLabel* icon : page->findChildren<QLabel*>(QStringLiteral("rowIcon"))) {
+    if (!icon->isVisibleTo(page)) continue;
+    auto* row = icon->parentWidget();
+    // The next thing in the row after a leading icon is the title column.
+    QWidget* next = nullptr;
+    for (QWidget* child : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (child != icon && child->isVisibleTo(page) && child->x() > icon->x() && (!next || child->x() < next->x()))
+        next = child;
+    }
+    if (!next || !next->findChild<QLabel*>()) continue;
+    ++rows;
+    EXPECT_EQ(icon->width(), 24) << icon->text().toStdString();
+    EXPECT_LE(next->x() - (icon->x() + icon->width()), 12) << icon->text().toStdString();
+  }
+  EXPECT_GT(rows, 0);
 }
 
 TEST_F(CameraSettingsPageTest, TheHookedCardsTakeTheirPlacesAndTheEmptyPermissionsCardLeavesAGapOf20) {

@@ -47,8 +47,9 @@ class CaptureHandOverTest : public ::testing::Test {
     window = std::make_unique<testing::KitWindow>();
     handOver = std::make_unique<CaptureHandOver>(
         window->page(), *roll,
-        CaptureHandOver::Hooks{.added = [this](const CameraItem& item) { added.push_back(item.path()); },
-                               .editPhoto = [](const QWidget*, QByteArray bytes, QString) -> QCoro::Task<std::optional<QByteArray>> {
+        CaptureHandOver::Hooks{.added = [this](CameraItem item) { return note(item); },
+                               .editPhoto = [](QWidget*, QByteArray bytes, PhotoEditorConfigs,
+                                             std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
                                  co_return bytes;
                                }});
   }
@@ -68,6 +69,11 @@ class CaptureHandOverTest : public ::testing::Test {
       EXPECT_TRUE(waitUntil([&] { return page->cameraOpen(); }));
     }
     return page;
+  }
+
+  QCoro::Task<void> note(CameraItem item) {
+    added.push_back(item.path());
+    co_return;
   }
 
   QStringList rollPaths() const {

@@ -23,6 +23,9 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +53,7 @@ class SilentCamera final : public CameraService {
   QCoro::Task<int> createCamera(CameraDescription, ResolutionPreset, bool) override { co_return 7; }
   QCoro::Task<> initializeCamera(int) override { co_return; }
   QCoro::Task<QString> takePicture(int) override { co_return QString(); }
-  QCoro::Task<> startVideoRecording(int) override { co_return; }
+  QCoro::Task<> startVideoRecording(int, QString) override { co_return; }
   QCoro::Task<QString> stopVideoRecording(int) override { co_return QString(); }
   QCoro::Task<> dispose(int id) override {
     disposed.push_back(id);
@@ -58,6 +61,31 @@ class SilentCamera final : public CameraService {
   }
   QWidget* createPreview(int, QWidget* parent) override { return new QWidget(parent); }
   std::vector<int> disposed;
+};
+
+// A camera that starts at once and whose photo waits until the test fails
+// it.
+class PendingPhotoCamera final : public CameraService {
+ public:
+  QCoro::Task<QList<CameraDescription>> availableCameras() override {
+    co_return QList<CameraDescription>{{QStringLiteral("Pending"), QStringLiteral("pending")}};
+  }
+  QCoro::Task<int> createCamera(CameraDescription, ResolutionPreset, bool) override { co_return 3; }
+  QCoro::Task<> initializeCamera(int id) override {
+    QTimer::singleShot(0, this, [this, id] { emit cameraInitialized(id, 640, 480); });
+    co_return;
+  }
+  QCoro::Task<QString> takePicture(int) override {
+    asked = true;
+    co_await qCoro(&fail, &QTimer::timeout);
+    throw std::runtime_error("The camera went away.");
+  }
+  QCoro::Task<> startVideoRecording(int, QString) override { co_return; }
+  QCoro::Task<QString> stopVideoRecording(int) override { co_return QString(); }
+  QCoro::Task<> dispose(int) override { co_return; }
+  QWidget* createPreview(int, QWidget* parent) override { return new QWidget(parent); }
+  bool asked = false;
+  QTimer fail;  // its time-out fails the photo
 };
 
 struct Capture {
@@ -275,6 +303,24 @@ TEST_F(CaptureScreenTest, ACameraThatNeverStartsIsDisposedAndTheNoticeShowsTheEr
   EXPECT_EQ(silent.disposed, std::vector<int>{7});
   EXPECT_FALSE(page.cameraOpen());
   EXPECT_EQ(page.noticeTitle()->text(), "The camera could not be opened");
+}
+
+TEST_F(CaptureScreenTest, APhotoFailingAfterTheScreenWentTouchesNothing) {
+  PendingPhotoCamera pending;
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &pending);
+  WindowsCameraPage* page = open({.onSavePhoto = [](CapturedFile) -> QCoro::Task<void> { co_return; }});
+  ASSERT_NE(page, nullptr);
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return pending.asked; }));
+  window.reset();
+  bool failed = false;
+  QObject::connect(&pending.fail, &QTimer::timeout, [&failed] { failed = true; });
+  pending.fail.setSingleShot(true);
+  pending.fail.start(0);
+  ASSERT_TRUE(waitUntil([&] { return failed; }));
+  QCoreApplication::processEvents();
+  const std::optional<QString> said = NotificationBar::currentText();
+  EXPECT_FALSE(said && said->startsWith("Could not take the photo")) << said.value_or(QString()).toStdString();
 }
 
 TEST_F(CaptureScreenTest, ACountdownStoppedByATapStartsNothing) {

@@ -5,6 +5,7 @@
 #include "kelvo_dialogs.h"
 #include "navigator.h"
 #include "notification_bar.h"
+#include "pop_button.h"
 #include "ui/camera_trash_button.h"
 #include "ui/item_pager.h"
 
@@ -82,11 +83,10 @@ TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   EXPECT_TRUE(shown.list()->cards().empty());
   EXPECT_EQ(shown.trashButton()->count(), 1);
 
-  QPushButton* undo = nullptr;
-  for (QPushButton* button : NotificationBar::currentBanner()->findChildren<QPushButton*>())
-    if (button->text() == QStringLiteral("Undo")) undo = button;
+  auto* undo = NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction"));
   ASSERT_NE(undo, nullptr);
-  undo->click();
+  EXPECT_EQ(undo->surface()->accessibleName(), QStringLiteral("Undo"));
+  QTest::mouseClick(undo->surface(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }));
   EXPECT_TRUE(QFileInfo::exists(photo));
   ASSERT_TRUE(waitUntil([&] { return shown.list()->cards().size() == 1; }));

@@ -2,6 +2,7 @@
 // dialog and clipboard services and real files.
 #include "ui/media_viewer.h"
 #include "ui/inline_video.h"
+#include "ui/screen_picture.h"
 
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "kelvo/image_clipboard/image_clipboard_service.h"
@@ -20,7 +21,11 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
+#include <QPointer>
+#include <QPointingDevice>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -174,6 +179,82 @@ TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
   EXPECT_EQ(viewer->at(), 1);
   EXPECT_FALSE(viewer->zoomed());
   EXPECT_EQ(viewer->title(), "2 of 2 · b.png");
+}
+
+TEST(MediaViewer, ThePageFollowsADragThenSlidesOnOrBack) {
+  Window window;
+  testing::ScratchFolder folder;
+  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
+                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  MediaViewerPage* viewer = window.open(items);
+  QWidget* page = viewer->pageWidget(0);
+  ASSERT_NE(page, nullptr);
+  const QPoint middle = page->rect().center();
+  // Presses, moves by `by` (then answers where the page is) and lets go.
+  const auto drag = [&middle](QWidget* on, int by) {
+    QTest::mousePress(on, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(on, middle + QPoint(by, 0));
+    const int followed = on->x();
+    QTest::mouseRelease(on, Qt::LeftButton, {}, middle + QPoint(by, 0));
+    return followed;
+  };
+  // A short drag: the page follows, then goes back where it was.
+  EXPECT_EQ(drag(page, -60), -60);
+  EXPECT_TRUE(waitUntil([&] { return page->x() == 0; }));
+  EXPECT_EQ(viewer->at(), 0);
+  // Past the first page it moves a third as far, and comes back.
+  EXPECT_EQ(drag(page, 90), 30);
+  EXPECT_TRUE(waitUntil([&] { return page->x() == 0; }));
+  EXPECT_EQ(viewer->at(), 0);
+  // A long drag goes on to the next page, which settles in place.
+  drag(page, -300);
+  EXPECT_EQ(viewer->at(), 1);
+  QPointer<QWidget> next = viewer->pageWidget(1);
+  EXPECT_TRUE(waitUntil([&] { return next && next->x() == 0; }));
+  // Zoomed, a drag pans and pages nothing.
+  viewer->zoomShownTo(2);
+  drag(next, 300);
+  EXPECT_EQ(viewer->at(), 1);
+  EXPECT_EQ(next->x(), 0);
+}
+
+TEST(MediaViewer, TwoFingersPinchTheZoomAboutTheirMiddle) {
+  Window window;
+  testing::ScratchFolder folder;
+  MediaViewerPage* viewer = window.open({photo(writePicture(folder.file("a.png"), "PNG"), "a.png")});
+  QWidget* page = viewer->pageWidget(0);
+  QPointingDevice* screen = QTest::createTouchDevice();
+  const QPoint centre = page->rect().center();
+  QTest::touchEvent(page, screen).press(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
+  QTest::touchEvent(page, screen).move(0, centre - QPoint(100, 0)).move(1, centre + QPoint(100, 0));
+  EXPECT_TRUE(viewer->zoomed());
+  EXPECT_FALSE(viewer->dragsPages());
+  QTest::touchEvent(page, screen).move(0, centre - QPoint(500, 0)).move(1, centre + QPoint(500, 0));
+  QTest::touchEvent(page, screen).release(0, centre - QPoint(500, 0)).release(1, centre + QPoint(500, 0));
+  viewer->zoomShownTo(1);
+  EXPECT_FALSE(viewer->zoomed());
+}
+
+TEST(MediaViewer, APhotoIsDecodedOnceAtTheScreensSizeAndScaledOncePerSize) {
+  Window window;
+  testing::ScratchFolder folder;
+  const QSize screen = QGuiApplication::primaryScreen()->size() * QGuiApplication::primaryScreen()->devicePixelRatio();
+  QImage big(screen.width() * 3, screen.height() * 3, QImage::Format_RGB32);
+  big.fill(Qt::darkGreen);
+  ASSERT_TRUE(big.save(folder.file("big.jpg"), "JPEG"));
+  MediaViewerPage* viewer = window.open({photo(folder.file("big.jpg"), "big.jpg")});
+  auto* picture = viewer->pageWidget(0)->findChild<ScreenPicture*>();
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return picture->decoded(); }));
+  EXPECT_LE(picture->picture().width(), screen.width());
+  EXPECT_LE(picture->picture().height(), screen.height());
+  EXPECT_GE(picture->picture().width(), screen.width() - 2);  // near the screen's size, not a thumbnail
+  for (int i = 0; i < 3; ++i) picture->repaint();
+  EXPECT_EQ(picture->scalings(), 1);
+  viewer->zoomShownTo(1.5);
+  picture->repaint();
+  picture->repaint();
+  EXPECT_LE(picture->scalings(), 2);
 }
 
 TEST(MediaViewer, CopyRunsOnceAndSaysSo) {

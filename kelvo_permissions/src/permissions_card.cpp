@@ -1,5 +1,6 @@
 #include "permissions_card.h"
 
+#include "plain_label.h"
 #include "kelvo_fold_card.h"
 #include "kit_control.h"
 #include "kit_style.h"
@@ -44,7 +45,7 @@ void KelvoPermissionsCard::build(QMargins margin) {
   auto* column = new QVBoxLayout(body);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  auto* text = new QLabel(QStringLiteral(
+  auto* text = plainLabel(QStringLiteral(
       "What this app may use (camera, microphone, contacts, photos, notifications) is turned on and off in the "
       "Settings app, under this app."));
   text->setWordWrap(true);
@@ -61,7 +62,7 @@ void KelvoPermissionsCard::build(QMargins margin) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(margin);
   layout->addWidget(new KelvoFoldCard({.id = id_,
-                                       .icon = QStringLiteral("admin_panel_settings_outlined"),
+                                       .icon = QStringLiteral("admin_panel_settings"),
                                        .title = QStringLiteral("Permissions"),
                                        .summary = QStringLiteral("In the Settings app"),
                                        .child = body,

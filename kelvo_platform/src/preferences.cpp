@@ -173,6 +173,11 @@ std::optional<QStringList> Preferences::getStringList(const QString& key) const 
 
 bool Preferences::containsKey(const QString& key) const { return find(key) != nullptr; }
 
+bool Preferences::holdsNull(const QString& key) const {
+  const Json* value = find(key);
+  return value != nullptr && value->is_null();
+}
+
 QStringList Preferences::keys() const {
   QStringList list;
   for (auto it = values_.begin(); it != values_.end(); ++it) list.append(QString::fromStdString(it.key()));

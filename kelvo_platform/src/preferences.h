@@ -43,6 +43,8 @@ class Preferences : public QObject {
   std::optional<QString> getString(const QString& key) const;
   std::optional<QStringList> getStringList(const QString& key) const;
   bool containsKey(const QString& key) const;
+  // Whether the key is there and holds no value (a JSON null).
+  bool holdsNull(const QString& key) const;
   QStringList keys() const;
 
   QCoro::Task<void> setBool(const QString& key, bool value);

@@ -1,5 +1,6 @@
 #include "kelvo_trash_page.h"
 
+#include "plain_label.h"
 #include "trash_confirm.h"
 #include "trash_days.h"
 #include "trash_picture_tile.h"
@@ -286,7 +287,7 @@ void KelvoTrashView::rebuild() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* caption = new QLabel(caption_, body_);
+  auto* caption = plainLabel(caption_, body_);
   caption->setObjectName(QStringLiteral("caption"));
   caption->setWordWrap(true);
   caption->setContentsMargins(16, 12, 16, 8);
@@ -324,7 +325,7 @@ void KelvoTrashView::rebuild() {
 
   tickedLabel_ = nullptr;
   if (tickedCount > 0) {
-    tickedLabel_ = new QLabel(QStringLiteral("%1 ticked").arg(tickedCount), body_);
+    tickedLabel_ = plainLabel(QStringLiteral("%1 ticked").arg(tickedCount), body_);
     tickedLabel_->setObjectName(QStringLiteral("ticked"));
     tickedLabel_->setContentsMargins(16, 4, 16, 4);
     styleLabel(tickedLabel_, KelvoText::label(this), theme.scheme.primary);
@@ -361,7 +362,7 @@ QWidget* KelvoTrashView::grid(const std::vector<TrashRow>& rows) {
   column->setContentsMargins(12, 8, 12, 16);  // a gap of 16 ends the list
   column->setSpacing(8);
   if (rows.empty()) {
-    auto* empty = new QLabel(QStringLiteral("The Trash is empty."), content);
+    auto* empty = plainLabel(QStringLiteral("The Trash is empty."), content);
     empty->setObjectName(QStringLiteral("empty"));
     empty->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     empty->setContentsMargins(0, 24, 0, 0);
@@ -371,7 +372,7 @@ QWidget* KelvoTrashView::grid(const std::vector<TrashRow>& rows) {
   }
   const QDate today = Clock::now().date();
   for (const TrashDayGroup& group : trashDayGroups(rows)) {
-    auto* header = new QLabel(
+    auto* header = plainLabel(
         trashDayWords(group.day, today) + QStringLiteral(" · ") + QString::number(group.rows.size()), content);
     header->setObjectName(QStringLiteral("dayHeader"));
     styleLabel(header, themeOf(this).text.titleSmall, themeOf(this).scheme.onSurface);

@@ -1,5 +1,6 @@
 #include "trash_picture_tile.h"
 
+#include "plain_label.h"
 #include "icon_button.h"
 #include "theme_controller.h"
 
@@ -48,7 +49,7 @@ TrashPictureTile::TrashPictureTile(TrashRow row, QWidget* picture, bool ticked, 
   wash_ = new Wash(this);
   wash_->setVisible(ticked_);
 
-  auto* badge = new QLabel(badgeText(), this);
+  auto* badge = plainLabel(badgeText(), this);
   badge->setObjectName(QStringLiteral("goes"));
   badge->setAttribute(Qt::WA_TransparentForMouseEvents);
   QFont font = badge->font();

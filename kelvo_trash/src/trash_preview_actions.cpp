@@ -2,21 +2,39 @@
 
 #include "trash_confirm.h"
 
+#include "ui/job_failure.h"
+
 #include "notification_bar.h"
 
 #include <QPointer>
+
+#include <memory>
 
 namespace kelvo {
 namespace {
 
 QString quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
-QCoro::Task<void> putBackRow(QPointer<QWidget> context, TrashRow row) {
+void sayFailure(const QPointer<QWidget>& context, const QString& failure) {
+  if (context) NotificationBar::show(context, QStringLiteral("Could not do that: ") + failure);
+}
+
+QCoro::Task<void> restoreInto(TrashRow row, std::shared_ptr<int> restored) {
   auto restoring = row.source->restoreRows({row});
-  const int n = co_await std::move(restoring);
+  *restored = co_await std::move(restoring);
+}
+
+QCoro::Task<void> putBackRow(QPointer<QWidget> context, TrashRow row) {
+  auto restored = std::make_shared<int>(0);
+  auto running = failureOf([row, restored]() -> QCoro::Task<void> { return restoreInto(row, restored); });
+  const std::optional<QString> failure = co_await std::move(running);
+  if (failure) {
+    sayFailure(context, *failure);
+    co_return;
+  }
   if (!context) co_return;
-  NotificationBar::show(context, n >= 1 ? QStringLiteral("Put back ") + quoted(row.name) + QStringLiteral(".")
-                                        : QStringLiteral("Could not put it back: it was gone."));
+  NotificationBar::show(context, *restored >= 1 ? QStringLiteral("Put back ") + quoted(row.name) + QStringLiteral(".")
+                                                : QStringLiteral("Could not put it back: it was gone."));
 }
 
 QCoro::Task<bool> deleteRowForever(QPointer<QWidget> context, TrashRow row) {
@@ -24,8 +42,12 @@ QCoro::Task<bool> deleteRowForever(QPointer<QWidget> context, TrashRow row) {
   auto asking = confirmTrashErase(context, quoted(row.name));
   const bool sure = co_await std::move(asking);
   if (!sure) co_return false;
-  auto erasing = row.source->eraseRows({row});
-  co_await std::move(erasing);
+  auto running = failureOf([row]() -> QCoro::Task<void> { return row.source->eraseRows({row}); });
+  const std::optional<QString> failure = co_await std::move(running);
+  if (failure) {
+    sayFailure(context, *failure);
+    co_return false;
+  }
   co_return true;
 }
 

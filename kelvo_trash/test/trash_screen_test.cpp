@@ -75,6 +75,7 @@ class FakeSource final : public TrashSource {
   }
   QCoro::Task<int> restoreRows(std::vector<TrashRow> rows) override {
     if (hold) co_await qCoro(this, &FakeSource::released);
+    if (failOperations) throw std::runtime_error("the disk is full");
     int n = 0;
     for (const TrashRow& row : rows) n += removeKey(row.key);
     emit changed();
@@ -346,6 +347,22 @@ TEST_F(TrashScreenTest, PreviewActionsPutBackAndDeleteOneRow) {
   screen.answer(true);
   EXPECT_TRUE(run(std::move(confirmed)));
   EXPECT_TRUE(source.items.empty());
+}
+
+TEST_F(TrashScreenTest, PreviewActionsThatTheBinRefusesSaySo) {
+  FakeSource source;
+  const TrashRow row = source.add("IMG_3.jpg", now());
+  Screen screen({&source});
+  source.failOperations = true;
+  auto actions = TrashPreviewActions::of(screen.view(), row);
+  run(actions.putBack());
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  NotificationBar::show(screen.view(), QStringLiteral("between"));
+  auto deleting = actions.deleteForever();
+  screen.answer(true);
+  EXPECT_FALSE(run(std::move(deleting)));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_EQ(source.items.size(), 1u);
 }
 
 // The real bin: one of three ticked items was removed by hand.

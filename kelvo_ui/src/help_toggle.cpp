@@ -1,5 +1,6 @@
 #include "help_toggle.h"
 
+#include "plain_label.h"
 #include "theme_controller.h"
 
 #include "kit_control.h"
@@ -26,7 +27,7 @@ void HelpToggle::setOpen(bool open) {
 HelpText::HelpText(const QString& text, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(36, 0, 12, 0);
-  label_ = new QLabel(text);
+  label_ = plainLabel(text);
   label_->setWordWrap(true);
   const ThemeData& theme = themeOf(this);
   styleLabel(label_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);

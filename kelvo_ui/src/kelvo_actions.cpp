@@ -1,5 +1,6 @@
 #include "kelvo_actions.h"
 
+#include "plain_label.h"
 #include "kelvo_routes.h"
 #include "neon_icon.h"
 #include "navigator.h"
@@ -34,7 +35,7 @@ class MenuRow final : public QAbstractButton {
       row->addWidget(leading, 0, Qt::AlignVCenter);
       row->addSpacing(16);
     }
-    auto* text = new QLabel(label);
+    auto* text = plainLabel(label);
     text->setTextFormat(Qt::PlainText);
     text->setFont(theme.text.titleMedium.withWeight(600).font());
     QPalette palette = text->palette();

@@ -1,5 +1,6 @@
 #include "kelvo_dialog_frame.h"
 
+#include "plain_label.h"
 #include "fitted_scroll_area.h"
 #include "kelvo_routes.h"
 #include "neon_icon.h"
@@ -108,7 +109,7 @@ void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour, boo
 }  // namespace
 
 QLabel* dialogText(const QString& text) {
-  auto* label = new QLabel(text);
+  auto* label = plainLabel(text);
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   return label;

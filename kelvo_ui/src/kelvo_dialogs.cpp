@@ -1,5 +1,6 @@
 #include "kelvo_dialogs.h"
 
+#include "plain_label.h"
 #include "icon_button.h"
 #include "kelvo_emoji.h"
 #include "text_lines.h"
@@ -120,7 +121,7 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   if (!settings_.label.isEmpty()) {
-    auto* label = new QLabel(settings_.label);
+    auto* label = plainLabel(settings_.label);
     label->setFont(theme.text.bodySmall.font());
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, s.primary);
@@ -159,7 +160,7 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
       line_->setTextMargins(0, 0, 40, 0);
     }
     if (settings_.kind == KelvoTextKind::PublicPin) {
-      prefix_ = new QLabel(QStringLiteral("T"), line_);
+      prefix_ = plainLabel(QStringLiteral("T"), line_);
       QFont bold = line_->font();
       bold.setWeight(QFont::Bold);
       prefix_->setFont(bold);
@@ -171,7 +172,7 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
     field = line_;
   }
   column->addWidget(field);
-  errorLabel_ = new QLabel;
+  errorLabel_ = plainLabel();
   errorLabel_->setWordWrap(true);
   errorLabel_->setFont(theme.text.bodySmall.font());
   QPalette errorPalette = errorLabel_->palette();
@@ -182,7 +183,7 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
   column->addWidget(errorLabel_);
   if (!settings_.below.isEmpty()) {
     column->addSpacing(4);
-    auto* below = new QLabel(settings_.below);
+    auto* below = plainLabel(settings_.below);
     below->setWordWrap(true);
     below->setFont(theme.text.bodySmall.font());
     QPalette palette = below->palette();

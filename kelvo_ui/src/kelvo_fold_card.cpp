@@ -47,7 +47,7 @@ QCoro::Task<void> KelvoFolds::readStore() {
     const QString prefix = QString::fromLatin1(kPrefix);
     for (const QString& key : prefs.keys()) {
       if (!key.startsWith(prefix)) continue;
-      if (!prefs.containsKey(key)) continue;
+      if (!prefs.containsKey(key) || prefs.holdsNull(key)) continue;  // no value
       const std::optional<bool> value = prefs.getBool(key);
       if (!value.has_value()) break;  // not a boolean: the reading ends here
       s.open_[key.mid(prefix.size())] = *value;

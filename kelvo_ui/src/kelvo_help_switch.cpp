@@ -1,5 +1,6 @@
 #include "kelvo_help_switch.h"
 
+#include "plain_label.h"
 #include "help_toggle.h"
 #include "kit_control.h"
 #include "switch_button.h"
@@ -23,13 +24,13 @@ KelvoHelpSwitch::KelvoHelpSwitch(Params params, QWidget* parent) : QWidget(paren
   auto* line = new QHBoxLayout(row_);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(0);
-  auto* icon = new QLabel(params_.icon);
+  auto* icon = plainLabel(params_.icon);
   styleGlyph(icon, 24, theme.scheme.onSurfaceVariant);
   line->addWidget(icon);
   line->addSpacing(12);
-  subtitle_ = new QLabel(params_.subtitle);
+  subtitle_ = plainLabel(params_.subtitle);
   styleLabel(subtitle_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
-  line->addWidget(settingsTitleColumn(new QLabel(params_.title), subtitle_), 1);
+  line->addWidget(settingsTitleColumn(plainLabel(params_.title), subtitle_), 1);
   toggle_ = new HelpToggle;
   line->addWidget(toggle_);
   switch_ = new Switch;

@@ -113,19 +113,8 @@ QSizeF measureText(const QString& text, const QFont& font, double maxWidth) {
   const double natural = metrics.horizontalAdvance(text);
   if (std::isinf(maxWidth)) return QSizeF(std::ceil(natural) + 24, std::ceil(metrics.height()) + 12);
   const double layoutWidth = std::max(1.0, maxWidth - 24);
-  QTextLayout layout(text, font);
-  QTextOption option(Qt::AlignHCenter);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  layout.setTextOption(option);
-  layout.beginLayout();
-  double height = 0;
-  for (int lines = 0; lines < 3; ++lines) {
-    QTextLine line = layout.createLine();
-    if (!line.isValid()) break;
-    line.setLineWidth(layoutWidth);
-    height += line.height();
-  }
-  layout.endLayout();
+  const QStringList lines = hintCalloutLines(text, font, layoutWidth);
+  const double height = metrics.height() * double(lines.size());
   const double width = std::min(maxWidth, std::ceil(std::min(natural, layoutWidth)) + 24);
   return QSizeF(width, std::ceil(height) + 12);
 }
@@ -198,8 +187,13 @@ class HintsView final : public QWidget {
       }
       painter.setPen(styles.ink);
       painter.setFont(calloutFont);
-      painter.drawText(placed.callout->adjusted(12, 6, -12, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                       hints_[i].text);
+      const QRectF inner = placed.callout->adjusted(12, 6, -12, -6);
+      const double lineHeight = QFontMetricsF(calloutFont).height();
+      const QStringList lines = hintCalloutLines(hints_[i].text, calloutFont, inner.width());
+      for (int n = 0; n < lines.size(); ++n) {
+        painter.drawText(QRectF(inner.left(), inner.top() + n * lineHeight, inner.width(), lineHeight),
+                         Qt::AlignHCenter | Qt::AlignTop, lines.at(n));
+      }
     };
     for (std::size_t i = 0; i < layout_.placed.size(); ++i) {
       if (!front_ || static_cast<std::size_t>(*front_) != i) drawCallout(i);
@@ -415,6 +409,30 @@ QCoro::Task<void> KelvoHints::show(const QWidget* context) {
   const bool reduceMotion = animationsDisabled();
   auto pushed = navigator->push(std::make_unique<HintsRoute>(std::move(found), reduceMotion));
   co_await std::move(pushed);
+}
+
+QStringList hintCalloutLines(const QString& text, const QFont& font, double width) {
+  constexpr int kMostLines = 3;
+  QTextLayout layout(text, font);
+  QTextOption option(Qt::AlignHCenter);
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QStringList lines;
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(std::max(1.0, width));
+    if (lines.size() == kMostLines - 1) {
+      // The last line holds the rest, cut with an ellipsis when it is longer.
+      const QString rest = text.mid(line.textStart()).trimmed();
+      lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1.0, width));
+      break;
+    }
+    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+  }
+  layout.endLayout();
+  return lines;
 }
 
 }  // namespace kelvo

@@ -10,6 +10,9 @@
 
 #include "kelvo_hints_layout.h"
 
+#include <QFont>
+#include <QStringList>
+
 #include <qcoro/qcorotask.h>
 
 #include <vector>
@@ -28,5 +31,9 @@ class KelvoHints {
 
   static constexpr int kFadeMilliseconds = 150;
 };
+
+// A callout's text as its lines at `width`: at most three, the last one
+// ending in an ellipsis when the text is longer.
+QStringList hintCalloutLines(const QString& text, const QFont& font, double width);
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "kelvo_menu_sheet.h"
 
+#include "plain_label.h"
 #include "elided_label.h"
 #include "fitted_scroll_area.h"
 #include "neon_icon.h"
@@ -46,14 +47,14 @@ class Tile final : public QAbstractButton {
     layout->addSpacing(16);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* label = new QLabel(row.label);
+    auto* label = plainLabel(row.label);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     colourLabel(label, theme.text.titleMedium.withWeight(700), labelColour);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(label);
     if (!row.subtitle.isEmpty()) {
-      auto* subtitle = new QLabel(row.subtitle);
+      auto* subtitle = plainLabel(row.subtitle);
       subtitle->setTextFormat(Qt::PlainText);
       subtitle->setWordWrap(true);
       subtitle->setObjectName(QStringLiteral("Subtitle"));

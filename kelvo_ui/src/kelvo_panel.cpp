@@ -1,5 +1,6 @@
 #include "kelvo_panel.h"
 
+#include "plain_label.h"
 #include "kelvo_tokens.h"
 #include "kit_paint.h"
 #include "neon_icon.h"
@@ -176,16 +177,16 @@ KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), par
   auto* textsLayout = new QVBoxLayout(texts);
   textsLayout->setContentsMargins(0, 0, 0, 0);
   textsLayout->setSpacing(0);
-  title_ = new QLabel(params_.title);
+  title_ = plainLabel(params_.title);
   textsLayout->addWidget(title_);
   summaryRow_ = new QWidget;
   auto* summaryLayout = new QHBoxLayout(summaryRow_);
   summaryLayout->setContentsMargins(0, 0, 0, 0);
   summaryLayout->setSpacing(4);
-  errorGlyph_ = new QLabel(QStringLiteral("error_outline"));
+  errorGlyph_ = plainLabel(QStringLiteral("error_outline"));
   errorGlyph_->setFont(iconFont(18));
   summaryLayout->addWidget(errorGlyph_, 0, Qt::AlignTop);
-  summary_ = new QLabel;
+  summary_ = plainLabel();
   summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   summaryLayout->addWidget(summary_, 1);
   plainSummary_ = new ElidedLabel;

@@ -1,5 +1,6 @@
 #include "kelvo_step_slider.h"
 
+#include "plain_label.h"
 #include "background.h"
 #include "help_toggle.h"
 #include "icon_button.h"
@@ -82,12 +83,12 @@ KelvoStepSlider::KelvoStepSlider(Params params, QWidget* parent) : QWidget(paren
 
   auto* line = new QHBoxLayout;
   line->setSpacing(0);
-  auto* icon = new QLabel(params_.icon);
+  auto* icon = plainLabel(params_.icon);
   styleGlyph(icon, 24, theme.scheme.onSurfaceVariant);
   line->addWidget(icon);
   line->addSpacing(12);
-  valueLabel_ = new QLabel;
-  line->addWidget(settingsTitleColumn(new QLabel(params_.title), valueLabel_), 1);
+  valueLabel_ = plainLabel();
+  line->addWidget(settingsTitleColumn(plainLabel(params_.title), valueLabel_), 1);
   helpToggle_ = new HelpToggle;
   line->addWidget(helpToggle_);
   editButton_ = new IconButton(QStringLiteral("edit"));
@@ -112,19 +113,15 @@ KelvoStepSlider::KelvoStepSlider(Params params, QWidget* parent) : QWidget(paren
   connect(helpToggle_, &QAbstractButton::clicked, this, [this] { helpText_->setVisible(helpToggle_->open()); });
   connect(editButton_, &QAbstractButton::clicked, this, [this] { startLogged(edit(), "step slider"); });
 
+  // One pulse is one cycle of the animation: a 700 ms eased swell from 1.0
+  // to 1.25, then the same way back, repeated without a jump.
   pulse_ = new QVariantAnimation(this);
-  pulse_->setStartValue(1.0);
-  pulse_->setEndValue(1.25);
-  pulse_->setDuration(700);
-  pulse_->setEasingCurve(QEasingCurve::InOutCubic);
+  pulse_->setStartValue(0.0);
+  pulse_->setEndValue(1.0);
+  pulse_->setDuration(2 * kPulseHalfMs);
   pulse_->setLoopCount(-1);
-  // Forwards, then backwards: each loop turns the direction.
-  connect(pulse_, &QVariantAnimation::currentLoopChanged, this, [this] {
-    pulse_->setDirection(pulse_->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
-                                                                            : QAbstractAnimation::Forward);
-  });
   connect(pulse_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-    if (saveButton_ != nullptr) saveButton_->setScale(v.toDouble());
+    if (saveButton_ != nullptr) saveButton_->setScale(pulseScaleAt(v.toDouble()));
   });
   refresh();
 }
@@ -138,6 +135,12 @@ int KelvoStepSlider::shownStep() const { return std::clamp(chosen_.value_or(para
 QString KelvoStepSlider::valueText() const {
   if (isOff()) return QStringLiteral("Off");
   return params_.describe ? params_.describe(shownStep(), chosen_.has_value()) : QString();
+}
+
+double KelvoStepSlider::pulseScaleAt(double progress) {
+  const double half = progress < 0.5 ? progress * 2 : (1 - progress) * 2;
+  static const QEasingCurve swell(QEasingCurve::InOutCubic);
+  return 1.0 + 0.25 * swell.valueForProgress(std::clamp(half, 0.0, 1.0));
 }
 
 double KelvoStepSlider::pulseScale() const { return saveButton_ != nullptr ? saveButton_->scale() : 1.0; }
@@ -197,7 +200,6 @@ QCoro::Task<void> KelvoStepSlider::edit() {
   openRow() = self;
   self->editing_ = true;
   self->chosen_ = self->params_.value;
-  self->pulse_->setDirection(QAbstractAnimation::Forward);
   self->pulse_->start();
   self->refresh();
 }

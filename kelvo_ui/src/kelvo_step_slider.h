@@ -87,6 +87,10 @@ class KelvoStepSlider final : public QWidget {
   bool changed() const { return chosen_.has_value() && *chosen_ != params_.value; }
   QString valueText() const;
   double pulseScale() const;
+  // The Save button's scale at `progress` (0 to 1) through one pulse.
+  static double pulseScaleAt(double progress);
+  static constexpr int kPulseHalfMs = 700;
+  QVariantAnimation* pulse() const { return pulse_; }
 
   QLabel* valueLabel() const { return valueLabel_; }
   IconButton* editButton() const { return editButton_; }

@@ -1,8 +1,10 @@
 #include "notification_bar.h"
 
+#include "plain_label.h"
 #include "icon_button.h"
 #include "kit_style.h"
 #include "overlay_host.h"
+#include "pop_button.h"
 #include "theme_controller.h"
 #include "ticker.h"
 
@@ -39,7 +41,7 @@ class Countdown final : public QWidget {
     toggle_->setForeground(colour);
     toggle_->setButtonSize(32);
     toggle_->setGlyphSize(18);
-    label_ = new QLabel(this);
+    label_ = plainLabel(this);
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, colour);
     label_->setPalette(palette);
@@ -105,7 +107,7 @@ class OverlayBanner final : public OverlayEntry {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12 + kElevation, 4, 4 + kElevation, 4 + kElevation);
     row->setSpacing(8);
-    auto* label = new QLabel(text, this);
+    auto* label = plainLabel(text, this);
     label->setObjectName(QStringLiteral("BannerText"));
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -128,16 +130,17 @@ class OverlayBanner final : public OverlayEntry {
       if (onDismissed) onDismissed();
     });
     if (options.action) {
-      auto* action = new QPushButton(options.action->label, this);
-      action->setObjectName(QStringLiteral("BannerAction"));
-      setButtonKind(action, ButtonKind::Tonal);
-      setButtonCompact(action, true);
-      row->addWidget(action);
       const auto handler = options.action->handler;
-      connect(action, &QPushButton::clicked, this, [onDone, handler] {
-        onDone();
-        if (handler) handler();
-      });
+      auto* action = new PopButton({.label = options.action->label,
+                                    .onPressed =
+                                        [onDone, handler] {
+                                          onDone();
+                                          if (handler) handler();
+                                        },
+                                    .compact = true},
+                                   this);
+      action->setObjectName(QStringLiteral("BannerAction"));
+      row->addWidget(action);
     }
   }
 

@@ -1,5 +1,6 @@
 #include "pop_button.h"
 
+#include "plain_label.h"
 #include "kelvo_busy_dot.h"
 #include "kit_paint.h"
 #include "text_style.h"
@@ -91,11 +92,11 @@ PopButton::PopButton(Params params, QWidget* parent) : KitControl(parent), param
     spinner_ = new KelvoBusyDot(glyphSize - 2, foreground);
     row->addWidget(spinner_);
   } else if (params_.icon.has_value()) {
-    glyph_ = new QLabel(*params_.icon);
+    glyph_ = plainLabel(*params_.icon);
     styleGlyph(glyph_, glyphSize, foreground);
     row->addWidget(glyph_);
   }
-  label_ = new QLabel(params_.label);
+  label_ = plainLabel(params_.label);
   styleLabel(label_, (params_.compact ? theme.text.labelLarge : theme.text.titleMedium).withWeight(700), foreground);
   label_->setAlignment(Qt::AlignCenter);
   label_->setMinimumWidth(0);

@@ -22,15 +22,15 @@ struct StepSliderQuestion {
 // Shows the question over the screen of `context` and answers the choice.
 using StepSliderPrompt = std::function<QCoro::Task<std::optional<QString>>(QWidget* context, StepSliderQuestion)>;
 
-// The kit's prompt: a dismissible dialog on the application's navigator.
+// The kit's prompt: a dismissible dialog in the kit's dialog frame.
 QCoro::Task<std::optional<QString>> askToSettle(QWidget* context, StepSliderQuestion question);
 
-// The prompt's content (the dialog's widget), answering through `answer`.
+// The prompt's content inside the kit's dialog frame: the setting's words
+// before and after.
 class SettlePromptContent final : public QWidget {
   Q_OBJECT
  public:
-  SettlePromptContent(const StepSliderQuestion& question, std::function<void(QString)> answer,
-                      QWidget* parent = nullptr);
+  explicit SettlePromptContent(const StepSliderQuestion& question, QWidget* parent = nullptr);
   static QString titleFor(const QString& rowTitle) { return QStringLiteral("Save \"%1\"?").arg(rowTitle); }
 };
 

@@ -1,5 +1,6 @@
 #include "text_entry_sheet.h"
 
+#include "plain_label.h"
 #include "fitted_scroll_area.h"
 #include "kelvo_emoji.h"
 #include "kelvo_routes.h"
@@ -155,7 +156,7 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* title = new QLabel(changing_ ? QStringLiteral("Change the text") : QStringLiteral("Add text"));
+  auto* title = plainLabel(changing_ ? QStringLiteral("Change the text") : QStringLiteral("Add text"));
   title->setObjectName(QStringLiteral("Title"));
   title->setFont(theme.text.titleMedium.font());
   column->addWidget(title);
@@ -206,7 +207,7 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
   column->addSpacing(8);
 
   auto* boxRow = new QHBoxLayout;
-  auto* boxLabel = new QLabel(QStringLiteral("On a box of that colour"));
+  auto* boxLabel = plainLabel(QStringLiteral("On a box of that colour"));
   boxLabel->setFont(theme.text.bodyLarge.font());
   boxed_ = new Switch;
   boxed_->setCheckable(true);
@@ -219,7 +220,7 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
   column->addSpacing(8);
 
   auto* sizeRow = new QHBoxLayout;
-  auto* glyph = new QLabel(QStringLiteral("format_size"));
+  auto* glyph = plainLabel(QStringLiteral("format_size"));
   glyph->setFont(iconFont(24));
   sizeRow->addWidget(glyph);
   slider_ = new QSlider(Qt::Horizontal);

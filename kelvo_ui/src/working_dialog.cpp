@@ -1,5 +1,6 @@
 #include "working_dialog.h"
 
+#include "plain_label.h"
 #include "kelvo_dialog_frame.h"
 #include "kelvo_routes.h"
 #include "navigator.h"
@@ -70,7 +71,7 @@ class WorkContent final : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    stage_ = new QLabel;
+    stage_ = plainLabel();
     stage_->setObjectName(QStringLiteral("Stage"));
     stage_->setWordWrap(true);
     stage_->setFont(theme.text.titleMedium.font());
@@ -79,7 +80,7 @@ class WorkContent final : public QWidget {
     bar_ = new WorkBar;
     column->addWidget(bar_);
     column->addSpacing(8);
-    line_ = new QLabel;
+    line_ = plainLabel();
     line_->setObjectName(QStringLiteral("Progress"));
     line_->setFont(theme.text.bodySmall.font());
     column->addWidget(line_);

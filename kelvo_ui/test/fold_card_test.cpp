@@ -106,6 +106,14 @@ TEST_F(Folds, AValueThatIsNotABooleanEndsTheReading) {
   EXPECT_FALSE(c->isOpen());
 }
 
+TEST_F(Folds, ANullValueIsNoValueAndTheReadingGoesOn) {
+  storeWith(R"({"kelvo.fold.a": null, "kelvo.fold.b": true})");
+  testing::run(KelvoFolds::load());
+  EXPECT_FALSE(KelvoFolds::isOpen(QStringLiteral("a"), false));
+  EXPECT_TRUE(KelvoFolds::isOpen(QStringLiteral("a"), true));  // not stored
+  EXPECT_TRUE(KelvoFolds::isOpen(QStringLiteral("b"), false));
+}
+
 TEST_F(Folds, EveryLoadSharesTheOneReading) {
   Preferences& prefs = storeWith(R"({"kelvo.fold.a": true})");
   auto first = KelvoFolds::load();

@@ -8,6 +8,7 @@
 #include "notification_bar.h"
 #include "test_support.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +32,21 @@ std::vector<std::string> texts(const std::vector<Hint>& list) {
   std::vector<std::string> out;
   for (const Hint& h : list) out.push_back(h.text.toStdString());
   return out;
+}
+
+TEST(HintCallout, AtMostThreeLinesTheLastEndingInAnEllipsisWhenCut) {
+  QFont font(QStringLiteral("Roboto"));
+  font.setPixelSize(16);
+  const QString word = QStringLiteral("hint ");
+  const QStringList shortOne = hintCalloutLines(QStringLiteral("Save"), font, 200);
+  EXPECT_EQ(shortOne, QStringList{QStringLiteral("Save")});
+  const QStringList three = hintCalloutLines(word.repeated(6).trimmed(), font, QFontMetricsF(font).horizontalAdvance(word.repeated(2)) + 1);
+  ASSERT_EQ(three.size(), 3);
+  EXPECT_FALSE(three.back().endsWith(QChar(0x2026)));
+  const QStringList cut = hintCalloutLines(word.repeated(40).trimmed(), font, 120);
+  ASSERT_EQ(cut.size(), 3);
+  EXPECT_TRUE(cut.back().endsWith(QChar(0x2026))) << cut.back().toStdString();
+  EXPECT_LE(QFontMetricsF(font).horizontalAdvance(cut.back()), 120.5);
 }
 
 TEST(HintsOrder, RowsWithin8PixelsGoLeftToRightAndTheWalkOrderSettlesTheRest) {

@@ -1,6 +1,7 @@
 // The banner with an injected clock: display times, the 250 ms countdown,
 // pause and resume, the action and Dismiss, one banner at a time.
 #include "notification_bar.h"
+#include "pop_button.h"
 #include "overlay_host.h"
 #include "theme.h"
 #include "theme_controller.h"
@@ -98,10 +99,11 @@ TEST_F(Banner, TheSameTextWithAnActionReplacesTheBannerWithAFreshCountdown) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   EXPECT_EQ(countdown(), QStringLiteral("2s"));
-  auto* action = banner()->findChild<QPushButton*>(QStringLiteral("BannerAction"));
+  auto* action = banner()->findChild<PopButton*>(QStringLiteral("BannerAction"));
   ASSERT_NE(action, nullptr);
-  EXPECT_EQ(action->text(), QStringLiteral("Undo"));
-  action->click();
+  EXPECT_EQ(action->surface()->accessibleName(), QStringLiteral("Undo"));
+  EXPECT_TRUE(action->isActive());
+  QTest::mouseClick(action->surface(), Qt::LeftButton);
   EXPECT_EQ(undone, 1);
   EXPECT_TRUE(gone());
 }
@@ -135,7 +137,7 @@ TEST_F(Banner, DismissCallsOnDismissedOnceButTheCountdownAndTheActionDoNot) {
   NotificationBar::show(page, QStringLiteral("Three"),
                         {.action = NotificationBar::Action{QStringLiteral("Undo"), {}},
                          .onDismissed = [&dismissed] { ++dismissed; }});
-  banner()->findChild<QPushButton*>(QStringLiteral("BannerAction"))->click();
+  QTest::mouseClick(banner()->findChild<PopButton*>(QStringLiteral("BannerAction"))->surface(), Qt::LeftButton);
   EXPECT_TRUE(gone());
   EXPECT_EQ(dismissed, 1);
 }

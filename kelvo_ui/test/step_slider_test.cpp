@@ -3,6 +3,7 @@
 // with the settle prompt (a scripted prompt, and the real dialog on a
 // navigator), the switch, the help toggle and the Save pulse.
 #include "help_toggle.h"
+#include "kelvo_dialog_frame.h"
 #include "icon_button.h"
 #include "kelvo_step_slider.h"
 #include "kelvo_value_slider.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,17 @@ TEST_F(StepSlider, TheRealPromptIsADialogOnTheNavigator) {
   const auto labels = root.findChildren<QLabel*>();
   EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                           [](QLabel* l) { return l->text() == QStringLiteral("Save \"Transparency\"?"); }));
+  // The kit's dialog frame: the icon in its circle, the title, the three
+  // actions stacked, at most 460 wide.
+  auto* frame = root.findChild<KelvoDialogFrame*>();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_NE(frame->iconControl(), nullptr);
+  ASSERT_NE(qobject_cast<QLabel*>(frame->titleControl()), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(frame->titleControl())->text(), QStringLiteral("Save \"Transparency\"?"));
+  ASSERT_EQ(frame->actionArea()->actions().size(), 3u);
+  EXPECT_EQ(frame->actionArea()->actions().back(), save);
+  EXPECT_LE(frame->width(), 460);
+  EXPECT_GT(frame->actionArea()->actions()[1]->y(), frame->actionArea()->actions()[0]->y());
   QTest::mouseClick(save, Qt::LeftButton);
   ASSERT_TRUE(testing::waitUntil([&] { return second->editing(); }));
   EXPECT_EQ(a.saves, std::vector<int>{50});
@@ -253,6 +266,34 @@ TEST_F(StepSlider, TheSaveButtonPulsesWhileTheEditorIsOpen) {
   slider->undo();
   EXPECT_DOUBLE_EQ(slider->pulseScale(), 1.0);
   EXPECT_EQ(slider->chosen(), std::nullopt);
+}
+
+TEST_F(StepSlider, ThePulseSwellsAndShrinksSmoothlyOverAndOverAgain) {
+  Transparency owner;
+  auto slider = row(owner);
+  testing::run(editRow(slider.get()));
+  QVariantAnimation* pulse = slider->pulse();
+  const int period = 2 * KelvoStepSlider::kPulseHalfMs;
+  double previous = 1.0;
+  double highest = 0;
+  for (int t = 0; t <= 2 * period; t += 10) {
+    pulse->setCurrentTime(t);
+    const double scale = slider->pulseScale();
+    EXPECT_LE(std::abs(scale - previous), 0.02) << "a jump at " << t << " ms";
+    EXPECT_GE(scale, 1.0 - 1e-9);
+    EXPECT_LE(scale, 1.25 + 1e-9);
+    highest = std::max(highest, scale);
+    previous = scale;
+  }
+  EXPECT_NEAR(highest, 1.25, 1e-6);
+  for (const int t : {0, period, 2 * period - 1}) {
+    pulse->setCurrentTime(t);
+    EXPECT_NEAR(slider->pulseScale(), 1.0, 1e-3) << t;
+  }
+  for (const int t : {KelvoStepSlider::kPulseHalfMs, period + KelvoStepSlider::kPulseHalfMs}) {
+    pulse->setCurrentTime(t);
+    EXPECT_NEAR(slider->pulseScale(), 1.25, 1e-6) << t;
+  }
 }
 
 TEST_F(StepSlider, ARowThatGoesAwayClearsTheOpenEditor) {

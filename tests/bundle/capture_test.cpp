@@ -10,15 +10,20 @@
 #include "x_session.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace kelvo::testing {
@@ -180,6 +185,120 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
 
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
+
+// The left mode button ("Photo", filled while chosen) in the bottom bar:
+// the longest run of lit pixels left of the shutter, a little above the
+// shutter's middle (above the label's letters).
+std::optional<QPoint> videoModeButton(const QImage& shot, QPoint shutter) {
+  const int y = shutter.y() - 14;
+  int best = 0, bestEnd = 0, run = 0;
+  for (int x = 0; x < shutter.x() - 50; ++x) {
+    run = closeTo(shot.pixelColor(x, y), kBlack, 60) ? 0 : run + 1;
+    if (run > best) best = run, bestEnd = x;
+  }
+  if (best < 30) return std::nullopt;
+  // "Video" stands right of "Photo", about as wide.
+  return QPoint(bestEnd + best / 2 + 4, shutter.y());
+}
+
+double secondsOf(const QString& video) {
+  QProcess probe;
+  probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                          QStringLiteral("format=duration"), QStringLiteral("-of"),
+                                          QStringLiteral("default=nw=1:nk=1"), QStringLiteral("file:") + video});
+  if (!probe.waitForFinished(30000)) return -1;
+  bool ok = false;
+  const double seconds = probe.readAllStandardOutput().trimmed().toDouble(&ok);
+  return ok ? seconds : -1;
+}
+
+QStringList filesIn(const QString& folder, const QString& pattern) {
+  QStringList found;
+  for (QDirIterator it(folder, {pattern}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) found << it.next();
+  return found;
+}
+
+TEST(Bundle, ARecordingCutOffByAKillIsFiledAtTheNextStart) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  const QString support = QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera");
+  const auto prepare = [](const QString& home) { QDir().mkpath(home + QStringLiteral("/Pictures")); };
+  const QStringList synthetic{QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")};
+  auto first = std::make_unique<Program>(x, bundle.program(), QStringList{}, QString{}, prepare, synthetic);
+  const QString home = first->home();
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window);
+
+  // The capture screen opens by itself at a first start: to video, then record.
+  QImage shot;
+  std::optional<QPoint> shutter;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        shot = x.grab(*window);
+        return !shot.isNull() && showsTestPicture(shot, 5000) && (shutter = shutterCentre(shot)).has_value();
+      },
+      kPatience));
+  const std::optional<QPoint> video = videoModeButton(shot, *shutter);
+  ASSERT_TRUE(video) << "no mode buttons";
+  ASSERT_TRUE(x.click(*window, video->x(), video->y()));
+  // Video mode opens the camera again, with its sound; the shutter turns red.
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        shot = x.grab(*window);
+        return !shot.isNull() && showsTestPicture(shot, 5000) && !shutterCentre(shot) &&
+               pixelsNear(shot, QColor(0xE5, 0x39, 0x35), QRect(shutter->x() - 40, shutter->y() - 40, 80, 80)) > 200;
+      },
+      kPatience));
+  saveShot(shot, QStringLiteral("recording_video_mode.png"));
+  // A tap before the camera is open again does nothing: tap until it records.
+  const QString parts = home + support + QStringLiteral("/recording_parts");
+  bool recording = false;
+  for (int tap = 0; tap < 10 && !recording; ++tap) {
+    ASSERT_TRUE(x.click(*window, shutter->x(), shutter->y()));
+    recording = waitUntil([&] { return !filesIn(parts, QStringLiteral("*.mp4")).isEmpty(); }, std::chrono::seconds(3));
+  }
+  ASSERT_TRUE(recording) << "no recording in " << parts.toStdString();
+  const auto started = std::chrono::steady_clock::now();
+  QThread::msleep(6000);
+  first->process().kill();  // SIGKILL: nothing of the program runs after it
+  const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  first->process().waitForFinished();
+  const QStringList pieces = filesIn(parts, QStringLiteral("*.mp4"));
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
+
+  // The next start on the same home files it and says so.
+  const auto same = [&home](const QString& fresh) {
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), home + QStringLiteral("/."), fresh});
+    copy.waitForFinished();
+  };
+  x.pump();
+  Program second(x, bundle.program(), {}, {}, same, synthetic);
+  const QString camera = second.home() + QStringLiteral("/Pictures/Kelvo Norra");
+  QStringList videos;
+  ASSERT_TRUE(waitUntil([&] { return !(videos = filesIn(camera, QStringLiteral("*.mp4"))).isEmpty(); }, kPatience))
+      << "nothing filed in " << camera.toStdString();
+  ASSERT_EQ(videos.size(), 1);
+  const double seconds = secondsOf(videos.front());
+  EXPECT_GT(seconds, recorded - 2.0) << "recorded about " << recorded << " s";
+  EXPECT_LT(seconds, recorded + 0.5);
+  EXPECT_TRUE(waitUntil([&] { return filesIn(second.home() + support + QStringLiteral("/recording_parts"),
+                                             QStringLiteral("*.mp4")).isEmpty(); }, kPatience));
+  nlohmann::json roll;
+  EXPECT_TRUE(waitUntil([&] { return (roll = storedRoll(second.home() + support + QStringLiteral("/preferences.json"))).size() == 1; },
+                        kPatience));
+  if (roll.size() == 1) {
+    EXPECT_EQ(roll[0].value("kind", ""), "video");
+  }
 }
 
 }  // namespace

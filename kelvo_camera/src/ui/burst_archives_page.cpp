@@ -1,5 +1,6 @@
 #include "ui/burst_archives_page.h"
 
+#include "plain_label.h"
 #include "ui/burst_tile.h"
 #include "ui/burst_viewer.h"
 #include "ui/tile_grid.h"
@@ -50,7 +51,7 @@ BurstArchivesPage::BurstArchivesPage(QWidget* parent) : QWidget(parent) {
   busyLayout->addWidget(new KelvoBusyDot(36, theme.scheme.primary), 0, Qt::AlignCenter);
   stack_->addWidget(busy_);
 
-  text_ = new QLabel;
+  text_ = plainLabel();
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignCenter);
   text_->setContentsMargins(24, 24, 24, 24);

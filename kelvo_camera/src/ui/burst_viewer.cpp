@@ -1,5 +1,6 @@
 #include "ui/burst_viewer.h"
 
+#include "plain_label.h"
 #include "ui/picture_view.h"
 
 #include "background.h"
@@ -66,7 +67,7 @@ BurstViewer::BurstViewer(BurstArchiveEntry entry, QWidget* parent) : QWidget(par
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   const ThemeData& theme = themeOf(this);
-  title_ = new QLabel;
+  title_ = plainLabel();
   styleLabel(title_, theme.text.titleLarge, Qt::white);
   layout->addWidget(new KelvoAppBar({.title = {},
                                      .titleWidget = title_,
@@ -84,7 +85,7 @@ BurstViewer::BurstViewer(BurstArchiveEntry entry, QWidget* parent) : QWidget(par
   layout->addWidget(body, 1);
 
   // The caption floats near the bottom, over the pages.
-  caption_ = new QLabel(body);
+  caption_ = plainLabel(body);
   styleLabel(caption_, theme.text.titleMedium, Qt::white);
   caption_->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138); border-radius: 12px; padding: 6px 12px;"));
   caption_->hide();

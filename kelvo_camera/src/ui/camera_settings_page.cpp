@@ -1,5 +1,6 @@
 #include "ui/camera_settings_page.h"
 
+#include "plain_label.h"
 #include "services/burst_settings.h"
 #include "services/camera_dual.h"
 #include "services/camera_settings.h"
@@ -164,13 +165,13 @@ QWidget* CameraSettingsPage::interfaceCard() {
   };
   static constexpr StyleRow kStyles[] = {
       {CameraInterfaceStyle::legacy, "Tap a button, or hold it (or double tap it) for the small icon behind it",
-       "touch_app_outlined"},
+       "touch_app"},
       {CameraInterfaceStyle::circleMenu,
        "Tap a button as before; hold any button or the picture for a ring of every action, slide to one and let go",
        "donut_large"},
       {CameraInterfaceStyle::simple,
        "Nothing to hold: the second actions are smaller buttons in a row above the main buttons, one tap each",
-       "view_agenda_outlined"},
+       "view_agenda"},
   };
   for (const StyleRow& row : kStyles) {
     std::function<void()> choose;
@@ -179,9 +180,9 @@ QWidget* CameraSettingsPage::interfaceCard() {
                                         style == row.value, std::move(choose)));
   }
   if (style == CameraInterfaceStyle::legacy) {
-    rows.push_back(settingsHeading(QStringLiteral("layers_outlined"), QStringLiteral("Second icon by"),
+    rows.push_back(settingsHeading(QStringLiteral("layers"), QStringLiteral("Second icon by"),
                                    QStringLiteral("The small icon behind each button: hold the button, or double tap it")));
-    const std::pair<CameraSecondIcon, const char*> kSecond[] = {{CameraSecondIcon::longHold, "touch_app_outlined"},
+    const std::pair<CameraSecondIcon, const char*> kSecond[] = {{CameraSecondIcon::longHold, "touch_app"},
                                                                 {CameraSecondIcon::doubleTap, "ads_click"}};
     for (const auto& [value, icon] : kSecond) {
       std::function<void()> choose;
@@ -254,7 +255,7 @@ std::vector<QWidget*> CameraSettingsPage::frameRows() {
              customColour_ = !customColour_;
              scheduleRebuild();
            },
-       .icon = QStringLiteral("palette_outlined"),
+       .icon = QStringLiteral("palette"),
        .size = 44});
   customSwatch->setAccessibleName(QStringLiteral("Custom…"));
   grid->addWidget(customSwatch, index / kPerLine, index % kPerLine);
@@ -267,10 +268,10 @@ std::vector<QWidget*> CameraSettingsPage::frameRows() {
     auto* heading = new QWidget;
     auto* headingLayout = new QHBoxLayout(heading);
     headingLayout->setContentsMargins(0, 0, 0, 0);
-    auto* glyph = new QLabel(QStringLiteral("palette_outlined"));
+    auto* glyph = plainLabel(QStringLiteral("palette"));
     styleGlyph(glyph, 24, themeOf().scheme.onSurfaceVariant);
     headingLayout->addWidget(glyph);
-    headingLayout->addWidget(new QLabel(QStringLiteral("Colour")), 1);
+    headingLayout->addWidget(plainLabel(QStringLiteral("Colour")), 1);
     hueLayout->addWidget(heading);
     const int hue = std::max(0, QColor::fromRgba(current).hsvHue());
     std::function<void(double)> moved;
@@ -438,19 +439,19 @@ QWidget* CameraSettingsPage::burstCard() {
     startLogged(afterBurstChange(stillShown(this), burst_.setRounds(on)), kArea);
   };
   std::vector<QWidget*> rows{
-      new SettingsTapRow(QStringLiteral("burst_mode_outlined"), QStringLiteral("Photos in a burst"),
+      new SettingsTapRow(QStringLiteral("burst_mode"), QStringLiteral("Photos in a burst"),
                          length + QStringLiteral(". Tap Photo Burst again to stop it sooner."),
                          [this] { startLogged(runPickBurstLength(stillShown(this)), kArea); }),
-      new SettingsTapRow(QStringLiteral("photo_library_outlined"), QStringLiteral("Burst photos from"),
+      new SettingsTapRow(QStringLiteral("photo_library"), QStringLiteral("Burst photos from"),
                          burstSourceLabel(burst_.source()),
                          [this] { startLogged(runPickBurstSource(stillShown(this)), kArea); }),
-      new SettingsSwitchRow(QStringLiteral("celebration_outlined"), QStringLiteral("Rounds"),
+      new SettingsSwitchRow(QStringLiteral("celebration"), QStringLiteral("Rounds"),
                             QStringLiteral("Smiles, then silly faces, then a jump, over and over for the burst's length"),
                             burst_.rounds(), std::move(setRounds)),
-      new SettingsTapRow(QStringLiteral("burst_mode_outlined"), QStringLiteral("Kept bursts"),
+      new SettingsTapRow(QStringLiteral("burst_mode"), QStringLiteral("Kept bursts"),
                          QStringLiteral("Each burst's archive, opened to see every shot"), [this] { openArchives(); }),
   };
-  return card(std::move(rows), QStringLiteral("burst_mode_outlined"), QStringLiteral("camera.settings.photo_burst"),
+  return card(std::move(rows), QStringLiteral("burst_mode"), QStringLiteral("camera.settings.photo_burst"),
               length, QStringLiteral("Photo burst"));
 }
 

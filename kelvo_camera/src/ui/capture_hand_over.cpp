@@ -4,8 +4,9 @@
 #include "services/camera_roll.h"
 #include "ui/capture_with_camera.h"
 
+#include "debug_log.h"
+#include "friendly_error.h"
 #include "notification_bar.h"
-#include "still_shown.h"
 #include "worker.h"
 
 #include <QFile>
@@ -24,55 +25,79 @@ QByteArray readWhole(const QString& path) {
 }  // namespace
 
 CaptureHandOver::CaptureHandOver(QWidget* home, CameraRoll& roll, Hooks hooks)
-    : home_(home), roll_(roll), hooks_(std::move(hooks)) {}
+    : state_(std::make_shared<const State>(State{home, &roll, std::move(hooks)})) {}
 
-void CaptureHandOver::say(const QString& text) {
-  if (home_) NotificationBar::show(home_, text);
+void CaptureHandOver::say(const State& state, const QString& text) {
+  if (state.home) NotificationBar::show(state.home, text);
 }
 
 QCoro::Task<void> CaptureHandOver::capture() {
-  QPointer<QWidget> home = home_;
+  const std::shared_ptr<const State> state = state_;
   try {
     CaptureOptions options{
-        .onSavePhoto = [this](CapturedFile photo) { return savePhoto(std::move(photo)); },
-        .onEditPhoto = [this](const QWidget* context, CapturedFile photo) { return reviewEdit(context, std::move(photo)); },
-        .onKeepInterrupted = [this](CapturedFile video) { return addVideo(std::move(video)); }};
-    auto capturing = captureWithCamera(home_, std::move(options));
+        .onSavePhoto = [state](CapturedFile photo) { return savePhotoWith(state, std::move(photo)); },
+        .onKeepInterrupted = [state](CapturedFile video) { return addVideoWith(state, std::move(video)); }};
+    if (state->hooks.editPhoto) {
+      options.onEditPhoto = [state](const QWidget* context, CapturedFile photo) {
+        return reviewEditWith(state, context, std::move(photo));
+      };
+    }
+    auto capturing = captureWithCamera(state->home, std::move(options));
     const std::optional<CapturedFile> answer = co_await std::move(capturing);
-    if (answer && home && answer->mimeType.startsWith(QStringLiteral("video"))) {
-      auto adding = roll_.add(answer->path, CameraKind::video, answer->mimeType);
+    if (answer && state->home && answer->mimeType.startsWith(QStringLiteral("video"))) {
+      auto adding = state->roll->add(answer->path, CameraKind::video, answer->mimeType);
       co_await std::move(adding);
     }
   } catch (const std::exception& error) {
-    if (home) say(QStringLiteral("Could not use the camera: ") + QString::fromStdString(error.what()));
+    say(*state, QStringLiteral("Could not use the camera: ") + friendlyError(error));
   }
 }
 
-QCoro::Task<void> CaptureHandOver::addVideo(CapturedFile video) {
-  auto adding = roll_.add(video.path, CameraKind::video, video.mimeType);
-  co_await std::move(adding);
+QCoro::Task<void> CaptureHandOver::addVideoWith(std::shared_ptr<const State> state, CapturedFile video) {
+  try {
+    auto adding = state->roll->add(video.path, CameraKind::video, video.mimeType);
+    co_await std::move(adding);
+  } catch (const std::exception& error) {
+    // The video stays in the capture folder.
+    debugLog("capture", error);
+  }
 }
 
 QCoro::Task<void> CaptureHandOver::savePhoto(CapturedFile photo) {
+  auto saving = savePhotoWith(state_, std::move(photo));
+  co_await std::move(saving);
+}
+
+QCoro::Task<void> CaptureHandOver::savePhotoWith(std::shared_ptr<const State> state, CapturedFile photo) {
   const QString mime = photo.mimeType.isEmpty() ? kPhotoMime : photo.mimeType;
-  auto adding = roll_.add(photo.path, CameraKind::photo, mime);
+  auto adding = state->roll->add(photo.path, CameraKind::photo, mime);
   const CameraItem item = co_await std::move(adding);
-  if (hooks_.added) hooks_.added(item);
+  if (state->hooks.added) {
+    auto telling = state->hooks.added(item);
+    co_await std::move(telling);
+  }
 }
 
 QCoro::Task<std::optional<CapturedFile>> CaptureHandOver::reviewEdit(const QWidget* context, CapturedFile photo) {
-  QPointer<const QWidget> screen(context);
+  auto editing = reviewEditWith(state_, context, std::move(photo));
+  std::optional<CapturedFile> edited = co_await std::move(editing);
+  co_return edited;
+}
+
+QCoro::Task<std::optional<CapturedFile>> CaptureHandOver::reviewEditWith(std::shared_ptr<const State> state,
+                                                                        const QWidget* context, CapturedFile photo) {
+  QPointer<QWidget> screen(const_cast<QWidget*>(context));
   QByteArray bytes;
   try {
     const QString path = photo.path;
     auto reading = onWorker([path] { return readWhole(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
-    say(QStringLiteral("Could not open the photo: ") + QString::fromStdString(error.what()));
+    say(*state, QStringLiteral("Could not open the photo: ") + friendlyError(error));
     co_return std::nullopt;
   }
-  if (!screen || !hooks_.editPhoto) co_return std::nullopt;
-  auto editing = hooks_.editPhoto(context, bytes, photo.path);
+  if (!screen || !state->hooks.editPhoto) co_return std::nullopt;
+  auto editing = state->hooks.editPhoto(screen.data(), bytes, cameraPhotoEditorConfigs(), photo.path);
   const std::optional<QByteArray> edited = co_await std::move(editing);
   if (!edited) co_return std::nullopt;
   auto keeping = keepPhoto(*edited);

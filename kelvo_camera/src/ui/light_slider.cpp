@@ -1,5 +1,6 @@
 #include "ui/light_slider.h"
 
+#include "plain_label.h"
 #include "services/selfie_light.h"
 
 #include <QHBoxLayout>
@@ -18,7 +19,7 @@ constexpr int kSteps = 1000;
 constexpr double kRadius = 24;
 
 QLabel* icon(const QString& glyph, QColor colour, QWidget* parent) {
-  auto* label = new QLabel(glyph, parent);
+  auto* label = plainLabel(glyph, parent);
   QFont font(QStringLiteral("Material Icons"));
   font.setPixelSize(22);
   label->setFont(font);

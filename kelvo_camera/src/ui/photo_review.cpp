@@ -1,48 +1,31 @@
 #include "ui/photo_review.h"
 
+#include "plain_label.h"
+#include "ui/screen_picture.h"
+
+#include "kit_glyphs.h"
 #include "kit_style.h"
+#include "theme_controller.h"
 #include "switch_button.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace kelvo {
-
-// The photo fitted whole into the room it has, centred on black.
-class PhotoReview::Picture final : public QWidget {
- public:
-  explicit Picture(const QImage* image, QWidget* parent) : QWidget(parent), image_(image) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (image_->isNull()) return;
-    QSizeF size = image_->size();
-    size.scale(this->size(), Qt::KeepAspectRatio);
-    const QRectF target(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), size);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(target, *image_);
-  }
-
- private:
-  const QImage* image_;
-};
 
 namespace {
 
 // `label` as it reads: its "&" is doubled, so the button shows it rather
 // than taking it as the mark of an Alt shortcut.
-QPushButton* reviewButton(const QString& label, ButtonKind kind, QWidget* parent) {
+QPushButton* reviewButton(const QString& icon, const QString& label, ButtonKind kind, const QColor& colour,
+                          QWidget* parent) {
   auto* button = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
   setButtonKind(button, kind);
+  button->setIcon(glyphIcon(icon, colour, 18));
+  button->setIconSize(QSize(18, 18));
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   return button;
 }
@@ -60,14 +43,15 @@ PhotoReview::PhotoReview(QWidget* parent) : QWidget(parent) {
   setPalette(palette);
 
   auto* layout = new QVBoxLayout(this);
-  view_ = new Picture(&picture_, this);
+  view_ = new ScreenPicture(QString(), Qt::black, this);
+  view_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   layout->addWidget(view_, 1);
 
   row_ = new QWidget(this);
   auto* rowLayout = new QHBoxLayout(row_);
   rowLayout->setContentsMargins(0, 0, 0, 0);
   switch_ = new Switch(row_);
-  auto* text = new QLabel(QStringLiteral("Don't ask next time: do what I choose now"), row_);
+  auto* text = plainLabel(QStringLiteral("Don't ask next time: do what I choose now"), row_);
   text->setStyleSheet(QStringLiteral("color: white"));
   rowLayout->addWidget(switch_);
   rowLayout->addWidget(text, 1);
@@ -79,19 +63,25 @@ PhotoReview::PhotoReview(QWidget* parent) : QWidget(parent) {
   });
 
   auto* saves = new QHBoxLayout;
-  saveAnother_ = reviewButton(QStringLiteral("Save & take another"), ButtonKind::Filled, this);
-  saveBack_ = reviewButton(QStringLiteral("Save & go back"), ButtonKind::Filled, this);
+  const ColorScheme& scheme = themeOf(this).scheme;
+  saveAnother_ = reviewButton(QStringLiteral("add_a_photo"), QStringLiteral("Save & take another"), ButtonKind::Filled,
+                              scheme.onPrimary, this);
+  saveBack_ = reviewButton(QStringLiteral("check"), QStringLiteral("Save & go back"), ButtonKind::Filled,
+                           scheme.onPrimary, this);
   saves->addWidget(saveAnother_, 1);
   saves->addWidget(saveBack_, 1);
   layout->addLayout(saves);
 
   auto* others = new QHBoxLayout;
-  edit_ = reviewButton(QStringLiteral("Edit this photo"), ButtonKind::Outlined, this);
-  discardAnother_ = reviewButton(QStringLiteral("Discard & another"), ButtonKind::Outlined, this);
-  discardBack_ = reviewButton(QStringLiteral("Discard & back"), ButtonKind::Outlined, this);
-  for (QPushButton* discard : {discardAnother_, discardBack_}) {
-    setButtonForeground(discard, QColor::fromRgba(0xFFF2B8B5));  // the dark scheme's error colour on black
-  }
+  const QColor editColour = scheme.onInverseSurface.isValid() ? scheme.onInverseSurface : scheme.surface;
+  const QColor discardColour = QColor::fromRgba(0xFFF2B8B5);  // the dark scheme's error colour on black
+  edit_ = reviewButton(QStringLiteral("edit"), QStringLiteral("Edit this photo"), ButtonKind::Outlined, editColour, this);
+  setButtonForeground(edit_, editColour);
+  discardAnother_ = reviewButton(QStringLiteral("replay"), QStringLiteral("Discard & another"), ButtonKind::Outlined,
+                                 discardColour, this);
+  discardBack_ = reviewButton(QStringLiteral("close"), QStringLiteral("Discard & back"), ButtonKind::Outlined,
+                              discardColour, this);
+  for (QPushButton* discard : {discardAnother_, discardBack_}) setButtonForeground(discard, discardColour);
   others->addWidget(edit_, 1);
   others->addWidget(discardAnother_, 1);
   others->addWidget(discardBack_, 1);
@@ -104,15 +94,11 @@ PhotoReview::PhotoReview(QWidget* parent) : QWidget(parent) {
   connect(discardBack_, &QPushButton::clicked, this, [this] { call(params_.onDiscardBack); });
 }
 
+const QImage& PhotoReview::picture() const { return view_->picture(); }
+
 void PhotoReview::setParams(Params params) {
   params_ = std::move(params);
-  if (params_.photo.path != shownPath_) {
-    shownPath_ = params_.photo.path;
-    QImageReader reader(shownPath_);
-    reader.setAutoTransform(true);
-    picture_ = reader.read();
-    view_->update();
-  }
+  view_->setPath(params_.photo.path);
   switch_->setChecked(params_.dontAsk);
   const bool enabled = !params_.busy;
   for (QWidget* control : {static_cast<QWidget*>(switch_), static_cast<QWidget*>(saveAnother_),

@@ -13,6 +13,7 @@
 
 namespace kelvo {
 
+class ScreenPicture;
 class Switch;
 
 class PhotoReview final : public QWidget {
@@ -42,17 +43,16 @@ class PhotoReview final : public QWidget {
   QPushButton* discardBackButton() const { return discardBack_; }
   Switch* dontAskSwitch() const { return switch_; }
   QWidget* dontAskRow() const { return row_; }
-  const QImage& picture() const { return picture_; }
+  // The photo as decoded for the screen.
+  const QImage& picture() const;
+  ScreenPicture* pictureView() const { return view_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  class Picture;
   Params params_;
-  QString shownPath_;
-  QImage picture_;
-  Picture* view_;
+  ScreenPicture* view_;
   QWidget* row_;
   Switch* switch_;
   QPushButton* saveAnother_;

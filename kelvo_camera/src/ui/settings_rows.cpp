@@ -1,5 +1,6 @@
 #include "ui/settings_rows.h"
 
+#include "plain_label.h"
 #include "switch_button.h"
 #include "text_style.h"
 #include "theme_controller.h"
@@ -13,8 +14,12 @@ namespace kelvo {
 namespace {
 
 QLabel* glyph(const QString& name, const QColor& colour) {
-  auto* label = new QLabel(name);
+  auto* label = plainLabel(name);
   styleGlyph(label, 24, colour);
+  // As wide as the icon it draws: the text starts right after it.
+  label->setFixedSize(24, 24);
+  label->setAlignment(Qt::AlignCenter);
+  label->setObjectName(QStringLiteral("rowIcon"));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   return label;
 }
@@ -27,14 +32,14 @@ QWidget* titleAndLine(const QString& title, const QString& line, bool bold) {
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
-  auto* titleLabel = new QLabel(title);
+  auto* titleLabel = plainLabel(title);
   titleLabel->setWordWrap(true);
   QFont font = theme.text.titleMedium.font();
   if (bold) font.setBold(true);
   titleLabel->setFont(font);
   layout->addWidget(titleLabel);
   if (!line.isEmpty()) {
-    auto* lineLabel = new QLabel(line);
+    auto* lineLabel = plainLabel(line);
     lineLabel->setWordWrap(true);
     styleLabel(lineLabel, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
     layout->addWidget(lineLabel);

@@ -1,6 +1,8 @@
 #include "ui/stop_dialog.h"
 
+#include "plain_label.h"
 #include "kelvo_dialogs.h"
+#include "kit_glyphs.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>
@@ -10,8 +12,10 @@
 namespace kelvo {
 namespace {
 
-QPushButton* choiceButton(const QString& label, StopChoice choice, QRgb colour) {
+QPushButton* choiceButton(const QString& icon, const QString& label, StopChoice choice, QRgb colour) {
   QPushButton* button = closingButton(label, ButtonKind::Filled, choice);
+  button->setIcon(glyphIcon(icon, Qt::white, 24));
+  button->setIconSize(QSize(24, 24));
   setDialogButtonColours(button, QColor::fromRgba(colour), Qt::white);
   button->setMinimumHeight(72);
   QFont font = button->font();
@@ -24,7 +28,7 @@ QPushButton* choiceButton(const QString& label, StopChoice choice, QRgb colour) 
 }
 
 QWidget* stopFrame(bool canDiscard) {
-  auto* title = new QLabel;
+  auto* title = plainLabel();
   title->setTextFormat(Qt::RichText);
   title->setWordWrap(true);
   title->setText(QStringLiteral("Stop recording?&nbsp;&nbsp;<span style=\"font-size:small; font-weight:normal; "
@@ -33,10 +37,10 @@ QWidget* stopFrame(bool canDiscard) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
-  QPushButton* discard = choiceButton(QStringLiteral("Discard"), StopChoice::discard, 0xFFD32F2F);
+  QPushButton* discard = choiceButton(QStringLiteral("delete"), QStringLiteral("Discard"), StopChoice::discard, 0xFFD32F2F);
   discard->setEnabled(canDiscard);
   layout->addWidget(discard, 1);
-  layout->addWidget(choiceButton(QStringLiteral("Save"), StopChoice::save, 0xFF2E7D32), 1);
+  layout->addWidget(choiceButton(QStringLiteral("save"), QStringLiteral("Save"), StopChoice::save, 0xFF2E7D32), 1);
   return new KelvoDialogFrame({.title = title, .content = row});
 }
 

@@ -1,8 +1,10 @@
 #include "ui/windows_camera_page.h"
 
+#include "plain_label.h"
 #include "services/camera_enums.h"
 #include "services/camera_settings.h"
 #include "services/camera_take_in.h"
+#include "services/recording_folder.h"
 #include "services/recording_clock.h"
 #include "ui/countdown_overlay.h"
 #include "ui/light_slider.h"
@@ -75,6 +77,8 @@ QCoro::Task<void> keepInterrupted(CameraService* service, int id, KeepVideo keep
     const QString file = co_await std::move(stopping);
     auto moving = takeIn(file, QStringLiteral("mp4"));
     const QString moved = co_await std::move(moving);
+    auto removing = RecordingFolder::remove(file);
+    co_await std::move(removing);
     if (keep) {
       auto keeping = keep(CapturedFile{moved, kVideoMime});
       co_await std::move(keeping);
@@ -87,7 +91,7 @@ QCoro::Task<void> keepInterrupted(CameraService* service, int id, KeepVideo keep
 }
 
 QLabel* glyph(const QString& name, int size, QWidget* parent) {
-  auto* label = new QLabel(name, parent);
+  auto* label = plainLabel(name, parent);
   QFont font(QStringLiteral("Material Icons"));
   font.setPixelSize(size);
   label->setFont(font);
@@ -119,7 +123,7 @@ WindowsCameraPage::WindowsCameraPage(Config config, QWidget* parent) : QWidget(p
   auto* topRow = new QHBoxLayout(top);
   close_ = new IconButton(QStringLiteral("close"), QStringLiteral("Close the camera"), top);
   close_->setForeground(Qt::white);
-  title_ = new QLabel(top);
+  title_ = plainLabel(top);
   title_->setStyleSheet(QStringLiteral("color: white; font-weight: 600"));
   title_->setMinimumWidth(1);
   light_ = new IconButton(QStringLiteral("flash_off"), QString(), top);
@@ -142,7 +146,7 @@ WindowsCameraPage::WindowsCameraPage(Config config, QWidget* parent) : QWidget(p
   pill_->setStyleSheet(QStringLiteral("color: white; background: rgba(0,0,0,160); border-radius: 14px; padding: 4px 12px"));
   countdownOverlay_ = new CountdownOverlay(area_);
   countdownOverlay_->setOnCancel([this] { tapCountdown(); });
-  progress_ = new QLabel(QStringLiteral("Opening the camera…"), area_);
+  progress_ = plainLabel(QStringLiteral("Opening the camera…"), area_);
   progress_->setAlignment(Qt::AlignCenter);
   progress_->setStyleSheet(QStringLiteral("color: white"));
   buildNotice();
@@ -382,7 +386,8 @@ QCoro::Task<void> WindowsCameraPage::takePhoto() {
     auto arriving = arrived(photo);
     co_await std::move(arriving);
   } catch (const std::exception& error) {
-    say(QStringLiteral("Could not take the photo: ") + errorText(error));
+    if (shown) say(QStringLiteral("Could not take the photo: ") + errorText(error));
+    else debugLog(kArea, error);
   }
   if (shown) {
     takingPhoto_ = false;
@@ -510,16 +515,29 @@ QCoro::Task<void> WindowsCameraPage::startRecording() {
   cancelCountdown();
   if (!cameraId_ || recording_) co_return;
   auto shown = stillShown(this);
+  const int id = *cameraId_;
+  std::optional<QString> piece;
   try {
-    auto starting = platform()->startVideoRecording(*cameraId_);
+    // The recording is written where the next start recovers it should
+    // the program end before it is stopped.
+    const QDateTime since = QDateTime::currentDateTime();
+    auto making = RecordingFolder::make(since);
+    piece = co_await std::move(making);
+    if (!shown || cameraId_ != id || recording_) {
+      auto removing = RecordingFolder::remove(*piece);
+      co_await std::move(removing);
+      co_return;
+    }
+    auto starting = platform()->startVideoRecording(id, *piece);
     co_await std::move(starting);
     if (!shown) co_return;  // the screen's end keeps what the camera records
     RecordingNow::set(this, true);
     recording_ = true;
-    recordingSince_ = QDateTime::currentDateTime();
+    recordingSince_ = since;
     clockTimer_.start();
     rebuild();
   } catch (const std::exception& error) {
+    if (piece) startLogged(RecordingFolder::remove(*piece), kArea);
     if (shown) say(QStringLiteral("Recording could not start: ") + errorText(error));
   }
 }
@@ -563,6 +581,8 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
     if (discard) {
       auto deleting = forgetNow(file);
       co_await std::move(deleting);
+      auto removing = RecordingFolder::remove(file);
+      co_await std::move(removing);
       if (!shown) {
         startLogged(disposeLogged(service, id), kArea);
         co_return;
@@ -575,6 +595,8 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
     }
     auto moving = takeIn(file, QStringLiteral("mp4"));
     const QString moved = co_await std::move(moving);
+    auto removing = RecordingFolder::remove(file);
+    co_await std::move(removing);
     const CapturedFile video{moved, kVideoMime};
     if (!shown) {
       // The screen went during the stop: the video is still kept.
@@ -718,11 +740,11 @@ void WindowsCameraPage::buildNotice() {
   notice_->setMaximumWidth(480);
   auto* column = new QVBoxLayout(notice_);
   noticeIcon_ = glyph(QString(), 48, notice_);
-  noticeTitle_ = new QLabel(notice_);
+  noticeTitle_ = plainLabel(notice_);
   noticeTitle_->setAlignment(Qt::AlignCenter);
   noticeTitle_->setWordWrap(true);
   noticeTitle_->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: 600"));
-  noticeText_ = new QLabel(notice_);
+  noticeText_ = plainLabel(notice_);
   noticeText_->setAlignment(Qt::AlignCenter);
   noticeText_->setWordWrap(true);
   noticeText_->setStyleSheet(QStringLiteral("color: white"));

@@ -1,5 +1,6 @@
 #include "ui/audio_preview.h"
 
+#include "plain_label.h"
 #include "ui/tinted_box.h"
 
 #include "ui/video_times.h"
@@ -85,7 +86,7 @@ AudioPreview::AudioPreview(QString path, QWidget* parent) : QWidget(parent), pat
     if (!showing_) seek(millis);
   });
   column->addWidget(slider_);
-  times_ = new QLabel(box);
+  times_ = plainLabel(box);
   times_->setObjectName(QStringLiteral("AudioPreviewTimes"));
   styleLabel(times_, theme.text.bodySmall, theme.scheme.onSecondaryContainer);
   column->addWidget(times_);

@@ -1,5 +1,6 @@
 #include "ui/camera_page.h"
 
+#include "plain_label.h"
 #include "ui/taken_items.h"
 #include "ui/taken_list.h"
 
@@ -12,7 +13,7 @@
 #include "services/recording_pieces.h"
 #include "services/photo_editor_hooks.h"
 #include "ui/camera_settings_page.h"
-#include "ui/capture_with_camera.h"
+#include "ui/capture_hand_over.h"
 
 #include "background.h"
 #include "friendly_error.h"
@@ -176,7 +177,7 @@ QWidget* CameraPage::captureButtons(const QPixmap& picture) {
   inner->setContentsMargins(8, 8, 8, 8);
   inner->setSpacing(4);
   inner->addWidget(new CapturePicture(picture), 0, Qt::AlignHCenter);
-  auto* label = new QLabel(QStringLiteral("Take Video or Photos"));
+  auto* label = plainLabel(QStringLiteral("Take Video or Photos"));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
   styleLabel(label, themeOf(this).text.titleMedium.withWeight(700), themeOf(this).scheme.onSurface);
   inner->addWidget(label, 0, Qt::AlignHCenter);
@@ -194,58 +195,18 @@ void CameraPage::capture() {
 }
 
 QCoro::Task<void> CameraPage::captureNow(CameraPage* page) {
-  auto shown = stillShown(page);
-  TakenItems* taken = page->taken_;
-  try {
-    auto capturing = captureWithCamera(
-        page, {.onSavePhoto = [taken](CapturedFile photo) { return savePhoto(taken, std::move(photo)); },
-               .onEditPhoto = [page](const QWidget* context, CapturedFile photo) {
-                 return reviewEdit(page, context, std::move(photo));
-               }});
-    const std::optional<CapturedFile> file = co_await std::move(capturing);
-    if (!file || !shown || !file->mimeType.startsWith(QStringLiteral("video"))) co_return;
-    auto adding = taken->roll().add(file->path, CameraKind::video, file->mimeType);
-    (void)co_await std::move(adding);
-  } catch (const std::exception& error) {
-    if (shown) taken->say(QStringLiteral("Could not use the camera: ") + friendlyError(error));
-  }
+  QPointer<TakenItems> taken = page->taken_;
+  CaptureHandOver handOver(page, taken->roll(),
+                           {.added = [taken](CameraItem item) { return autoSaveIfThere(taken, std::move(item)); },
+                            .editPhoto = PhotoEditHooks::editPhoto});
+  auto capturing = handOver.capture();
+  co_await std::move(capturing);
 }
 
-QCoro::Task<void> CameraPage::savePhoto(TakenItems* taken, CapturedFile photo) {
-  const QString mime = photo.mimeType.isEmpty() ? QStringLiteral("image/jpeg") : photo.mimeType;
-  auto adding = taken->roll().add(photo.path, CameraKind::photo, mime);
-  const CameraItem item = co_await std::move(adding);
-  auto saving = taken->autoSave(item);
+QCoro::Task<void> CameraPage::autoSaveIfThere(QPointer<TakenItems> taken, CameraItem item) {
+  if (!taken) co_return;
+  auto saving = taken->autoSave(std::move(item));
   co_await std::move(saving);
-}
-
-QCoro::Task<std::optional<CapturedFile>> CameraPage::reviewEdit(CameraPage* page, const QWidget* context,
-                                                              CapturedFile photo) {
-  // The photo editor comes with its hook; without it the review keeps its photo.
-  if (!PhotoEditHooks::editPhoto) co_return std::nullopt;
-  auto shown = stillShown(page);
-  QPointer<const QWidget> screen(context);
-  QByteArray bytes;
-  try {
-    const QString path = photo.path;
-    auto reading = onWorker([path] {
-      QFile file(path);
-      if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-      return file.readAll();
-    });
-    bytes = co_await std::move(reading);
-  } catch (const std::exception& error) {
-    if (shown) page->taken_->say(QStringLiteral("Could not open the photo: ") + friendlyError(error));
-    co_return std::nullopt;
-  }
-  if (!screen) co_return std::nullopt;
-  auto editing =
-      PhotoEditHooks::editPhoto(const_cast<QWidget*>(screen.data()), bytes, cameraPhotoEditorConfigs(), photo.path);
-  const std::optional<QByteArray> edited = co_await std::move(editing);
-  if (!edited) co_return std::nullopt;
-  auto keeping = keepPhoto(*edited);
-  const QString kept = co_await std::move(keeping);
-  co_return std::optional<CapturedFile>(CapturedFile{kept, QStringLiteral("image/jpeg")});
 }
 
 void CameraPage::refresh() {

@@ -6,10 +6,11 @@
 #pragma once
 
 #include "json_files.h"
-#include "services/captured_file.h"
+#include "services/camera_item.h"
 
 #include <QDateTime>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -67,9 +68,7 @@ class CameraPage final : public QWidget {
   // Brings back recordings that were interrupted and says so.
   static QCoro::Task<void> recoverPieces(CameraPage* page);
   static QCoro::Task<void> fileRecovered(TakenItems* taken, CameraRoll* roll, QString path, QDateTime startedAt);
-  static QCoro::Task<void> savePhoto(TakenItems* taken, CapturedFile photo);
-  static QCoro::Task<std::optional<CapturedFile>> reviewEdit(CameraPage* page, const QWidget* context,
-                                                             CapturedFile photo);
+  static QCoro::Task<void> autoSaveIfThere(QPointer<TakenItems> taken, CameraItem item);
 
   TakenItems* taken_;
   KelvoAppBar* bar_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/item_pager.h"
 
+#include "plain_label.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
 
@@ -117,7 +118,7 @@ void ItemPager::rebuild() {
     column->addWidget(content_);
     column->addStretch(1);
   } else {
-    auto* gone = new QLabel(QStringLiteral("Deleted."));
+    auto* gone = plainLabel(QStringLiteral("Deleted."));
     gone->setAlignment(Qt::AlignCenter);
     styleLabel(gone, themeOf(this).text.bodyLarge, themeOf(this).scheme.onSurfaceVariant);
     content_ = gone;

@@ -1,5 +1,6 @@
 #include "ui/taken_card.h"
 
+#include "plain_label.h"
 #include "ui/audio_preview.h"
 #include "ui/card_video.h"
 #include "ui/pinch_to_size.h"
@@ -134,15 +135,15 @@ TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
-  auto* glyph = new QLabel(kindGlyph(item_.kind()));
+  auto* glyph = plainLabel(kindGlyph(item_.kind()));
   styleGlyph(glyph, 18, theme.scheme.primary);
   header->addWidget(glyph);
-  auto* title = new QLabel(headerText(item_));
+  auto* title = plainLabel(headerText(item_));
   title->setObjectName(QStringLiteral("TakenCardHeader"));
   styleLabel(title, theme.text.labelLarge, theme.scheme.onSurface);
   header->addWidget(title, 1);
   if (taken_.settings().isHidden(CameraEntry::idOf(item_))) {
-    auto* hidden = new QLabel(QStringLiteral("visibility_off"));
+    auto* hidden = plainLabel(QStringLiteral("visibility_off"));
     hidden->setAccessibleName(QStringLiteral("Hidden"));
     styleGlyph(hidden, 18, theme.scheme.onSurfaceVariant);
     header->addWidget(hidden);
@@ -247,7 +248,7 @@ void TakenCard::refreshWords() {
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel;
+    auto* text = plainLabel();
     text->setObjectName(QStringLiteral("TranscriptionProgress"));
     auto* bar = new QProgressBar;
     bar->setTextVisible(false);
@@ -278,10 +279,10 @@ QWidget* TakenCard::makeWords() {
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(6);
-  auto* title = new QLabel(QStringLiteral("Transcript"));
+  auto* title = plainLabel(QStringLiteral("Transcript"));
   styleLabel(title, theme.text.titleSmall, theme.scheme.onSurface);
   column->addWidget(title);
-  auto* hint = new QLabel(item_.kind() == CameraKind::video
+  auto* hint = plainLabel(item_.kind() == CameraKind::video
                               ? QStringLiteral("Tap the words to correct them; the captions use them as they are here.")
                               : QStringLiteral("Tap the words to correct them."));
   hint->setWordWrap(true);
@@ -291,7 +292,7 @@ QWidget* TakenCard::makeWords() {
   const std::vector<TimedWords>& spans = item_.words();
   for (std::size_t i = 0; i < texts.size() && i < spans.size(); ++i) {
     auto* row = new QHBoxLayout;
-    auto* at = new QLabel(videoClock(std::chrono::duration_cast<std::chrono::microseconds>(spans[i].start())));
+    auto* at = plainLabel(videoClock(std::chrono::duration_cast<std::chrono::microseconds>(spans[i].start())));
     TextStyle small = theme.text.labelSmall;
     styleLabel(at, small, theme.scheme.onSurfaceVariant);
     at->setAlignment(Qt::AlignTop | Qt::AlignLeft);

@@ -1,5 +1,6 @@
 #include "ui/taken_list.h"
 
+#include "plain_label.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
 
@@ -20,7 +21,7 @@ TakenList::TakenList(TakenItems& taken, QScrollArea* scroller, QWidget* parent)
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->setSpacing(12);
-  auto* empty = new QLabel(QStringLiteral("Nothing taken yet."));
+  auto* empty = plainLabel(QStringLiteral("Nothing taken yet."));
   styleLabel(empty, themeOf(this).text.bodyMedium, themeOf(this).scheme.onSurfaceVariant);
   empty->setAlignment(Qt::AlignCenter);
   empty_ = empty;

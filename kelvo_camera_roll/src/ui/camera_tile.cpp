@@ -1,5 +1,6 @@
 #include "ui/camera_tile.h"
 
+#include "plain_label.h"
 #include "services/camera_roll.h"
 #include "services/media_facts.h"
 #include "ui/roll_picture.h"
@@ -44,11 +45,11 @@ class Badge final : public QWidget {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 1, 4, 1);
     row->setSpacing(2);
-    auto* glyph = new QLabel(icon, this);
+    auto* glyph = plainLabel(icon, this);
     glyph->setObjectName(QStringLiteral("badgeIcon"));
     styleGlyph(glyph, 14, Qt::white);
     row->addWidget(glyph);
-    text_ = new QLabel(this);
+    text_ = plainLabel(this);
     text_->setObjectName(QStringLiteral("badgeText"));
     QFont font = text_->font();
     font.setPixelSize(12);
@@ -101,6 +102,7 @@ Badge* lengthBadge(const CameraEntry& entry, QWidget* parent) {
 class NameLabel final : public QLabel {
  public:
   NameLabel(const QString& name, QWidget* parent) : QLabel(name, parent) {
+    setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("name"));
     const ThemeData& theme = themeOf(this);
     styleLabel(this, theme.text.labelSmall, theme.scheme.onSurface);

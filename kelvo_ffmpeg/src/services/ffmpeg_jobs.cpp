@@ -1,5 +1,7 @@
 #include "services/ffmpeg_jobs.h"
 
+#include "services/ffmpeg_inputs.h"
+
 #include "app_folders.h"
 #include "clock.h"
 #include "engine_binding.h"
@@ -26,7 +28,7 @@ FfmpegJobRunner& ffmpegRunner() {
 QCoro::Task<FinishedJob> runToCompletion(QStringList arguments) {
   FfmpegJobRunner& runner = ffmpegRunner();
   FinishedJob job;
-  job.handle = co_await runner.run(std::move(arguments));
+  job.handle = co_await runner.run(withFileInputs(std::move(arguments)));
   job.returnCode = co_await runner.returnCode(job.handle);
   co_return job;
 }
@@ -60,7 +62,8 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<v
     completer->addResult(std::move(job));
     completer->finish();
   };
-  auto started = runner.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+  auto started =
+      runner.runInBackground(withFileInputs(std::move(arguments)), std::move(onComplete), std::move(onStatistics));
   const FfmpegJobHandle running = co_await std::move(started);
   if (onStarted) onStarted(running);
   const FfmpegJobHandle job = co_await finished;

@@ -7,6 +7,7 @@
 #include "services/camera_media.h"
 #include "services/concat_list.h"
 #include "services/ffmpeg_arguments.h"
+#include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/media_info.h"
 
@@ -31,7 +32,8 @@ using ffmpeg_internal::videoEncoders;
 namespace {
 
 QCoro::Task<std::optional<Json>> mediaInfo(QString path) {
-  const auto bytes = co_await ffmpegRunner().mediaInformation(path);
+  auto probing = ffmpegRunner().mediaInformation(ffmpegInputPath(path));
+  const auto bytes = co_await std::move(probing);
   if (!bytes) co_return std::nullopt;
   co_return parseJson(bytes->toStdString());
 }

@@ -1,9 +1,11 @@
 #include "ui/media_viewer.h"
 
+#include "plain_label.h"
 #include "ui/discard_widget.h"
 #include "ui/inline_video.h"
 #include "ui/black_page.h"
 #include "ui/job_failure.h"
+#include "ui/screen_picture.h"
 #include "ui/zoom_picture.h"
 
 #include "services/file_save.h"
@@ -33,57 +35,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace kelvo {
 namespace {
 
 constexpr int kSlideMs = 250;
-
-// The decoded picture fitted whole with its proportions kept; a broken
-// picture symbol when it does not decode. Decoded off the application thread.
-class FittedPicture final : public QWidget {
- public:
-  explicit FittedPicture(const QString& path, QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("picture"));
-    if (path.isEmpty()) broken_ = true;
-    else startLogged(decode(QPointer<FittedPicture>(this), path), "media viewer");
-  }
-  bool broken() const { return broken_; }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    if (broken_) {
-      painter.setFont(iconFont(48));
-      painter.setPen(QColor(255, 255, 255, 140));
-      painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("broken_image"));
-      return;
-    }
-    if (picture_.isNull()) return;
-    QSize size = picture_.size();
-    size.scale(this->size(), Qt::KeepAspectRatio);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), picture_);
-  }
-
- private:
-  static QCoro::Task<void> decode(QPointer<FittedPicture> self, QString path) {
-    auto reading = onWorker([path] {
-      QImageReader reader(path);
-      reader.setAutoTransform(true);
-      return reader.read();
-    });
-    const QImage picture = co_await std::move(reading);
-    if (!self) co_return;
-    self->picture_ = picture;
-    self->broken_ = picture.isNull();
-    self->update();
-  }
-
-  QImage picture_;
-  bool broken_ = false;
-};
 
 // One control of the bar: its icon over its label, white, or 38 % white
 // and inactive without a callback.
@@ -155,7 +113,7 @@ class ControlBox final : public QWidget {
 QCoro::Task<std::optional<QString>> pathAnswer(QString path) { co_return path; }
 
 QLabel* titleLine(QWidget* parent, int pixels, bool bold, QColor colour) {
-  auto* label = new QLabel(parent);
+  auto* label = plainLabel(parent);
   QFont font = label->font();
   font.setPixelSize(pixels);
   font.setBold(bold);
@@ -175,7 +133,7 @@ void setElided(QLabel* label, const QString& text, int width) {
 
 }  // namespace
 
-QWidget* ViewableMedia::image(QWidget* parent) const { return new FittedPicture(path, parent); }
+QWidget* ViewableMedia::image(QWidget* parent) const { return new ScreenPicture(path, QColor(), parent); }
 
 MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOptions options, QWidget* parent)
     : QWidget(parent), items_(std::move(items)), options_(std::move(options)) {
@@ -288,12 +246,15 @@ void MediaViewerPage::showPage(int index, int direction) {
     slide->setStartValue(0.0);
     slide->setEndValue(1.0);
     const int width = pager_->width();
+    // The slide goes on from where a drag left the page.
+    const int start = leaving_->x();
     QPointer<QWidget> from(leaving_);
     QPointer<QWidget> to(page_);
-    connect(slide, &QVariantAnimation::valueChanged, this, [from, to, width, direction](const QVariant& value) {
-      const int shift = int(value.toDouble() * width) * direction;
-      if (from) from->move(-shift, 0);
-      if (to) to->move(direction * width - shift, 0);
+    to->move(start + direction * width, 0);
+    connect(slide, &QVariantAnimation::valueChanged, this, [from, to, width, direction, start](const QVariant& value) {
+      const int x = start + int(std::lround(value.toDouble() * (-direction * width - start)));
+      if (from) from->move(x, 0);
+      if (to) to->move(x + direction * width, 0);
     });
     connect(slide, &QVariantAnimation::finished, this, [this, from] {
       if (from && from == leaving_) {
@@ -431,15 +392,59 @@ void MediaViewerPage::resizeEvent(QResizeEvent*) {
 bool MediaViewerPage::eventFilter(QObject* watched, QEvent* event) {
   if (watched != pager_) return QWidget::eventFilter(watched, event);
   if (event->type() == QEvent::Resize) resizeEvent(nullptr);
-  // Dragging sideways pages, with any pointer, unless the photo is zoomed.
+  // Dragging sideways pages, with any pointer, unless the photo is zoomed:
+  // the page follows the pointer, then slides on to the next page or back.
   if (event->type() == QEvent::MouseButtonPress && !zoomed_) {
+    stopSettling();
     dragFrom_ = int(static_cast<QMouseEvent*>(event)->position().x());
+    dragOffset_ = 0;
+  } else if (event->type() == QEvent::MouseMove && dragFrom_ >= 0) {
+    if (zoomed_) {
+      dragFrom_ = -1;
+      settleBack();
+    } else {
+      followDrag(int(static_cast<QMouseEvent*>(event)->position().x()) - dragFrom_);
+    }
   } else if (event->type() == QEvent::MouseButtonRelease && dragFrom_ >= 0) {
     const int moved = int(static_cast<QMouseEvent*>(event)->position().x()) - dragFrom_;
     dragFrom_ = -1;
-    if (!zoomed_ && std::abs(moved) > std::max(40, pager_->width() / 6)) go(moved < 0 ? at_ + 1 : at_ - 1);
+    const int target = moved < 0 ? at_ + 1 : at_ - 1;
+    if (!zoomed_ && std::abs(moved) > std::max(40, pager_->width() / 6) && target >= 0 && target < int(items_.size())) {
+      showPage(target, moved < 0 ? 1 : -1);
+    } else {
+      settleBack();
+    }
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void MediaViewerPage::followDrag(int offset) {
+  if (!page_) return;
+  // Past the first or the last page the page moves a third as far.
+  const bool beyond = (offset > 0 && at_ == 0) || (offset < 0 && at_ == int(items_.size()) - 1);
+  dragOffset_ = beyond ? offset / 3 : offset;
+  page_->move(dragOffset_, 0);
+}
+
+void MediaViewerPage::settleBack() {
+  stopSettling();
+  dragOffset_ = 0;
+  if (!page_ || page_->x() == 0) return;
+  auto* settle = new QVariantAnimation(this);
+  settle->setDuration(kSlideMs);
+  settle->setEasingCurve(QEasingCurve::OutCubic);
+  settle->setStartValue(page_->x());
+  settle->setEndValue(0);
+  QPointer<QWidget> page(page_);
+  connect(settle, &QVariantAnimation::valueChanged, this, [page](const QVariant& value) {
+    if (page) page->move(value.toInt(), 0);
+  });
+  settle_ = settle;
+  settle->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MediaViewerPage::stopSettling() {
+  if (settle_) settle_->stop();
 }
 
 void MediaViewerPage::close() {

@@ -1,13 +1,17 @@
 // The media viewer: photos and videos one at a time on a black full page,
-// paged sideways (by dragging with any pointer, or by the arrows). Photos
-// zoom up to 8 times; videos play in place. A bar at the bottom right offers
+// paged sideways (by dragging with any pointer: the page follows it and
+// slides on or back in 250 ms; or by the arrows). Photos zoom up to 8
+// times (wheel or pinch), and a zoomed photo pans instead of paging; videos
+// play in place. A bar at the bottom right offers
 // Share, Copy, Save, Edit and OK for the item shown, plus the caller's own
 // controls.
 //
 //   co_await MediaViewerPage::open(this, items, {.start = 3});
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -93,6 +97,9 @@ class MediaViewerPage final : public QWidget {
   QCoro::Task<void> copy(ViewableMedia item);
   QCoro::Task<void> save(ViewableMedia item);
   void zoomChanged(bool zoomed);
+  void followDrag(int offset);
+  void settleBack();
+  void stopSettling();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -117,6 +124,7 @@ class MediaViewerPage final : public QWidget {
   QWidget* controlBar_ = nullptr;
   int dragFrom_ = -1;
   int dragOffset_ = 0;
+  QPointer<QVariantAnimation> settle_;  // a page going back after a short drag
 };
 
 }  // namespace kelvo

@@ -1,7 +1,9 @@
 #include "ui/zoom_picture.h"
 
 #include <QMouseEvent>
+#include <QLineF>
 #include <QNativeGestureEvent>
+#include <QTouchEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -51,6 +53,15 @@ void ZoomPicture::wheelEvent(QWheelEvent* event) {
 }
 
 bool ZoomPicture::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      return touch(static_cast<QTouchEvent*>(event));
+    default:
+      break;
+  }
   if (event->type() == QEvent::NativeGesture) {
     auto* gesture = static_cast<QNativeGestureEvent*>(event);
     if (gesture->gestureType() == Qt::ZoomNativeGesture) {
@@ -59,6 +70,34 @@ bool ZoomPicture::event(QEvent* event) {
     }
   }
   return QWidget::event(event);
+}
+
+bool ZoomPicture::touch(QTouchEvent* event) {
+  // Two fingers pinch: the scale follows their distance, about their middle.
+  QList<QPointF> down;
+  for (const QEventPoint& point : event->points()) {
+    if (point.state() != QEventPoint::Released) down << point.position();
+  }
+  if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
+    pinch_.reset();
+    event->accept();
+    return true;
+  }
+  if (down.size() < 2) {
+    // One finger is left to the mouse it stands for: it pages, or pans.
+    pinch_.reset();
+    event->ignore();
+    return false;
+  }
+  const QPointF middle = (down[0] + down[1]) / 2;
+  const double distance = std::max(1.0, QLineF(down[0], down[1]).length());
+  if (!pinch_) {
+    pinch_ = Pinch{scale_, distance};
+  } else {
+    zoomTo(pinch_->scale * distance / pinch_->distance, middle);
+  }
+  event->accept();
+  return true;
 }
 
 void ZoomPicture::mousePressEvent(QMouseEvent* event) {

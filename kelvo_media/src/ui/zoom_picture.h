@@ -1,4 +1,5 @@
-// A photo page's picture that zooms (mouse wheel, pinch) up to 8 times its
+// A photo page's picture that zooms (mouse wheel, a two-finger pinch on a
+// touch screen or touch pad) up to 8 times its
 // fitted size and pans while zoomed; a drag on an unzoomed picture goes to
 // the page below. Tells onZoomChanged whenever it becomes zoomed (a scale
 // above 1.01) or unzoomed.
@@ -6,6 +7,8 @@
 
 #include <QPointF>
 #include <QWidget>
+
+class QTouchEvent;
 
 #include <functional>
 #include <optional>
@@ -34,8 +37,14 @@ class ZoomPicture final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  bool touch(QTouchEvent* event);
   void place();
   void check();
+
+  struct Pinch {
+    double scale;     // the scale when the two fingers came down
+    double distance;  // their distance then
+  };
 
   QWidget* picture_;
   std::function<void(bool)> onZoomChanged_;
@@ -43,6 +52,7 @@ class ZoomPicture final : public QWidget {
   QPointF offset_;  // top-left of the scaled picture
   bool zoomed_ = false;
   std::optional<QPointF> panFrom_;
+  std::optional<Pinch> pinch_;
 };
 
 }  // namespace kelvo

@@ -176,7 +176,7 @@ QString CaptureSession::takePicture() {
   return path;
 }
 
-void CaptureSession::startRecording() {
+void CaptureSession::startRecording(const QString& path) {
   std::lock_guard operation(operations_);
   if (recorder()) throw CameraException(CameraError::wrongState, QStringLiteral("A recording is already running."));
   FrameHandle picture = waitForPicture();
@@ -186,7 +186,7 @@ void CaptureSession::startRecording() {
     const AVCodecContext* decoder = soundInput_->decoder();
     soundFormat = SoundFormat{decoder->sample_rate, decoder->ch_layout.nb_channels};
   }
-  auto recording = std::make_shared<VideoRecorder>(temporaryPath("mp4"), pictureFormat, soundFormat, steadyMicros());
+  auto recording = std::make_shared<VideoRecorder>(path.isEmpty() ? temporaryPath("mp4") : path, pictureFormat, soundFormat, steadyMicros());
   std::lock_guard lock(recorderMutex_);
   recorder_ = std::move(recording);
 }

@@ -39,7 +39,8 @@ class CaptureSession {
   void start();
   // The newest picture at full size as a JPEG file in the temporary folder.
   QString takePicture();
-  void startRecording();
+  // Records into `path`, or a fresh temporary file when it is empty.
+  void startRecording(const QString& path = QString());
   QString stopRecording();
   // Finishes a running recording (its file stays), stops the capture and
   // clears the preview.

@@ -117,9 +117,9 @@ QCoro::Task<QString> FfmpegCameraService::takePicture(int cameraId) {
   co_return co_await std::move(task);
 }
 
-QCoro::Task<> FfmpegCameraService::startVideoRecording(int cameraId) {
+QCoro::Task<> FfmpegCameraService::startVideoRecording(int cameraId, QString path) {
   auto session = cameraOf(cameraId).session;
-  auto task = onWorker([session] { session->startRecording(); }, &pool_);
+  auto task = onWorker([session, path] { session->startRecording(path); }, &pool_);
   co_await std::move(task);
 }
 

@@ -20,7 +20,7 @@ class FfmpegCameraService final : public CameraService {
   QCoro::Task<int> createCamera(CameraDescription camera, ResolutionPreset preset, bool enableAudio) override;
   QCoro::Task<> initializeCamera(int cameraId) override;
   QCoro::Task<QString> takePicture(int cameraId) override;
-  QCoro::Task<> startVideoRecording(int cameraId) override;
+  QCoro::Task<> startVideoRecording(int cameraId, QString path = QString()) override;
   QCoro::Task<QString> stopVideoRecording(int cameraId) override;
   QCoro::Task<> dispose(int cameraId) override;
   QWidget* createPreview(int cameraId, QWidget* parent = nullptr) override;

@@ -43,7 +43,9 @@ VideoRecorder::VideoRecorder(const QString& path, PictureFormat picture, std::op
     check(avformat_alloc_output_context2(&output_, nullptr, "mp4", file.constData()), "The recording cannot be made");
     setUpPicture(picture);
     if (sound) setUpSound(*sound);
-    int result = avio_open(&output_->pb, file.constData(), AVIO_FLAG_WRITE);
+    // The "file:" form: no name is read as another protocol.
+    const QByteArray url = "file:" + file;
+    int result = avio_open(&output_->pb, url.constData(), AVIO_FLAG_WRITE);
     if (result < 0) fail(QStringLiteral("The recording file could not be created"), result);
     // Every fragment goes to disk as soon as it is complete.
     output_->flags |= AVFMT_FLAG_FLUSH_PACKETS;

@@ -94,9 +94,10 @@ class CameraService : public QObject {
   virtual QCoro::Task<QString> takePicture(int cameraId) = 0;
 
   // Starts writing an MP4 file (H.264 or MPEG-4 video, AAC sound when the
-  // camera has sound). The file is written in fragments of about a second,
-  // so a crash keeps what was recorded up to the last fragment.
-  virtual QCoro::Task<> startVideoRecording(int cameraId) = 0;
+  // camera has sound) at `path`, or under a fresh name in the temporary
+  // folder when `path` is empty. The file is written in fragments of about
+  // a second, so a crash keeps what was recorded up to the last fragment.
+  virtual QCoro::Task<> startVideoRecording(int cameraId, QString path = QString()) = 0;
 
   // Finishes the recording and answers the path of its file.
   virtual QCoro::Task<QString> stopVideoRecording(int cameraId) = 0;

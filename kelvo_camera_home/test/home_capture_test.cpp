@@ -1,0 +1,213 @@
+// The home screen's capture road with the real page and the camera
+// service's synthetic camera: what a capture hands back to the roll, the
+// recovery of interrupted recordings with its banners, the review's edit,
+// and outside text shown as it is.
+#include "home_test_support.h"
+
+#include "services/camera_enums.h"
+#include "services/photo_editor_hooks.h"
+#include "services/recording_pieces.h"
+#include "ui/media_viewer.h"
+#include "ui/photo_review.h"
+#include "ui/windows_camera_page.h"
+
+#include "ffmpeg_job_runner.h"
+#include "kit_control.h"
+#include "make_camera_service.h"
+#include "notification_bar.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo::testing {
+namespace {
+
+CameraService* realCameras() {
+  static CameraService* cameras = camera::makeCameraService().release();
+  return cameras;
+}
+
+FfmpegJobRunner* realRunner() {
+  static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();
+  return runner;
+}
+
+bool makeClip(const QString& out, double seconds) {
+  QDir().mkpath(QFileInfo(out).absolutePath());
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                QStringLiteral("lavfi"), QStringLiteral("-i"),
+                QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds), QStringLiteral("-c:v"),
+                QStringLiteral("mpeg4"), out});
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// The labels under `root` showing `text` that would read it as rich text.
+QStringList richLabelsShowing(const QString& text) {
+  QStringList found;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    auto* label = qobject_cast<QLabel*>(widget);
+    if (label && label->text().contains(text) && label->textFormat() != Qt::PlainText)
+      found << label->objectName() + QStringLiteral(": ") + label->text();
+  }
+  return found;
+}
+
+class HomeCapture : public HomeTest {
+ protected:
+  void SetUp() override {
+    qputenv("KELVO_CAMERA_SYNTHETIC", "1");
+    EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
+    EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, realRunner());
+    QDir(RecordingSession::root()).removeRecursively();
+  }
+  void TearDown() override {
+    window.reset();
+    waitUntil([] { return false; }, std::chrono::milliseconds(300));  // the cameras go
+    PhotoEditHooks::editPhoto = nullptr;
+    EngineBinding::setServiceForTesting(CameraService::kRegistrarName, nullptr);
+    qunsetenv("KELVO_CAMERA_SYNTHETIC");
+  }
+
+  WindowsCameraPage* openCapture(CameraPage& home) {
+    QTest::mouseClick(home.captureButton(), Qt::LeftButton);
+    WindowsCameraPage* capture = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      capture = qobject_cast<WindowsCameraPage*>(window->top());
+      return capture != nullptr && capture->cameraOpen();
+    }));
+    return capture;
+  }
+};
+
+TEST_F(HomeCapture, ARecordingCutOffByTheWindowClosingIsListedFirst) {
+  writePhoto(inCamera(QStringLiteral("older.jpg")));
+  CameraPage& home = openPage();
+  ASSERT_EQ(items().size(), 1u);
+  WindowsCameraPage* capture = openCapture(home);
+  ASSERT_NE(capture, nullptr);
+  capture->setMode(true);
+  ASSERT_TRUE(waitUntil([&] { return capture->cameraOpen() && capture->videoMode(); }));
+  capture->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return capture->recording(); }));
+  // While it runs, the recording is the one piece of its own folder.
+  QStringList pieces;
+  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();)
+    pieces << it.next();
+  ASSERT_EQ(pieces.size(), 1);
+  EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(pieces.front()).size() > 0; }, std::chrono::seconds(10)));
+
+  window.reset();  // the window closes while recording
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_EQ(items().front().kind(), CameraKind::video);
+  EXPECT_GT(QFileInfo(items().front().path()).size(), 0);
+  EXPECT_TRUE(waitUntil([] { return QDir(RecordingSession::root()).isEmpty(); }));
+}
+
+TEST_F(HomeCapture, RecoveredRecordingsAreListedAndTheSecondBannerReplacesTheFirst) {
+  const QString folder = RecordingSession::root() + QStringLiteral("/a");
+  ASSERT_TRUE(makeClip(folder + QStringLiteral("/part_0001.mp4"), 1.5));
+  writeFile(folder + QStringLiteral("/session.json"), R"({"startedAt": "2024-05-03T09:30:00"})");
+  CameraPage& home = openPage();
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }, std::chrono::seconds(20)));
+  EXPECT_EQ(items().front().kind(), CameraKind::video);
+  EXPECT_EQ(items().front().takenAt().toLocalTime(), QDateTime(QDate(2024, 5, 3), QTime(9, 30)));
+  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Recovered a video that was interrupted."; }));
+  (void)home;
+  window.reset();
+
+  // One more that plays and one that does not play yet: the second banner
+  // stands when both are said.
+  ASSERT_TRUE(makeClip(RecordingSession::root() + QStringLiteral("/b/part_0001.mp4"), 1.5));
+  writeFile(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4"), QByteArray(4096, 'x'));
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == "A video could not be recovered yet; it is kept."; }));
+  EXPECT_TRUE(QFileInfo::exists(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4")));
+}
+
+TEST_F(HomeCapture, WithoutThePhotoEditorTheReviewOffersNoEdit) {
+  CameraSettings::instance().setAfterPhoto(AfterPhoto::ask);
+  CameraPage& home = openPage();
+  WindowsCameraPage* capture = openCapture(home);
+  ASSERT_NE(capture, nullptr);
+  capture->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return capture->review().has_value(); }));
+  EXPECT_FALSE(capture->reviewPanel()->editButton()->isVisibleTo(capture->reviewPanel()));
+  QTest::mouseClick(capture->reviewPanel()->discardAnotherButton(), Qt::LeftButton);
+  if (QPushButton* discard = buttonOnTop(QStringLiteral("Discard"))) QTest::mouseClick(discard, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !capture->review(); }));
+  CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
+}
+
+TEST_F(HomeCapture, WithTheEditorTheReviewOffersEditAndAnUnreadablePhotoSaysSo) {
+  CameraSettings::instance().setAfterPhoto(AfterPhoto::ask);
+  bool edited = false;
+  PhotoEditHooks::editPhoto = [&edited](QWidget*, QByteArray bytes, QString) -> QCoro::Task<std::optional<QByteArray>> {
+    edited = true;
+    co_return bytes;
+  };
+  CameraPage& home = openPage();
+  WindowsCameraPage* capture = openCapture(home);
+  ASSERT_NE(capture, nullptr);
+  capture->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return capture->review().has_value(); }));
+  EXPECT_TRUE(capture->reviewPanel()->editButton()->isVisibleTo(capture->reviewPanel()));
+  ASSERT_TRUE(QFile::remove(capture->review()->path));
+  QTest::mouseClick(capture->reviewPanel()->editButton(), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([] {
+    return NotificationBar::currentText().value_or(QString()).startsWith("Could not open the photo: ");
+  }));
+  EXPECT_FALSE(edited);
+  EXPECT_TRUE(capture->review().has_value());  // the review keeps its photo
+  CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
+}
+
+TEST_F(HomeCapture, NamesWithTagsShowAsTheyAreOnTheCardInTheBannerAndInTheViewer) {
+  const QString tagged = QStringLiteral("<b>x<i>y");  // a name cannot hold "/"
+  writePhoto(inCamera(QStringLiteral("plain.jpg")));
+  CameraPage& home = openPage();
+  ASSERT_EQ(items().size(), 1u);
+  // Renamed through the card's Rename.
+  QTest::mouseClick(tileOf(home.list()->cards().front(), QStringLiteral("Rename")), Qt::LeftButton);
+  QLineEdit* field = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    field = window->top()->findChild<QLineEdit*>();
+    return field != nullptr;
+  }));
+  field->setText(tagged);
+  QTest::mouseClick(buttonOnTop(QStringLiteral("Rename")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return items().front().name().startsWith(tagged); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(richLabelsShowing(tagged).isEmpty()) << richLabelsShowing(tagged).join('\n').toStdString();
+
+  NotificationBar::show(&home, tagged + QStringLiteral(".jpg could not be read"));
+  EXPECT_TRUE(richLabelsShowing(tagged).isEmpty()) << richLabelsShowing(tagged).join('\n').toStdString();
+
+  ViewableMedia shown;
+  shown.path = items().front().path();
+  shown.name = items().front().name();
+  shown.details = tagged;
+  (void)MediaViewerPage::open(&home, {shown});
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<MediaViewerPage*>(window->top()) != nullptr; }));
+  EXPECT_TRUE(richLabelsShowing(tagged).isEmpty()) << richLabelsShowing(tagged).join('\n').toStdString();
+  window->navigator->pop();
+}
+
+}  // namespace
+}  // namespace kelvo::testing

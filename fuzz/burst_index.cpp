@@ -13,8 +13,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::unique_ptr<kelvo::ZstdService> zstd = kelvo::makeZstdService();
-  const QString path = kelvo::fuzz::writeFile(QStringLiteral("1700000000000.kelvoburst"), kelvo::fuzz::bytesOf(data, size));
-  for (const kelvo::ZstdService* service : {zstd.get(), static_cast<const kelvo::ZstdService*>(nullptr)}) {
+  const QString path =
+      kelvo::fuzz::writeFile(QStringLiteral("1700000000000.kelvoburst"), kelvo::fuzz::bytesOf(data, size));
+  const kelvo::ZstdService* const services[] = {zstd.get(), nullptr};
+  for (const kelvo::ZstdService* service : services) {
     const kelvo::BurstIndex index = kelvo::readBurstIndex(path, service);
     if (index.videoOffset && (*index.videoOffset < kelvo::kBurstHeaderSize || *index.videoOffset > std::int64_t(size)))
       std::abort();

@@ -116,8 +116,8 @@ TEST(SmallActionTile, SeventySixWideWithItsLabelOnTwoLinesAtMost) {
   const SmallAction shortOne(QStringLiteral("share"), QStringLiteral("Share"), [] {}, false);
   const SmallAction longOne(QStringLiteral("folder_open"),
                             QStringLiteral("Show this one in the folder where it is kept on the disk"), [] {}, false);
-  EXPECT_EQ(shortOne.width(), SmallAction::kWidth);
-  EXPECT_EQ(longOne.width(), SmallAction::kWidth);
+  EXPECT_EQ(shortOne.width(), 76);
+  EXPECT_EQ(longOne.width(), 76);
   EXPECT_EQ(shortOne.lines(), QStringList{QStringLiteral("Share")});
   ASSERT_EQ(longOne.lines().size(), 2);
   EXPECT_TRUE(longOne.lines().back().endsWith(QChar(0x2026)));

@@ -5,6 +5,7 @@
 
 #include "services/photo_editor_hooks.h"
 #include "background.h"
+#include "clock.h"
 #include "ui/media_viewer.h"
 
 #include <gtest/gtest.h>
@@ -77,12 +78,44 @@ TEST_F(ReopenedEditors, AReopenedFilterAddsItsResultFirstAndKeepsTheFilteredItem
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
 }
 
-TEST_F(ReopenedEditors, AnItemThatNeverAppearsEndsTheReopeningAfterFortyTries) {
+TEST_F(ReopenedEditors, AnItemIsAskedForFortyTimesAQuarterSecondApart) {
   CameraPage& shown = openPage();
   const auto seen = recordEditor(shown.taken());
-  // About ten seconds of asking, then nothing opened.
-  EXPECT_FALSE(run(shown.taken().reopenOne(Json{{"s", "edit"}, {"path", "/nowhere/gone.jpg"}})));
-  EXPECT_TRUE(seen->empty());
+  struct Case {
+    const char* what;
+    int appearsAfter;  // quarter seconds waited before the file is in the roll; -1: never
+    bool opened;
+    int pauses;        // quarter seconds waited in all
+  };
+  // Tries at 0, 1/4, ..., 39/4 seconds; a last quarter second after the fortieth.
+  const Case cases[] = {
+      {"never there", -1, false, 40},
+      {"there for the fortieth try", 38, true, 39},
+      {"there only after the fortieth try", 39, false, 40},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = inCamera(QStringLiteral("late %1.jpg").arg(++n));
+    Clock::Manual clock(QDateTime::currentDateTime());
+    detail::Finished<bool> finished;
+    QCoro::Task<void> reopening =
+        detail::finish(shown.taken().reopenOne(Json{{"s", "edit"}, {"path", path.toStdString()}}), &finished);
+    for (int waited = 0; !finished.done && waited <= 50; ++waited) {
+      if (waited == c.appearsAfter) {
+        writePhoto(path);
+        run(roll->rescan());
+      }
+      EXPECT_EQ(clock.waiting(), 1);
+      clock.advance(std::chrono::milliseconds(249));
+      EXPECT_EQ(clock.started(), waited + 1) << "asked again before a quarter second";
+      clock.advance(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(finished.done);
+    EXPECT_EQ(finished.value, std::optional<bool>(c.opened));
+    EXPECT_EQ(clock.started(), c.pauses);
+  }
+  ASSERT_TRUE(waitUntil([&] { return !seen->empty(); }));  // the editor of the one that came in time
 }
 
 TEST_F(ReopenedEditors, TheViewersEditOpensThePhotoEditorAndAnItemOutsideTheListIsEditableOnlyWhenOwn) {

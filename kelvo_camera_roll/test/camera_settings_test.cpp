@@ -200,6 +200,7 @@ TEST(CameraSettings, SettersChangeAtOnceNotifyAndStore) {
 }
 
 TEST(CameraSettings, DeviceOnlyChangesNeverStamp) {
+  Clock::Manual clock(QDateTime::fromMSecsSinceEpoch(1'000'000));
   Fixture fixture;
   run(fixture.settings->load());
   CameraSettings& s = *fixture.settings;
@@ -209,29 +210,31 @@ TEST(CameraSettings, DeviceOnlyChangesNeverStamp) {
   s.setSecondIconBy(CameraSecondIcon::doubleTap);
   run(s.setFrameColour(0xFF000000u));
   EXPECT_EQ(s.sharedAt(), 0);
-  QTest::qWait(CameraSettings::kStampDelayMs + 200);
+  clock.advance(std::chrono::milliseconds(CameraSettings::kStampDelayMs * 2));
+  EXPECT_EQ(clock.waiting(), 0);
   EXPECT_FALSE(fixture.store->containsKey(QStringLiteral("camera.sharedAt")));
 }
 
 TEST(CameraSettings, ABurstOfChangesWritesTheStampOnceAfterTheLast) {
+  Clock::Manual clock(QDateTime::fromMSecsSinceEpoch(1'000'000));
   Fixture fixture;
   run(fixture.settings->load());
   CameraSettings& s = *fixture.settings;
   const QString key = QStringLiteral("camera.sharedAt");
-  {
-    Clock::Override at([] { return QDateTime::fromMSecsSinceEpoch(1'000'000); });
-    s.setShowElectricEye(false);
-  }
+  QSignalSpy stores(fixture.store.get(), &Preferences::changed);
+  s.setShowElectricEye(false);
   EXPECT_EQ(s.sharedAt(), 1'000'000);
-  QTest::qWait(300);
-  {
-    Clock::Override at([] { return QDateTime::fromMSecsSinceEpoch(2'000'000); });
-    s.setCompact(false);
-  }
-  QTest::qWait(300);
-  EXPECT_FALSE(fixture.store->containsKey(key)) << "the first change's stamp was written";
-  ASSERT_TRUE(waitUntil([&] { return fixture.store->containsKey(key); }));
-  EXPECT_EQ(fixture.store->getInt(key), std::optional<std::int64_t>(2'000'000));
+  clock.advance(std::chrono::milliseconds(300));
+  s.setCompact(false);
+  EXPECT_EQ(s.sharedAt(), 1'000'300);
+  clock.advance(std::chrono::milliseconds(CameraSettings::kStampDelayMs - 1));
+  EXPECT_FALSE(fixture.store->containsKey(key)) << "a stamp was written before the last change's delay";
+  const int beforeStamp = int(stores.size());
+  clock.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(fixture.store->getInt(key), std::optional<std::int64_t>(1'000'300));
+  EXPECT_EQ(stores.size(), beforeStamp + 1);  // one stamp, the last change's
+  clock.advance(std::chrono::milliseconds(CameraSettings::kStampDelayMs * 10));
+  EXPECT_EQ(stores.size(), beforeStamp + 1);
 }
 
 TEST(CameraSettings, TheSnapshotHoldsTheSharedSettingsInOrder) {

@@ -4,7 +4,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace kelvo {
+namespace {
+
+constexpr std::int64_t kReadPiece = 1 << 16;
+
+}  // namespace
 
 JsonRead readJsonFile(const QString& path, std::int64_t limit) {
   JsonRead result;
@@ -24,7 +31,16 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit) {
     result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
     return result;
   }
-  const QByteArray bytes = file.read(limit + 1);
+  // Read a piece at a time: a single read of `limit` bytes would take that
+  // much memory whatever the file's size. One byte past the limit tells a
+  // file that grew since it was measured.
+  QByteArray bytes;
+  bytes.reserve(qsizetype(std::min<std::int64_t>(info.size(), limit)) + 1);
+  while (bytes.size() <= limit) {
+    const QByteArray piece = file.read(std::min<std::int64_t>(limit + 1 - bytes.size(), kReadPiece));
+    if (piece.isEmpty()) break;
+    bytes += piece;
+  }
   if (bytes.size() > limit) {
     result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
     return result;

@@ -13,21 +13,11 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QTimer>
-
-#include <qcoro/qcorosignal.h>
 
 namespace kelvo {
 namespace {
 
 constexpr std::int64_t kFreshAfterMs = 30LL * 60 * 1000;
-
-QCoro::Task<void> pause(int ms) {
-  QTimer timer;
-  timer.setSingleShot(true);
-  timer.start(ms);
-  co_await qCoro(&timer, &QTimer::timeout);
-}
 
 // Stamps the last use: now, in milliseconds since the epoch.
 QCoro::Task<void> stampUse(Preferences* store) {
@@ -112,7 +102,7 @@ QCoro::Task<void> TakenItems::reopenScreens(Json fresh, Reopen reopen) {
     auto reopening = reopen(screen);
     const bool opened = co_await std::move(reopening);
     if (!opened || !shown) co_return;
-    auto frame = pause(16);
+    auto frame = Clock::pause(std::chrono::milliseconds(16));
     co_await std::move(frame);
   }
 }
@@ -122,7 +112,7 @@ QCoro::Task<std::optional<CameraItem>> TakenItems::waitFor(std::function<std::op
   for (int attempt = 0; attempt < 40; ++attempt) {
     if (!shown || !screen_) co_return std::nullopt;
     if (std::optional<CameraItem> found = find()) co_return std::optional<CameraItem>(*found);
-    auto waiting = pause(250);
+    auto waiting = Clock::pause(std::chrono::milliseconds(250));
     co_await std::move(waiting);
   }
   co_return std::nullopt;

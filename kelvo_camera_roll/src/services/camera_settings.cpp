@@ -108,9 +108,6 @@ CameraSettings& CameraSettings::instance() {
 }
 
 CameraSettings::CameraSettings(Preferences& store, QObject* parent) : QObject(parent), store_(store) {
-  stampTimer_.setSingleShot(true);
-  stampTimer_.setInterval(kStampDelayMs);
-  connect(&stampTimer_, &QTimer::timeout, this, [this] { startLogged(writeStamp(), kArea); });
 }
 
 QCoro::Task<void> CameraSettings::load() {
@@ -308,7 +305,15 @@ void CameraSettings::setHidden(OrderedMap<HiddenBy> hidden) {
 
 void CameraSettings::stamp() {
   sharedAt_ = Clock::nowMicros() / 1000;
-  stampTimer_.start();
+  startLogged(stampAfterDelay(QPointer<CameraSettings>(this), ++stampGeneration_), kArea);
+}
+
+QCoro::Task<void> CameraSettings::stampAfterDelay(QPointer<CameraSettings> self, std::uint64_t generation) {
+  auto waiting = Clock::pause(std::chrono::milliseconds(kStampDelayMs));
+  co_await std::move(waiting);
+  if (!self || self->stampGeneration_ != generation) co_return;  // gone, or a later change waits its own delay
+  auto writing = self->writeStamp();
+  co_await std::move(writing);
 }
 
 QCoro::Task<void> CameraSettings::writeStamp() {

@@ -14,10 +14,10 @@
 #include "json_files.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -119,7 +119,9 @@ class CameraSettings : public QObject {
   QCoro::Task<void> writeShared();
   void listenForResume();
 
+  // Stamps now and writes the stamp once no change came for kStampDelayMs.
   void stamp();
+  static QCoro::Task<void> stampAfterDelay(QPointer<CameraSettings> self, std::uint64_t generation);
   QCoro::Task<void> writeStamp();
   void saveBool(const char* key, bool value);
   void saveInt(const char* key, std::int64_t value);
@@ -129,7 +131,7 @@ class CameraSettings : public QObject {
   Preferences& store_;
   std::shared_ptr<SharedAnswer<bool>> loading_;
   bool resumeListener_ = false;
-  QTimer stampTimer_;
+  std::uint64_t stampGeneration_ = 0;
 
   std::int64_t sharedAt_ = 0;
   bool external_ = true;

@@ -158,7 +158,8 @@ TEST_F(HomeCapture, WithoutThePhotoEditorTheReviewOffersNoEdit) {
 TEST_F(HomeCapture, WithTheEditorTheReviewOffersEditAndAnUnreadablePhotoSaysSo) {
   CameraSettings::instance().setAfterPhoto(AfterPhoto::ask);
   bool edited = false;
-  PhotoEditHooks::editPhoto = [&edited](QWidget*, QByteArray bytes, QString) -> QCoro::Task<std::optional<QByteArray>> {
+  PhotoEditHooks::editPhoto = [&edited](QWidget*, QByteArray bytes, PhotoEditorConfigs,
+                                        std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
     edited = true;
     co_return bytes;
   };

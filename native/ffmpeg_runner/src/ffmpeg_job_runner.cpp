@@ -1,6 +1,6 @@
 #include "ffmpeg_job_runner.h"
 
-#include "ffmpeg_programs.h"
+#include "kelvo/native/ffmpeg_programs.h"
 #include "progress_reader.h"
 
 #include <QCoreApplication>

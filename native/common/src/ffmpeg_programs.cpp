@@ -1,4 +1,4 @@
-#include "ffmpeg_programs.h"
+#include "kelvo/native/ffmpeg_programs.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

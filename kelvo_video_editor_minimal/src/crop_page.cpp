@@ -131,7 +131,8 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
   hint->setContentsMargins(16, 8, 16, 0);
   styleLabel(hint, TextStyle{.size = 12, .lineHeight = 16}, QColor(255, 255, 255, 179));
   column->addWidget(hint);
-  column->addWidget(new VideoScrubber(player_, true, false, this));
+  scrubber_ = new VideoScrubber(player_, true, false, this);
+  column->addWidget(scrubber_);
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(16, 8, 16, 16);
@@ -146,6 +147,7 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
   play_->setForeground(Qt::black);
   play_->setStyleSheet(QStringLiteral("background: white; border-radius: 16px;"));
   connect(play_, &QAbstractButton::clicked, this, [this] {
+    if (!player_) return;
     if (player_->value().playing) player_->pause();
     else player_->play();
   });
@@ -164,9 +166,15 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
   changed();
 }
 
-CropPage::~CropPage() {
+CropPage::~CropPage() { letGo(); }
+
+void CropPage::letGo() {
+  if (!player_) return;
   player_->unsubscribe(subscription_);
   player_->pause();
+  delete scrubber_;  // it borrows the player
+  scrubber_ = nullptr;
+  player_ = nullptr;
 }
 
 QCoro::Task<std::optional<CropResult>> CropPage::open(QWidget* context, VideoPlayer* player, double aspect,
@@ -205,7 +213,7 @@ void CropPage::placeBox() {
 }
 
 void CropPage::changed() {
-  const bool playing = player_->value().playing;
+  const bool playing = player_ && player_->value().playing;
   play_->setGlyph(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
   play_->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }

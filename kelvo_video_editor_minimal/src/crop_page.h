@@ -45,6 +45,10 @@ class CropPage final : public QWidget {
   QAbstractButton* cancelButton() const { return cancel_; }
   IconButton* playButton() const { return play_; }
 
+  // Stops using the player (which is about to go): the page then shows its
+  // last picture and plays nothing.
+  void letGo();
+
   // The drag steps of the box, in its pixels.
   void grab(QPointF point);
   void drag(double dx, double dy);
@@ -70,6 +74,7 @@ class CropPage final : public QWidget {
   QAbstractButton* remove_ = nullptr;
   QAbstractButton* cancel_ = nullptr;
   IconButton* play_ = nullptr;
+  QWidget* scrubber_ = nullptr;
 };
 
 }  // namespace kelvo

@@ -6,6 +6,7 @@
 #include "edit_fixture.h"
 
 #include "crop_page.h"
+#include "on_dark_button.h"
 #include "shape_dialog.h"
 #include "tool_tile.h"
 

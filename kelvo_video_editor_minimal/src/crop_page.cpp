@@ -2,12 +2,9 @@
 
 #include "on_dark_button.h"
 
-#include "icon_button.h"
 #include "kelvo_app_bar.h"
 #include "kelvo_pulse.h"
 #include "kit_control.h"
-#include "kit_glyphs.h"
-#include "kit_style.h"
 #include "navigator.h"
 #include "text_style.h"
 #include "ui/black_page.h"
@@ -18,7 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 
 #include <cmath>
 
@@ -96,15 +92,9 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
                    QWidget* parent)
     : QWidget(parent), player_(player), aspect_(aspect > 0 ? aspect : 16.0 / 9.0), rect_(startingCrop(current)) {
   QVBoxLayout* column = blackPageColumn(this);
-  auto* ok = new QPushButton(glyphIcon(QStringLiteral("check"), Qt::white, 18), QStringLiteral("OK"));
-  setButtonKind(ok, ButtonKind::Filled);
-  setButtonCompact(ok, true);
-  QFont bold = ok->font();
-  bold.setBold(true);
-  ok->setFont(bold);
-  ok->setStyleSheet(QStringLiteral("QPushButton { background: #2E7D32; color: white; }"));
+  auto* ok = new FilledPill(QStringLiteral("check"), QStringLiteral("OK"), QColor(0xFF2E7D32));
   ok_ = ok;
-  connect(ok, &QPushButton::clicked, this, [this] {
+  connect(ok, &QAbstractButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->pop(CropResult{rect_});
   });
   column->addWidget(new KelvoAppBar({.title = QStringLiteral("Crop"),
@@ -131,7 +121,8 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
   hint->setContentsMargins(16, 8, 16, 0);
   styleLabel(hint, TextStyle{.size = 12, .lineHeight = 16}, QColor(255, 255, 255, 179));
   column->addWidget(hint);
-  column->addWidget(new VideoScrubber(player_, true, false, this));
+  scrubber_ = new VideoScrubber(player_, true, false, this);
+  column->addWidget(scrubber_);
 
   auto* row = new QHBoxLayout;
   row->setContentsMargins(16, 8, 16, 16);
@@ -140,12 +131,10 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
   connect(remove_, &QAbstractButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->pop(CropResult{std::nullopt});
   });
-  play_ = new IconButton(QStringLiteral("play_arrow"), QStringLiteral("Play"), this);
-  play_->setButtonSize(32);
-  play_->setGlyphSize(20);
-  play_->setForeground(Qt::black);
-  play_->setStyleSheet(QStringLiteral("background: white; border-radius: 16px;"));
+  play_ = new RoundGlyphButton(QStringLiteral("play_arrow"), 32, this);
+  play_->setToolTip(QStringLiteral("Play"));
   connect(play_, &QAbstractButton::clicked, this, [this] {
+    if (!player_) return;
     if (player_->value().playing) player_->pause();
     else player_->play();
   });
@@ -153,20 +142,25 @@ CropPage::CropPage(VideoPlayer* player, double aspect, VideoViewShape shape, std
   connect(cancel_, &QAbstractButton::clicked, this, [this] {
     if (Navigator* navigator = Navigator::of(this)) navigator->pop();
   });
-  row->addWidget(remove_);
-  row->addStretch(1);
-  row->addWidget(play_);
-  row->addStretch(1);
-  row->addWidget(cancel_);
+  // Three equal cells, so the play button stands in the middle.
+  row->addWidget(remove_, 1, Qt::AlignLeft);
+  row->addWidget(play_, 1, Qt::AlignHCenter);
+  row->addWidget(cancel_, 1, Qt::AlignRight);
   column->addLayout(row);
 
   subscription_ = player_->subscribe([this] { changed(); });
   changed();
 }
 
-CropPage::~CropPage() {
+CropPage::~CropPage() { letGo(); }
+
+void CropPage::letGo() {
+  if (!player_) return;
   player_->unsubscribe(subscription_);
   player_->pause();
+  delete scrubber_;  // it borrows the player
+  scrubber_ = nullptr;
+  player_ = nullptr;
 }
 
 QCoro::Task<std::optional<CropResult>> CropPage::open(QWidget* context, VideoPlayer* player, double aspect,
@@ -205,7 +199,7 @@ void CropPage::placeBox() {
 }
 
 void CropPage::changed() {
-  const bool playing = player_->value().playing;
+  const bool playing = player_ && player_->value().playing;
   play_->setGlyph(playing ? QStringLiteral("pause") : QStringLiteral("play_arrow"));
   play_->setToolTip(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
 }

@@ -18,7 +18,7 @@
 
 namespace kelvo {
 
-class IconButton;
+class RoundGlyphButton;
 
 struct CropResult {
   std::optional<CropRect> rect;  // none: the crop is removed
@@ -43,7 +43,11 @@ class CropPage final : public QWidget {
   QAbstractButton* okButton() const { return ok_; }
   QAbstractButton* removeButton() const { return remove_; }
   QAbstractButton* cancelButton() const { return cancel_; }
-  IconButton* playButton() const { return play_; }
+  RoundGlyphButton* playButton() const { return play_; }
+
+  // Stops using the player (which is about to go): the page then shows its
+  // last picture and plays nothing.
+  void letGo();
 
   // The drag steps of the box, in its pixels.
   void grab(QPointF point);
@@ -69,7 +73,8 @@ class CropPage final : public QWidget {
   QAbstractButton* ok_ = nullptr;
   QAbstractButton* remove_ = nullptr;
   QAbstractButton* cancel_ = nullptr;
-  IconButton* play_ = nullptr;
+  RoundGlyphButton* play_ = nullptr;
+  QWidget* scrubber_ = nullptr;
 };
 
 }  // namespace kelvo

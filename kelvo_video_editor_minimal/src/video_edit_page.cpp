@@ -137,6 +137,7 @@ VideoEditPage::VideoEditPage(QString path, QWidget* parent) : QWidget(parent), p
 
 VideoEditPage::~VideoEditPage() {
   alive_.reset();
+  if (cropPage_) cropPage_->letGo();
   if (player_) {
     player_->unsubscribe(subscription_);
     player_->pause();
@@ -351,6 +352,8 @@ QCoro::Task<void> VideoEditPage::chooseCrop() {
   pausePlayers();
   auto cropping = CropPage::open(this, player_.get(), turnedAspect(playerAspect(), edit_.turns),
                                  viewShapeOf(edit_.mirror, edit_.turns), edit_.crop);
+  if (Navigator* navigator = Navigator::of(this); navigator && navigator->current())
+    cropPage_ = qobject_cast<CropPage*>(navigator->current()->content());
   const std::optional<CropResult> result = co_await std::move(cropping);
   if (!result || !shown) co_return;
   edit_.crop = result->rect;

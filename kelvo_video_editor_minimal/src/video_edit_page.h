@@ -32,6 +32,7 @@ class QSlider;
 
 namespace kelvo {
 
+class CropPage;
 class ElidedLabel;
 class IconButton;
 class Switch;
@@ -147,6 +148,7 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
   bool settled_ = false;  // opened (or failed)
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   QPointer<Route> route_;  // the page's route, once it is known
+  QPointer<CropPage> cropPage_;  // while the crop page borrows the player
 
   QAbstractButton* done_ = nullptr;
   QWidget* loading_ = nullptr;

@@ -99,6 +99,18 @@ TEST_F(VideoEditCaptions, LeavingDuringATranscriptionLetsItEndWithoutTouchingThe
   EXPECT_FALSE(run(MediaDrafts::instance().load(kVideoEditDraft, clip)));
 }
 
+TEST_F(VideoEditCaptions, AnEmptyListFromTheDraftCountsAsCaptionsAdded) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  MediaDrafts::instance().save(kVideoEditDraft, clip, Json{{"spoken", Json::array()}});
+  VideoEditPage& page = openEditor(clip);
+  ASSERT_TRUE(waitOpen(page));
+  ASSERT_TRUE(page.edit().spoken);
+  EXPECT_EQ(tool(page)->text(), QStringLiteral("Captions added"));
+  EXPECT_FALSE(tool(page)->isEnabled());
+  EXPECT_EQ(page.spokenLabel()->text(), QStringLiteral("Captions go on when you tap Done (0 lines)."));
+  EXPECT_TRUE(editChanged(page.edit(), page.videoLength()));
+}
+
 TEST_F(VideoEditCaptions, BurnedWordsShowInTheFramesOfTheirTimeShiftedByTheTrim) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 3, .size = QStringLiteral("320x180")});
   transcriber->words = {TimedWords(1500000us, 2300000us, "WORDS HERE"), TimedWords(100000us, 400000us, "before")};

@@ -6,11 +6,13 @@
 #include "edit_fixture.h"
 
 #include "crop_page.h"
+#include "on_dark_button.h"
 #include "shape_dialog.h"
 #include "tool_tile.h"
 
 #include "app_folders.h"
 #include "background.h"
+#include "icon_button.h"
 #include "services/media_drafts.h"
 #include "switch_button.h"
 #include "text_entry_sheet.h"
@@ -241,6 +243,25 @@ TEST_F(VideoEditPageTest, TheCropPageStartsInTheMiddleAndOnlyOkOrRemoveChangeThe
   EXPECT_TRUE(cropPage()->removeButton()->isEnabled());
   cropPage()->removeButton()->click();
   ASSERT_TRUE(waitUntil([&] { return !page.edit().crop.has_value(); }));
+}
+
+TEST_F(VideoEditPageTest, AnEditorTakenAwayUnderItsCropPageLeavesThatPageHarmless) {
+  VideoEditPage& page = openEditor(clip);
+  ASSERT_TRUE(waitOpen(page));
+  startLogged(page.chooseCrop(), "test");
+  CropPage* crop = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (crop = qobject_cast<CropPage*>(window->top())) != nullptr; }));
+  const QPointer<VideoEditPage> editor(&page);
+  window->navigator->removeRoute(window->navigator->below(window->navigator->current()));
+  // The editor and its player are gone once its page is deleted.
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return closed() && !editor;
+  }));
+  crop->playButton()->click();  // plays nothing
+  crop->cancelButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return window->depth() == 1; }));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(VideoEditPageTest, TheSongRowsAndTheSoundSwitchesFollowTheSongAndMute) {

@@ -1,5 +1,7 @@
 #include "rotation_probe.h"
 
+#include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,8 +42,10 @@ int rotationOfProbe(const QByteArray& json) {
 QCoro::Task<int> probeRotation(QString path) {
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
+  const QString program = findFfmpegProgram(QStringLiteral("ffprobe"));
+  if (program.isEmpty()) co_return 0;
   auto running = qCoro(process).start(
-      QStringLiteral("ffprobe"),
+      program,
       {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"), QStringLiteral("v:0"),
        QStringLiteral("-show_entries"), QStringLiteral("stream_side_data=rotation:stream_tags=rotate"),
        QStringLiteral("-of"), QStringLiteral("json"), QStringLiteral("file:") + path});

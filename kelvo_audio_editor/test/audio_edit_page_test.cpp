@@ -198,6 +198,18 @@ TEST_F(AudioEditPageTest, ToolsPutTheirResultsWhereTheySay) {
   EXPECT_NEAR(double(page->length()), 2500, 30);
   EXPECT_EQ(page->playLine(), 0);
   act(page, [&] { page->fade(true); });  // the first two seconds
+  AudioEditPage::setEqualizerAskerForTesting([]() -> QCoro::Task<std::optional<std::pair<double, double>>> {
+    co_return std::make_pair(0.4, -0.3);  // both round to 0: nothing
+  });
+  const int beforeEqualizer = page->history().size();
+  act(page, [&] { page->equalizer(); });
+  EXPECT_EQ(page->history().size(), beforeEqualizer);
+  AudioEditPage::setEqualizerAskerForTesting([]() -> QCoro::Task<std::optional<std::pair<double, double>>> {
+    co_return std::make_pair(3.0, -2.0);
+  });
+  act(page, [&] { page->equalizer(); });
+  EXPECT_TRUE(waitUntil([&] { return page->history().size() == beforeEqualizer + 1 && !page->busyText(); }));
+  AudioEditPage::setEqualizerAskerForTesting({});
   act(page, [&] { page->mono(); });
   EXPECT_EQ(NotificationBar::currentText(), "It is already one channel (mono).");
   AudioEditPage::setNumberAskerForTesting({});

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -322,6 +323,27 @@ TEST_F(AudioEditPageTest, AddASoundReplacesTheSelectionWithTheChosenFile) {
   EXPECT_NEAR(double(page->length()), 2500, 40) << "1.5 s replaced by 1 s";
   EXPECT_EQ(page->playLine(), 1000);
   EXPECT_EQ(page->selection(), std::nullopt);
+}
+
+// A working file that cannot be shown leaves no source to play and the
+// history where it was.
+TEST_F(AudioEditPageTest, AFailedLoadLeavesNothingToPlayAndTheHistoryInPlace) {
+  AudioEditPage* page = open(sound);
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  ASSERT_EQ(page->historyIndex(), 1);
+  QFile damaged(page->history().front());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("RIFF");
+  damaged.close();
+  act(page, [&] { page->undo(); });
+  EXPECT_EQ(page->errorText(), "Not a WAV file.");
+  EXPECT_EQ(page->historyIndex(), 1);
+  EXPECT_FALSE(page->source());
+  page->playPause();
+  EXPECT_FALSE(page->playing());
+  EXPECT_FALSE(page->voice());
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  EXPECT_TRUE(page->source()) << "the next step plays again";
 }
 
 // A draft with no working file (an older form) may carry a selection.

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,18 @@ TEST_F(AudioEditPageTest, ToolsPutTheirResultsWhereTheySay) {
   EXPECT_NEAR(double(page->length()), 2500, 30);
   EXPECT_EQ(page->playLine(), 0);
   act(page, [&] { page->fade(true); });  // the first two seconds
+  AudioEditPage::setEqualizerAskerForTesting([]() -> QCoro::Task<std::optional<std::pair<double, double>>> {
+    co_return std::make_pair(0.4, -0.3);  // both round to 0: nothing
+  });
+  const int beforeEqualizer = page->history().size();
+  act(page, [&] { page->equalizer(); });
+  EXPECT_EQ(page->history().size(), beforeEqualizer);
+  AudioEditPage::setEqualizerAskerForTesting([]() -> QCoro::Task<std::optional<std::pair<double, double>>> {
+    co_return std::make_pair(3.0, -2.0);
+  });
+  act(page, [&] { page->equalizer(); });
+  EXPECT_TRUE(waitUntil([&] { return page->history().size() == beforeEqualizer + 1 && !page->busyText(); }));
+  AudioEditPage::setEqualizerAskerForTesting({});
   act(page, [&] { page->mono(); });
   EXPECT_EQ(NotificationBar::currentText(), "It is already one channel (mono).");
   AudioEditPage::setNumberAskerForTesting({});
@@ -310,6 +323,27 @@ TEST_F(AudioEditPageTest, AddASoundReplacesTheSelectionWithTheChosenFile) {
   EXPECT_NEAR(double(page->length()), 2500, 40) << "1.5 s replaced by 1 s";
   EXPECT_EQ(page->playLine(), 1000);
   EXPECT_EQ(page->selection(), std::nullopt);
+}
+
+// A working file that cannot be shown leaves no source to play and the
+// history where it was.
+TEST_F(AudioEditPageTest, AFailedLoadLeavesNothingToPlayAndTheHistoryInPlace) {
+  AudioEditPage* page = open(sound);
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  ASSERT_EQ(page->historyIndex(), 1);
+  QFile damaged(page->history().front());
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  damaged.write("RIFF");
+  damaged.close();
+  act(page, [&] { page->undo(); });
+  EXPECT_EQ(page->errorText(), "Not a WAV file.");
+  EXPECT_EQ(page->historyIndex(), 1);
+  EXPECT_FALSE(page->source());
+  page->playPause();
+  EXPECT_FALSE(page->playing());
+  EXPECT_FALSE(page->voice());
+  act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
+  EXPECT_TRUE(page->source()) << "the next step plays again";
 }
 
 // A draft with no working file (an older form) may carry a selection.

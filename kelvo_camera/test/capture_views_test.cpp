@@ -47,6 +47,8 @@ TEST(StopDialog, AnswersItsButtonsAndKeepsRecordingWhenDismissed) {
     (void)ask(window.page(), c.canDiscard, &asked);
     ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
     EXPECT_EQ(shownButton("Discard")->isEnabled(), c.canDiscard);
+    EXPECT_FALSE(shownButton("Save")->icon().isNull());
+    EXPECT_FALSE(shownButton("Discard")->icon().isNull());
     if (c.press) QTest::mouseClick(shownButton(c.press), Qt::LeftButton);
     else QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return asked.done; }));
@@ -89,7 +91,7 @@ TEST(PhotoReviewPanel, BusyDisablesEverythingAndEditIsOfferedOnlyWhenAsked) {
 }
 
 // The "&" of the labels is text: no underlined letter, no Alt shortcut,
-// and a screen reader reads it.
+// and a screen reader reads it. Each button carries its icon.
 TEST(PhotoReviewPanel, TheButtonsShowTheirLabelsWithTheAmpersand) {
   PhotoReview review;
   const std::pair<QPushButton*, const char*> buttons[] = {
@@ -100,6 +102,7 @@ TEST(PhotoReviewPanel, TheButtonsShowTheirLabelsWithTheAmpersand) {
   };
   for (const auto& [button, label] : buttons) {
     SCOPED_TRACE(label);
+    EXPECT_FALSE(button->icon().isNull());
     EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
     QAccessibleInterface* reading = QAccessible::queryAccessibleInterface(button);
     ASSERT_NE(reading, nullptr);

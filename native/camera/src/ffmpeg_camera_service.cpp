@@ -152,6 +152,9 @@ QWidget* FfmpegCameraService::createPreview(int cameraId, QWidget* parent) {
   return new CameraPreview(found == cameras_.constEnd() ? nullptr : found->preview, parent);
 }
 
-std::unique_ptr<CameraService> makeCameraService() { return std::make_unique<FfmpegCameraService>(); }
-
 }  // namespace kelvo::camera
+
+// The capture library's one entry, which the camera service loads.
+extern "C" KELVO_SERVICE_EXPORT kelvo::CameraService* KelvoCameraCaptureMake() {
+  return new kelvo::camera::FfmpegCameraService();
+}

@@ -1,4 +1,5 @@
-// The camera service as the registration entry publishes it, for tests and
+// The camera service as the registration entry publishes it (the deferred
+// stand-in that loads the FFmpeg capture at first use), for tests and
 // benchmarks that make their own.
 #pragma once
 

@@ -78,9 +78,13 @@ kelvo::ClipModelFile standIn(const char* name) {
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // A home of its own: the roll looks at the Pictures and Documents in it.
+  QTemporaryDir home;
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
   QGuiApplication application(argc, argv);
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
-  QTemporaryDir home;
   const QString folder = QDir(home.path()).filePath(QStringLiteral("pictures"));
   QDir().mkpath(folder);
 

@@ -149,6 +149,33 @@ TEST_F(PhotoSearchTest, PausingStopsIndexingAndResumingGoesOn) {
   ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 2; }, std::chrono::seconds(60)));
 }
 
+TEST_F(PhotoSearchTest, WithSearchOffNothingIsIndexedButASearchStillRuns) {
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  run(store->setBool(PhotoSearch::kOnKey, false));
+  makeSearch();
+  run(search->open());
+  search->refresh();
+  EXPECT_FALSE(search->enabled());
+  EXPECT_FALSE(search->working());
+  EXPECT_EQ(search->counts().total, 0);
+  // The worker starts on demand; the index is empty.
+  EXPECT_TRUE(find("red").empty());
+}
+
+TEST_F(PhotoSearchTest, ASearchWithoutTheModelFailsWithItsProblem) {
+  model = std::make_unique<ClipModel>(ClipModelFiles{{QStringLiteral("missing.onnx"), 1}, file("text.onnx"),
+                                                     file("tokenizer.json"), QStringLiteral(KELVO_STAND_IN_MODELS),
+                                                     scratch.file(QStringLiteral("models"))});
+  makeSearch();
+  try {
+    run(search->search(QStringLiteral("red")));
+    ADD_FAILURE() << "searched";
+  } catch (const std::runtime_error& error) {
+    EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Photo search could not be set up: the model file missing.onnx")))
+        << error.what();
+  }
+}
+
 TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCameraFolder) {
   const QString root = scratch.file(QStringLiteral("pictures"));
   writeJpeg(root + QStringLiteral("/top.jpg"), Qt::red, 1'500'000'000'000);

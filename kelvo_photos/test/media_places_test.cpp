@@ -114,13 +114,14 @@ TEST_F(MediaPlacesTest, ALocateOvertakenByANewerOneWritesNothing) {
   // Every worker is held, so the older locate waits for its reading while
   // the newer one, which reads no file, runs to its end.
   QThreadPool* pool = QThreadPool::globalInstance();
-  QSemaphore release;
+  // The semaphore outlives the test: a held worker may take its permit late.
+  auto release = std::make_shared<QSemaphore>();
   const int held = pool->maxThreadCount();
-  for (int i = 0; i < held; ++i) pool->start([&release] { release.acquire(); });
+  for (int i = 0; i < held; ++i) pool->start([release] { release->acquire(); });
   auto older = places.locate({{QStringLiteral("old"), plain}});
   auto newer = places.locate({{QStringLiteral("new"), scratch.file(QStringLiteral("a.png"))}});
   run(std::move(newer));
-  release.release(held);
+  release->release(held);
   run(std::move(older));
   EXPECT_FALSE(places.placeOf(QStringLiteral("old")).has_value());
   EXPECT_EQ(places.placeOf(QStringLiteral("new")), QString());

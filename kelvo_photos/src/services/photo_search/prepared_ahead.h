@@ -1,7 +1,8 @@
 // A list worked through in order, each item prepared one step ahead:
 //
-//   co_await preparedAhead(photos, [](const PendingPhoto& p) { return decode(p); },
-//                          [&](const PendingPhoto& p, Decoded d) -> QCoro::Task<bool> { ... });
+//   auto walking = preparedAhead(photos, [](const PendingPhoto& p) { return decode(p); },
+//                                [&](const PendingPhoto& p, Decoded d) -> QCoro::Task<bool> { ... });
+//   co_await std::move(walking);
 //
 // `prepare` runs on a worker for item i + 1 while `consume` (on the calling
 // thread) handles item i; `consume` sees the items in list order and

@@ -195,17 +195,27 @@ std::optional<City> CityStore::nearest(double latitude, double longitude, double
       inCells_->reset();
       inCells_->bind(1, static_cast<std::int64_t>(row) * kColumns + a).bind(2, static_cast<std::int64_t>(row) * kColumns + b);
       while (inCells_->step()) {
-        City city = cityOf(*inCells_);
-        const double dLat = city.latitude - latitude;
-        double dLon = std::abs(city.longitude - longitude);
+        // The distance comes from the row's numbers; a City is made only for places in range.
+        const std::int64_t cell = inCells_->integer(0);
+        const double cityLat = static_cast<double>((cell / kColumns) * 1000 + inCells_->integer(1)) / 10000 - 90;
+        const double cityLon = static_cast<double>((cell % kColumns) * 1000 + inCells_->integer(2)) / 10000 - 180;
+        const double dLat = cityLat - latitude;
+        double dLon = std::abs(cityLon - longitude);
         if (dLon > 180) dLon = 360 - dLon;
         const double distance = std::sqrt(dLat * dLat + (dLon * std::abs(cosine)) * (dLon * std::abs(cosine))) * kDegreeKm;
         if (distance > withinKm) continue;
-        if (distance < best) {
+        const bool closer = distance < best;
+        const int size = static_cast<int>(inCells_->integer(5));
+        City probe;
+        probe.size = size;
+        const bool covers = distance <= probe.reach() && (!biggest || biggest->size < size);
+        if (!closer && !covers) continue;
+        City city = cityOf(*inCells_);
+        if (closer) {
           best = distance;
           nearest = city;
         }
-        if (distance <= city.reach() && (!biggest || biggest->size < city.size)) biggest = std::move(city);
+        if (covers) biggest = std::move(city);
       }
     }
   }

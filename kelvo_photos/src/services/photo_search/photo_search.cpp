@@ -1,0 +1,622 @@
+#include "services/photo_search/photo_search.h"
+
+#include "services/camera_folder.h"
+#include "services/camera_roll.h"
+#include "services/ffmpeg_media_io.h"
+#include "services/photo_search/clip_model.h"
+#include "services/photo_search/prepared_ahead.h"
+#include "services/places/city_index.h"
+#include "services/places/media_places.h"
+#include "services/places/places.h"
+
+#include "app_folders.h"
+#include "background.h"
+#include "clock.h"
+#include "debug_log.h"
+#include "preferences.h"
+#include "worker.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include <stdexcept>
+
+namespace kelvo {
+namespace {
+
+constexpr std::int64_t kRecountAfterMicros = 30'000'000;
+
+// What a worker makes ready for one pending photo: whether its file is
+// gone, the raw place of a JPEG and the model's input.
+struct Prepared {
+  bool gone = false;
+  bool video = false;
+  QString rawPlace;
+  std::optional<std::vector<float>> pixels;
+};
+
+bool isJpeg(const PendingPhoto& photo) {
+  const QString lower = photo.uri.toLower();
+  return photo.kind == kIndexKindPhoto && (lower.endsWith(QLatin1String(".jpg")) || lower.endsWith(QLatin1String(".jpeg")));
+}
+
+// The raw place of a pending photo's file; "" for every other kind of file.
+QString rawPlaceOf(const PendingPhoto& photo) {
+  if (!isJpeg(photo)) return {};
+  QFile file(photo.uri);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  const QByteArray head = file.read(MediaPlaces::kJpegHeadBytes);
+  file.close();
+  return MediaPlaces::placeInJpeg(head);
+}
+
+// Runs on a worker: the file's bytes, its place and the model's input.
+Prepared prepare(const PendingPhoto& photo) {
+  Prepared ready;
+  if (!QFileInfo::exists(photo.uri)) {
+    ready.gone = true;
+    return ready;
+  }
+  if (photo.kind == kIndexKindVideo) {
+    ready.video = true;
+    return ready;
+  }
+  QByteArray bytes;
+  try {
+    QFile file(photo.uri);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+    bytes = file.readAll();
+  } catch (const std::exception& error) {
+    debugLog(("photo search " + photo.key).toStdString(), error);
+  }
+  try {
+    ready.rawPlace = rawPlaceOf(photo);
+  } catch (const std::exception& error) {
+    debugLog(("photo search place " + photo.key).toStdString(), error);
+  }
+  if (!bytes.isEmpty()) ready.pixels = ClipModel::pixelsOf(bytes);
+  return ready;
+}
+
+std::int64_t newYear2000Micros() {
+  return QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch() * 1000;
+}
+
+// The text after / before the last separator of a path.
+qsizetype lastSeparator(const QString& path) {
+  return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+}
+
+}  // namespace
+
+PhotoSearchParts PhotoSearchParts::standard() {
+  PhotoSearchParts parts;
+  parts.model = &ClipModel::instance();
+  parts.roll = &CameraRoll::instance();
+  parts.preferences = &Preferences::instance();
+  parts.places = &MediaPlaces::instance();
+  parts.indexFolder = QDir(AppFolders::applicationSupportPath()).filePath(QStringLiteral("photo_search"));
+  parts.cameraFolder = [] {
+    try {
+      return CameraFolder::windowsNow(false);
+    } catch (const std::exception&) {
+      return QString();
+    }
+  };
+  return parts;
+}
+
+PhotoSearch& PhotoSearch::instance() {
+  static PhotoSearch* search = new PhotoSearch(PhotoSearchParts::standard());
+  return *search;
+}
+
+PhotoSearch::PhotoSearch(PhotoSearchParts parts) : parts_(std::move(parts)), countedAtMicros_(newYear2000Micros()) {
+  refreshTimer_.setSingleShot(true);
+  refreshTimer_.setInterval(kRefreshDelayMs);
+  connect(&refreshTimer_, &QTimer::timeout, this, [this] {
+    if (!worker_) return;
+    QPointer<PhotoSearch> self(this);
+    auto rescan = [](QPointer<PhotoSearch> search) -> QCoro::Task<void> {
+      auto scanning = search->scan(false);
+      co_await std::move(scanning);
+      if (search) (void)search->work();
+    };
+    (void)rescan(self);
+  });
+}
+
+PhotoSearch::~PhotoSearch() = default;
+
+SearchFilter PhotoSearch::filter(std::optional<std::set<int>> kinds, std::optional<std::int64_t> from,
+                                 std::optional<std::int64_t> until) const {
+  SearchFilter f;
+  f.kinds = kinds.value_or(std::set<int>{kIndexKindPhoto, kIndexKindVideo});
+  f.sources.insert(PhotoSources::roll);
+  for (const QString& folder : folders_) f.sources.insert(PhotoSources::folder(folder));
+  f.from = from;
+  f.until = until;
+  return f;
+}
+
+QCoro::Task<void> PhotoSearch::load() {
+  std::shared_ptr<OutcomeSlot<bool>> loading = loading_;
+  if (!loading) {
+    loading = std::make_shared<OutcomeSlot<bool>>();
+    loading_ = loading;
+    auto reading = readSettings();
+    co_await std::move(reading);
+    loading->succeed(true);
+    co_return;
+  }
+  auto waiting = loading->wait();
+  co_await waiting;
+}
+
+QCoro::Task<void> PhotoSearch::readSettings() {
+  try {
+    Preferences& prefs = *parts_.preferences;
+    enabled_ = prefs.getBool(kOnKey).value_or(true);
+    paused_ = prefs.getBool(kPausedKey).value_or(false);
+    folders_ = prefs.getStringList(kFoldersKey).value_or(QStringList());
+  } catch (const std::exception& error) {
+    debugLog("photo search", error);
+  }
+  loaded_ = true;
+  connect(parts_.model, &ClipModel::changed, this, &PhotoSearch::changed);
+  emit changed();
+  co_return;
+}
+
+QCoro::Task<void> PhotoSearch::open() {
+  auto loading = load();
+  co_await std::move(loading);
+  opened_ = true;
+  if (!listening_) {
+    listening_ = true;
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) windowHidden();
+        if (state == Qt::ApplicationActive && !shown_) windowShown();
+      });
+    }
+  }
+  auto starting = start();
+  co_await std::move(starting);
+}
+
+void PhotoSearch::windowHidden() { shown_ = false; }
+
+void PhotoSearch::windowShown() {
+  shown_ = true;
+  (void)work();
+}
+
+QCoro::Task<void> PhotoSearch::start() {
+  if (!opened_ || !enabled_) co_return;
+  QPointer<PhotoSearch> self(this);
+  auto ensuring = ensureWorker();
+  std::shared_ptr<PhotoIndexWorker> worker = co_await std::move(ensuring);
+  if (!self || !worker) co_return;
+  startLogged(worker->warm(), "photo search warm");
+  if (!placesTaken_) {
+    placesTaken_ = true;
+    try {
+      auto asking = worker->places();
+      const std::map<QString, QString> places = co_await std::move(asking);
+      if (!self) co_return;
+      parts_.places->takeIndexed(places);
+    } catch (const std::exception& error) {
+      debugLog("photo search places", error);
+    }
+  }
+  auto counting = recount();
+  co_await std::move(counting);
+  if (!self) co_return;
+  if (started_) {
+    (void)work();
+    co_return;
+  }
+  started_ = true;
+  auto rollScan = scan(false);
+  co_await std::move(rollScan);
+  if (!self) co_return;
+  (void)work();
+  auto fullScan = scan(true);
+  co_await std::move(fullScan);
+  if (self) (void)work();
+}
+
+QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoSearch::ensureWorker() {
+  if (worker_) co_return worker_;
+  std::shared_ptr<OutcomeSlot<std::shared_ptr<PhotoIndexWorker>>> starting = workerStart_;
+  if (!starting) {
+    starting = std::make_shared<OutcomeSlot<std::shared_ptr<PhotoIndexWorker>>>();
+    workerStart_ = starting;
+    QPointer<PhotoSearch> self(this);
+    std::shared_ptr<PhotoIndexWorker> made;
+    try {
+      if (!QDir().mkpath(parts_.indexFolder))
+        throw std::runtime_error(QStringLiteral("the folder %1 cannot be made").arg(parts_.indexFolder).toStdString());
+      auto startingWorker = PhotoIndexWorker::start(parts_.indexFolder + QStringLiteral("/index.db"));
+      made = co_await std::move(startingWorker);
+    } catch (const std::exception& error) {
+      debugLog("photo search index", error);
+      if (self) {
+        problem_ = QStringLiteral("The photo search index could not be opened: ") + QString::fromUtf8(error.what());
+        emit changed();
+      }
+    }
+    if (self) {
+      worker_ = made;
+      if (!made) workerStart_.reset();
+    }
+    starting->succeed(made);
+    co_return made;
+  }
+  auto waiting = starting->wait();
+  std::shared_ptr<PhotoIndexWorker> worker = co_await waiting;
+  co_return worker;
+}
+
+void PhotoSearch::refresh() {
+  if (!opened_ || !enabled_) return;
+  refreshTimer_.start();
+}
+
+void PhotoSearch::setPaused(bool paused) {
+  paused_ = paused;
+  startLogged(parts_.preferences->setBool(kPausedKey, paused), "photo search");
+  emit changed();
+  if (!paused) (void)work();
+}
+
+bool PhotoSearch::shouldWork() const { return enabled_ && !paused_ && shown_ && worker_; }
+bool PhotoSearch::mayGoOn() const { return shouldWork(); }
+
+QCoro::Task<void> PhotoSearch::work() {
+  if (working_ || !shouldWork()) co_return;
+  QPointer<PhotoSearch> self(this);
+  working_ = true;
+  emit changed();
+  try {
+    auto steps = workSteps();
+    co_await std::move(steps);
+  } catch (const std::exception& error) {
+    debugLog("photo search indexing", error);
+  }
+  if (!self) co_return;
+  working_ = false;
+  auto counting = recount();
+  co_await std::move(counting);
+}
+
+QCoro::Task<void> PhotoSearch::workSteps() {
+  QPointer<PhotoSearch> self(this);
+  auto ensuring = parts_.model->ensure();
+  const bool ready = co_await std::move(ensuring);
+  if (!self) co_return;
+  // Vector batches, newest photos first.
+  while (ready && mayGoOn()) {
+    std::shared_ptr<PhotoIndexWorker> worker = worker_;
+    auto asking = worker->ask<std::vector<PendingPhoto>>(QStringLiteral("pending"), ListRequest{kVectorBatch, filter()});
+    const std::vector<PendingPhoto> batch = co_await std::move(asking);
+    if (!self || batch.empty()) break;
+    StoredVectors stored;
+    std::vector<QString> removed;
+    PlacePairs places;
+    ClipModel* model = parts_.model;
+    auto consume = [&](const PendingPhoto& photo, Prepared made) -> QCoro::Task<bool> {
+      if (!self || !mayGoOn()) co_return false;
+      if (made.gone) {
+        removed.push_back(photo.key);
+        co_return true;
+      }
+      QString place;
+      if (!made.rawPlace.isEmpty()) {
+        if (!citiesReady_) {
+          auto cities = CityIndex::instance().ensureLoaded();
+          co_await std::move(cities);
+          citiesReady_ = true;
+        }
+        place = Places::resolve(made.rawPlace);
+      }
+      places.emplace_back(photo.rowid, place);
+      if (made.video) {
+        auto frame = videoLastFrame(photo.uri);
+        const std::optional<QString> still = co_await std::move(frame);
+        if (still) {
+          const QString path = *still;
+          auto decoding = onWorker([path] {
+            QFile file(path);
+            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            file.close();
+            QFile::remove(path);
+            return ClipModel::pixelsOf(bytes);
+          });
+          made.pixels = co_await std::move(decoding);
+        }
+      }
+      std::optional<std::vector<float>> unit;
+      if (made.pixels) {
+        auto embedding = model->embedPicture(std::move(*made.pixels));
+        unit = co_await std::move(embedding);
+      }
+      if (!unit) {
+        auto failing = worker->ask<NoResult>(QStringLiteral("fail"), photo.rowid);
+        co_await std::move(failing);
+      } else {
+        stored.push_back({photo.rowid, std::move(*unit)});
+      }
+      co_return true;
+    };
+    auto walking = preparedAhead(batch, prepare, consume);
+    co_await std::move(walking);
+    if (!self) co_return;
+    const int storedCount = static_cast<int>(stored.size());
+    auto storing = worker->ask<NoResult>(QStringLiteral("store"), std::move(stored));
+    co_await std::move(storing);
+    auto keeping = keepPlaces(batch, std::move(places));
+    co_await std::move(keeping);
+    if (!removed.empty()) {
+      auto removing = worker->remove(removed);
+      co_await std::move(removing);
+    }
+    if (!self) co_return;
+    counts_ = {counts_.done + storedCount, counts_.total - static_cast<int>(removed.size()), counts_.failed};
+    if (Clock::nowMicros() - countedAtMicros_ > kRecountAfterMicros) {
+      auto counting = recount();
+      co_await std::move(counting);
+    } else {
+      emit changed();
+    }
+  }
+  // Place batches; the model need not be ready.
+  while (self && enabled_ && !paused_ && shown_) {
+    std::shared_ptr<PhotoIndexWorker> worker = worker_;
+    if (!worker) break;
+    auto asking = worker->ask<std::vector<PendingPhoto>>(QStringLiteral("placeless"), ListRequest{kPlaceBatch, filter()});
+    const std::vector<PendingPhoto> batch = co_await std::move(asking);
+    if (!self || batch.empty()) break;
+    PlacePairs pairs;
+    for (const PendingPhoto& photo : batch) {
+      if (!mayGoOn()) break;
+      auto placing = placeOf(photo);
+      const QString place = co_await std::move(placing);
+      if (!self) co_return;
+      pairs.emplace_back(photo.rowid, place);
+    }
+    if (pairs.empty()) break;
+    auto keeping = keepPlaces(batch, std::move(pairs));
+    co_await std::move(keeping);
+  }
+}
+
+QCoro::Task<void> PhotoSearch::keepPlaces(std::vector<PendingPhoto> batch, PlacePairs pairs) {
+  if (pairs.empty() || !worker_) co_return;
+  QPointer<PhotoSearch> self(this);
+  std::map<std::int64_t, QString> keys;
+  for (const PendingPhoto& photo : batch) keys[photo.rowid] = photo.key;
+  std::map<QString, QString> places;
+  for (const auto& [rowid, place] : pairs)
+    if (keys.count(rowid)) places[keys[rowid]] = place;
+  auto setting = worker_->setPlaces(std::move(pairs));
+  co_await std::move(setting);
+  if (self) parts_.places->takeIndexed(places);
+}
+
+QCoro::Task<QString> PhotoSearch::placeOf(PendingPhoto photo) {
+  QString raw;
+  try {
+    auto reading = onWorker([photo] { return rawPlaceOf(photo); });
+    raw = co_await std::move(reading);
+  } catch (const std::exception& error) {
+    debugLog(("photo search place " + photo.key).toStdString(), error);
+    co_return QString();
+  }
+  if (raw.isEmpty()) co_return raw;
+  if (!citiesReady_) {
+    auto cities = CityIndex::instance().ensureLoaded();
+    co_await std::move(cities);
+    citiesReady_ = true;
+  }
+  co_return Places::resolve(raw);
+}
+
+QCoro::Task<void> PhotoSearch::scan(bool full) {
+  if (!worker_) co_return;
+  QPointer<PhotoSearch> self(this);
+  emit changed();
+  try {
+    auto rolling = scanRoll();
+    co_await std::move(rolling);
+    if (full) {
+      const QStringList folders = folders_;
+      for (const QString& folder : folders) {
+        if (!self) co_return;
+        auto scanning = scanFolder(folder);
+        co_await std::move(scanning);
+      }
+    }
+  } catch (const std::exception& error) {
+    debugLog("photo search scan", error);
+  }
+  if (!self) co_return;
+  auto counting = recount();
+  co_await std::move(counting);
+}
+
+QCoro::Task<void> PhotoSearch::scanRoll() {
+  QPointer<PhotoSearch> self(this);
+  auto loading = parts_.roll->load();
+  co_await std::move(loading);
+  if (!self || !worker_) co_return;
+  const std::int64_t stamp = Clock::nowMicros();
+  struct RollPhoto {
+    QString path;
+    QString name;
+    std::int64_t takenMicros;
+  };
+  std::vector<RollPhoto> photos;
+  for (const CameraItem& item : *parts_.roll->items())
+    if (item.kind() == CameraKind::photo) photos.push_back({item.path(), item.name(), item.takenAtMicros()});
+  auto listing = onWorker([photos] {
+    std::vector<IndexItem> items;
+    for (const RollPhoto& photo : photos) {
+      const QFileInfo info(photo.path);
+      if (!info.exists()) continue;
+      const QDateTime modified = info.lastModified();
+      if (!modified.isValid()) continue;
+      IndexItem item;
+      item.key = QStringLiteral("roll:") + QString::number(photo.takenMicros);
+      item.uri = photo.path;
+      item.kind = kIndexKindPhoto;
+      item.taken = photo.takenMicros >= 0 ? photo.takenMicros / 1000 : -((-photo.takenMicros + 999) / 1000);
+      item.modified = modified.toMSecsSinceEpoch();
+      item.name = photo.name;
+      items.push_back(item);
+    }
+    return items;
+  });
+  std::vector<IndexItem> items = co_await std::move(listing);
+  if (!self || !worker_) co_return;
+  std::shared_ptr<PhotoIndexWorker> worker = worker_;
+  auto merging = worker->merge(PhotoSources::roll, stamp, std::move(items));
+  co_await std::move(merging);
+  auto sweeping = worker->sweep(PhotoSources::roll, stamp);
+  co_await std::move(sweeping);
+}
+
+QCoro::Task<void> PhotoSearch::scanFolder(QString folder) {
+  const QString source = PhotoSources::folder(folder);
+  const std::int64_t stamp = Clock::nowMicros();
+  const QString skip = parts_.cameraFolder ? parts_.cameraFolder().toLower() : QString();
+  QPointer<PhotoSearch> self(this);
+  auto walking = onWorker([folder, skip] { return walk(folder, skip); });
+  const std::vector<std::pair<QString, std::int64_t>> found = co_await std::move(walking);
+  if (!self || !worker_) co_return;
+  std::shared_ptr<PhotoIndexWorker> worker = worker_;
+  for (std::size_t start = 0; start < found.size(); start += kMergeSlice) {
+    std::vector<IndexItem> items;
+    for (std::size_t i = start; i < std::min(found.size(), start + kMergeSlice); ++i) {
+      const auto& [path, modified] = found[i];
+      const qsizetype cut = lastSeparator(path);
+      IndexItem item;
+      item.key = QStringLiteral("file:") + path;
+      item.uri = path;
+      item.kind = kIndexKindPhoto;
+      item.taken = modified;
+      item.modified = modified;
+      item.name = cut < 0 ? path : path.mid(cut + 1);
+      item.folder = cut < 0 ? QString() : path.left(cut);
+      items.push_back(item);
+    }
+    auto merging = worker->merge(source, stamp, std::move(items));
+    co_await std::move(merging);
+  }
+  auto sweeping = worker->sweep(source, stamp);
+  co_await std::move(sweeping);
+}
+
+bool PhotoSearch::isPictureName(const QString& path) {
+  const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return false;
+  static const QStringList kinds{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                 QStringLiteral("webp"), QStringLiteral("bmp"),  QStringLiteral("gif"),
+                                 QStringLiteral("heic"), QStringLiteral("heif")};
+  return kinds.contains(path.mid(dot + 1).toLower());
+}
+
+std::vector<std::pair<QString, std::int64_t>> PhotoSearch::walk(const QString& root, const QString& skip) {
+  const QFileInfo rootInfo(root);
+  if (rootInfo.isSymLink() || !rootInfo.isDir() || !rootInfo.isReadable())
+    throw std::runtime_error(QStringLiteral("the folder %1 cannot be read").arg(root).toStdString());
+  std::vector<std::pair<QString, std::int64_t>> found;
+  std::vector<QString> stack{rootInfo.absoluteFilePath()};
+  while (!stack.empty()) {
+    const QString folder = stack.back();
+    stack.pop_back();
+    if (!skip.isEmpty() && folder.toLower() == skip) continue;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+      // A link is never followed, whatever it points at.
+      if (entry.isSymLink()) continue;
+      const QString path = entry.absoluteFilePath();
+      if (entry.isDir()) {
+        const QString name = entry.fileName();
+        if (!name.startsWith(QLatin1Char('$')) && !name.startsWith(QLatin1Char('.'))) stack.push_back(path);
+        continue;
+      }
+      if (!entry.isFile() || !isPictureName(path)) continue;
+      const QDateTime modified = entry.lastModified();
+      if (!modified.isValid()) continue;
+      found.emplace_back(path, modified.toMSecsSinceEpoch());
+    }
+  }
+  return found;
+}
+
+QCoro::Task<void> PhotoSearch::recount() {
+  if (!worker_) co_return;
+  QPointer<PhotoSearch> self(this);
+  try {
+    auto asking = worker_->counts(filter());
+    const IndexCounts counts = co_await std::move(asking);
+    if (!self) co_return;
+    counts_ = counts;
+    countedAtMicros_ = Clock::nowMicros();
+    emit changed();
+  } catch (const std::exception& error) {
+    debugLog("photo search count", error);
+  }
+}
+
+QCoro::Task<std::vector<PhotoHit>> PhotoSearch::search(QString text, std::optional<std::set<int>> kinds) {
+  const YearSplit split = yearIn(text);
+  if (split.rest.isEmpty() && !split.from) co_return std::vector<PhotoHit>{};
+  QPointer<PhotoSearch> self(this);
+  ClipModel* model = parts_.model;
+  auto ensuring = model->ensure();
+  const bool ready = co_await std::move(ensuring);
+  if (!self) co_return std::vector<PhotoHit>{};
+  if (!ready)
+    throw std::runtime_error(
+        model->problem().value_or(problem_.value_or(QStringLiteral("Photo search could not be set up."))).toStdString());
+  auto starting = ensureWorker();
+  std::shared_ptr<PhotoIndexWorker> worker = co_await std::move(starting);
+  if (!self) co_return std::vector<PhotoHit>{};
+  if (!worker)
+    throw std::runtime_error(
+        model->problem().value_or(problem_.value_or(QStringLiteral("The photo search index could not open."))).toStdString());
+  QString query = split.rest.isEmpty() ? QStringLiteral("a photo") : split.rest;
+  const QString lower = query.toLower();
+  if (!lower.startsWith(QLatin1String("a photo")) && !lower.startsWith(QLatin1String("photo")))
+    query = QStringLiteral("a photo of ") + query;
+  auto embedding = model->embedWords(query);
+  const std::optional<std::vector<float>> vector = co_await std::move(embedding);
+  if (!vector || !self) co_return std::vector<PhotoHit>{};
+  auto asking = worker->search(*vector, filter(kinds, split.from, split.until));
+  const std::vector<PhotoHit> hits = co_await std::move(asking);
+  auto checking = onWorker([hits] {
+    std::vector<bool> present;
+    for (const PhotoHit& hit : hits) present.push_back(QFileInfo::exists(hit.uri));
+    return present;
+  });
+  const std::vector<bool> present = co_await std::move(checking);
+  std::vector<PhotoHit> kept;
+  std::vector<QString> gone;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    if (present[i]) kept.push_back(hits[i]);
+    else gone.push_back(hits[i].key);
+  }
+  if (!gone.empty()) startLogged(worker->remove(gone), "photo search");
+  co_return kept;
+}
+
+}  // namespace kelvo

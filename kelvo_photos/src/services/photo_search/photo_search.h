@@ -1,0 +1,131 @@
+// The photo search service: reads the search settings, starts the index
+// worker, keeps the index in step with the camera roll and any searched
+// folders, turns new photos into stored vectors and places in the
+// background, and answers free-text searches. A change notifier on the
+// application thread; heavy work runs on workers and the model's threads.
+#pragma once
+
+#include "services/photo_search/outcome_slot.h"
+#include "services/photo_search/photo_index_worker.h"
+#include "services/photo_search/photo_search_types.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace kelvo {
+
+class CameraRoll;
+class ClipModel;
+class MediaPlaces;
+class Preferences;
+
+// What the service works with; `standard()` is the application's.
+struct PhotoSearchParts {
+  ClipModel* model = nullptr;
+  CameraRoll* roll = nullptr;
+  Preferences* preferences = nullptr;
+  MediaPlaces* places = nullptr;
+  QString indexFolder;                  // holds "index.db"
+  std::function<QString()> cameraFolder;  // not walked inside a searched folder; "" for none
+
+  static PhotoSearchParts standard();
+};
+
+class PhotoSearch : public QObject {
+  Q_OBJECT
+ public:
+  static inline const QString kOnKey = QStringLiteral("camera.searchOn");
+  static inline const QString kPausedKey = QStringLiteral("camera.searchPaused");
+  static inline const QString kFoldersKey = QStringLiteral("camera.searchFolders");
+  static constexpr int kVectorBatch = 8;
+  static constexpr int kPlaceBatch = 32;
+  static constexpr int kMergeSlice = 2000;
+  static constexpr int kRefreshDelayMs = 2000;
+
+  static PhotoSearch& instance();
+  explicit PhotoSearch(PhotoSearchParts parts);
+  ~PhotoSearch() override;
+
+  // Reads the settings (once; every call shares the first read).
+  QCoro::Task<void> load();
+  // Loads, listens to the window being hidden and shown, starts indexing.
+  QCoro::Task<void> open();
+  // Rescans the roll and indexes, 2 seconds after the last call.
+  void refresh();
+  void setPaused(bool paused);
+  // Hits for a free-text query, best first; throws std::runtime_error
+  // with the text to show.
+  QCoro::Task<std::vector<PhotoHit>> search(QString text, std::optional<std::set<int>> kinds = std::nullopt);
+
+  bool loaded() const { return loaded_; }
+  bool enabled() const { return enabled_; }
+  bool paused() const { return paused_; }
+  bool working() const { return working_; }
+  IndexCounts counts() const { return counts_; }
+  std::optional<QString> problem() const { return problem_; }
+
+  // The application window was hidden or shown again.
+  void windowHidden();
+  void windowShown();
+
+  // Picture files a folder scan lists, and how it walks (also for tests).
+  static bool isPictureName(const QString& path);
+  // (path, change time in ms) of the pictures below `root`, depth first,
+  // never through a link, skipping "$" and "." folders and `skip`
+  // (lower-cased path). Throws when the root itself cannot be listed.
+  static std::vector<std::pair<QString, std::int64_t>> walk(const QString& root, const QString& skip);
+
+ signals:
+  void changed();
+
+ private:
+  SearchFilter filter(std::optional<std::set<int>> kinds = std::nullopt, std::optional<std::int64_t> from = std::nullopt,
+                      std::optional<std::int64_t> until = std::nullopt) const;
+  bool shouldWork() const;
+  bool mayGoOn() const;
+  QCoro::Task<void> start();
+  QCoro::Task<std::shared_ptr<PhotoIndexWorker>> ensureWorker();
+  QCoro::Task<void> work();
+  QCoro::Task<void> workSteps();
+  QCoro::Task<void> keepPlaces(std::vector<PendingPhoto> batch, PlacePairs pairs);
+  QCoro::Task<QString> placeOf(PendingPhoto photo);
+  QCoro::Task<void> scan(bool full);
+  QCoro::Task<void> scanRoll();
+  QCoro::Task<void> scanFolder(QString folder);
+  QCoro::Task<void> recount();
+  QCoro::Task<void> readSettings();
+
+  PhotoSearchParts parts_;
+  std::shared_ptr<PhotoIndexWorker> worker_;
+  std::shared_ptr<OutcomeSlot<std::shared_ptr<PhotoIndexWorker>>> workerStart_;
+  std::shared_ptr<OutcomeSlot<bool>> loading_;
+  bool listening_ = false;
+  bool loaded_ = false;
+  bool enabled_ = true;
+  bool paused_ = false;
+  QStringList folders_;
+  std::optional<QString> problem_;
+  IndexCounts counts_;
+  bool working_ = false;
+  bool shown_ = true;
+  bool opened_ = false;
+  bool placesTaken_ = false;
+  bool started_ = false;
+  bool citiesReady_ = false;
+  QTimer refreshTimer_;
+  std::int64_t countedAtMicros_ = 0;
+};
+
+}  // namespace kelvo

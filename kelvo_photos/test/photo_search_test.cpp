@@ -1,0 +1,209 @@
+// The photo search service end to end on a roll of its own, the real
+// inference service with the stand-in models and a real index worker.
+#include "services/photo_search/clip_model.h"
+#include "services/photo_search/photo_search.h"
+#include "services/places/city_index.h"
+#include "services/places/media_places.h"
+#include "services/places/places.h"
+
+#include "engine_binding.h"
+#include "onnx_runtime_service_impl.h"
+#include "roll_test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+QString standIn(const char* name) { return QStringLiteral(KELVO_STAND_IN_MODELS "/") + QString::fromLatin1(name); }
+
+ClipModelFile file(const char* name) { return {QString::fromLatin1(name), QFileInfo(standIn(name)).size()}; }
+
+void writeJpeg(const QString& path, QColor colour, std::int64_t modifiedMs, const QStringList& gps = {}) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(colour);
+  ASSERT_TRUE(image.save(path, "JPG", 95));
+  if (!gps.isEmpty()) {
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")}
+                                                   << gps << path);
+    ASSERT_TRUE(exiftool.waitForFinished(30000));
+  }
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(modifiedMs), QFileDevice::FileModificationTime));
+}
+
+class PhotoSearchTest : public testing::RollTest {
+ protected:
+  std::unique_ptr<OnnxRuntimeService> inference = makeOnnxRuntimeService();
+  std::unique_ptr<ClipModel> model;
+  std::unique_ptr<MediaPlaces> places;
+  std::unique_ptr<PhotoSearch> search;
+
+  PhotoSearchTest() {
+    EngineBinding::setServiceForTesting(OnnxRuntimeService::kRegistrarName, inference.get());
+    CityIndex::replaceInstanceForTesting(std::make_unique<CityIndex>(
+        CitySources{scratch.file(QStringLiteral("no-cities")), scratch.file(QStringLiteral("places"))}));
+    Places::forgetForTesting();
+    model = std::make_unique<ClipModel>(ClipModelFiles{file("vision.onnx"), file("text.onnx"), file("tokenizer.json"),
+                                                       QStringLiteral(KELVO_STAND_IN_MODELS),
+                                                       scratch.file(QStringLiteral("models"))});
+    places = std::make_unique<MediaPlaces>(scratch.file(QStringLiteral("camera_places_v2.json")));
+  }
+  ~PhotoSearchTest() override {
+    if (search) waitUntil([&] { return !search->working(); });
+    search.reset();
+    CityIndex::replaceInstanceForTesting(nullptr);
+    EngineBinding::setServiceForTesting(OnnxRuntimeService::kRegistrarName, nullptr);
+  }
+
+  PhotoSearch& makeSearch() {
+    makeRoll();
+    PhotoSearchParts parts;
+    parts.model = model.get();
+    parts.roll = roll.get();
+    parts.preferences = store.get();
+    parts.places = places.get();
+    parts.indexFolder = scratch.file(QStringLiteral("photo_search"));
+    parts.cameraFolder = [] { return cameraFolder(); };
+    search = std::make_unique<PhotoSearch>(parts);
+    return *search;
+  }
+  // Opens the service and waits until the index holds `done` rows with no loop running.
+  void openAndIndex(int done) {
+    run(search->open());
+    ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == done; }, std::chrono::seconds(60)))
+        << search->counts().done;
+  }
+  std::vector<QString> find(const char* text) {
+    std::vector<QString> names;
+    for (const PhotoHit& hit : run(search->search(QString::fromUtf8(text)))) names.push_back(QFileInfo(hit.uri).fileName());
+    return names;
+  }
+};
+
+TEST_F(PhotoSearchTest, IndexesTheRollAndFindsPhotosByTheirColourAndYear) {
+  const std::int64_t in2019 = QDateTime(QDate(2019, 6, 1), QTime(12, 0)).toMSecsSinceEpoch();
+  const std::int64_t in2021 = QDateTime(QDate(2021, 6, 1), QTime(12, 0)).toMSecsSinceEpoch();
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), in2019,
+            {QStringLiteral("-GPSLatitude=40 26 46"), QStringLiteral("-GPSLatitudeRef=N"),
+             QStringLiteral("-GPSLongitude=79 58 56"), QStringLiteral("-GPSLongitudeRef=W")});
+  writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), in2021);
+  writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), in2021);
+  makeSearch();
+  openAndIndex(3);
+  EXPECT_EQ(search->counts().total, 3);
+  EXPECT_EQ(search->counts().failed, 0);
+
+  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+  EXPECT_EQ(find("Photos of blue").front(), QStringLiteral("blue.jpg"));
+  EXPECT_EQ(find("green 2021").front(), QStringLiteral("green.jpg"));
+  // Only 2021's photos are looked at.
+  const std::vector<QString> in2021Only = find("red 2021");
+  EXPECT_TRUE(std::find(in2021Only.begin(), in2021Only.end(), QStringLiteral("red.jpg")) == in2021Only.end());
+  EXPECT_EQ(find("2019 red"), std::vector<QString>{QStringLiteral("red.jpg")});
+  EXPECT_TRUE(find("   ").empty());
+
+  // Places came with the vectors: a square, as no city list is there.
+  waitUntil([&] { return places->placeOf(QStringLiteral("roll:%1").arg(in2019 * 1000)).has_value(); });
+  EXPECT_EQ(places->placeOf(QStringLiteral("roll:%1").arg(in2019 * 1000)), QStringLiteral("40.4,-80.0"));
+  EXPECT_EQ(places->placeOf(QStringLiteral("roll:%1").arg(in2021 * 1000)), QString());
+
+  // A file deleted between indexing and searching is dropped from the answer.
+  QFile::remove(inCamera(QStringLiteral("red.jpg")));
+  const std::vector<QString> hits = find("red");
+  EXPECT_TRUE(std::find(hits.begin(), hits.end(), QStringLiteral("red.jpg")) == hits.end());
+}
+
+TEST_F(PhotoSearchTest, PausingStopsIndexingAndResumingGoesOn) {
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  run(store->setBool(PhotoSearch::kPausedKey, true));
+  makeSearch();
+  run(search->open());
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 1; }));
+  EXPECT_EQ(search->counts().done, 0);
+  EXPECT_TRUE(search->paused());
+  search->setPaused(false);
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 1; }, std::chrono::seconds(60)));
+  EXPECT_EQ(store->getBool(PhotoSearch::kPausedKey), false);
+
+  // Hidden, nothing new is indexed until the window shows again.
+  search->windowHidden();
+  writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'100'000);
+  run(roll->rescan());
+  search->refresh();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 2; }));
+  EXPECT_EQ(search->counts().done, 1);
+  search->windowShown();
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 2; }, std::chrono::seconds(60)));
+}
+
+TEST_F(PhotoSearchTest, WithSearchOffNothingIsIndexedButASearchStillRuns) {
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  run(store->setBool(PhotoSearch::kOnKey, false));
+  makeSearch();
+  run(search->open());
+  search->refresh();
+  EXPECT_FALSE(search->enabled());
+  EXPECT_FALSE(search->working());
+  EXPECT_EQ(search->counts().total, 0);
+  // The worker starts on demand; the index is empty.
+  EXPECT_TRUE(find("red").empty());
+}
+
+TEST_F(PhotoSearchTest, ASearchWithoutTheModelFailsWithItsProblem) {
+  model = std::make_unique<ClipModel>(ClipModelFiles{{QStringLiteral("missing.onnx"), 1}, file("text.onnx"),
+                                                     file("tokenizer.json"), QStringLiteral(KELVO_STAND_IN_MODELS),
+                                                     scratch.file(QStringLiteral("models"))});
+  makeSearch();
+  try {
+    run(search->search(QStringLiteral("red")));
+    ADD_FAILURE() << "searched";
+  } catch (const std::runtime_error& error) {
+    EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Photo search could not be set up: the model file missing.onnx")))
+        << error.what();
+  }
+}
+
+TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCameraFolder) {
+  const QString root = scratch.file(QStringLiteral("pictures"));
+  writeJpeg(root + QStringLiteral("/top.jpg"), Qt::red, 1'500'000'000'000);
+  writeJpeg(root + QStringLiteral("/trip/inner.JPEG"), Qt::blue, 1'500'000'000'000);
+  writeJpeg(root + QStringLiteral("/$recycle/skip.jpg"), Qt::blue, 1'500'000'000'000);
+  writeJpeg(root + QStringLiteral("/.thumbs/skip.jpg"), Qt::blue, 1'500'000'000'000);
+  QFile notes(root + QStringLiteral("/notes.txt"));
+  ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+  notes.close();
+  ASSERT_TRUE(QFile::link(root + QStringLiteral("/trip"), root + QStringLiteral("/again")));
+  ASSERT_TRUE(QFile::link(root + QStringLiteral("/top.jpg"), root + QStringLiteral("/top-link.jpg")));
+
+  std::vector<QString> walked;
+  for (const auto& [path, modified] : PhotoSearch::walk(root, QString())) {
+    walked.push_back(path.mid(root.size() + 1));
+    EXPECT_EQ(modified, 1'500'000'000'000);
+  }
+  std::sort(walked.begin(), walked.end());
+  EXPECT_EQ(walked, (std::vector<QString>{QStringLiteral("top.jpg"), QStringLiteral("trip/inner.JPEG")}));
+  EXPECT_EQ(PhotoSearch::walk(root, (root + QStringLiteral("/trip")).toLower()).size(), 1u);
+  EXPECT_THROW(PhotoSearch::walk(scratch.file(QStringLiteral("unplugged")), QString()), std::runtime_error);
+
+  // The service indexes the roll and the folder; an unplugged folder keeps its rows.
+  run(store->setStringList(PhotoSearch::kFoldersKey, {root}));
+  makeSearch();
+  openAndIndex(2);
+  EXPECT_EQ(find("a photo of blue").front(), QStringLiteral("inner.JPEG"));
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -27,9 +27,10 @@ bool saturated(QColor pixel) {
          45;
 }
 
-// The card's "Edit video": the first of the action tiles, which share a
-// row with the red "Delete" tile at its end. Found from the red glyph: the
-// first tile begins where the row first turns from the card's colour.
+// The card's "Edit video": the second of the action tiles (after
+// "Transcribe audio"), which share a row with the red "Delete" tile at its
+// end. Found from the red glyph: the tiles begin where the row first turns
+// from the card's colour, and each ends where it turns back.
 std::optional<QPoint> editVideoTile(const QImage& shot) {
   QRect red;
   for (int y = 0; y < shot.height(); ++y)
@@ -40,8 +41,13 @@ std::optional<QPoint> editVideoTile(const QImage& shot) {
   if (red.isEmpty() || red.width() > 40) return std::nullopt;
   const int y = red.center().y();
   const QColor card = shot.pixelColor(24, y);
-  for (int x = 24; x < red.left() - 60; ++x)
-    if (!closeTo(shot.pixelColor(x, y), card, 8)) return QPoint(x + 30, y);
+  int tile = 0;
+  bool inTile = false;
+  for (int x = 24; x < red.left() - 60; ++x) {
+    const bool onCard = closeTo(shot.pixelColor(x, y), card, 8);
+    if (!onCard && !inTile && ++tile == 2) return QPoint(x + 30, y);
+    inTile = !onCard;
+  }
   return std::nullopt;
 }
 

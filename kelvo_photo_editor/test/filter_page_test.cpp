@@ -31,6 +31,13 @@ class FilterPageTest : public testing::MediaTest {
     (void)navigator_->push(std::make_unique<PageRoute>([] { return new QWidget; }));
     root_.show();
   }
+  ~FilterPageTest() override {
+    // A page left open answers before the fields it answers into go.
+    if (picking_ && !answered_) {
+      while (navigator_->canPop()) navigator_->pop();
+      waitUntil([&] { return answered_; });
+    }
+  }
   // A photo red on its left half, blue on its right.
   QString halvesPhoto(const QString& name) {
     QImage picture(160, 120, QImage::Format_RGB32);
@@ -59,11 +66,12 @@ class FilterPageTest : public testing::MediaTest {
     answered_ = true;
   }
 
-  QWidget root_;
-  Navigator* navigator_ = nullptr;
   std::unique_ptr<QCoro::Task<void>> picking_;
   std::optional<QString> answer_;
   bool answered_ = false;
+  // Last, so it goes first: a page still open answers into the fields above.
+  QWidget root_;
+  Navigator* navigator_ = nullptr;
 };
 
 TEST_F(FilterPageTest, EveryPresetFiltersAPhotoAndOneAVideo) {

@@ -34,12 +34,8 @@ constexpr int kFrames = 200;
 
 const QImage& bigPhoto() {
   static const QImage photo = [] {
-    QImage image(4000, 3000, QImage::Format_RGB32);
+    QImage image = bench::gradientPhoto(QSize(4000, 3000));
     QPainter p(&image);
-    QLinearGradient shade(0, 0, 4000, 3000);
-    shade.setColorAt(0, QColor(40, 70, 110));
-    shade.setColorAt(1, QColor(210, 170, 100));
-    p.fillRect(image.rect(), shade);
     for (int i = 0; i < 400; ++i) p.fillRect(QRect((i * 397) % 4000, (i * 211) % 3000, 60, 60), QColor((i * 37) % 255, 200, 90));
     return image;
   }();

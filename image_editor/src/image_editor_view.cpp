@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QThread>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
@@ -95,6 +97,15 @@ QWidget* darkBar(QWidget* parent, int height) {
 }  // namespace
 
 ImageEditorView* ImageEditorKey::state() const { return view_.data(); }
+
+QThreadPool& ImageEditorView::workers() {
+  static QThreadPool* pool = [] {
+    auto* made = new QThreadPool;  // lives for the whole run
+    made->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
+    return made;
+  }();
+  return *pool;
+}
 
 ImageEditorView::ImageEditorView(QByteArray bytes, ImageEditorConfig config, ImageEditorCallbacks callbacks,
                                  ImageEditorKey* key, QWidget* parent)
@@ -286,7 +297,7 @@ QWidget* ImageEditorView::makeMainBar() {
 QCoro::Task<void> ImageEditorView::decodeOpened() {
   auto self = stillShown(this);
   try {
-    auto decoding = onWorker([bytes = source_] { return decodeWithProxy(bytes); });
+    auto decoding = onWorker([bytes = source_] { return decodeWithProxy(bytes); }, &workers());
     Decoded decoded = co_await std::move(decoding);
     if (!self) co_return;
     EditorDocument first;
@@ -324,7 +335,7 @@ QCoro::Task<EditHistory> ImageEditorView::exportHistory() {
 }
 
 QCoro::Task<nlohmann::ordered_json> ImageEditorView::historyToMap(EditHistory history) {
-  auto writing = onWorker([history = std::move(history)] { return kelvo::historyToMap(history); });
+  auto writing = onWorker([history = std::move(history)] { return kelvo::historyToMap(history); }, &workers());
   co_return co_await std::move(writing);
 }
 
@@ -359,7 +370,7 @@ QCoro::Task<void> ImageEditorView::replaceBackground(QByteArray bytes) {
   auto decoding = decodeImage();
   co_await std::move(decoding);
   if (!self) co_return;
-  auto reading = onWorker([bytes = std::move(bytes)] { return decodeWithProxy(bytes); });
+  auto reading = onWorker([bytes = std::move(bytes)] { return decodeWithProxy(bytes); }, &workers());
   Decoded decoded = co_await std::move(reading);
   if (!self) co_return;
   history_.replacePicture(decoded.picture);
@@ -578,7 +589,8 @@ QCoro::Task<void> ImageEditorView::finish() {
   QString failure;
   try {
     auto exporting = onWorker([document = document(), builders = config_.pathBuilders(), output = config_.output,
-                               source = source_] { return exportDocument(document, builders, output, source); });
+                               source = source_] { return exportDocument(document, builders, output, source); },
+                              &workers());
     bytes = co_await std::move(exporting);
   } catch (const ImageEditorError& error) {
     failure = error.message();

@@ -22,6 +22,7 @@
 #include <optional>
 
 class QLabel;
+class QThreadPool;
 class QStackedWidget;
 
 namespace kelvo {
@@ -44,6 +45,10 @@ class ImageEditorView : public QWidget {
   ~ImageEditorView() override;
 
   const ImageEditorConfig& config() const { return config_; }
+
+  // The threads the views decode, export and write history maps on (apart
+  // from Qt's own pool, which Qt's smooth scaling waits on).
+  static QThreadPool& workers();
 
   // Waits until the opened bytes are decoded; throws ImageEditorError when
   // they cannot be.

@@ -1,6 +1,7 @@
 #include "photo_editor_entry.h"
 
 #include "services/photo_editor_hooks.h"
+#include "ui/filter_page.h"
 #include "ui/photo_editor.h"
 
 namespace kelvo {
@@ -11,6 +12,9 @@ void attachPhotoEditor() {
     return editPhoto(context, std::move(bytes), std::move(configs), std::move(draftKey));
   };
   PhotoEditHooks::cameraPhotoEditorConfigs = [] { return cameraEditorConfigs(); };
+  PhotoEditHooks::pickFilter = [](QWidget* context, QString path, bool isVideo) {
+    return pickFilter(context, std::move(path), isVideo);
+  };
 }
 
 }  // namespace kelvo

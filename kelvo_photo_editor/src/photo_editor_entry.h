@@ -1,5 +1,5 @@
-// Fills the photo editor's entrances for the camera: editPhoto and the
-// camera's configuration.
+// Fills the photo editor's entrances for the camera: editPhoto, the
+// camera's configuration and the filter page.
 #pragma once
 
 namespace kelvo {

@@ -16,7 +16,10 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QImageWriter>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,11 @@ class PhotoEditorTest : public ::testing::Test {
     root_.show();
   }
   ~PhotoEditorTest() override {
+    // A page left open answers before the fields it answers into go.
+    if (opening_ && !answered_) {
+      while (navigator_->canPop()) navigator_->pop();
+      waitUntil([&] { return answered_; });
+    }
     PhotoEditorFaces::open = {};
     PhotoEditorFaces::apply = {};
     PhotoEditorFaces::enabled = {};
@@ -73,7 +81,7 @@ class PhotoEditorTest : public ::testing::Test {
       for (PhotoEditorPage* found : root_.findChildren<PhotoEditorPage*>())
         if (found->isVisible()) page = found;  // a closed page may wait for its deletion
       return page && page->editor() && page->editor()->isDecoded();
-    }));
+    }, std::chrono::seconds(30)));
     return page;
   }
   QCoro::Task<void> wait(QCoro::Task<std::optional<QByteArray>> task) {
@@ -98,14 +106,15 @@ class PhotoEditorTest : public ::testing::Test {
     return waitUntil([&] {
       const auto draft = storedDraft(key);
       return draft && (*draft)["history"]["steps"].size() == steps;
-    });
+    }, std::chrono::seconds(30));
   }
 
-  QWidget root_;
-  Navigator* navigator_ = nullptr;
   std::unique_ptr<QCoro::Task<void>> opening_;
   std::optional<QByteArray> answer_;
   bool answered_ = false;
+  // Last, so it goes first: a page still open answers into the fields above.
+  QWidget root_;
+  Navigator* navigator_ = nullptr;
 };
 
 TEST_F(PhotoEditorTest, LeavingKeepsTheDraftAndReopeningPutsStrokesAndTextsBack) {
@@ -195,15 +204,48 @@ TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
   const QString key = folder.file(QStringLiteral("IMG_3.jpg"));
   PhotoEditorPage* page = open(key);
   ASSERT_TRUE(draftHasSteps(key, 1));
+  // The opening's own writes are over before counting.
+  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   int passes = 0;
   QObject::connect(page, &PhotoEditorPage::draftKept, [&] { ++passes; });
+  // Every editor worker held, the first write waits in its export.
+  QThreadPool* pool = &ImageEditorView::workers();
+  QSemaphore gate;
+  const int workers = pool->maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
   ImageEditorView* view = page->editor();
   view->addLayer(stroke({0, 0}, {10, 10}));
-  QCoreApplication::processEvents();  // the first write starts
-  for (int i = 0; i < 10; ++i) view->addLayer(stroke({double(i), 50}, {100, 50}));
+  const bool waiting = waitUntil([&] { return page->isSavingDraft(); }, std::chrono::seconds(30));
+  for (int i = 0; i < 10; ++i) {
+    view->addLayer(stroke({double(i), 50}, {100, 50}));
+    QCoreApplication::processEvents();
+  }
+  gate.release(workers);
+  ASSERT_TRUE(waiting);
   ASSERT_TRUE(draftHasSteps(key, 12));
+  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
+  pool->waitForDone();
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(passes, 2);
+}
+
+TEST_F(PhotoEditorTest, AChangeWhileAPointerIsHeldIsWrittenOnlyAfterItsRelease) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_5.jpg"));
+  PhotoEditorPage* page = open(key);
+  ASSERT_TRUE(draftHasSteps(key, 1));
+  ImageEditorView* view = page->editor();
+  EditorCanvas* canvas = view->canvas();
+  // Through the window, as a real pointer comes: held on the black margin.
+  QWindow* window = root_.windowHandle();
+  const QPoint margin = canvas->mapTo(&root_, QPoint(5, 5));
+  QTest::mousePress(window, Qt::LeftButton, {}, margin);
+  view->addLayer(stroke({0, 0}, {10, 10}));
+  for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ((*storedDraft(key))["history"]["steps"].size(), 1u) << "nothing is written while the pointer is down";
+  QTest::mouseRelease(window, Qt::LeftButton, {}, margin);
+  EXPECT_TRUE(draftHasSteps(key, 2));
 }
 
 TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {

@@ -28,15 +28,19 @@ QString home() { return homeFolder().path(); }
 
 QString cameraFolder() { return home() + QStringLiteral("/Pictures/Kelvo Norra"); }
 
+QImage gradientPhoto(QSize size) {
+  QImage photo(size, QImage::Format_RGB32);
+  QPainter painter(&photo);
+  QLinearGradient shade(0, 0, size.width(), size.height());
+  shade.setColorAt(0, QColor(30, 90, 160));
+  shade.setColorAt(1, QColor(220, 170, 60));
+  painter.fillRect(photo.rect(), shade);
+  return photo;
+}
+
 const QByteArray& photoJpeg() {
   static const QByteArray bytes = [] {
-    QImage photo(1600, 1200, QImage::Format_RGB32);
-    QPainter painter(&photo);
-    QLinearGradient shade(0, 0, 1600, 1200);
-    shade.setColorAt(0, QColor(30, 90, 160));
-    shade.setColorAt(1, QColor(220, 170, 60));
-    painter.fillRect(photo.rect(), shade);
-    painter.end();
+    const QImage photo = gradientPhoto(QSize(1600, 1200));
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace kelvo::bench {
@@ -14,7 +16,10 @@ QString home();
 // The camera folder under that home.
 QString cameraFolder();
 
-// A 1600 x 1200 JPEG photo (a soft gradient), made once.
+// A photo of a soft gradient.
+QImage gradientPhoto(QSize size);
+
+// A 1600 x 1200 JPEG photo (the gradient), made once.
 const QByteArray& photoJpeg();
 
 enum class Needs { core, widgets };

@@ -186,6 +186,9 @@ void PhotoEditorPage::showEditor() {
   callbacks.editTextLayer = [this](TextLayer layer) { return askText(std::move(layer)); };
   view_ = new ImageEditorView(opened_.value_or(photo_), configs(), std::move(callbacks), &editorKey_, this);
   connect(view_, &ImageEditorView::changed, this, &PhotoEditorPage::watch, Qt::QueuedConnection);
+  // The first look after the next frame: the view may have shown its
+  // picture before it could be heard.
+  QMetaObject::invokeMethod(this, &PhotoEditorPage::watch, Qt::QueuedConnection);
   stack_->addWidget(view_);
   stack_->setCurrentWidget(view_);
   putBackDraft();

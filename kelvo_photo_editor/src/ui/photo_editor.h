@@ -54,6 +54,8 @@ class PhotoEditorPage final : public QWidget {
   ImageEditorView* editor() const;
   bool isReady() const { return ready_; }
   const std::optional<Json>& faces() const { return faces_; }
+  // A draft pass (export and hand-over to the store) is under way.
+  bool isSavingDraft() const { return saving_; }
   // The edit signature: history length and position, and the open paint
   // editor's ("-" when none).
   static QString editSignature(const ImageEditorView& view);

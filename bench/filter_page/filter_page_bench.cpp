@@ -1,0 +1,130 @@
+// The filter page on a 4000 x 3000 JPEG, offscreen: the time from the push
+// to the sample shown and to the first preset's tile (goal: within 1 s),
+// beside the same two FFmpeg commands (the sample, then the first still)
+// run directly; the difference is what the page, the job runner and the
+// media service cost.
+#include "bench_support.h"
+
+#include "engine_binding.h"
+#include "ffmpeg_job_runner.h"
+#include "services/ffmpeg_arguments.h"
+#include "services/media_filters.h"
+#include "ui/filter_page.h"
+
+#include "navigator.h"
+#include "overlay_host.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace kelvo {
+namespace {
+
+QTemporaryDir& folder() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+const QString& bigPhoto() {
+  static const QString path = [] {
+    const QImage image = bench::gradientPhoto(QSize(4000, 3000));
+    const QString out = folder().filePath(QStringLiteral("big.jpg"));
+    QImageWriter writer(out, "jpeg");
+    writer.setQuality(90);
+    writer.write(image);
+    return out;
+  }();
+  return path;
+}
+
+void serveRunner() {
+  static FfmpegJobRunner* runner = [] {
+    FfmpegJobRunner* made = makeFfmpegJobRunner().release();  // lives for the whole run
+    EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, made);
+    return made;
+  }();
+  (void)runner;
+}
+
+bool waitFor(const std::function<bool()>& condition) {
+  QElapsedTimer limit;
+  limit.start();
+  while (!condition()) {
+    if (limit.elapsed() > 60000) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  }
+  return true;
+}
+
+void BM_FilterPageFirstTile(benchmark::State& state) {
+  serveRunner();
+  const QString photo = bigPhoto();
+  const QString first = mediaFilters()[1].id;
+  double sampleMs = 0;
+  double tileMs = 0;
+  for (auto _ : state) {
+    QWidget root;
+    root.resize(1280, 800);
+    OverlayHost::install(&root);
+    auto* navigator = new Navigator(&root);
+    navigator->resize(root.size());
+    (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+    root.show();
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    auto picking = pickFilter(navigator->current()->content(), photo, false);
+    FilterPage* page = nullptr;
+    waitFor([&] {
+      page = root.findChild<FilterPage*>();
+      return page && page->sample().has_value();
+    });
+    sampleMs = timer.nsecsElapsed() / 1e6;
+    waitFor([&] { return page->looks().contains(first); });
+    tileMs = timer.nsecsElapsed() / 1e6;
+    state.SetIterationTime(tileMs / 1000);
+    navigator->pop();
+    QCoreApplication::processEvents();
+  }
+  state.counters["sample_ms"] = sampleMs;
+  state.counters["first_tile_ms"] = tileMs;
+}
+
+bool runFfmpeg(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} + arguments);
+  return process.waitForFinished(600000) && process.exitCode() == 0;
+}
+
+void BM_PlainFfmpegSampleAndFirstStill(benchmark::State& state) {
+  const QString photo = bigPhoto();
+  const QString sample = folder().filePath(QStringLiteral("sample.jpg"));
+  const QString still = folder().filePath(QStringLiteral("still.jpg"));
+  double sampleMs = 0;
+  double tileMs = 0;
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    runFfmpeg(filterSampleArguments(photo, false, sample));
+    sampleMs = timer.nsecsElapsed() / 1e6;
+    runFfmpeg(filterPictureArguments(sample, mediaFilters()[1].filterText, QStringLiteral("3"), still));
+    tileMs = timer.nsecsElapsed() / 1e6;
+    state.SetIterationTime(tileMs / 1000);
+  }
+  state.counters["sample_ms"] = sampleMs;
+  state.counters["first_tile_ms"] = tileMs;
+}
+
+BENCHMARK(BM_FilterPageFirstTile)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFfmpegSampleAndFirstStill)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kelvo
+
+int main(int argc, char** argv) { return kelvo::bench::runBenchmarks(argc, argv, kelvo::bench::Needs::widgets); }

@@ -1,0 +1,166 @@
+// The 27 presets run by real FFmpeg, and the filter page: its previews,
+// its draft, Apply, and what it leaves behind.
+#include "ui/filter_page.h"
+
+#include "media_fixture.h"
+#include "services/ffmpeg_media_io.h"
+#include "services/media_drafts.h"
+#include "services/media_filters.h"
+
+#include "navigator.h"
+#include "overlay_host.h"
+
+#include <QFile>
+#include <QImageWriter>
+#include <QPushButton>
+#include <QTest>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::waitUntil;
+
+class FilterPageTest : public testing::MediaTest {
+ protected:
+  FilterPageTest() {
+    root_.resize(1000, 800);
+    OverlayHost::install(&root_);
+    navigator_ = new Navigator(&root_);
+    navigator_->resize(root_.size());
+    (void)navigator_->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+    root_.show();
+  }
+  ~FilterPageTest() override {
+    // A page left open answers before the fields it answers into go.
+    if (picking_ && !answered_) {
+      while (navigator_->canPop()) navigator_->pop();
+      waitUntil([&] { return answered_; });
+    }
+  }
+  // A photo red on its left half, blue on its right.
+  QString halvesPhoto(const QString& name) {
+    QImage picture(160, 120, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 80; ++x) picture.setPixel(x, y, qRgb(220, 20, 20));
+    const QString path = scratch.file(name);
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(95);
+    EXPECT_TRUE(writer.write(picture));
+    return path;
+  }
+  FilterPage* open(const QString& path, bool isVideo) {
+    answered_ = false;
+    picking_ = std::make_unique<QCoro::Task<void>>(wait(pickFilter(navigator_->current()->content(), path, isVideo)));
+    FilterPage* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      for (FilterPage* found : root_.findChildren<FilterPage*>())
+        if (found->isVisible()) page = found;
+      return page != nullptr;
+    }));
+    return page;
+  }
+  QCoro::Task<void> wait(QCoro::Task<std::optional<QString>> task) {
+    answer_ = co_await std::move(task);
+    answered_ = true;
+  }
+
+  std::unique_ptr<QCoro::Task<void>> picking_;
+  std::optional<QString> answer_;
+  bool answered_ = false;
+  // Last, so it goes first: a page still open answers into the fields above.
+  QWidget root_;
+  Navigator* navigator_ = nullptr;
+};
+
+TEST_F(FilterPageTest, EveryPresetFiltersAPhotoAndOneAVideo) {
+  const auto& filters = mediaFilters();
+  ASSERT_EQ(filters.size(), 27u);
+  EXPECT_EQ(filters.front().id, QStringLiteral("original"));
+  EXPECT_TRUE(filters.front().filterText.isEmpty());
+  EXPECT_EQ(filters.back().id, QStringLiteral("mirror"));
+  EXPECT_EQ(findMediaFilter(QStringLiteral("faded"))->filterText, QStringLiteral("curves=all='0/0.12 1/0.88',eq=saturation=0.75"));
+  const QString photo = halvesPhoto(QStringLiteral("halves.jpg"));
+  for (const MediaFilter& filter : filters) {
+    if (filter.filterText.isEmpty()) continue;
+    SCOPED_TRACE(filter.id.toStdString());
+    const QString out = run(filterPhoto(photo, filter.filterText));
+    const QImage image(out);
+    ASSERT_EQ(image.size(), QSize(160, 120));
+    if (filter.id == QLatin1String("mirror")) {
+      EXPECT_GT(image.pixelColor(10, 60).blue(), 180);
+      EXPECT_GT(image.pixelColor(150, 60).red(), 180);
+    }
+    QFile::remove(out);
+  }
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 0.5});
+  const QString glowing = run(filterVideo(clip, findMediaFilter(QStringLiteral("glow"))->filterText));
+  EXPECT_EQ(testing::probeEntry(glowing, QStringLiteral("stream=codec_name"), QStringLiteral("v")), QStringLiteral("mpeg4"));
+}
+
+TEST_F(FilterPageTest, PreviewsFillInAFailedStillHidesItsTileAndClosingDeletesThem) {
+  const QString photo = halvesPhoto(QStringLiteral("photo.jpg"));
+  testing::FakeFfmpeg failing("#!/bin/sh\ncase \"$*\" in *negate*) exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
+  FilterPage* page = open(photo, false);
+  EXPECT_FALSE(page->applyButton()->isEnabled()) << "nothing to apply while Original is chosen";
+  bool done = false;
+  QObject::connect(page, &FilterPage::looksDone, [&] { done = true; });
+  ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(90)));
+  EXPECT_EQ(page->looks().size(), 24) << "26 filtered presets, \"sketch\" and \"negative\" failing";
+  EXPECT_EQ(page->tiles().size(), 25u);
+  EXPECT_EQ(page->tiles().front()->filter().id, QStringLiteral("original"));
+  EXPECT_TRUE(page->hint().endsWith(QStringLiteral(": Apply makes a new photo in the list; this one stays as it is.")));
+  QStringList made = page->looks().values();
+  made << *page->sample();
+  for (const QString& file : made) EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+  navigator_->pop();
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  EXPECT_FALSE(answer_);
+  ASSERT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed page's deletion
+    return root_.findChildren<FilterPage*>().isEmpty();
+  }));
+  for (const QString& file : made) EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+}
+
+TEST_F(FilterPageTest, TheDraftPreselectsAPresetAndApplyMakesANewFileAndClearsIt) {
+  const QString photo = halvesPhoto(QStringLiteral("kept.jpg"));
+  MediaDrafts::instance().save(QStringLiteral("filter"), photo, Json{{"filter", "mirror"}});
+  FilterPage* page = open(photo, false);
+  ASSERT_TRUE(waitUntil([&] { return page->chosen().id == QLatin1String("mirror"); }));
+  EXPECT_TRUE(page->applyButton()->isEnabled());
+  // Choosing Original removes the draft; another preset replaces it.
+  for (FilterTile* tile : page->tiles())
+    if (tile->filter().id == QLatin1String("original")) QTest::mouseClick(tile, Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !run(MediaDrafts::instance().load(QStringLiteral("filter"), photo)); }));
+  for (FilterTile* tile : page->tiles())
+    if (tile->filter().id == QLatin1String("mirror")) QTest::mouseClick(tile, Qt::LeftButton);
+  EXPECT_EQ((*run(MediaDrafts::instance().load(QStringLiteral("filter"), photo)))["filter"], "mirror");
+
+  QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+  EXPECT_TRUE(page->isBusy());
+  EXPECT_FALSE(page->applyButton()->isEnabled());
+  EXPECT_FALSE(run(navigator_->maybePop())) << "no going back while Apply runs";
+  ASSERT_TRUE(waitUntil([&] { return answered_; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(answer_);
+  EXPECT_NE(*answer_, photo);
+  EXPECT_GT(QImage(*answer_).pixelColor(10, 60).blue(), 180) << "the new file is mirrored";
+  EXPECT_GT(QImage(photo).pixelColor(10, 60).red(), 180) << "the file itself stays";
+  EXPECT_FALSE(run(MediaDrafts::instance().load(QStringLiteral("filter"), photo)));
+}
+
+TEST_F(FilterPageTest, AnUnreadableFileSaysSoInTheHintLine) {
+  const QString broken = scratch.file(QStringLiteral("broken.jpg"));
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("not a picture");
+  file.close();
+  FilterPage* page = open(broken, false);
+  ASSERT_TRUE(waitUntil([&] { return page->hint() == QStringLiteral("Could not read a picture from it."); },
+                        std::chrono::seconds(30)));
+  EXPECT_FALSE(page->sample());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -51,15 +51,18 @@ std::optional<QPoint> editVideoTile(const QImage& shot) {
   return std::nullopt;
 }
 
-// The trim slider's active track: the row of the lower half holding the
-// longest run of one strong colour (the clip is grey, so nothing else on
-// the page is that long and that colourful). Its ends are the thumbs.
+// The trim slider's active track: the lowest row of the lower half holding
+// a run of one strong colour over half the width (the clip is grey, so
+// nothing else on the page is that long and that colourful; the position
+// slider above it is strong only up to its thumb). Its ends are the thumbs.
 struct Track {
   int y = 0, left = 0, right = 0;
+  bool operator==(const Track&) const = default;
 };
 std::optional<Track> trimTrack(const QImage& shot) {
-  Track best;
+  std::optional<Track> lowest;
   for (int y = shot.height() / 3; y < shot.height(); ++y) {
+    Track best;
     int runStart = -1;
     for (int x = 0; x <= shot.width(); ++x) {
       const bool strong = x < shot.width() && saturated(shot.pixelColor(x, y));
@@ -69,9 +72,9 @@ std::optional<Track> trimTrack(const QImage& shot) {
         runStart = -1;
       }
     }
+    if (best.right - best.left >= shot.width() / 2 && (!lowest || best.y > lowest->y + 1)) lowest = best;
   }
-  if (best.right - best.left < shot.width() / 2) return std::nullopt;
-  return best;
+  return lowest;
 }
 
 // "Done": the strong-coloured text at the right of the bar at the top.
@@ -149,23 +152,37 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
   const bool open = waitUntil(
       [&] {
         shot = x.grab(*window);
-        return !shot.isNull() && !editVideoTile(shot) && (track = trimTrack(shot)).has_value();
+        if (shot.isNull() || editVideoTile(shot)) return false;
+        // The page is laid out once the track stays where it is between two
+        // looks (the rows above it fill in as the clip's facts arrive).
+        const std::optional<Track> seen = trimTrack(shot);
+        const bool settled = seen && track && *seen == *track;
+        track = seen;
+        return settled;
       },
       kPatience);
   saveShot(shot, QStringLiteral("edit_video_editor.png"));
   ASSERT_TRUE(open) << "the editor did not open";
 
-  // The start thumb dragged a third of the way along.
-  const int from = track->left + 6;
-  const int to = track->left + (track->right - track->left) / 3;
-  ASSERT_TRUE(x.drag(*window, from, track->y, to, track->y));
-  const bool moved = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        const std::optional<Track> now = trimTrack(shot);
-        return now && now->left > track->left + (to - from) / 2;
-      },
-      kPatience);
+  // The start thumb dragged a third of the way along. The page grows its
+  // preview once the first picture comes, moving the sliders down: a drag
+  // that met the picture's slider instead is harmless, and is tried again
+  // on the track where it now is.
+  bool moved = false;
+  for (int attempt = 0; attempt < 4 && !moved; ++attempt) {
+    shot = x.grab(*window);
+    if (const std::optional<Track> now = trimTrack(shot)) track = now;
+    const int from = track->left + 6;
+    const int to = track->left + (track->right - track->left) / 3;
+    ASSERT_TRUE(x.drag(*window, from, track->y, to, track->y));
+    moved = waitUntil(
+        [&] {
+          shot = x.grab(*window);
+          const std::optional<Track> now = trimTrack(shot);
+          return now && now->left > track->left + (to - from) / 2;
+        },
+        kPatience / 4);
+  }
   saveShot(shot, QStringLiteral("edit_video_trimmed.png"));
   ASSERT_TRUE(moved) << "the trim did not move";
 

@@ -2,7 +2,7 @@
 // slideshows by FFmpeg on generated files, real dialogs on a real window.
 #include "ui/media_edit_adding_flow.h"
 
-#include "kit_window.h"
+#include "edit_host.h"
 #include "media_fixture.h"
 
 #include "kelvo_dialog_frame.h"
@@ -20,41 +20,6 @@ namespace kelvo {
 namespace {
 
 using namespace kelvo::testing;
-
-// The page as the adding flows see it.
-class StandInPage final : public MediaEditHost {
- public:
-  QWidget* page() override { return window.page(); }
-  EditProject& project() override { return project_; }
-  EditSelection& selection() override { return selection_; }
-  TimelineView& view() override { return view_; }
-  void rebuild(const std::function<void()>& step) override { step(); }
-  void setBusy(std::optional<QString> text, std::optional<double>, std::function<void()>) override {
-    if (text) busyTexts << *text;
-    busy = text.has_value();
-  }
-  void say(const QString& text) override { said << text; }
-  void markUnsaved() override { unsaved = true; }
-  void dropVideo() override {
-    if (!project_.video) return;
-    std::erase_if(project_.audio, [](const TrackRef& t) { return t->linked; });
-    project_.video.reset();
-  }
-  QCoro::Task<void> loadVideo(TrackRef track) override {
-    loaded.push_back(track);
-    co_return;
-  }
-
-  KitWindow window;
-  EditProject project_;
-  EditSelection selection_;
-  TimelineView view_;
-  QStringList busyTexts;
-  QStringList said;
-  bool busy = false;
-  bool unsaved = false;
-  std::vector<TrackRef> loaded;
-};
 
 class AddingFlowTest : public MediaTest {
  protected:

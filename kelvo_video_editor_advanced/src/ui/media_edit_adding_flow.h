@@ -2,13 +2,11 @@
 // file is probed and placed (a picture track becomes the main video, a
 // sound a new audio track), photos become overlays or the main track (one
 // still, or a slideshow), and a length mismatch between the video and a
-// sound is asked about. The flows work on the page through MediaEditHost
-// and stop quietly once the page is gone.
+// sound is asked about. The flows stop quietly once the page is gone.
 #pragma once
 
 #include "services/media_edit_adding.h"
-#include "services/media_edit_io.h"
-#include "ui/media_edit_timeline.h"
+#include "ui/media_edit_host.h"
 
 #include <QObject>
 #include <QString>
@@ -22,28 +20,6 @@
 #include <vector>
 
 namespace kelvo {
-
-// What the adding flows need of the page.
-class MediaEditHost {
- public:
-  virtual ~MediaEditHost() = default;
-  // The page's widget: dialogs open on it, and the flows stop once it is gone.
-  virtual QWidget* page() = 0;
-  virtual EditProject& project() = 0;
-  virtual EditSelection& selection() = 0;
-  virtual TimelineView& view() = 0;
-  // Applies a change and rebuilds the page (which then keeps the draft).
-  virtual void rebuild(const std::function<void()>& step) = 0;
-  // The busy card: a text (nothing hides it), its progress and a Stop.
-  virtual void setBusy(std::optional<QString> text, std::optional<double> progress = std::nullopt,
-                       std::function<void()> onStop = {}) = 0;
-  virtual void say(const QString& text) = 0;
-  virtual void markUnsaved() = 0;
-  // Drops the main video with its linked sounds (and stops playback).
-  virtual void dropVideo() = 0;
-  // Opens the preview's player on the main track.
-  virtual QCoro::Task<void> loadVideo(TrackRef track) = 0;
-};
 
 // The open dialogs' type groups, as name filters.
 QString videoFilter();

@@ -2,6 +2,7 @@
 // window: it records what the flows ask of the page.
 #pragma once
 
+#include "services/media_edit_changes.h"
 #include "ui/media_edit_host.h"
 
 #include "kit_window.h"
@@ -27,11 +28,7 @@ class StandInPage final : public MediaEditHost {
   }
   void say(const QString& text) override { said << text; }
   void markUnsaved() override { unsaved = true; }
-  void dropVideo() override {
-    if (!project_.video) return;
-    std::erase_if(project_.audio, [](const TrackRef& t) { return t->linked; });
-    project_.video.reset();
-  }
+  void dropVideo() override { removeMainTrack(project_); }
   QCoro::Task<void> loadVideo(TrackRef track) override {
     loaded.push_back(track);
     co_return;

@@ -7,6 +7,8 @@
 #include "background.h"
 #include "permissions_card.h"
 #include "services/sound_editor_hooks.h"
+#include "services/video_editor_hooks.h"
+#include "ui/media_edit_page.h"
 #include "ui/settings_card_hooks.h"
 
 namespace kelvo {
@@ -25,6 +27,8 @@ void main() {
   };
   // 4. The photo editor's face hooks.
   KelvoCamera::attachFacesToPhotoEditor();
+  // 4b. The media editor, for the browse section and the reopened screens.
+  VideoEditHooks::openMediaEditor = &openMediaEditor;
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
   // 6. The application object, inside the engine's view.

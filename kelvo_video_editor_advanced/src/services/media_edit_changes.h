@@ -45,7 +45,8 @@ struct SaveChoice {
 };
 std::vector<SaveChoice> saveChoices(const EditProject& project);
 
-// The file name and extension the save dialog suggests for an export.
+// The file name of a path (after its last slash or backslash) and its
+// extension: what the save dialog suggests, and the name a file is added under.
 struct SuggestedName {
   QString fileName;
   QString extension;

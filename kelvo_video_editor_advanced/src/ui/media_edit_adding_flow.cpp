@@ -1,5 +1,6 @@
 #include "ui/media_edit_adding_flow.h"
 
+#include "services/media_edit_changes.h"
 #include "ui/media_edit_questions.h"
 #include "ui/photo_length_dialog.h"
 
@@ -15,11 +16,6 @@
 namespace kelvo {
 
 namespace {
-
-QString nameOf(const QString& path) {
-  const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
-  return path.mid(slash + 1);
-}
 
 QString textOf(const std::exception& error) {
   if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
@@ -234,11 +230,11 @@ QCoro::Task<void> pickAndAdd(MediaEditHost* host, QString title, QString filter)
   const std::optional<QString> path = co_await std::move(asking);
   if (!shown || !path) co_return;
   if (filter == photoFilter()) {
-    auto adding = addPhotos(host, {{nameOf(*path), *path}});
+    auto adding = addPhotos(host, {{suggestedName(*path).fileName, *path}});
     co_await std::move(adding);
     co_return;
   }
-  auto adding = addPath(host, *path, nameOf(*path));
+  auto adding = addPath(host, *path, suggestedName(*path).fileName);
   co_await std::move(adding);
 }
 

@@ -1,0 +1,108 @@
+// The media editor page offscreen: its start-up with and without a draft,
+// a file given when it opens, its bars, and leaving with unsaved work.
+#include "ui/media_edit_page.h"
+
+#include "fake_video_player.h"
+#include "kit_window.h"
+#include "media_fixture.h"
+
+#include "services/media_drafts.h"
+#include "ui/media_edit_bars.h"
+#include "ui/media_edit_playback_driver.h"
+#include "ui/media_edit_timeline.h"
+
+#include "navigator.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using namespace kelvo::testing;
+
+class MediaEditPageTest : public MediaTest {
+ protected:
+  ~MediaEditPageTest() override { run(MediaDrafts::instance().clear(QStringLiteral("media_editor"), QStringLiteral("project"))); }
+
+  MediaEditPage* open(std::optional<QString> path = std::nullopt) {
+    opening = openMediaEditor(window.page(), std::move(path));
+    MediaEditPage* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      page = qobject_cast<MediaEditPage*>(window.top());
+      return page != nullptr && page->draftRead();
+    }));
+    return page;
+  }
+  static std::optional<Json> stored() {
+    return run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
+  }
+
+  KitWindow window{{}, QSize(800, 900)};
+  FakeVideoService videos;
+  std::optional<QCoro::Task<void>> opening;
+};
+
+TEST_F(MediaEditPageTest, AnEmptyStartOffersTheBarAndNoTimeline) {
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->project().isEmpty());
+  EXPECT_FALSE(page->unsaved());
+  EXPECT_EQ(page->emptyText()->text(), QStringLiteral("Add a video or a sound to start"));
+  EXPECT_TRUE(page->emptyText()->isVisible());
+  EXPECT_FALSE(page->bottomBar()->button(QStringLiteral("Trim"))->active());
+  EXPECT_TRUE(run(page->mayClose())) << "nothing unsaved: it may close";
+}
+
+TEST_F(MediaEditPageTest, AGivenFileIsAddedAfterTheDraftAndItsDraftIsKept) {
+  const QString clip = makeClip(QStringLiteral("beach.mp4"), {.seconds = 2});
+  MediaEditPage* page = open(clip);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page->project().video != nullptr; }));
+  EXPECT_EQ(page->project().video->name, QStringLiteral("beach.mp4"));
+  EXPECT_EQ(page->project().audio.size(), 1u);
+  EXPECT_TRUE(page->unsaved());
+  EXPECT_TRUE(page->timeline()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return page->playback()->videoPlayer() != nullptr; }));
+  ASSERT_TRUE(waitUntil([] { return stored().has_value(); }));
+  EXPECT_EQ(*stored(), page->project().toJson());
+
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Trim")), Qt::LeftButton);
+  ASSERT_EQ(page->project().cuts.size(), 1u);
+  EXPECT_EQ(page->selection().cut, 0);
+  EXPECT_TRUE(waitUntil([&] { return stored() && (*stored())["cuts"].size() == 1; }));
+}
+
+TEST_F(MediaEditPageTest, AStoredDraftComesBackAndLeavingAsks) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  {
+    MediaEditPage* first = open(clip);
+    ASSERT_TRUE(waitUntil([&] { return first->project().video != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return stored().has_value(); }));
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+  }
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->project().video);
+  EXPECT_EQ(page->project().video->path, clip);
+  EXPECT_TRUE(page->unsaved());
+
+  page->setBusy(QStringLiteral("Reading clip.mp4…"));
+  EXPECT_FALSE(run(page->mayClose())) << "busy: back does nothing";
+  page->setBusy(std::nullopt);
+
+  auto leaving = page->mayClose();
+  QPushButton* discard = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (discard = shownButton(QStringLiteral("Discard"))) != nullptr; }));
+  QTest::mouseClick(discard, Qt::LeftButton);
+  EXPECT_TRUE(run(std::move(leaving)));
+  EXPECT_TRUE(waitUntil([] { return !stored().has_value(); })) << "Discard clears the draft";
+}
+
+}  // namespace
+}  // namespace kelvo

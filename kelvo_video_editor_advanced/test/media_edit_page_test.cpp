@@ -9,11 +9,15 @@
 #include "services/media_drafts.h"
 #include "ui/media_edit_bars.h"
 #include "ui/media_edit_playback_driver.h"
+#include "ui/media_edit_preview.h"
 #include "ui/media_edit_timeline.h"
 
 #include "navigator.h"
+#include "ui/media_edit_adding_flow.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -102,6 +106,47 @@ TEST_F(MediaEditPageTest, AStoredDraftComesBackAndLeavingAsks) {
   QTest::mouseClick(discard, Qt::LeftButton);
   EXPECT_TRUE(run(std::move(leaving)));
   EXPECT_TRUE(waitUntil([] { return !stored().has_value(); })) << "Discard clears the draft";
+}
+
+TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->preview()->showing(), QStringLiteral("Nothing loaded"));
+  const QString tone = makeTone(QStringLiteral("tone.wav"), 1, 440);
+  run(addPath(page, tone, QStringLiteral("tone.wav")));
+  EXPECT_EQ(page->preview()->showing(), QStringLiteral("Sound only"));
+
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .sound = false});
+  videos.aspect = 16.0 / 9;
+  run(addPath(page, clip, QStringLiteral("clip.mp4")));  // as long as the sound: nothing to ask
+  ASSERT_TRUE(waitUntil([&] { return page->preview()->showing() == QStringLiteral("player"); }));
+
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
+  EXPECT_TRUE(page->cropping());
+  EXPECT_EQ(page->preview()->height(), 260);
+  ASSERT_TRUE(page->preview()->cropOverlay()->isVisible());
+  // A drag of the bottom-right grip: the page keeps each proposal for Done.
+  CropGrip* grip = page->preview()->cropOverlay()->grips()[3];
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, grip->mapFromGlobal(at), at, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(grip, &event);
+  };
+  const QPointF from = grip->mapToGlobal(QPointF(14, 14));
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, from - QPointF(60, 30), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, from - QPointF(60, 30), Qt::NoButton);
+  EXPECT_FALSE(page->project().crop) << "nothing is stored before Done";
+  QTest::mouseClick(page->preview()->doneButton(), Qt::LeftButton);
+  EXPECT_FALSE(page->cropping());
+  ASSERT_TRUE(page->project().crop);
+  EXPECT_LT(page->project().crop->right, 1);
+  EXPECT_LT(page->project().crop->bottom, 1);
+  EXPECT_EQ(page->preview()->height(), 190);
+
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
+  QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
+  EXPECT_FALSE(page->project().crop) << "Reset: the whole picture";
+  EXPECT_TRUE(page->cropping());
 }
 
 }  // namespace

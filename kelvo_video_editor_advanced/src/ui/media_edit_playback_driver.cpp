@@ -25,6 +25,7 @@ std::chrono::microseconds micros(double seconds) {
 MediaEditPlayback::MediaEditPlayback(EditProject* project, TimelineView* view, std::function<void()> onChanged)
     : project_(project), view_(view), onChanged_(std::move(onChanged)) {
   timer_.setInterval(kTickMs);
+  timer_.setTimerType(Qt::PreciseTimer);
   connect(&timer_, &QTimer::timeout, this, [this] { tick(); });
 }
 

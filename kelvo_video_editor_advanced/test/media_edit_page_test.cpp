@@ -12,6 +12,7 @@
 #include "ui/media_edit_preview.h"
 #include "ui/media_edit_timeline.h"
 
+#include "kelvo_actions.h"
 #include "navigator.h"
 #include "ui/media_edit_adding_flow.h"
 
@@ -42,6 +43,11 @@ class MediaEditPageTest : public MediaTest {
     }));
     return page;
   }
+  static BarAction* action(const MediaEditPage* page, const QString& label) {
+    for (BarAction* found : page->findChildren<BarAction*>())
+      if (found->label() == label) return found;
+    return nullptr;
+  }
   static std::optional<Json> stored() {
     return run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
   }
@@ -60,6 +66,8 @@ TEST_F(MediaEditPageTest, AnEmptyStartOffersTheBarAndNoTimeline) {
   EXPECT_TRUE(page->emptyText()->isVisible());
   EXPECT_FALSE(page->bottomBar()->button(QStringLiteral("Trim"))->active());
   EXPECT_TRUE(run(page->mayClose())) << "nothing unsaved: it may close";
+  EXPECT_EQ(action(page, QStringLiteral("New project")), nullptr) << "only for a project that holds something";
+  EXPECT_NE(action(page, QStringLiteral("Save")), nullptr);
 }
 
 TEST_F(MediaEditPageTest, AGivenFileIsAddedAfterTheDraftAndItsDraftIsKept) {
@@ -79,6 +87,21 @@ TEST_F(MediaEditPageTest, AGivenFileIsAddedAfterTheDraftAndItsDraftIsKept) {
   ASSERT_EQ(page->project().cuts.size(), 1u);
   EXPECT_EQ(page->selection().cut, 0);
   EXPECT_TRUE(waitUntil([&] { return stored() && (*stored())["cuts"].size() == 1; }));
+
+  // New project: asked, then empty with the id counter kept and the draft cleared.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the bar before it
+  BarAction* fresh = action(page, QStringLiteral("New project"));
+  ASSERT_NE(fresh, nullptr);
+  const int ids = page->project().ids;
+  auto starting = page->newProject();
+  QPushButton* ok = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ok = shownButton(QStringLiteral("OK"))) != nullptr; }));
+  QTest::mouseClick(ok, Qt::LeftButton);
+  run(std::move(starting));
+  EXPECT_TRUE(page->project().isEmpty());
+  EXPECT_EQ(page->project().ids, ids);
+  EXPECT_FALSE(page->unsaved());
+  EXPECT_TRUE(waitUntil([] { return !stored().has_value(); }));
 }
 
 TEST_F(MediaEditPageTest, AStoredDraftComesBackAndLeavingAsks) {

@@ -36,10 +36,7 @@ MediaEditPage::MediaEditPage(QWidget* parent) : QWidget(parent) {
   playback_ = std::make_unique<MediaEditPlayback>(&project_, &view_, [this] { rebuild([] {}); });
   const Rebuild rebuilding = [this](const std::function<void()>& step) { rebuild(step); };
 
-  newAction_ = new BarAction(QStringLiteral("fiber_new_outlined"), QStringLiteral("New project"),
-                             [this] { (void)newProject(); });
-  saveAction_ = new BarAction(QStringLiteral("save_alt"), QStringLiteral("Save"), [this] { (void)saveProject(this); });
-  appBar_ = new KelvoAppBar({.title = QStringLiteral("Media Editor"), .actions = {newAction_, saveAction_}});
+  makeAppBar(false);
 
   preview_ = new MediaEditPreview(&project_, &view_, playback_.get(),
                                   {.reset =
@@ -150,8 +147,8 @@ void MediaEditPage::rebuild(const std::function<void()>& step) {
 void MediaEditPage::refreshAll() {
   const bool locked = busyText_.has_value();
   const bool empty = project_.isEmpty();
-  newAction_->setVisible(!empty);
-  newAction_->setEnabled(!locked);
+  if ((newAction_ != nullptr) == empty) makeAppBar(!empty);
+  if (newAction_ != nullptr) newAction_->setEnabled(!locked);
   saveAction_->setEnabled(!locked);
   preview_->refresh(cropping_, cropRect_);
   transport_->refresh();
@@ -162,6 +159,25 @@ void MediaEditPage::refreshAll() {
   selectionBar_->refresh();
   // Nothing is added before the stored draft was read.
   bottomBar_->refresh(project_, locked || !draft_.ready());
+}
+
+void MediaEditPage::makeAppBar(bool withNewProject) {
+  // The bar lays out what it is given, so "New project" comes and goes with a new bar.
+  std::vector<QWidget*> actions;
+  newAction_ = nullptr;
+  if (withNewProject) {
+    newAction_ = new BarAction(QStringLiteral("fiber_new_outlined"), QStringLiteral("New project"),
+                               [this] { (void)newProject(); });
+    actions.push_back(newAction_);
+  }
+  saveAction_ = new BarAction(QStringLiteral("save_alt"), QStringLiteral("Save"), [this] { (void)saveProject(this); });
+  actions.push_back(saveAction_);
+  auto* bar = new KelvoAppBar({.title = QStringLiteral("Media Editor"), .actions = std::move(actions)});
+  if (appBar_ != nullptr) {
+    delete layout()->replaceWidget(appBar_, bar);
+    appBar_->deleteLater();
+  }
+  appBar_ = bar;
 }
 
 void MediaEditPage::setBusy(std::optional<QString> text, std::optional<double> progress, std::function<void()> onStop) {

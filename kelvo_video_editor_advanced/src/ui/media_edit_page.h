@@ -80,6 +80,7 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
 
  private:
   void refreshAll();
+  void makeAppBar(bool withNewProject);
   QCoro::Task<void> startUp(std::optional<QString> path);
   void toggleCrop();
   void addCut();

@@ -11,6 +11,8 @@
 #include "permissions_card.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
+#include "services/video_editor_hooks.h"
+#include "ui/media_edit_page.h"
 #include "ui/settings_card_hooks.h"
 #include "ui/transcriber_card.h"
 #include "video_editor_attach.h"
@@ -38,6 +40,8 @@ void main() {
   KelvoCamera::attachFacesToPhotoEditor();
   // The simple video editor behind the roll's "Edit video".
   attachVideoEditor();
+  // The media editor, for the browse section and the reopened screens.
+  VideoEditHooks::openMediaEditor = &openMediaEditor;
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
   // 6. The application object, inside the engine's view.

@@ -107,6 +107,12 @@ TEST_F(SelectionBarTest, AnOverlayShowsItsLayerAndLength) {
   make();
   EXPECT_EQ(bar->text()->text(), QStringLiteral("#2  Logo  ·  0:03.0"));
   EXPECT_EQ(bar->volume(), nullptr);
+  IconButton* edit = bar->editButton();
+  bar->refresh();
+  EXPECT_EQ(bar->editButton(), edit) << "a rebuild that changes nothing keeps the controls (a press survives playback)";
+  photo->length = 4;
+  bar->refresh();
+  EXPECT_EQ(bar->text()->text(), QStringLiteral("#2  Logo  ·  0:04.0"));
   QTest::mouseClick(bar->editButton(), Qt::LeftButton);
   EXPECT_EQ(edited, photo);
   QTest::mouseClick(bar->removeButton(), Qt::LeftButton);

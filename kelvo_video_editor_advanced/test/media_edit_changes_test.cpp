@@ -69,6 +69,37 @@ TEST(MediaEditChanges, AnEditedMainVideoTakesItsLinkedSoundAlong) {
   EXPECT_FALSE(own->linked) << "a sound back from the sound editor is its own";
 }
 
+TEST(MediaEditChanges, RemovingTracksAndStartingAgain) {
+  EditProject project;
+  project.video = track(TrackKind::video, 0, 10);
+  TrackRef own = project.addVideoSound(*project.video);
+  TrackRef separate = track(TrackKind::audio, 0, 4);
+  project.audio.push_back(separate);
+  TrackRef low = track(TrackKind::video, 1, 2);
+  low->layer = 2;
+  TrackRef high = track(TrackKind::video, 1, 2);
+  high->layer = 5;
+  project.overlays = {low, high};
+
+  EXPECT_EQ(removeTrack(project, low), std::vector<TrackRef>{low});
+  EXPECT_EQ(high->layer, 1) << "the layers are renumbered";
+  EXPECT_EQ(removeTrack(project, own), std::vector<TrackRef>{own});
+  EXPECT_TRUE(project.video) << "removing its sound leaves the video";
+  own = project.addVideoSound(*project.video);
+  EXPECT_EQ(removeTrack(project, project.video).size(), 2u) << "the video and its own sound";
+  EXPECT_EQ(project.audio, std::vector<TrackRef>{separate});
+  EXPECT_TRUE(removeTrack(project, own).empty());
+
+  project.cuts = {{1, 2}};
+  project.crop = CropRect{0, 0, 0.5, 0.5};
+  const int ids = project.ids;
+  clearProject(project);
+  EXPECT_TRUE(project.isEmpty());
+  EXPECT_TRUE(project.cuts.empty());
+  EXPECT_FALSE(project.crop);
+  EXPECT_EQ(project.ids, ids) << "the id counter stays";
+}
+
 TEST(MediaEditChanges, SaveChoicesSayWhyAFormatCannotBeSaved) {
   EditProject sounds;
   sounds.audio.push_back(track(TrackKind::audio, 0, 65.2));

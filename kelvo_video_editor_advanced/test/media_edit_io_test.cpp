@@ -146,6 +146,23 @@ TEST_F(MediaEditIoTest, ExportLaysOutOverlayAndCutsAtTheSavedLength) {
   EXPECT_EQ(QFileInfo(second).completeBaseName(), QFileInfo(second).dir().dirName());
 }
 
+TEST_F(MediaEditIoTest, WidePixelsAreMadeSquareBeforeTheCropAndTheOverlays) {
+  const QString wide = makeClip(QStringLiteral("wide.mp4"),
+                                {.seconds = 1, .sound = false, .output = {QStringLiteral("-vf"), QStringLiteral("setsar=2")}});
+  const QString red = makePicture(QStringLiteral("red.png"), QStringLiteral("red"), QStringLiteral("64x64"));
+  EditProject project;
+  project.video = trackOf(TrackKind::video, wide, 0, 1);
+  project.overlays.push_back(trackOf(TrackKind::video, red, 0, 1, true));
+  project.overlays.back()->layer = 1;
+  project.crop = CropRect{0, 0, 0.5, 1};
+  auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("wide"));
+  const QString out = run(std::move(exporting));
+  // 160 x 120 at 2:1 shows as 320 x 120; its left half is 160 x 120 square pixels.
+  EXPECT_EQ(probeEntry(out, QStringLiteral("stream=width,height"), QStringLiteral("v")), QStringLiteral("160\n120"));
+  // The square photo fits the height: 120 x 120 in the middle.
+  EXPECT_TRUE(isRed(middleAt(out, 0.5)));
+}
+
 TEST_F(MediaEditIoTest, ExportMakesAnMp3OfTheSoundsOnly) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
   const QString tone = makeTone(QStringLiteral("tone.wav"), 2, 660);

@@ -2,7 +2,9 @@
 // with stand-ins for the system's save dialog and share sheet.
 #include "ui/media_edit_saving.h"
 
+#include "edit_host.h"
 #include "edit_tracks.h"
+#include "media_fixture.h"
 #include "kit_window.h"
 #include "qt_printers.h"
 #include "test_support.h"
@@ -41,7 +43,8 @@ struct Served : Interface {
 struct StandInDialogs final : Served<FileDialogs> {
   QCoro::Task<std::optional<QString>> saveLocation(QString suggested) override {
     asked = suggested;
-    co_return answer;
+    std::optional<QString> chosen = answer;  // co_return moves from what it names
+    co_return chosen;
   }
   QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
   std::optional<QString> answer;
@@ -158,6 +161,55 @@ TEST_F(DeliveryTest, AFailedCopySaysWhyAndAnswersFalse) {
   EXPECT_TRUE(contentText().startsWith(QStringLiteral("Could not save it: "))) << contentText().toStdString();
   QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
   EXPECT_FALSE(run(std::move(delivering)));
+}
+
+class SaveFlowTest : public kelvo::testing::MediaTest {
+ protected:
+  kelvo::testing::StandInPage host;
+  StandInDialogs dialogs;
+};
+
+TEST_F(SaveFlowTest, AnEmptyProjectIsNotSaved) {
+  EXPECT_FALSE(run(saveProject(&host)));
+  EXPECT_EQ(host.said, QStringList{QStringLiteral("Add a video or a sound first.")});
+}
+
+TEST_F(SaveFlowTest, TheWorkIsSavedOnlyOnceTheFileIsKept) {
+  host.project_.video = track(TrackKind::video, 0, 1);
+  host.project_.video->path = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  host.unsaved = true;
+  const auto answerTheQuestions = [&] {
+    KelvoMenuSheet* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = menuOf(host.window)) != nullptr; }));
+    QTest::mouseClick(menu->tiles()[0], Qt::LeftButton);
+    KelvoTextDialog* name = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (name = qobject_cast<KelvoTextDialog*>(host.window.top())) != nullptr; }));
+    QTest::mouseClick(name->okButton(), Qt::LeftButton);
+  };
+
+  // A cancelled location: exported, but not saved.
+  auto cancelled = saveProject(&host);
+  answerTheQuestions();
+  EXPECT_FALSE(run(std::move(cancelled)));
+  EXPECT_EQ(dialogs.asked, QStringLiteral("video.mp4"));
+  EXPECT_TRUE(host.unsaved);
+  EXPECT_EQ(host.saved, 0);
+  EXPECT_EQ(host.busyTexts, QStringList{QStringLiteral("Making the video…")});
+  EXPECT_FALSE(host.busy);
+  EXPECT_FALSE(host.running);
+  ASSERT_FALSE(host.progressShown.empty());
+  EXPECT_EQ(host.progressShown.back(), 1.0);
+
+  dialogs.answer = scratch.file(QStringLiteral("kept.mp4"));
+  auto saving = saveProject(&host);
+  answerTheQuestions();
+  QPushButton* ok = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ok = testing::shownButton(QStringLiteral("OK"))) != nullptr; }, std::chrono::seconds(60)));
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_TRUE(run(std::move(saving)));
+  EXPECT_FALSE(host.unsaved);
+  EXPECT_EQ(host.saved, 1);
+  EXPECT_TRUE(QFileInfo(*dialogs.answer).size() > 0);
 }
 
 }  // namespace

@@ -37,6 +37,36 @@ void replaceTrackFile(EditProject& project, const TrackRef& track, const QString
       if (sound->linked && sound->path == old) repoint(*sound);
 }
 
+void clearProject(EditProject& project) {
+  project.video.reset();
+  project.audio.clear();
+  project.overlays.clear();
+  project.cuts.clear();
+  project.crop.reset();
+}
+
+std::vector<TrackRef> removeMainTrack(EditProject& project) {
+  std::vector<TrackRef> removed;
+  if (!project.video) return removed;
+  removed.push_back(project.video);
+  std::erase_if(project.audio, [&](const TrackRef& sound) {
+    if (sound->linked) removed.push_back(sound);
+    return sound->linked;
+  });
+  project.video.reset();
+  return removed;
+}
+
+std::vector<TrackRef> removeTrack(EditProject& project, const TrackRef& track) {
+  if (track == project.video) return removeMainTrack(project);
+  if (std::erase(project.overlays, track) > 0) {
+    project.tidyLayers();
+    return {track};
+  }
+  if (std::erase(project.audio, track) > 0) return {track};
+  return {};
+}
+
 std::vector<SaveChoice> saveChoices(const EditProject& project) {
   const std::optional<QString> video = project.problem(false);
   const std::optional<QString> sound = project.problem(true);

@@ -24,6 +24,18 @@ void applyTrackEdit(EditProject& project, const TrackRef& track, double origin, 
 // video its linked sounds of the old file follow it.
 void replaceTrackFile(EditProject& project, const TrackRef& track, const QString& path, double length);
 
+// "New project": no tracks, cuts or crop; the id counter stays, so later
+// tracks get ids after the old ones.
+void clearProject(EditProject& project);
+
+// Takes the main track out with its linked sounds; answers the tracks
+// removed (their players go too).
+std::vector<TrackRef> removeMainTrack(EditProject& project);
+
+// "Remove this track": an overlay (the layers renumbered), the main track
+// (with its linked sounds) or a sound. Answers the tracks removed.
+std::vector<TrackRef> removeTrack(EditProject& project, const TrackRef& track);
+
 // One item of the "Save as" choice.
 struct SaveChoice {
   bool mp3 = false;
@@ -33,7 +45,8 @@ struct SaveChoice {
 };
 std::vector<SaveChoice> saveChoices(const EditProject& project);
 
-// The file name and extension the save dialog suggests for an export.
+// The file name of a path (after its last slash or backslash) and its
+// extension: what the save dialog suggests, and the name a file is added under.
 struct SuggestedName {
   QString fileName;
   QString extension;

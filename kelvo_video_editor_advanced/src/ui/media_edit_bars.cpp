@@ -120,9 +120,30 @@ void MediaEditSelectionBar::clear() {
   remove_ = nullptr;
 }
 
+QString MediaEditSelectionBar::keyOf() const {
+  if (selection_->cut && *selection_->cut >= 0 && *selection_->cut < int(project_->cuts.size())) {
+    const TrimSection& cut = project_->cuts[std::size_t(*selection_->cut)];
+    return QStringLiteral("cut %1 %2 %3 %4").arg(*selection_->cut).arg(cut.start).arg(cut.end).arg(project_->origin());
+  }
+  if (const TrackRef& t = selection_->track)
+    return QStringLiteral("track %1 %2 %3 %4 %5 %6 %7")
+        .arg(quintptr(t.get()))
+        .arg(t->name)
+        .arg(t->layer)
+        .arg(t->shownLength())
+        .arg(t->volume)
+        .arg(t->linked)
+        .arg(int(t->kind));
+  return QStringLiteral("none");
+}
+
 void MediaEditSelectionBar::refresh() {
   // A volume drag keeps its slider: the bar is built anew once it lets go.
   if (view_->dragging && volume_ != nullptr && shownTrack_ == selection_->track && !selection_->cut) return;
+  // Built anew only when what it shows changed (playback rebuilds the page 25 times a second).
+  const QString key = keyOf();
+  if (key == shownKey_) return;
+  shownKey_ = key;
   clear();
   shownTrack_ = selection_->track;
   const ThemeData& theme = themeOf(this);

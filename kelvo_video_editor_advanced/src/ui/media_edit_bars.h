@@ -83,12 +83,14 @@ class MediaEditSelectionBar final : public QWidget {
  private:
   void change(const std::function<void()>& step);
   void clear();
+  QString keyOf() const;
 
   EditProject* project_;
   EditSelection* selection_;
   TimelineView* view_;
   SelectionHooks hooks_;
   TrackRef shownTrack_;
+  QString shownKey_;
   QLabel* text_ = nullptr;
   QLabel* volumeIcon_ = nullptr;
   KelvoValueSlider* volume_ = nullptr;

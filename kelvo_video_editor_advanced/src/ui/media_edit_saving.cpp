@@ -108,4 +108,54 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
   co_return copied;
 }
 
+QCoro::Task<bool> saveProject(MediaEditHost* host) {
+  const QPointer<QWidget> shown(host->page());
+  if (host->project().isEmpty()) {
+    host->say(QStringLiteral("Add a video or a sound first."));
+    co_return false;
+  }
+  host->stopPlayback();
+  auto choosing = askSaveFormat(host->page(), host->project());
+  const std::optional<bool> mp3 = co_await std::move(choosing);
+  if (!shown || !mp3) co_return false;
+  auto naming = askExportName(host->page(), *mp3);
+  const std::optional<QString> name = co_await std::move(naming);
+  if (!shown || !name) co_return false;
+
+  auto control = std::make_shared<MediaExport>();
+  const QString making = *mp3 ? QStringLiteral("Making the MP3…") : QStringLiteral("Making the video…");
+  const auto stop = [control] { (void)control->cancel(); };
+  host->rebuild([host, control, making, stop] {
+    host->setRunningExport(control);
+    host->setBusy(making, 0.0, stop);
+  });
+  QString exported;
+  try {
+    auto exporting = exportProject(host->project(), control, *mp3, *name, [host, shown, making, stop](double p) {
+      if (shown) host->rebuild([host, making, stop, p] { host->setBusy(making, p, stop); });
+    });
+    exported = co_await std::move(exporting);
+  } catch (const std::exception& error) {
+    if (!shown) co_return false;
+    host->rebuild([host] {
+      host->setBusy(std::nullopt);
+      host->setRunningExport(nullptr);
+    });
+    if (!control->stopped) {
+      const auto* media = dynamic_cast<const CameraMediaException*>(&error);
+      host->say(media != nullptr ? media->message() : QString::fromUtf8(error.what()));
+    }
+    co_return false;
+  }
+  if (!shown) co_return false;
+  host->rebuild([host] {
+    host->setBusy(std::nullopt);
+    host->setRunningExport(nullptr);
+  });
+  auto delivering = deliverExport(host->page(), exported);
+  const bool kept = co_await std::move(delivering);
+  if (kept && shown) host->markSaved();
+  co_return kept;
+}
+
 }  // namespace kelvo

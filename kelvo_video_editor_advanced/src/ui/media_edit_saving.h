@@ -4,6 +4,7 @@
 #pragma once
 
 #include "services/media_edit_model.h"
+#include "ui/media_edit_host.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,5 +28,12 @@ QCoro::Task<std::optional<QString>> askExportName(const QWidget* context, bool m
 // once copied; a cancelled location answers false at once. After a copy
 // (or a failed one) a dialog says how it went and offers Share.
 QCoro::Task<bool> deliverExport(const QWidget* context, QString exported);
+
+// "Save": the format, the name, the export on the busy card (with Stop),
+// then the delivery. Answers true once the file was kept where the user
+// chose; only then is the work marked saved and its draft cleared. A
+// cancelled location, a failed copy, a failed or stopped export answer
+// false and leave the project unsaved with its draft.
+QCoro::Task<bool> saveProject(MediaEditHost* host);
 
 }  // namespace kelvo

@@ -45,7 +45,7 @@ QString percent(double level) { return QStringLiteral("%1%").arg(std::lround(lev
 }  // namespace
 
 TrackEditSheet::TrackEditSheet(TrackRef track, double origin, EditProject* project, std::function<void()> onChanged,
-                               QWidget* parent)
+                               bool offerEditor, QWidget* parent)
     : QWidget(parent),
       track_(std::move(track)),
       origin_(origin),
@@ -131,6 +131,7 @@ TrackEditSheet::TrackEditSheet(TrackRef track, double origin, EditProject* proje
   connect(editor_, &QAbstractButton::clicked, this,
           [this] { closeRouteOf(this, answer(QStringLiteral("editor"))); });
   layout->addWidget(editor_);
+  editor_->setVisible(offerEditor);
 
   auto* actions = new QHBoxLayout;
   actions->addStretch(1);
@@ -226,10 +227,10 @@ int TrackEditSheet::heightForWidth(int width) const { return scroll_->heightForW
 QSize TrackEditSheet::sizeHint() const { return QSize(640, heightForWidth(640)); }
 
 QCoro::Task<std::optional<TrackEditResult>> showTrackEditSheet(const QWidget* context, TrackRef track, double origin,
-                                                                EditProject* project, std::function<void()> onChanged) {
-  auto builder = [track = std::move(track), origin, project, onChanged = std::move(onChanged)]() -> QWidget* {
-    return new TrackEditSheet(track, origin, project, onChanged);
-  };
+                                                                EditProject* project, std::function<void()> onChanged,
+                                                                bool offerEditor) {
+  auto builder = [track = std::move(track), origin, project, onChanged = std::move(onChanged),
+                  offerEditor]() -> QWidget* { return new TrackEditSheet(track, origin, project, onChanged, offerEditor); };
   auto shown = kelvoSheet<TrackEditResult>(context, std::move(builder), true);
   co_return co_await std::move(shown);
 }

@@ -35,9 +35,11 @@ struct TrackEditResult {
 class TrackEditSheet final : public QWidget {
   Q_OBJECT
  public:
-  // `project` must outlive the sheet; `onChanged` is called after each layer move.
+  // `project` must outlive the sheet; `onChanged` is called after each layer
+  // move. Without `offerEditor` (no editor for the track's kind) the editor
+  // button is left out.
   TrackEditSheet(TrackRef track, double origin, EditProject* project, std::function<void()> onChanged,
-                 QWidget* parent = nullptr);
+                 bool offerEditor = true, QWidget* parent = nullptr);
 
   NumberField* startField() const { return start_; }
   NumberField* endField() const { return end_; }
@@ -97,6 +99,7 @@ class TrackEditSheet final : public QWidget {
 // Opens the sheet as a modal bottom sheet with a drag handle; answers its
 // result, or nothing when cancelled or dismissed.
 QCoro::Task<std::optional<TrackEditResult>> showTrackEditSheet(const QWidget* context, TrackRef track, double origin,
-                                                                EditProject* project, std::function<void()> onChanged);
+                                                                EditProject* project, std::function<void()> onChanged,
+                                                                bool offerEditor = true);
 
 }  // namespace kelvo

@@ -1,0 +1,176 @@
+// The media editor page offscreen: its start-up with and without a draft,
+// a file given when it opens, its bars, and leaving with unsaved work.
+#include "ui/media_edit_page.h"
+
+#include "fake_video_player.h"
+#include "kit_window.h"
+#include "media_fixture.h"
+
+#include "services/media_drafts.h"
+#include "ui/media_edit_bars.h"
+#include "ui/media_edit_playback_driver.h"
+#include "ui/media_edit_preview.h"
+#include "ui/media_edit_timeline.h"
+
+#include "kelvo_actions.h"
+#include "navigator.h"
+#include "ui/media_edit_adding_flow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using namespace kelvo::testing;
+
+class MediaEditPageTest : public MediaTest {
+ protected:
+  ~MediaEditPageTest() override { run(MediaDrafts::instance().clear(QStringLiteral("media_editor"), QStringLiteral("project"))); }
+
+  MediaEditPage* open(std::optional<QString> path = std::nullopt) {
+    opening = openMediaEditor(window.page(), std::move(path));
+    MediaEditPage* page = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+      page = qobject_cast<MediaEditPage*>(window.top());
+      return page != nullptr && page->draftRead();
+    }));
+    return page;
+  }
+  static BarAction* action(const MediaEditPage* page, const QString& label) {
+    for (BarAction* found : page->findChildren<BarAction*>())
+      if (found->label() == label) return found;
+    return nullptr;
+  }
+  static std::optional<Json> stored() {
+    return run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
+  }
+
+  KitWindow window{{}, QSize(800, 900)};
+  FakeVideoService videos;
+  std::optional<QCoro::Task<void>> opening;
+};
+
+TEST_F(MediaEditPageTest, AnEmptyStartOffersTheBarAndNoTimeline) {
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->project().isEmpty());
+  EXPECT_FALSE(page->unsaved());
+  EXPECT_EQ(page->emptyText()->text(), QStringLiteral("Add a video or a sound to start"));
+  EXPECT_TRUE(page->emptyText()->isVisible());
+  EXPECT_FALSE(page->bottomBar()->button(QStringLiteral("Trim"))->active());
+  EXPECT_TRUE(run(page->mayClose())) << "nothing unsaved: it may close";
+  EXPECT_EQ(action(page, QStringLiteral("New project")), nullptr) << "only for a project that holds something";
+  EXPECT_NE(action(page, QStringLiteral("Save")), nullptr);
+}
+
+TEST_F(MediaEditPageTest, AGivenFileIsAddedAfterTheDraftAndItsDraftIsKept) {
+  const QString clip = makeClip(QStringLiteral("beach.mp4"), {.seconds = 2});
+  MediaEditPage* page = open(clip);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return page->project().video != nullptr; }));
+  EXPECT_EQ(page->project().video->name, QStringLiteral("beach.mp4"));
+  EXPECT_EQ(page->project().audio.size(), 1u);
+  EXPECT_TRUE(page->unsaved());
+  EXPECT_TRUE(page->timeline()->isVisible());
+  ASSERT_TRUE(waitUntil([&] { return page->playback()->videoPlayer() != nullptr; }));
+  ASSERT_TRUE(waitUntil([] { return stored().has_value(); }));
+  EXPECT_EQ(*stored(), page->project().toJson());
+
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Trim")), Qt::LeftButton);
+  ASSERT_EQ(page->project().cuts.size(), 1u);
+  EXPECT_EQ(page->selection().cut, 0);
+  EXPECT_TRUE(waitUntil([&] { return stored() && (*stored())["cuts"].size() == 1; }));
+
+  // New project: asked, then empty with the id counter kept and the draft cleared.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the bar before it
+  BarAction* fresh = action(page, QStringLiteral("New project"));
+  ASSERT_NE(fresh, nullptr);
+  const int ids = page->project().ids;
+  auto starting = page->newProject();
+  QPushButton* ok = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (ok = shownButton(QStringLiteral("OK"))) != nullptr; }));
+  QTest::mouseClick(ok, Qt::LeftButton);
+  run(std::move(starting));
+  EXPECT_TRUE(page->project().isEmpty());
+  EXPECT_EQ(page->project().ids, ids);
+  EXPECT_FALSE(page->unsaved());
+  EXPECT_TRUE(waitUntil([] { return !stored().has_value(); }));
+}
+
+TEST_F(MediaEditPageTest, AStoredDraftComesBackAndLeavingAsks) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  {
+    MediaEditPage* first = open(clip);
+    ASSERT_TRUE(waitUntil([&] { return first->project().video != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return stored().has_value(); }));
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+  }
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->project().video);
+  EXPECT_EQ(page->project().video->path, clip);
+  EXPECT_TRUE(page->unsaved());
+
+  page->setBusy(QStringLiteral("Reading clip.mp4…"));
+  EXPECT_FALSE(run(page->mayClose())) << "busy: back does nothing";
+  page->setBusy(std::nullopt);
+
+  auto leaving = page->mayClose();
+  QPushButton* discard = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (discard = shownButton(QStringLiteral("Discard"))) != nullptr; }));
+  QTest::mouseClick(discard, Qt::LeftButton);
+  EXPECT_TRUE(run(std::move(leaving)));
+  EXPECT_TRUE(waitUntil([] { return !stored().has_value(); })) << "Discard clears the draft";
+}
+
+TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->preview()->showing(), QStringLiteral("Nothing loaded"));
+  const QString tone = makeTone(QStringLiteral("tone.wav"), 1, 440);
+  run(addPath(page, tone, QStringLiteral("tone.wav")));
+  EXPECT_EQ(page->preview()->showing(), QStringLiteral("Sound only"));
+
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .sound = false});
+  videos.aspect = 16.0 / 9;
+  run(addPath(page, clip, QStringLiteral("clip.mp4")));  // as long as the sound: nothing to ask
+  ASSERT_TRUE(waitUntil([&] { return page->preview()->showing() == QStringLiteral("player"); }));
+
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
+  EXPECT_TRUE(page->cropping());
+  EXPECT_EQ(page->preview()->height(), 260);
+  ASSERT_TRUE(page->preview()->cropOverlay()->isVisible());
+  // A drag of the bottom-right grip: the page keeps each proposal for Done.
+  CropGrip* grip = page->preview()->cropOverlay()->grips()[3];
+  const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, grip->mapFromGlobal(at), at, Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(grip, &event);
+  };
+  const QPointF from = grip->mapToGlobal(QPointF(14, 14));
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+  send(QEvent::MouseMove, from - QPointF(60, 30), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, from - QPointF(60, 30), Qt::NoButton);
+  EXPECT_FALSE(page->project().crop) << "nothing is stored before Done";
+  QTest::mouseClick(page->preview()->doneButton(), Qt::LeftButton);
+  EXPECT_FALSE(page->cropping());
+  ASSERT_TRUE(page->project().crop);
+  EXPECT_LT(page->project().crop->right, 1);
+  EXPECT_LT(page->project().crop->bottom, 1);
+  EXPECT_EQ(page->preview()->height(), 190);
+
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
+  QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
+  EXPECT_FALSE(page->project().crop) << "Reset: the whole picture";
+  EXPECT_TRUE(page->cropping());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -30,7 +30,8 @@ using namespace kelvo::testing;
 // Fills the editors' hooks while it lives.
 struct StandInEditors {
   StandInEditors() {
-    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray bytes, QString key) -> QCoro::Task<std::optional<QByteArray>> {
+    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray bytes, PhotoEditorConfigs,
+                                       std::optional<QString> key) -> QCoro::Task<std::optional<QByteArray>> {
       photoIn = bytes;
       draftKey = key;
       std::optional<QByteArray> answer = photoOut;  // co_return moves from what it names
@@ -51,7 +52,7 @@ struct StandInEditors {
     SoundEditHooks::editAudioRecording = {};
   }
   QByteArray photoIn;
-  QString draftKey = QStringLiteral("unset");
+  std::optional<QString> draftKey = QStringLiteral("unset");
   std::optional<QByteArray> photoOut;
   std::optional<QString> videoOut;
   std::optional<QString> soundOut;
@@ -107,7 +108,7 @@ TEST_F(TrackFlowTest, AnEditedPhotoGetsANewFileNamedForItsFormat) {
 
   run(openOwnEditor(&host, overlay));
   EXPECT_FALSE(editors.photoIn.isEmpty());
-  EXPECT_EQ(editors.draftKey, QString()) << "no draft key";
+  EXPECT_EQ(editors.draftKey, std::nullopt) << "no draft key";
   const QFileInfo made(overlay->path);
   EXPECT_EQ(made.path(), QDir(AppFolders::temporary()).path());
   EXPECT_TRUE(made.fileName().startsWith(QStringLiteral("layer_")));

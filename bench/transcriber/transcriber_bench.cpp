@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -77,7 +78,7 @@ Inputs& inputs() {
   return *made;
 }
 
-QCoro::Task<void> transcribeAll(QString recording, bool* done) {
+QCoro::Task<void> transcribeAll(QString recording, QEventLoop* loop) {
   ChunkedWhisperTranscriber chunked;
   try {
     auto words = chunked.transcribeTimed(recording, [](int) {});
@@ -85,7 +86,7 @@ QCoro::Task<void> transcribeAll(QString recording, bool* done) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "transcriber: %s\n", error.what());
   }
-  *done = true;
+  loop->quit();
 }
 
 void OursChunked(benchmark::State& state) {
@@ -93,11 +94,12 @@ void OursChunked(benchmark::State& state) {
   double elapsed = 0;
   for (auto _ : state) {
     QDir(QDir(in.home.path()).filePath("Kelvo Norra/Kelvo Norra Camera/transcripts")).removeRecursively();
-    bool done = false;
+    // The event loop sleeps between events: a spinning one would take a core from the recogniser.
+    QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    auto task = transcribeAll(in.recording, &done);
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer::singleShot(0, &loop, [&in, &loop] { (void)transcribeAll(in.recording, &loop); });
+    loop.exec();
     elapsed = double(clock.nsecsElapsed()) / 1e9;
     state.SetIterationTime(elapsed);
   }

@@ -7,6 +7,10 @@
 // ratio of the two says much; both real-time factors are reported.
 //
 //   KELVO_BENCH_SECONDS=120 build/bench/transcriber_bench   (600 unless set)
+//
+// On a busy machine the two sides' times swing with the load; alternate
+// them and compare the best of each:
+//   build/bench/transcriber_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "chunked_transcriber.h"
 #include "engine_binding.h"
 #include "ffmpeg_job_runner.h"
@@ -50,8 +54,10 @@ struct Inputs {
 };
 
 Inputs& inputs() {
-  static Inputs* made = [] {
-    auto* in = new Inputs();
+  // Made once; its temporary folder goes when the program ends.
+  static Inputs made;
+  static const bool ready = [] {
+    Inputs* in = &made;
     qputenv("XDG_DATA_HOME", in->home.path().toUtf8());
     const QString spoken = in->home.filePath("spoken.wav");
     run("espeak-ng", {"-w", spoken,
@@ -73,9 +79,10 @@ Inputs& inputs() {
     }
     static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();
     EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner);
-    return in;
+    return true;
   }();
-  return *made;
+  (void)ready;
+  return made;
 }
 
 QCoro::Task<void> transcribeAll(QString recording, QEventLoop* loop) {

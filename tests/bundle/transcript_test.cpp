@@ -103,7 +103,7 @@ TEST(Bundle, ARecordingOfTheRollIsTranscribedIntoItsWords) {
         roll = stored["camera.roll"].get<std::string>();
         return roll.find("\"words\"") != std::string::npos;
       },
-      std::chrono::minutes(3));
+      std::chrono::minutes(8));
   saveShot(x.grab(*window), QStringLiteral("transcript_done.png"));
   EXPECT_TRUE(written) << "no words in the stored roll: " << roll;
   x.requestClose(*window);

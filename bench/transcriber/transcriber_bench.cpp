@@ -7,6 +7,10 @@
 // ratio of the two says much; both real-time factors are reported.
 //
 //   KELVO_BENCH_SECONDS=120 build/bench/transcriber_bench   (600 unless set)
+//
+// On a busy machine the two sides' times swing with the load; alternate
+// them and compare the best of each:
+//   build/bench/transcriber_bench --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true
 #include "chunked_transcriber.h"
 #include "engine_binding.h"
 #include "ffmpeg_job_runner.h"
@@ -14,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -49,8 +54,10 @@ struct Inputs {
 };
 
 Inputs& inputs() {
-  static Inputs* made = [] {
-    auto* in = new Inputs();
+  // Made once; its temporary folder goes when the program ends.
+  static Inputs made;
+  static const bool ready = [] {
+    Inputs* in = &made;
     qputenv("XDG_DATA_HOME", in->home.path().toUtf8());
     const QString spoken = in->home.filePath("spoken.wav");
     run("espeak-ng", {"-w", spoken,
@@ -72,12 +79,13 @@ Inputs& inputs() {
     }
     static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();
     EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, runner);
-    return in;
+    return true;
   }();
-  return *made;
+  (void)ready;
+  return made;
 }
 
-QCoro::Task<void> transcribeAll(QString recording, bool* done) {
+QCoro::Task<void> transcribeAll(QString recording, QEventLoop* loop) {
   ChunkedWhisperTranscriber chunked;
   try {
     auto words = chunked.transcribeTimed(recording, [](int) {});
@@ -85,7 +93,7 @@ QCoro::Task<void> transcribeAll(QString recording, bool* done) {
   } catch (const std::exception& error) {
     std::fprintf(stderr, "transcriber: %s\n", error.what());
   }
-  *done = true;
+  loop->quit();
 }
 
 void OursChunked(benchmark::State& state) {
@@ -93,11 +101,12 @@ void OursChunked(benchmark::State& state) {
   double elapsed = 0;
   for (auto _ : state) {
     QDir(QDir(in.home.path()).filePath("Kelvo Norra/Kelvo Norra Camera/transcripts")).removeRecursively();
-    bool done = false;
+    // The event loop sleeps between events: a spinning one would take a core from the recogniser.
+    QEventLoop loop;
     QElapsedTimer clock;
     clock.start();
-    auto task = transcribeAll(in.recording, &done);
-    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QTimer::singleShot(0, &loop, [&in, &loop] { (void)transcribeAll(in.recording, &loop); });
+    loop.exec();
     elapsed = double(clock.nsecsElapsed()) / 1e9;
     state.SetIterationTime(elapsed);
   }

@@ -93,7 +93,7 @@ TEST_F(Chunked, ASeventySecondRecordingGoesInThreePiecesWithTheJournalAfterEachA
   const std::vector<TimedWords> words = testing::run(chunked.transcribeTimed(recording, [&](int percent) {
     percents.push_back(percent);
     journalled.push_back(journalOf(recording)->pieces().size());
-  }), std::chrono::minutes(10));
+  }), testing::kRecognising);
   EXPECT_EQ(percents, (std::vector<int>{33, 67, 100}));
   EXPECT_EQ(journalled, (std::vector<std::size_t>{1, 2, 3}));
   EXPECT_EQ(recognised.starts, (std::vector<qint64>{0, 30000, 60000}));
@@ -112,7 +112,9 @@ TEST_F(Chunked, ASeventySecondRecordingGoesInThreePiecesWithTheJournalAfterEachA
 
   // The same unchanged file: every piece from the journal, the same words.
   percents.clear();
-  EXPECT_EQ(testing::run(chunked.transcribeTimed(recording, [&](int percent) { percents.push_back(percent); })), words);
+  EXPECT_EQ(testing::run(chunked.transcribeTimed(recording, [&](int percent) { percents.push_back(percent); }),
+                         testing::kRecognising),
+            words);
   EXPECT_EQ(recognised.starts.size(), 3U);
   EXPECT_EQ(percents, (std::vector<int>{33, 67, 100}));
 }
@@ -121,13 +123,13 @@ TEST_F(Chunked, ATouchedFileOrAnotherLanguageStartsAfresh) {
   const QString recording = testing::speech(scratch, "short.wav", 8);
   PieceLog recognised;
   countPieces(recognised);
-  testing::run(chunked.transcribeTimed(recording, [](int) {}));
+  testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
   ASSERT_EQ(recognised.starts.size(), 1U);
-  testing::run(chunked.transcribeTimed(recording, [](int) {}));
+  testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
   EXPECT_EQ(recognised.starts.size(), 1U);
 
   TranscriptionSettings::instance().setLanguage("de");
-  testing::run(chunked.transcribeTimed(recording, [](int) {}));
+  testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
   EXPECT_EQ(recognised.starts.size(), 2U);
   TranscriptionSettings::instance().setLanguage("auto");
 
@@ -135,7 +137,7 @@ TEST_F(Chunked, ATouchedFileOrAnotherLanguageStartsAfresh) {
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
   file.close();
-  testing::run(chunked.transcribeTimed(recording, [](int) {}));
+  testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
   EXPECT_EQ(recognised.starts.size(), 3U);
   EXPECT_EQ(QDir(AppFolders::applicationSupportPath() + "/transcripts").entryList(QDir::Files).size(), 3);
 }
@@ -151,7 +153,7 @@ TEST_F(Chunked, ScriptedWordsArePlacedInTheirPieceAndClampedToIt) {
     }
     return std::vector<TimedWords>{{ms(500), ms(100), "three"}, {ms(100), ms(900), "[BLANK_AUDIO]"}};
   };
-  const std::vector<TimedWords> words = testing::run(chunked.transcribeTimed(recording, [](int) {}));
+  const std::vector<TimedWords> words = testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
   EXPECT_EQ(words, (std::vector<TimedWords>{
                        {ms(1000), ms(2000), "one"}, {ms(29500), ms(30000), "two"}, {ms(30500), ms(30500), "three"}}));
   EXPECT_EQ(heard.starts, (std::vector<qint64>{0, 30000}));
@@ -173,7 +175,7 @@ TEST_F(Chunked, RefusalsAndEmptyRangesStartNothing) {
   QFile::remove(AppFolders::applicationSupportPath() + "/ggml-base.bin");
   const QString recording = testing::speech(scratch, "talk.wav", 5);
   try {
-    testing::run(chunked.transcribeTimed(recording, [](int) {}));
+    testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
     FAIL() << "transcribed without a model";
   } catch (const TranscriptionError& error) {
     EXPECT_EQ(error.message(), "Download the base model first.");
@@ -187,7 +189,7 @@ TEST_F(Chunked, RefusalsAndEmptyRangesStartNothing) {
 TEST_F(Chunked, DISABLED_RunsUntilKilled) {
   qputenv("XDG_DATA_HOME", qgetenv("KELVO_PARENT_DATA_HOME"));
   testing::run(chunked.transcribeTimed(QString::fromUtf8(qgetenv("KELVO_RECORDING")), [](int) {}),
-               std::chrono::minutes(20));
+               testing::kRecognising);
 }
 
 TEST_F(Chunked, ARunKilledAfterAPieceResumesWithoutRecognisingItAgain) {
@@ -202,7 +204,7 @@ TEST_F(Chunked, ARunKilledAfterAPieceResumesWithoutRecognisingItAgain) {
               {"--gtest_also_run_disabled_tests", "--gtest_filter=Chunked.DISABLED_RunsUntilKilled"});
   ASSERT_TRUE(child.waitForStarted());
   // Killed as soon as its first piece is in the journal.
-  const bool started = testing::waitUntil([&] { return QFileInfo::exists(journal); }, std::chrono::minutes(5));
+  const bool started = testing::waitUntil([&] { return QFileInfo::exists(journal); }, testing::kRecognising);
   ::kill(pid_t(child.processId()), SIGKILL);
   child.waitForFinished();
   ASSERT_TRUE(started) << child.readAllStandardError().toStdString();
@@ -213,7 +215,7 @@ TEST_F(Chunked, ARunKilledAfterAPieceResumesWithoutRecognisingItAgain) {
   ASSERT_FALSE(finished.empty());
   PieceLog recognised;
   countPieces(recognised);
-  testing::run(chunked.transcribeTimed(recording, [](int) {}), std::chrono::minutes(10));
+  testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
   std::set<QString> again;
   for (const qint64 start : recognised.starts) again.insert(QStringLiteral("%1-30000").arg(start));
   for (const QString& key : finished) EXPECT_EQ(again.count(key), 0U) << key.toStdString();

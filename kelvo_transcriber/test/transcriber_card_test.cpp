@@ -19,13 +19,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QAudioDevice>
 #include <QLabel>
+#include <QMediaDevices>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace kelvo {
+AudioRecorderService* makeAudioRecorderServiceForTesting();
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -217,7 +221,12 @@ class TestDialog : public CardTest {
 
 TEST_F(TestDialog, WithoutAMicrophoneItFailsInWords) {
   installRandomModel();
-  WhisperTestDialog::makeRecorder = [] { return std::unique_ptr<AudioRecorder>(); };
+  // The real recorder service where this machine has no microphone, else none at all.
+  static std::unique_ptr<AudioRecorderService> recorders(makeAudioRecorderServiceForTesting());
+  const bool noInput = QMediaDevices::audioInputs().isEmpty();
+  WhisperTestDialog::makeRecorder = [noInput] {
+    return noInput ? recorders->create() : std::unique_ptr<AudioRecorder>();
+  };
   WhisperTestDialog* dialog = open();
   ASSERT_NE(dialog, nullptr);
   ASSERT_TRUE(testing::waitUntil([&] { return dialog->step() == TestStep::failed; }));

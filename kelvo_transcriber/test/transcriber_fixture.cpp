@@ -68,9 +68,9 @@ FfmpegJobRunner& realRunner() {
 
 void TranscriberTest::SetUpTestSuite() {
   EngineBinding::setServiceForTesting(FfmpegJobRunner::kRegistrarName, &realRunner());
-  // Six threads crawl on a machine shared by many builds; the answers do not
-  // depend on the count.
-  WhisperRequest::defaultThreads = 2;
+  // Six threads waiting on each other crawl on a machine shared by many
+  // builds; one thread does not wait, and the answers do not depend on the count.
+  WhisperRequest::defaultThreads = 1;
 }
 
 void TranscriberTest::SetUp() {

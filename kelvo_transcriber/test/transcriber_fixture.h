@@ -13,10 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
 namespace kelvo::testing {
+
+// How long a run that recognises with whisper.cpp may take on a machine
+// loaded by other builds (a quiet one needs seconds).
+inline constexpr std::chrono::minutes kRecognising{8};
 
 // Runs ffmpeg directly (quiet, overwriting); false with a test failure when it fails.
 bool ffmpeg(const QStringList& arguments);

@@ -33,7 +33,8 @@ TEST_F(WhisperPipeline, ALoadedModelAnswersTimedSpansThatRepeatAndOverlappingCal
   const QString recording = testing::speech(scratch, "said.wav", 6);  // 22 050 Hz: converted first
   std::vector<int> percents;
   const std::vector<TimedWords> words = testing::run(
-      WhisperTranscriber::instance().transcribeTimed(recording, [&](int percent) { percents.push_back(percent); }));
+      WhisperTranscriber::instance().transcribeTimed(recording, [&](int percent) { percents.push_back(percent); }),
+      testing::kRecognising);
   for (const TimedWords& span : words) {
     EXPECT_FALSE(span.text().isEmpty());
     EXPECT_EQ(span.text(), span.text().trimmed());
@@ -48,9 +49,9 @@ TEST_F(WhisperPipeline, ALoadedModelAnswersTimedSpansThatRepeatAndOverlappingCal
   // Two calls at once, as the roll, the captions and the test may make them.
   auto first = WhisperTranscriber::instance().transcribeTimed(recording);
   auto second = WhisperTranscriber::instance().transcribeTimed(recording);
-  EXPECT_EQ(testing::run(std::move(first), std::chrono::minutes(5)), words);
-  EXPECT_EQ(testing::run(std::move(second), std::chrono::minutes(5)), words);
-  const QString plain = testing::run(WhisperTranscriber::instance().transcribe(recording));
+  EXPECT_EQ(testing::run(std::move(first), testing::kRecognising), words);
+  EXPECT_EQ(testing::run(std::move(second), testing::kRecognising), words);
+  const QString plain = testing::run(WhisperTranscriber::instance().transcribe(recording), testing::kRecognising);
   EXPECT_EQ(plain, WhisperTranscriber::tidy(plain));
 }
 
@@ -84,7 +85,7 @@ TEST_F(WhisperPipeline, WhatIsNoSoundFailsInWordsAndLeavesNoCopy) {
   file.write(QByteArray(4096, 'j'));
   file.close();
   try {
-    testing::run(WhisperTranscriber::instance().transcribeTimed(junk));
+    testing::run(WhisperTranscriber::instance().transcribeTimed(junk), testing::kRecognising);
     FAIL() << "read a file that is no sound";
   } catch (const TranscriptionError& error) {
     EXPECT_EQ(error.message(), QStringLiteral("The transcriber could not read the recording."));

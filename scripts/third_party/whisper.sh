@@ -41,4 +41,6 @@ for library in libwhisper.so.1 libggml.so.0 libggml-base.so.0 libggml-cpu.so.0; 
     exit 1
   fi
 done
+# The build tree is not needed any more.
+rm -rf "$dest/build"
 touch "$prefix/.built"

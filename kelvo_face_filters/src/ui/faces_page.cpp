@@ -210,7 +210,7 @@ QCoro::Task<void> FacesPage::render() {
 }
 
 QCoro::Task<std::optional<FacesResult>> editFaces(const QWidget* context, QByteArray photo, FaceLook look) {
-  Navigator* navigator = Navigator::of(context, true);
+  Navigator* navigator = Navigator::of(context);
   if (!navigator) co_return std::nullopt;
   auto route = std::make_unique<PageRoute>(
       [photo = std::move(photo), look = std::move(look)]() -> QWidget* { return new FacesPage(photo, look); },

@@ -107,7 +107,8 @@ void truckerCap(QPainter& canvas, const FaceLocal& local) {
   canvas.save();
   canvas.setClipPath(crown, Qt::IntersectClip);
   QPainterPath mesh;
-  for (double x = -2.4 * w; x < 2.4 * w; x += 0.075) {
+  for (int k = 0; -2.4 * w + 0.075 * k < 2.4 * w; ++k) {
+    const double x = -2.4 * w + 0.075 * k;
     mesh.moveTo(x, 0.4);
     mesh.lineTo(x + 1.3, -1);
     mesh.moveTo(x, 0.4);
@@ -237,7 +238,9 @@ void toque(QPainter& canvas, const FaceLocal& local) {
   stripe.closeSubpath();
   canvas.fillPath(stripe, argb(0xFFF4EBDD));
   QPainterPath ribbing;
-  for (double x = -C; x <= C; x += 0.085) {
+  // Counted steps, so that rounding never drops the last line that fits.
+  for (int k = 0; -C + 0.085 * k <= C + 1e-9; ++k) {
+    const double x = -C + 0.085 * k;
     ribbing.moveTo(x, -0.1);
     ribbing.lineTo(x, 0.4);
   }

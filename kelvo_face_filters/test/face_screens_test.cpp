@@ -6,6 +6,7 @@
 
 #include "kelvo_chips.h"
 #include "navigator.h"
+#include "notification_bar.h"
 #include "overlay_host.h"
 #include "test_support.h"
 
@@ -199,6 +200,24 @@ TEST_F(FacesScreen, OnTheSampleFaceDoneDrawsTheLook) {
   EXPECT_NE(result->photo, photo);
   EXPECT_EQ(QImage::fromData(result->photo, "jpeg").size(), QSize(240, 320));
   EXPECT_EQ(result->look.filters(), std::vector<F>{F::crown});
+}
+
+TEST_F(FacesScreen, AFailedRenderKeepsThePageAndSaysWhy) {
+  // A picture whose image is gone cannot be read back.
+  FacePicture::finder = [](QByteArray photo) -> QCoro::Task<std::shared_ptr<FacePicture>> {
+    std::vector<FaceShape> faces{FaceShape::sample(QRectF(0, 0, 100, 100))};
+    co_return std::make_shared<FacePicture>(QImage(), std::move(faces), std::move(photo));
+  };
+  auto editing = editFaces(navigator_, photoBytes(), FaceLook());
+  ASSERT_TRUE(waitUntil([&] { return ready(); }));
+  QTest::mouseClick(button(*page()->tray(), "Googly"), Qt::LeftButton);
+  page()->done();
+  ASSERT_TRUE(waitUntil([&] { return !page()->busy(); }));
+  EXPECT_EQ(NotificationBar::currentText(),
+            QStringLiteral("The filters could not be saved: the picture could not be read back"));
+  EXPECT_TRUE(page()->doneButton()->isEnabled());
+  navigator_->pop();
+  EXPECT_FALSE(run(std::move(editing)));
 }
 
 }  // namespace

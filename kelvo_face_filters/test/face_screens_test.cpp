@@ -202,6 +202,25 @@ TEST_F(FacesScreen, OnTheSampleFaceDoneDrawsTheLook) {
   EXPECT_EQ(result->look.filters(), std::vector<F>{F::crown});
 }
 
+TEST_F(FacesScreen, AdjustOpensTheMakeupSheetWhoseChangesReachThePage) {
+  useSampleFace();
+  auto editing = editFaces(navigator_, photoBytes(), FaceLook());
+  ASSERT_TRUE(waitUntil([&] { return ready(); }));
+  QTest::mouseClick(button(*page()->tray(), "Blush"), Qt::LeftButton);
+  ASSERT_TRUE(button(*page()->tray(), "Adjust"));
+  QTest::mouseClick(button(*page()->tray(), "Adjust"), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return root_.findChild<MakeupSheet*>() != nullptr; }));
+  MakeupSheet* sheet = root_.findChild<MakeupSheet*>();
+  QTest::mouseClick(sheet->swatches()[4], Qt::LeftButton);
+  EXPECT_EQ(page()->look().filters(), (std::vector<F>{F::blush, F::lipstick}));
+  EXPECT_EQ(page()->look().lipColour().rgba(), 0xFFF48FB1u);
+  EXPECT_TRUE(button(*page()->tray(), "Lipstick")->selected());
+  navigator_->pop();  // the sheet closes, keeping what was chosen
+  EXPECT_EQ(page()->look().filters(), (std::vector<F>{F::blush, F::lipstick}));
+  navigator_->pop();
+  EXPECT_FALSE(run(std::move(editing)));
+}
+
 TEST_F(FacesScreen, AFailedRenderKeepsThePageAndSaysWhy) {
   // A picture whose image is gone cannot be read back.
   FacePicture::finder = [](QByteArray photo) -> QCoro::Task<std::shared_ptr<FacePicture>> {

@@ -84,3 +84,6 @@ put("recording_session", "session", json.dumps({"startedAt": "2024-05-01T10:20:3
 put("recording_session", "number", '{"startedAt": 17}')
 
 put("remembered_screens", "screens", json.dumps([{"s": "open", "path": "/p/a.jpg"}, {"s": "filter"}, 3]))
+
+put("face_look", "look", json.dumps({"filters": ["googly", "partyHat", "nope", 3], "lip": 4290910299, "strength": 0.6}))
+put("face_look", "odd", '{"filters": "crown", "lip": -1, "strength": 7}')

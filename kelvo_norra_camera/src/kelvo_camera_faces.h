@@ -1,6 +1,6 @@
-// The camera's setting of the photo editor's face hooks: the faces page and
-// the re-applying of a look where face editing provides them, and a Faces
-// tool that is never offered.
+// The camera's setting of the photo editor's face hooks: the faces page, the
+// re-applying of a stored look, and a Faces tool that is never offered (this
+// build finds no faces).
 #pragma once
 
 namespace kelvo {

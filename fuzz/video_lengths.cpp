@@ -3,6 +3,7 @@
 
 #include "services/media_facts.h"
 
+#include <chrono>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -11,6 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const QHash<QString, std::int64_t> lengths = kelvo::readLengths(path, &order);
     if (std::size_t(lengths.size()) != order.size()) std::abort();
+    // Every length kept can be turned into the microseconds it is used as.
+    for (const std::int64_t ms : lengths) (void)std::chrono::microseconds(std::chrono::milliseconds(ms));
   } catch (const std::runtime_error&) {
   }
   return 0;

@@ -52,7 +52,7 @@ TEST_F(ItemActions, RenameOffersTheNameWithoutItsExtensionAndKeepsTheExtension) 
   dialog = qobject_cast<KelvoTextDialog*>(window->top());
   ASSERT_NE(dialog, nullptr);
   QTest::keyClick(dialog->lineField(), Qt::Key_Return);
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntil([&] { return window->depth() == 1u; }));  // the dialog has answered
   EXPECT_FALSE(shown.taken().busy());
   EXPECT_EQ(items().front().name(), QStringLiteral("Beach.jpg"));
 }
@@ -67,7 +67,8 @@ TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   ASSERT_NE(buttonOnTop(QStringLiteral("Keep it")), nullptr);
   EXPECT_NE(window->top()->findChild<QLabel*>(), nullptr);
   buttonOnTop(QStringLiteral("Keep it"))->click();
-  QTest::qWait(50);
+  ASSERT_TRUE(waitUntil([&] { return window->depth() == 1u; }));  // the question has answered
+  EXPECT_FALSE(shown.taken().busy());
   EXPECT_EQ(items().size(), 1u);
 
   tileOf(shown.list()->cards().front(), QStringLiteral("Delete"))->click();
@@ -79,8 +80,7 @@ TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   ASSERT_TRUE(waitUntil([&] { return items().empty(); }));
   EXPECT_FALSE(QFileInfo::exists(photo));
   ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Moved to trash"); }));
-  QTest::qWait(20);
-  EXPECT_TRUE(shown.list()->cards().empty());
+  EXPECT_TRUE(waitUntil([&] { return shown.list()->cards().empty(); }));
   EXPECT_EQ(shown.trashButton()->count(), 1);
 
   auto* undo = NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction"));

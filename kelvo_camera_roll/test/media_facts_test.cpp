@@ -121,6 +121,17 @@ TEST_F(MediaFactsTest, AStoredLengthOfZeroIsProbedAgainAndABrokenFileIsReplaced)
   ASSERT_TRUE(waitUntil([&] { return storedLengths() == Json::parse(R"({"/x": 2})"); }));
 }
 
+TEST_F(MediaFactsTest, AStoredLengthWhoseMicrosecondsNoInt64HoldsIsLeftOut) {
+  writeFile(lengthsFile(), R"({"/real": 1e300, "/unsigned": 18446744073709551615, "/integer": 9223372036854775807,)"
+                           R"( "/longest": 9223372036854775, "/short": 5})");
+  std::vector<QString> order;
+  const QHash<QString, std::int64_t> lengths = readLengths(lengthsFile(), &order);
+  EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("/longest"), QStringLiteral("/short")}));
+  MediaFacts facts(lengthsFile(), refusingProbe());
+  EXPECT_EQ(run(facts.length(QStringLiteral("/longest"))), std::optional<MediaFacts::Length>(9223372036854775ms));
+  EXPECT_EQ(facts.knownLength(QStringLiteral("/real")), std::nullopt);
+}
+
 TEST_F(MediaFactsTest, FileSizesAreReadOncePerPath) {
   MediaFacts facts(lengthsFile(), refusingProbe());
   const QString path = scratch.file(QStringLiteral("grows.jpg"));

@@ -226,6 +226,12 @@ TEST(MediaInfo, RotationOfAStream) {
   EXPECT_EQ(ffmpeg_internal::rotationOf(nullptr), 0);
 }
 
+TEST(MediaInfo, ADurationWhoseMicrosecondsNoInt64HoldsIsNoLength) {
+  for (const char* duration : {"1e300", "-1e300", "9.3e12"})
+    EXPECT_EQ(lengthOfInfo(Json{{"format", {{"duration", duration}}}}), std::nullopt) << duration;
+  EXPECT_EQ(lengthOfInfo(parsed(R"({"format":{"duration":"9.1e12"}})")), std::optional<Duration>(9'100'000'000'000'000'000us));
+}
+
 TEST(MediaInfo, LengthSizeAndRate) {
   EXPECT_EQ(lengthOfInfo(parsed(R"({"format":{"duration":"12.3456"}})")), std::optional<Duration>(12346ms));
   EXPECT_EQ(lengthOfInfo(parsed(R"({"format":{"duration":"0.000000"}})")), std::optional<Duration>(0ms));

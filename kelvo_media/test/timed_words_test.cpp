@@ -22,6 +22,16 @@ TEST(TimedWords, WritesWholeMillisecondsCutTowardZeroInKeyOrder) {
   EXPECT_EQ(TimedWords::fromJson(backwards.toJson()), backwards);
 }
 
+TEST(TimedWords, ATimeWhoseMicrosecondsNoInt64HoldsIsNotRead) {
+  for (const char* json : {R"({"start":9223372036854775807,"end":1,"text":"a"})",
+                           R"({"start":1,"end":-9223372036854775808,"text":"a"})",
+                           R"({"start":18446744073709551615,"end":1,"text":"a"})"})
+    EXPECT_FALSE(TimedWords::fromJson(Json::parse(json))) << json;
+  const auto longest = TimedWords::fromJson(Json::parse(R"({"start":0,"end":9223372036854775,"text":"a"})"));
+  ASSERT_TRUE(longest);
+  EXPECT_EQ(longest->end(), milliseconds(9223372036854775));
+}
+
 TEST(TimedWords, ReadsOnlyIntegerTimesAndStringText) {
   struct Case {
     const char* json;

@@ -1,10 +1,13 @@
 #include "json_files.h"
+#include "json_integer.h"
+#include "json_nesting.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace kelvo {
 namespace {
@@ -45,6 +48,10 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit) {
     result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
     return result;
   }
+  if (!nestsWithin(bytes.constBegin(), bytes.constEnd())) {
+    result.error = QStringLiteral("%1 nests deeper than %2 levels").arg(path).arg(kJsonDepthLimit);
+    return result;
+  }
   Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
   if (parsed.is_discarded()) {
     result.error = QStringLiteral("%1 is not valid JSON").arg(path);
@@ -56,6 +63,7 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit) {
 }
 
 std::optional<Json> parseJson(const std::string& text) {
+  if (!nestsWithin(text.data(), text.data() + text.size())) return std::nullopt;
   Json parsed = Json::parse(text, nullptr, false);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
@@ -88,11 +96,40 @@ std::optional<QString> jsonString(const Json& object, const char* key) {
   return QString::fromStdString(found->get<std::string>());
 }
 
+bool nestsWithin(const char* begin, const char* end, int limit) {
+  int depth = 0;
+  bool inString = false;
+  for (const char* at = begin; at != end; ++at) {
+    const char c = *at;
+    if (inString) {
+      if (c == '\\' && at + 1 != end) {
+        ++at;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::optional<std::int64_t> asInteger(const Json& value) {
+  if (!value.is_number_integer()) return std::nullopt;
+  if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+    return std::nullopt;
+  return value.get<std::int64_t>();
+}
+
 std::optional<std::int64_t> jsonInteger(const Json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
   auto found = object.find(key);
-  if (found == object.end() || !found->is_number_integer()) return std::nullopt;
-  return found->get<std::int64_t>();
+  if (found == object.end()) return std::nullopt;
+  return asInteger(*found);
 }
 
 std::optional<double> jsonNumber(const Json& object, const char* key) {

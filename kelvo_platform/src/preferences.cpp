@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "json_integer.h"
+
 #include "app_folders.h"
 #include "clock.h"
 #include "debug_log.h"
@@ -144,8 +146,8 @@ std::optional<bool> Preferences::getBool(const QString& key) const {
 
 std::optional<std::int64_t> Preferences::getInt(const QString& key) const {
   const Json* value = find(key);
-  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
-  return value->get<std::int64_t>();
+  if (value == nullptr) return std::nullopt;
+  return asInteger(*value);
 }
 
 std::optional<double> Preferences::getDouble(const QString& key) const {

@@ -1,5 +1,7 @@
 #include "preferences.h"
 
+#include "json_nesting.h"
+
 #include "test_support.h"
 
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace kelvo {
 namespace {
@@ -51,10 +55,13 @@ TEST(Preferences, TypedValuesRoundTripThroughTheFile) {
 TEST(Preferences, AValueOfAnotherTypeReadsAsMissing) {
   ScratchFolder folder;
   const QString path = folder.file("preferences.json");
-  writeAll(path, R"({"b": 1, "i": 1.5, "d": 2, "s": ["x"], "l": ["x", 2], "n": null, "t": "true"})");
+  writeAll(path, R"({"b": 1, "i": 1.5, "d": 2, "s": ["x"], "l": ["x", 2], "n": null, "t": "true",)"
+                 R"( "u": 18446744073709551615, "m": 9223372036854775807})");
   Preferences store(path);
   EXPECT_FALSE(store.getBool("b"));
   EXPECT_FALSE(store.getInt("i"));
+  EXPECT_FALSE(store.getInt("u"));  // past the int64 range, never read as -1
+  EXPECT_EQ(store.getInt("m"), std::numeric_limits<std::int64_t>::max());
   EXPECT_FALSE(store.getDouble("d"));
   EXPECT_FALSE(store.getString("s"));
   EXPECT_FALSE(store.getStringList("l"));
@@ -63,6 +70,31 @@ TEST(Preferences, AValueOfAnotherTypeReadsAsMissing) {
   EXPECT_TRUE(store.containsKey("t"));
   EXPECT_EQ(store.getInt("d"), 2);
   EXPECT_EQ(store.getStringList("s"), QStringList{"x"});
+}
+
+TEST(JsonFiles, TextNestedDeeperThanTheLimitIsNotJson) {
+  const auto nested = [](int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); };
+  EXPECT_TRUE(parseJson(nested(kJsonDepthLimit)));
+  EXPECT_FALSE(parseJson(nested(kJsonDepthLimit + 1)));
+  // Brackets inside strings, escaped quotes included, are text.
+  EXPECT_TRUE(parseJson("[\"\\\"" + std::string(1000, '[') + "\"]"));
+  ScratchFolder folder;
+  writeAll(folder.file("deep.json"), QByteArray::fromStdString(nested(200000)));
+  const JsonRead read = readJsonFile(folder.file("deep.json"));
+  EXPECT_EQ(read.status, JsonReadStatus::unreadable);
+  EXPECT_TRUE(read.error.contains("nests deeper than 256 levels")) << read.error.toStdString();
+}
+
+TEST(Preferences, AFileNestedTooDeeplyIsKeptAsideAndTheStoreStillWrites) {
+  // Writing the store back would recurse once per level of a value it kept.
+  ScratchFolder folder;
+  const QString path = folder.file("preferences.json");
+  writeAll(path, "{\"a\": " + QByteArray(200000, '[') + QByteArray(200000, ']') + "}");
+  Preferences store(path);
+  EXPECT_FALSE(store.containsKey("a"));
+  run(store.setBool("b", true));
+  EXPECT_EQ(Preferences(path).getBool("b"), true);
+  EXPECT_EQ(QDir(folder.path()).entryList({"preferences.json.unreadable-*"}).size(), 1);
 }
 
 TEST(Preferences, RemoveAndKeys) {

@@ -3,6 +3,7 @@
 // with "limited N", makes one large change on a disk that is full after N
 // bytes of any file, so the write fails half-way, and ends with 0 when the
 // failure was reported.
+#include "background.h"
 #include "preferences.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,15 @@ QCoro::Task<int> writeReportingFailure(kelvo::Preferences* store) {
   }
 }
 
+// Says "writing" once a whole file is on disk: a kill from then on must
+// leave the old file or the new one, never none.
+QCoro::Task<void> sayWritingOnceOnDisk(kelvo::Preferences* store) {
+  auto flushing = store->flush();
+  co_await std::move(flushing);
+  std::puts("writing");
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,7 +72,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 200 * round; ++i) values.append(QStringLiteral("value %1 of round %2").arg(i).arg(round));
     (void)store->setStringList(QStringLiteral("list"), values);
     (void)store->setInt(QStringLiteral("round"), round);
-    if (round == 3) std::puts("writing"), std::fflush(stdout);
+    if (round == 3) kelvo::startLogged(sayWritingOnceOnDisk(store), "preferences writer");
   });
   timer->start(0);
   return QCoreApplication::exec();

@@ -1,5 +1,7 @@
 #include "local_time_text.h"
 
+#include "micro_time.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -24,6 +26,8 @@ QString localTimeText(std::int64_t micros) {
   return text;
 }
 
+// A time whose microseconds since the epoch an int64 cannot hold (a year
+// beyond about 290,000 either way) is nothing too.
 std::optional<std::int64_t> parseIsoTime(const QString& text) {
   static const QRegularExpression pattern(QStringLiteral(
       R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
@@ -49,6 +53,8 @@ std::optional<std::int64_t> parseIsoTime(const QString& text) {
       millis -= std::int64_t(match.captured(9) == QLatin1String("-") ? -offsetMinutes : offsetMinutes) * 60000;
     }
   }
+  // Beyond what a microsecond count holds, the fraction's second included.
+  if (!fitsAsMicros(millis) || !fitsAsMicros(millis + 1000)) return std::nullopt;
   return millis * 1000 + micros;
 }
 

@@ -63,6 +63,14 @@ TEST(TrashEntry, ReadsOnlyWellFormedObjects) {
   }
 }
 
+TEST(TrashEntry, ATimeWhoseMicrosecondsNoInt64HoldsIsNoTime) {
+  // Year 999999 either way is a valid date, but about 3 * 10^19 microseconds from the epoch.
+  for (const char* at : {"-999999-01-01T00:00:00Z", "+999999-12-31T23:59:59.999999Z", "-999999-01-01"})
+    EXPECT_FALSE(parseIsoTime(QString::fromLatin1(at))) << at;
+  EXPECT_EQ(parseIsoTime(QStringLiteral("+200000-01-01T00:00:00Z")),
+            std::optional<std::int64_t>(QDateTime(QDate(200000, 1, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000));
+}
+
 TEST(TrashEntry, LocalTimesRoundTripToTheMicrosecond) {
   for (std::int64_t micros : {microsOf(kLocal), microsOf(kLocal) + 1, microsOf(kLocal) - 1, std::int64_t(-1)}) {
     SCOPED_TRACE(micros);

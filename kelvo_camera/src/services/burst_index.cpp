@@ -3,6 +3,7 @@
 #include "services/gzip_data.h"
 
 #include "debug_log.h"
+#include "json_nesting.h"
 #include "kelvo/zstd/zstd_service.h"
 
 #include <QFile>
@@ -49,6 +50,8 @@ Json parsedText(const QByteArray& text) {
   QStringDecoder utf8(QStringDecoder::Utf8);
   [[maybe_unused]] const QString decoded = utf8(text);
   if (utf8.hasError()) fail(QStringLiteral("the index is not UTF-8 text"));
+  if (!nestsWithin(text.constBegin(), text.constEnd()))
+    fail(QStringLiteral("the index nests deeper than %1 levels").arg(kJsonDepthLimit));
   try {
     return Json::parse(text.constBegin(), text.constEnd());
   } catch (const Json::exception& error) {

@@ -6,13 +6,35 @@
 #include "background.h"
 #include "debug_log.h"
 #include "json_files.h"
+#include "micro_time.h"
 #include "worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace kelvo {
+namespace {
+
+// A stored number as whole milliseconds (reals cut toward zero); nothing
+// for one whose microseconds an int64 cannot hold.
+std::optional<std::int64_t> storedMs(const Json& value) {
+  if (value.is_number_unsigned()) {
+    const std::uint64_t ms = value.get<std::uint64_t>();
+    return ms <= std::uint64_t(kLongestMillis) ? std::optional<std::int64_t>(std::int64_t(ms)) : std::nullopt;
+  }
+  if (value.is_number_integer()) {
+    const std::int64_t ms = value.get<std::int64_t>();
+    return fitsAsMicros(ms) ? std::optional<std::int64_t>(ms) : std::nullopt;
+  }
+  const double ms = value.get<double>();
+  if (!(ms > -double(kLongestMillis) && ms < double(kLongestMillis))) return std::nullopt;
+  return std::int64_t(ms);
+}
+
+}  // namespace
 
 QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QString>* order) {
   QHash<QString, std::int64_t> lengths;
@@ -22,9 +44,11 @@ QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QStrin
   if (read.status != JsonReadStatus::ok || !read.value.is_object()) return lengths;
   for (auto it = read.value.begin(); it != read.value.end(); ++it) {
     if (!it.value().is_number()) continue;
+    const std::optional<std::int64_t> ms = storedMs(it.value());
+    if (!ms) continue;
     const QString name = QString::fromStdString(it.key());
     if (!lengths.contains(name)) order->push_back(name);
-    lengths.insert(name, it.value().is_number_float() ? std::int64_t(it.value().get<double>()) : it.value().get<std::int64_t>());
+    lengths.insert(name, *ms);
   }
   return lengths;
 }

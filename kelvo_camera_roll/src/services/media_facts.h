@@ -26,9 +26,11 @@
 
 namespace kelvo {
 
-// The stored lengths of `file` ("video_lengths.json"), their names in file
-// order appended to `order`; empty when the file is missing or is no JSON
-// object. Throws std::runtime_error when it cannot be read.
+// The stored lengths of `file` ("video_lengths.json") in whole milliseconds,
+// their names in file order appended to `order`; a value that is no number,
+// or none whose microseconds an int64 holds, is left out. Empty when the
+// file is missing or is no JSON object. Throws std::runtime_error when it
+// cannot be read.
 QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QString>* order);
 
 class MediaFacts : public QObject {

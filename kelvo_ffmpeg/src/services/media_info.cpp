@@ -1,5 +1,7 @@
 #include "services/media_info.h"
 
+#include "micro_time.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -31,7 +33,7 @@ std::optional<Duration> lengthOfInfo(const Json& info) {
   const Json format = info.is_object() && info.contains("format") ? info["format"] : Json();
   bool ok = false;
   const double seconds = propertyText(format, "duration").toDouble(&ok);
-  if (!ok || !std::isfinite(seconds)) return std::nullopt;
+  if (!ok || !std::isfinite(seconds) || std::abs(seconds) * 1000.0 >= double(kLongestMillis)) return std::nullopt;
   return Duration(std::llround(seconds * 1000.0) * 1000);
 }
 

@@ -1,5 +1,7 @@
 #include "timed_words.h"
 
+#include "micro_time.h"
+
 namespace kelvo {
 
 using std::chrono::duration_cast;
@@ -15,11 +17,12 @@ Json TimedWords::toJson() const {
   return object;
 }
 
+// Times whose microseconds an int64 cannot hold do not read either.
 std::optional<TimedWords> TimedWords::fromJson(const Json& value) {
   const auto start = jsonInteger(value, "start");
   const auto end = jsonInteger(value, "end");
   const auto text = jsonString(value, "text");
-  if (!start || !end || !text) return std::nullopt;
+  if (!start || !end || !text || !fitsAsMicros(*start) || !fitsAsMicros(*end)) return std::nullopt;
   return TimedWords(milliseconds(*start), milliseconds(*end), *text);
 }
 

@@ -101,10 +101,15 @@ text = {"id": "t1", "kind": "text", "x": 10, "y": 20, "scale": 1.5, "rotation": 
         "fontScale": 1}
 tune = {"brightness": 0.1, "contrast": 0, "saturation": -0.5, "warmth": 0, "fade": 1}
 none = {key: 0 for key in tune}
-put("image_history", "two_steps", json.dumps({"format": "kelvo.image-edit", "version": 1, "position": 1,
+history = {"format": "kelvo.image-edit", "version": 1, "position": 1,
     "layers": [stroke, text], "steps": [
         {"crop": None, "turns": 0, "flip": False, "tune": none, "filter": "", "layers": []},
-        {"crop": [0, 0, 8, 6], "turns": 1, "flip": True, "tune": tune, "filter": "", "layers": [0, 1]}]}))
+        {"crop": [0, 0, 8, 6], "turns": 1, "flip": True, "tune": tune, "filter": "", "layers": [0, 1]}]}
+put("image_history", "two_steps", json.dumps(history))
+put("photo_edit_draft", "history_and_paint", json.dumps({"history": history, "paint": [stroke, 3],
+                                                          "faces": {"blur": []}}))
+put("photo_edit_draft", "paint_not_list", json.dumps({"history": history, "paint": {}}))
+
 put("image_history", "newer", json.dumps({"format": "kelvo.image-edit", "version": 2, "position": 0,
                                           "layers": [], "steps": [{}]}))
 

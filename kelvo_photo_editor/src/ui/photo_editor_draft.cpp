@@ -3,6 +3,7 @@
 #include "ui/photo_editor.h"
 
 #include "image_editor_view.h"
+#include "photo_edit_draft.h"
 #include "services/media_drafts.h"
 
 #include "background.h"
@@ -38,18 +39,10 @@ QCoro::Task<void> PhotoEditorPage::loadDraft() {
   }
   if (draft && draft->is_object()) {
     try {
-      const auto history = draft->find("history");
-      if (history != draft->end() && history->is_object()) {
-        historyToPutBack_ = ImageEditorView::readHistory(*history);
+      if (std::optional<EditHistory> history = draftHistory(*draft)) {
+        historyToPutBack_ = std::move(*history);
         restoring_ = true;
-        std::vector<LayerPtr> paint;
-        const auto list = draft->find("paint");
-        if (list != draft->end()) {
-          if (!list->is_array()) throw std::runtime_error("the paint list is not a list");
-          for (const Json& element : *list)
-            if (element.is_object()) paint.push_back(ImageEditorView::readLayer(element));
-        }
-        draftPaintLayers_ = std::move(paint);
+        draftPaintLayers_ = draftPaint(*draft);
       }
     } catch (const std::exception& error) {
       debugLog(kArea, error);

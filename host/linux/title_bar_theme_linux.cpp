@@ -85,9 +85,18 @@ std::optional<bool> ReadDesktopPrefersDark() {
   return darkFromSchemeValue(reply.arguments().constFirst());
 }
 
+std::future<std::optional<bool>> StartReadingDesktopPrefersDark() {
+  return std::async(std::launch::async, ReadDesktopPrefersDark);
+}
+
 void ApplyTitleBarTheme(QWidget* window) {
   if (window == nullptr) return;
-  setX11ThemeVariant(window, ReadDesktopPrefersDark().value_or(false));
+  ApplyTitleBarTheme(window, ReadDesktopPrefersDark());
+}
+
+void ApplyTitleBarTheme(QWidget* window, std::optional<bool> prefersDark) {
+  if (window == nullptr) return;
+  setX11ThemeVariant(window, prefersDark.value_or(false));
 }
 
 void WatchColourScheme(QWidget* window) {

@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <future>
-#include <optional>
 #include <string>
 
 namespace kelvo::host {
@@ -63,14 +61,7 @@ class TopLevelWindow {
   MessageResult Dispatch(WindowHandle window, QEvent* event);
   void Destroyed();
 
-  // Sets the title bar's theme and follows the desktop's setting, once the
-  // preference read at creation has arrived.
-  void ApplyDesktopTheme();
-
   bool quitOnDestroy = false;
-  // The desktop's colour-scheme preference, being read since the window
-  // was created; taken before the window is first shown.
-  std::future<std::optional<bool>> desktopPrefersDark;
   QPointer<QWidget> nativeHandle;
   QPointer<QWidget> childView;
   static int liveWindowCount;

@@ -76,23 +76,13 @@ bool TopLevelWindow::CreateTopLevel(const std::string& title, const WindowPoint&
   widget->setGeometry(origin.x, origin.y, size.width, size.height);
   nativeHandle = widget;
 
-  // The title bar's theme is set before the window is first shown; the
-  // engine and the application start while the preference is read.
-  desktopPrefersDark = StartReadingDesktopPrefersDark();
+  ApplyTitleBarTheme(widget);
+  WatchColourScheme(widget);
   return OnWindowCreated();
-}
-
-void TopLevelWindow::ApplyDesktopTheme() {
-  if (!desktopPrefersDark.valid()) return;
-  const std::optional<bool> prefersDark = desktopPrefersDark.get();
-  if (!nativeHandle) return;
-  ApplyTitleBarTheme(nativeHandle, prefersDark);
-  WatchColourScheme(nativeHandle);
 }
 
 bool TopLevelWindow::ShowNormal() {
   if (!nativeHandle) return false;
-  ApplyDesktopTheme();
   nativeHandle->showNormal();
   return true;
 }

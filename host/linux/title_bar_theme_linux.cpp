@@ -85,18 +85,9 @@ std::optional<bool> ReadDesktopPrefersDark() {
   return darkFromSchemeValue(reply.arguments().constFirst());
 }
 
-std::future<std::optional<bool>> StartReadingDesktopPrefersDark() {
-  return std::async(std::launch::async, ReadDesktopPrefersDark);
-}
-
 void ApplyTitleBarTheme(QWidget* window) {
   if (window == nullptr) return;
-  ApplyTitleBarTheme(window, ReadDesktopPrefersDark());
-}
-
-void ApplyTitleBarTheme(QWidget* window, std::optional<bool> prefersDark) {
-  if (window == nullptr) return;
-  setX11ThemeVariant(window, prefersDark.value_or(false));
+  setX11ThemeVariant(window, ReadDesktopPrefersDark().value_or(false));
 }
 
 void WatchColourScheme(QWidget* window) {

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-#include <future>
 #include <optional>
 
 namespace kelvo::host {
@@ -14,15 +13,8 @@ namespace kelvo::host {
 // nothing when it cannot be read.
 std::optional<bool> ReadDesktopPrefersDark();
 
-// Reads the desktop's preference on a thread of its own: connecting to the
-// session bus and asking the portal can take a while, and the window's
-// start goes on meanwhile.
-std::future<std::optional<bool>> StartReadingDesktopPrefersDark();
-
 // Sets the window's title bar to dark or light from the desktop's setting.
 void ApplyTitleBarTheme(QWidget* window);
-// The same from a preference already read (light when it was not).
-void ApplyTitleBarTheme(QWidget* window, std::optional<bool> prefersDark);
 
 // Re-applies the theme to `window` whenever the desktop's setting changes,
 // for as long as the window lives.

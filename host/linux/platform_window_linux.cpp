@@ -5,10 +5,24 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QScreen>
 #include <QWindow>
 
 namespace kelvo::host {
+namespace {
+
+// The window's icon, read by Qt's built-in PNG reader: the general reader
+// would first load every image-format plug-in to ask whether it reads PNG.
+QIcon WindowIcon(const QString& path) {
+  QImageReader reader(path, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+}
+
+}  // namespace
 
 int TopLevelWindow::liveWindowCount = 0;
 
@@ -51,7 +65,7 @@ bool TopLevelWindow::CreateTopLevel(const std::string& title, const WindowPoint&
   widget->setAttribute(Qt::WA_DeleteOnClose, false);
   widget->setWindowTitle(QString::fromStdString(title));
   const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/icon/app_icon.png");
-  widget->setWindowIcon(QIcon(icon));
+  widget->setWindowIcon(WindowIcon(icon));
   widget->setGeometry(origin.x, origin.y, size.width, size.height);
   widget->winId();  // the native window, still hidden
   if (widget->windowHandle() == nullptr) {

@@ -7,6 +7,7 @@
 #include "nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
+#include "png_file.h"
 #include "theme.h"
 #include "theme_controller.h"
 #include "tooltips.h"
@@ -51,7 +52,7 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
 QPixmap VedivUzaveCameraApp::appIcon() {
   EngineContext* context = EngineBinding::context();
   if (!context) return {};
-  return QPixmap(QDir(context->assetsFolder()).filePath(QStringLiteral("icon/app_icon.png")));
+  return QPixmap::fromImage(readPngFile(QDir(context->assetsFolder()).filePath(QStringLiteral("icon/app_icon.png"))));
 }
 
 VedivUzaveCameraApp* VedivUzaveCameraApp::run(QWidget* view) {

@@ -84,3 +84,4 @@ put("recording_session", "session", json.dumps({"startedAt": "2024-05-01T10:20:3
 put("recording_session", "number", '{"startedAt": 17}')
 
 put("remembered_screens", "screens", json.dumps([{"s": "open", "path": "/p/a.jpg"}, {"s": "filter"}, 3]))
+put("camera_filters", "filters", json.dumps({"months": [202403, "202404", 2.5], "folders": ["roll"], "places": ["", "40.44,-79.98"], "dualOnly": True}))

@@ -40,6 +40,15 @@ void BrowseList::resizeEvent(QResizeEvent* event) {
   else fill();
 }
 
+void BrowseList::remake() {
+  for (auto& [key, widget] : made_) {
+    widget->hide();
+    widget->deleteLater();
+  }
+  made_.clear();
+  fill();
+}
+
 void BrowseList::layOut() {
   rows_ = BrowseRows::layOut(shown_, dayGrouped_, run_, width(), heights_);
   setFixedHeight(rows_.height());
@@ -58,7 +67,12 @@ QString BrowseList::keyOf(const BrowseRow& row) const {
     case BrowseRow::Kind::dayBar: return QStringLiteral("day:") + row.text;
     case BrowseRow::Kind::grid:
       return QStringLiteral("grid:%1:%2:%3").arg(shown_[row.first].id()).arg(row.count).arg(width());
-    case BrowseRow::Kind::card: return QStringLiteral("card:") + shown_[row.first].id();
+    case BrowseRow::Kind::card:
+      if (run_ == BrowseRows::Run::tiles) return QStringLiteral("tile:") + shown_[row.first].id();
+      // A renamed, replaced or transcribed item gets a card of its own.
+      return QStringLiteral("card:%1:%2:%3:%4")
+          .arg(shown_[row.first].id(), shown_[row.first].item().path(), shown_[row.first].item().name())
+          .arg(shown_[row.first].item().words().size());
   }
   return {};
 }
@@ -92,7 +106,8 @@ QWidget* BrowseList::make(const BrowseRow& row) {
       }
       return strip;
     }
-    case BrowseRow::Kind::card: return makeCard_(shown_[row.first], this);
+    case BrowseRow::Kind::card:
+      return run_ == BrowseRows::Run::tiles ? makeCell_(shown_[row.first], this) : makeCard_(shown_[row.first], this);
   }
   return nullptr;
 }
@@ -105,8 +120,8 @@ void BrowseList::fill() {
     const int view = scroller_->viewport()->height();
     top = scroller_->verticalScrollBar()->value() - offsetInContent();
     bottom = top + view;
-    top -= view / 2;
-    bottom += view / 2;
+    top -= view;
+    bottom += view;
   }
   // Measure until the heights settle: a measured card moves what follows.
   std::set<QString> wanted;

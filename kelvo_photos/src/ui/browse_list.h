@@ -1,9 +1,9 @@
 // The browse list: a column inside the home screen's scroll area that is as
-// tall as all its rows but holds widgets only for the rows in view (and
-// half a view around them). Headings and day bars are its own labels; grid
-// cells and cards come from the owner's makers. The day bar of the group at
-// the top of the view stays pinned there. A card's height is measured when
-// its widget is made and kept for the rest of the list's life.
+// tall as all its rows but holds widgets only for the rows in view (and a
+// view's height above and below them). Headings and day bars are its own
+// labels; grid cells and cards come from the owner's makers. The day bar of
+// the group at the top of the view stays pinned there. A card's height is
+// measured when its widget is made and kept for the rest of the list's life.
 #pragma once
 
 #include "ui/browse_rows.h"
@@ -29,6 +29,8 @@ class BrowseList final : public QWidget {
 
   // The list to show; the widgets of rows that stay are kept.
   void setEntries(std::vector<CameraEntry> shown, bool dayGrouped, BrowseRows::Run run);
+  // Drops every widget made, so that the rows in view are made afresh.
+  void remake();
   const std::vector<CameraEntry>& entries() const { return shown_; }
   const BrowseRows& rows() const { return rows_; }
   bool dayGrouped() const { return dayGrouped_; }

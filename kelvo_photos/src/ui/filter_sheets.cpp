@@ -140,6 +140,7 @@ void ChoiceSheet::rebuild() {
   if (rows_) rows_(*this, rows);
   rows->addStretch(1);
   column_->addWidget(body_);
+  body_->show();
   updateHeader();
 }
 

@@ -87,3 +87,4 @@ put("remembered_screens", "screens", json.dumps([{"s": "open", "path": "/p/a.jpg
 
 put("face_look", "look", json.dumps({"filters": ["googly", "partyHat", "nope", 3], "lip": 4290910299, "strength": 0.6}))
 put("face_look", "odd", '{"filters": "crown", "lip": -1, "strength": 7}')
+put("camera_filters", "filters", json.dumps({"months": [202403, "202404", 2.5], "folders": ["roll"], "places": ["", "40.44,-79.98"], "dualOnly": True}))

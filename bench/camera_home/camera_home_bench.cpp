@@ -7,7 +7,7 @@
 #include "ui/roll_picture.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
-#include "ui/taken_list.h"
+#include "ui/media_browsing.h"
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
@@ -77,6 +77,8 @@ Figures run() {
     (void)seed.setString(CameraRoll::kRollKey, storedRoll());
     // In use a minute ago with nothing open: the capture screen stays shut.
     (void)seed.setInt(TakenItems::kUsedAtKey, QDateTime::currentMSecsSinceEpoch() - 60 * 1000);
+    // The full list of cards (the grid is the default).
+    (void)seed.setBool(QStringLiteral("camera.compact"), false);
   }
   Preferences store(storeFile);
   CameraSettings settings(store);

@@ -125,17 +125,26 @@ TEST(SmallActionTile, SeventySixWideWithItsLabelOnTwoLinesAtMost) {
   EXPECT_DOUBLE_EQ(shortOne.contentOpacity(), 1.0);
 }
 
-TEST_F(CameraPageTest, CardsAreMadeAPageAtATimeAsTheListScrolls) {
+TEST_F(CameraPageTest, CardsAreMadeOnlyForTheRowsInViewAsTheListScrolls) {
   for (int i = 0; i < 30; ++i) writePhoto(inCamera(QStringLiteral("n%1.jpg").arg(i, 2, 10, QLatin1Char('0'))));
   CameraPage& shown = openPage();
   ASSERT_EQ(items().size(), 30u);
-  EXPECT_EQ(shown.list()->cards().size(), std::size_t(TakenList::kPage));
-  for (int i = 0; i < 10 && shown.list()->cards().size() < 30; ++i) {
-    QScrollBar* bar = shown.scroller()->verticalScrollBar();
+  const std::vector<TakenCard*> first = shown.list()->cards();
+  ASSERT_FALSE(first.empty());
+  EXPECT_LT(first.size(), 30u);
+  EXPECT_EQ(first.front()->item().path(), items().front().path());
+  QScrollBar* bar = shown.scroller()->verticalScrollBar();
+  // Measured cards change the list's height: scroll until the end stays put.
+  for (int i = 0; i < 10 && bar->value() != bar->maximum(); ++i) {
     bar->setValue(bar->maximum());
     QCoreApplication::processEvents();
   }
-  EXPECT_EQ(shown.list()->cards().size(), 30u);
+  bar->setValue(bar->maximum());
+  QCoreApplication::processEvents();
+  const std::vector<TakenCard*> last = shown.list()->cards();
+  ASSERT_FALSE(last.empty());
+  EXPECT_LT(last.size(), 30u);
+  EXPECT_EQ(last.back()->item().path(), items().back().path());
 }
 
 TEST_F(CameraPageTest, AtTheFirstStartTheCaptureScreenOpensRightAfterTheFirstFrame) {

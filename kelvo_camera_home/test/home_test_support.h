@@ -6,7 +6,7 @@
 #include "ui/small_action.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
-#include "ui/taken_list.h"
+#include "ui/media_browsing.h"
 #include "ui/wrap_row.h"
 
 #include "engine_binding.h"
@@ -77,6 +77,8 @@ class HomeTest : public RollTest {
   CameraPage& openPage() {
     if (!store->getInt(TakenItems::kUsedAtKey))
       run(store->setInt(TakenItems::kUsedAtKey, QDateTime::currentMSecsSinceEpoch() - 60 * 1000));
+    // The full list of cards, unless the test chose the grid.
+    if (!store->getBool(QStringLiteral("camera.compact"))) run(store->setBool(QStringLiteral("camera.compact"), false));
     makeRoll();
     window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
                                          QSize(900, 800));

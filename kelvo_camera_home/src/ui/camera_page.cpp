@@ -2,7 +2,10 @@
 
 #include "plain_label.h"
 #include "ui/taken_items.h"
-#include "ui/taken_list.h"
+#include "ui/browse_list.h"
+#include "ui/media_browsing.h"
+
+#include "kelvo_fast_scroller.h"
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
@@ -101,11 +104,16 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   CameraSettings* settingsOf = &settings;
   captureCard_->setOnToggle([settingsOf] { settingsOf->setCaptureOpen(!settingsOf->captureOpen()); });
   column->addWidget(captureCard_);
-  list_ = new TakenList(*taken_, scroller_);
-  column->addWidget(list_);
+  browsing_ = new MediaBrowsing(*taken_, store, scroller_);
+  column->addWidget(browsing_->card());
+  column->addWidget(browsing_->emptyText());
+  column->addWidget(browsing_->list());
   column->addStretch(1);
   scroller_->setWidget(content);
-  layout->addWidget(scroller_, 1);
+  layout->addWidget(browsing_->selectionBar());
+  layout->addWidget(browsing_->fastScroller(), 1);
+  MediaBrowsing* browsing = browsing_;
+  taken_->setOpenList([browsing] { return browsing->openList(); });
 
   connect(&settings, &CameraSettings::changed, this, &CameraPage::refresh);
   connect(taken_, &TakenItems::changed, this, &CameraPage::refresh);
@@ -153,14 +161,16 @@ QCoro::Task<bool> CameraPage::reopenOne(Json screen) {
     capture();
     co_return true;
   }
-  auto handing = taken_->reopenOne(std::move(screen));
+  auto handing = browsing_->reopenOne(std::move(screen));
   co_return co_await std::move(handing);
 }
 
 CameraPage::~CameraPage() {
   // The screen goes: its cards no longer follow the roll, and word edits
   // still waiting for their save are saved now.
-  disconnect(&taken_->roll(), nullptr, list_, nullptr);
+  browsing_->keepScroll();
+  disconnect(&taken_->roll(), nullptr, browsing_, nullptr);
+  disconnect(&taken_->settings(), nullptr, browsing_, nullptr);
   taken_->saveWordsNow();
 }
 

@@ -1,6 +1,6 @@
 // The application's first page: the app bar ("Camera", the trash button
 // with its count, the settings button), then one scrolling list: the
-// Capture card with its button, and the cards of what was taken. At its
+// Capture card with its button, and the browse section. At its
 // start it loads the camera roll (then looks at the disk again) and the
 // camera settings.
 #pragma once
@@ -28,7 +28,7 @@ class KelvoAppBar;
 class Preferences;
 class KelvoPanel;
 class TakenItems;
-class TakenList;
+class MediaBrowsing;
 class TapArea;
 
 class CameraPage final : public QWidget {
@@ -50,7 +50,8 @@ class CameraPage final : public QWidget {
   CameraTrashButton* trashButton() const { return trash_; }
   KelvoPanel* captureCard() const { return captureCard_; }
   TapArea* captureButton() const { return captureButton_; }
-  TakenList* list() const { return list_; }
+  // The browse section under the Capture card.
+  MediaBrowsing* list() const { return browsing_; }
   QScrollArea* scroller() const { return scroller_; }
 
   // Completes once the start-up loads have ended.
@@ -75,7 +76,7 @@ class CameraPage final : public QWidget {
   CameraTrashButton* trash_ = nullptr;
   KelvoPanel* captureCard_ = nullptr;
   TapArea* captureButton_ = nullptr;
-  TakenList* list_ = nullptr;
+  MediaBrowsing* browsing_ = nullptr;
   QScrollArea* scroller_ = nullptr;
   bool started_ = false;
 };

@@ -2,6 +2,7 @@
 // open with the id of the page shown.
 #include "ui/taken_items.h"
 
+#include "ui/browse_lists.h"
 #include "ui/item_pager.h"
 #include "ui/taken_card.h"
 
@@ -29,13 +30,8 @@ QString detailsOf(const QDateTime& taken, std::optional<std::int64_t> size) {
 }  // namespace
 
 std::vector<CameraEntry> TakenItems::allEntries() const {
-  std::vector<CameraEntry> entries;
-  for (const CameraItem& item : *roll_.items()) {
-    // A dual recording is listed once, by its back half.
-    if (item.side() == QStringLiteral("front") && roll_.pairOf(item)) continue;
-    entries.push_back(CameraEntry::roll(item));
-  }
-  return entries;
+  const CameraRoll::Items items = roll_.items();
+  return items ? rollEntries(*items) : std::vector<CameraEntry>{};
 }
 
 QCoro::Task<void> TakenItems::openEntry(CameraEntry entry) {

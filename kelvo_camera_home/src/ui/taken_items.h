@@ -83,10 +83,13 @@ class TakenItems final : public QObject {
   QCoro::Task<void> openEntry(CameraEntry entry);
   bool pagerOpen() const { return pagerOpen_; }
   // The entries of the roll newest first, a dual recording once (its back
-  // half), and the list the pager and viewer go through. The browse section
-  // gives its own in their place.
+  // half), and the list the pager and viewer go through: the browse
+  // section's list shown once it has given it.
   std::vector<CameraEntry> allEntries() const;
-  std::vector<CameraEntry> openList() const { return allEntries(); }
+  std::vector<CameraEntry> openList() const { return openList_ ? openList_() : allEntries(); }
+  void setOpenList(std::function<std::vector<CameraEntry>()> openList) { openList_ = std::move(openList); }
+  // The change step of the browse half: a visible change of its state.
+  void browseChanged() { change(); }
 
   // Does nothing; the capture flow calls it after keeping a file.
   QCoro::Task<void> autoSave(CameraItem item);
@@ -172,6 +175,7 @@ class TakenItems final : public QObject {
   std::map<QString, std::vector<QString>> editors_;
   std::set<QString> unsavedWords_;
   QTimer* wordsTimer_;
+  std::function<std::vector<CameraEntry>()> openList_;
 };
 
 // The base name offered by Rename: `name` up to its last ".", when that dot

@@ -1,0 +1,276 @@
+// The browse section's taps, hold menu, selection marks, selection bar and
+// the delete of the chosen entries with its Undo.
+#include "ui/media_browsing.h"
+
+#include "ui/browse_list.h"
+#include "ui/taken_items.h"
+
+#include "services/camera_roll.h"
+#include "ui/camera_tile.h"
+
+#include "background.h"
+#include "debug_log.h"
+#include "icon_button.h"
+#include "kelvo_dialogs.h"
+#include "kelvo_menu_sheet.h"
+#include "kelvo_panel.h"
+#include "kit_control.h"
+#include "kit_style.h"
+#include "notification_bar.h"
+#include "plain_label.h"
+#include "select_tick.h"
+#include "still_shown.h"
+#include "theme_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <variant>
+
+namespace kelvo {
+namespace {
+
+// A chosen tile's frame: a primary fill at 25 % and a border 3 wide,
+// corners rounded at 8; it takes no touches.
+class SelectionFrame final : public QWidget {
+ public:
+  explicit SelectionFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = themeOf(this).scheme.primary;
+    fill.setAlphaF(0.25f);
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.setPen(QPen(themeOf(this).scheme.primary, 3));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(box, 8, 8);
+  }
+};
+
+// A tile with its selection marks over it.
+class SelectableTile final : public QWidget {
+ public:
+  SelectableTile(CameraTile* tile, bool chosen, QWidget* parent) : QWidget(parent), tile_(tile) {
+    tile_->setParent(this);
+    if (chosen) frame_ = new SelectionFrame(this);
+    tick_ = new SelectTick(chosen, 28, this);
+    tick_->setObjectName(QStringLiteral("SelectTick"));
+    tick_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    tile_->setGeometry(rect());
+    if (frame_) frame_->setGeometry(rect());
+    const QSize tick = tick_->sizeHint();
+    tick_->setGeometry(event->size().width() - tick.width() - 6, 6, tick.width(), tick.height());
+    tick_->raise();
+  }
+
+ private:
+  CameraTile* tile_;
+  QWidget* frame_ = nullptr;
+  SelectTick* tick_;
+};
+
+using HoldChoice = std::variant<QString, std::size_t>;  // "open", "select", or an action's index
+
+}  // namespace
+
+QWidget* MediaBrowsing::tileOf(const CameraEntry& entry, QWidget* parent) {
+  auto* tile = new CameraTile(
+      entry, [this, entry] { tapped(entry); }, [this, entry] { startLogged(held(entry), "media browsing"); },
+      &taken_.roll());
+  if (!selecting()) {
+    tile->setParent(parent);
+    return tile;
+  }
+  return new SelectableTile(tile, isSelected(entry.id()), parent);
+}
+
+const std::vector<CameraEntry>& MediaBrowsing::selected() const {
+  static const std::vector<CameraEntry> none;
+  return selection_ ? *selection_ : none;
+}
+
+bool MediaBrowsing::isSelected(const QString& id) const {
+  return selection_ && std::any_of(selection_->begin(), selection_->end(),
+                                   [&](const CameraEntry& entry) { return entry.id() == id; });
+}
+
+void MediaBrowsing::tapped(const CameraEntry& entry) {
+  if (selecting()) {
+    toggleSelected(entry);
+    return;
+  }
+  startLogged(taken_.openEntry(entry), "media browsing");
+}
+
+void MediaBrowsing::toggleSelected(const CameraEntry& entry) {
+  if (!selection_) return;
+  std::vector<CameraEntry> chosen = *selection_;
+  const auto found = std::find_if(chosen.begin(), chosen.end(), [&](const CameraEntry& e) { return e.id() == entry.id(); });
+  if (found != chosen.end()) chosen.erase(found);
+  else chosen.push_back(entry);
+  setSelection(std::move(chosen));
+}
+
+void MediaBrowsing::setSelection(std::optional<std::vector<CameraEntry>> entries) {
+  selection_ = std::move(entries);
+  // The tiles show new marks: they are made again.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        list_->remake();
+        rebuild();
+      },
+      Qt::QueuedConnection);
+  updateSelectionBar();
+}
+
+QCoro::Task<void> MediaBrowsing::held(CameraEntry entry) {
+  if (selecting()) {
+    toggleSelected(entry);
+    co_return;
+  }
+  QPointer<MediaBrowsing> guard(this);
+  std::vector<ItemAction> actions = taken_.itemActions(entry);
+  MenuSheetOptions<HoldChoice> options;
+  options.title = entry.item().name();
+  options.items.push_back({.value = HoldChoice(QStringLiteral("open")), .label = QStringLiteral("Open"),
+                           .icon = QStringLiteral("open_in_full")});
+  options.items.push_back({.value = HoldChoice(QStringLiteral("select")), .label = QStringLiteral("Select many"),
+                           .icon = QStringLiteral("checklist"), .subtitle = QStringLiteral("Tick several, then delete them")});
+  for (std::size_t i = 0; i < actions.size(); ++i) {
+    const ItemAction& action = actions[i];
+    options.items.push_back({.value = HoldChoice(i), .label = action.label, .icon = action.icon, .colour = action.colour,
+                             .destructive = action.destructive, .enabled = bool(action.onTap)});
+  }
+  auto asking = showKelvoMenuSheet<HoldChoice>(card_, std::move(options));
+  const std::optional<HoldChoice> choice = co_await std::move(asking);
+  if (!guard || !choice) co_return;
+  if (const QString* word = std::get_if<QString>(&*choice)) {
+    if (*word == QStringLiteral("open")) startLogged(taken_.openEntry(entry), "media browsing");
+    else setSelection(std::vector<CameraEntry>{entry});
+    co_return;
+  }
+  const std::size_t index = std::get<std::size_t>(*choice);
+  if (index < actions.size() && actions[index].onTap) actions[index].onTap();
+}
+
+// ---- the selection bar ---------------------------------------------------------
+
+QWidget* MediaBrowsing::makeSelectionBar() {
+  const ThemeData& theme = themeOf();
+  auto* bar = new QWidget;
+  bar->setObjectName(QStringLiteral("SelectionBar"));
+  bar->setAutoFillBackground(true);
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, theme.scheme.primaryContainer);
+  bar->setPalette(palette);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(16, 4, 8, 4);
+  selectedCount_ = plainLabel();
+  selectedCount_->setObjectName(QStringLiteral("SelectedCount"));
+  styleLabel(selectedCount_, theme.text.titleSmall, theme.scheme.onPrimaryContainer);
+  row->addWidget(selectedCount_, 1);
+  auto* allNone = new QPushButton(QStringLiteral("All"));
+  allNone->setObjectName(QStringLiteral("SelectAllOrNone"));
+  setButtonCompact(allNone, true);
+  allNone_ = allNone;
+  connect(allNone, &QPushButton::clicked, this, [this] {
+    if (!selection_) return;
+    if (allNone_->text() == QStringLiteral("None")) {
+      setSelection(std::vector<CameraEntry>{});
+      return;
+    }
+    std::vector<CameraEntry> chosen = *selection_;
+    for (const CameraEntry& entry : shown_)
+      if (!isSelected(entry.id())) chosen.push_back(entry);
+    setSelection(std::move(chosen));
+  });
+  row->addWidget(allNone);
+  auto* remove = new IconButton(QStringLiteral("delete"), QStringLiteral("Delete the selected"));
+  remove->setObjectName(QStringLiteral("DeleteSelected"));
+  deleteSelected_ = remove;
+  connect(remove, &QAbstractButton::clicked, this, [this] { startLogged(deleteSelected(), "media browsing"); });
+  row->addWidget(remove);
+  auto* done = new QPushButton(QStringLiteral("Done"));
+  done->setObjectName(QStringLiteral("SelectionDone"));
+  setButtonCompact(done, true);
+  connect(done, &QPushButton::clicked, this, [this] { setSelection(std::nullopt); });
+  row->addWidget(done);
+  bar->hide();
+  return bar;
+}
+
+void MediaBrowsing::updateSelectionBar() {
+  if (!selectionBar_) return;
+  selectionBar_->setVisible(selecting() && !shown_.empty());
+  if (!selecting()) return;
+  selectedCount_->setText(QStringLiteral("%1 selected").arg(selection_->size()));
+  const bool all = !shown_.empty() && std::all_of(shown_.begin(), shown_.end(),
+                                                  [this](const CameraEntry& entry) { return isSelected(entry.id()); });
+  allNone_->setText(all ? QStringLiteral("None") : QStringLiteral("All"));
+  deleteSelected_->setEnabled(!selection_->empty());
+}
+
+// ---- delete ----------------------------------------------------------------------
+
+QCoro::Task<void> MediaBrowsing::deleteSelected() {
+  QPointer<MediaBrowsing> guard(this);
+  const std::vector<CameraEntry> entries = selected();
+  if (entries.empty()) co_return;
+  const std::size_t n = entries.size();
+  const QString what = n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
+  auto asking = kelvoConfirm(card_, QStringLiteral("Move ") + what + QStringLiteral(" to the trash?"),
+                             QStringLiteral("Kept 30 days in Trash, where they can be put back."),
+                             {.confirmLabel = QStringLiteral("Move to trash")});
+  const bool confirmed = co_await std::move(asking);
+  if (!confirmed || !guard) co_return;
+  CameraRoll* roll = &taken_.roll();
+  std::vector<TrashEntry> moved;
+  std::size_t failed = 0;
+  for (const CameraEntry& entry : entries) {
+    try {
+      auto trashing = roll->trash(entry.item());
+      std::optional<TrashEntry> kept = co_await std::move(trashing);
+      if (kept) moved.push_back(std::move(*kept));
+    } catch (const std::exception& error) {
+      debugLog("media browsing", error);
+      ++failed;
+    }
+  }
+  if (!guard) co_return;
+  setSelection(std::nullopt);
+  if (!moved.empty()) {
+    QString text = moved.size() == 1 ? QStringLiteral("Moved 1 to trash")
+                                     : QStringLiteral("Moved %1 to trash").arg(moved.size());
+    if (failed > 0) text += QStringLiteral(", %1 could not be moved").arg(failed);
+    NotificationBar::show(card_, text,
+                          {.action = NotificationBar::Action{QStringLiteral("Undo"), [roll, moved] {
+                                                               startLogged(
+                                                                   [](CameraRoll* roll, std::vector<TrashEntry> moved)
+                                                                       -> QCoro::Task<void> {
+                                                                     for (TrashEntry& entry : moved) {
+                                                                       auto restoring = roll->restore(std::move(entry));
+                                                                       (void)co_await std::move(restoring);
+                                                                     }
+                                                                   }(roll, moved),
+                                                                   "media browsing");
+                                                             }}});
+  } else if (failed > 0) {
+    taken_.say(QStringLiteral("%1 could not be moved to the trash.").arg(failed));
+  } else {
+    taken_.say(n == 1 ? QStringLiteral("Deleted.") : QStringLiteral("Deleted %1.").arg(n));
+  }
+}
+
+}  // namespace kelvo

@@ -1,0 +1,206 @@
+// The browse section on the home screen over a real roll: the day-grouped
+// grid, the kind switches and the empty-list texts, the filter chips, and
+// the scroll place kept by taken time and brought back at the next start.
+#include "home_test_support.h"
+
+#include "ui/browse_list.h"
+#include "ui/camera_tile.h"
+#include "ui/filter_sheets.h"
+
+#include "kelvo_chips.h"
+#include "kelvo_fast_scroller.h"
+#include "kelvo_menu_sheet.h"
+#include "kelvo_sheets.h"
+#include "notification_bar.h"
+#include "pop_button.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::run;
+using testing::storedItem;
+
+class MediaBrowsingTest : public testing::HomeTest {
+ protected:
+  // Photos at local noon on the given days, newest last in `days`.
+  void storePhotos(const std::vector<QDate>& days, const Json& pair = Json()) {
+    Json list = Json::array();
+    int n = 0;
+    for (const QDate& day : days) {
+      const QString path = writePhoto(inCamera(QStringLiteral("p%1.jpg").arg(n++)));
+      const QString at = QDateTime(day, QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+      Json more = Json::object();
+      if (!pair.is_null() && n <= 2) more = Json{{"pairId", "pair"}, {"side", n == 1 ? "back" : "front"}};
+      list.insert(list.begin(), storedItem(path, "photo", at.toStdString().c_str(), more));
+    }
+    storeRoll(list);
+  }
+  void compact() { run(store->setBool(QStringLiteral("camera.compact"), true)); }
+  BrowseList* list() { return page().list()->list(); }
+  QStringList rowTexts() {
+    QStringList texts;
+    for (const BrowseRow& row : list()->rows().rows())
+      if (row.kind != BrowseRow::Kind::grid && row.kind != BrowseRow::Kind::card) texts << row.text;
+    return texts;
+  }
+  // The one in view (a row being replaced waits hidden for its deletion).
+  template <class T>
+  T* named(const QString& name) {
+    for (T* found : page().findChildren<T*>(name))
+      if (found->isVisibleTo(&page())) return found;
+    return nullptr;
+  }
+};
+
+TEST_F(MediaBrowsingTest, TheGridIsGroupedByDayUnderMonthHeadingsWithMarks) {
+  compact();
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 1, 5), QDate(2024, 2, 1)});
+  CameraPage& shown = openPage();
+  EXPECT_EQ(rowTexts(), (QStringList{"February 2024", "Thu 1 Feb 2024 · 1", "January 2024", "Fri 5 Jan 2024 · 2"}));
+  EXPECT_EQ(shown.list()->datedEntries().size(), 3u);
+  EXPECT_EQ(shown.list()->fastScroller()->controller(), shown.scroller()->verticalScrollBar());
+  std::size_t tiles = 0;
+  for (const auto& [key, widget] : list()->made()) tiles += widget->findChildren<CameraTile*>().size();
+  EXPECT_EQ(tiles, 3u);
+  EXPECT_TRUE(shown.list()->cards().empty());
+
+  // Sorted by name: one flat run, nothing dated.
+  settings->setSort(CameraSortBy::name, true);
+  EXPECT_TRUE(rowTexts().isEmpty());
+  EXPECT_TRUE(shown.list()->datedEntries().empty());
+}
+
+TEST_F(MediaBrowsingTest, KindSwitchesAndFiltersNarrowTheListAndSayWhyItIsEmpty) {
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)}, Json("pair"));
+  CameraPage& shown = openPage();
+  MediaBrowsing& browsing = *shown.list();
+  ASSERT_NE(named<KelvoFilterChip>(QStringLiteral("DualChip")), nullptr);
+  EXPECT_EQ(named<QPushButton>(QStringLiteral("ClearFilters")), nullptr);
+  // The pair's front half is listed by its back half.
+  EXPECT_EQ(browsing.visibleEntries().size(), 1u);
+
+  QTest::mouseClick(named<KelvoToggleChip>(QStringLiteral("PhotosSwitch")), Qt::LeftButton);
+  EXPECT_TRUE(browsing.visibleEntries().empty());
+  EXPECT_TRUE(browsing.emptyText()->isVisibleTo(&shown));
+  EXPECT_EQ(browsing.emptyText()->text(), QStringLiteral("Nothing to show here: what there is may be hidden."));
+  QTest::mouseClick(named<KelvoToggleChip>(QStringLiteral("VideosSwitch")), Qt::LeftButton);
+  EXPECT_EQ(browsing.kinds().size(), 0u);
+  EXPECT_EQ(browsing.emptyText()->text(), QStringLiteral("Nothing to show: turn on Photos or Videos above."));
+  QTest::mouseClick(named<KelvoToggleChip>(QStringLiteral("PhotosSwitch")), Qt::LeftButton);
+  EXPECT_FALSE(browsing.emptyText()->isVisibleTo(&shown));
+
+  browsing.setFilters(CameraFilters({202312}, {}, {}, false));
+  EXPECT_EQ(browsing.emptyText()->text(), QStringLiteral("Nothing matches the Dates, Folders or Places chosen."));
+  EXPECT_EQ(named<KelvoFilterChip>(QStringLiteral("DatesChip"))->selected(), true);
+  QPushButton* clear = named<QPushButton>(QStringLiteral("ClearFilters"));
+  ASSERT_NE(clear, nullptr);
+  clear->click();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(browsing.filters().any());
+  EXPECT_EQ(browsing.visibleEntries().size(), 1u);
+  EXPECT_EQ(shown.taken().openList().size(), 1u);
+}
+
+TEST_F(MediaBrowsingTest, TheDatesChipOpensTheSheetWhoseAnswerFiltersTheList) {
+  compact();
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1), QDate(2024, 2, 3)});
+  CameraPage& shown = openPage();
+  named<KelvoFilterChip>(QStringLiteral("DatesChip"))->click();
+  QCoreApplication::processEvents();
+  auto* surface = qobject_cast<KelvoSheetSurface*>(window->top());
+  ASSERT_NE(surface, nullptr);
+  auto* sheet = qobject_cast<ChoiceSheet*>(surface->content());
+  ASSERT_NE(sheet, nullptr);
+  sheet->setChosen({QStringLiteral("202402")}, true);
+  sheet->doneButton()->click();
+  testing::waitUntil([&] { return shown.list()->filters().any(); });
+  EXPECT_EQ(shown.list()->filters().months(), std::vector<int>{202402});
+  EXPECT_EQ(shown.list()->visibleEntries().size(), 2u);
+  EXPECT_EQ(rowTexts(), (QStringList{"February 2024", "Sat 3 Feb 2024 · 1", "Thu 1 Feb 2024 · 1"}));
+}
+
+TEST_F(MediaBrowsingTest, TheScrollPlaceIsKeptByDateAndRestoredAtTheNextStart) {
+  compact();
+  std::vector<QDate> days;
+  for (int i = 0; i < 400; ++i) days.push_back(QDate(2023, 1, 1).addDays(i));
+  storePhotos(days);
+  CameraPage& shown = openPage();
+  QScrollBar* bar = shown.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 1000);
+  bar->setValue(bar->maximum() / 2);
+  QCoreApplication::processEvents();
+  const std::vector<CameraEntry> dated = shown.list()->datedEntries();
+  const std::size_t index = *indexAtOffset(bar->value(), bar->maximum(), dated.size());
+  const std::int64_t kept = dated[index].item().takenAtMicros() / 1000;
+  window.reset();
+  EXPECT_EQ(store->getInt(MediaBrowsing::kScrollDateKey), kept);
+  EXPECT_TRUE(store->getInt(MediaBrowsing::kLastSeenKey));
+
+  CameraPage& again = openPage();
+  QScrollBar* restored = again.scroller()->verticalScrollBar();
+  testing::waitUntil([&] { return restored->value() > 0; });
+  const std::size_t back = *indexAtOffset(restored->value(), restored->maximum(), dated.size());
+  EXPECT_LE(std::abs(long(back) - long(index)), 1L);
+}
+
+QAbstractButton* buttonIn(QWidget* root, const QString& text) {
+  for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+    if (button->text() == text && button->isVisible()) return button;
+  return nullptr;
+}
+
+TEST_F(MediaBrowsingTest, HoldMenuSelectsManyAndTheirDeleteIsUndoneInOrder) {
+  compact();
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1), QDate(2024, 2, 3)});
+  CameraPage& shown = openPage();
+  MediaBrowsing& browsing = *shown.list();
+  const QStringList before = paths();
+  const std::vector<CameraEntry> entries = browsing.visibleEntries();
+  ASSERT_EQ(entries.size(), 3u);
+
+  auto holding = browsing.held(entries[0]);
+  auto* menu = qobject_cast<KelvoMenuSheet*>(qobject_cast<KelvoSheetSurface*>(window->top())->content());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_GE(menu->tiles().size(), 2u);
+  QTest::mouseClick(menu->tiles()[1], Qt::LeftButton);  // "Select many"
+  run(std::move(holding));
+  EXPECT_TRUE(browsing.selecting());
+  browsing.tapped(entries[2]);
+  auto again = browsing.held(entries[0]);  // a hold while selecting toggles
+  run(std::move(again));
+  browsing.tapped(entries[0]);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(browsing.selected().size(), 2u);
+  EXPECT_TRUE(browsing.selectionBar()->isVisibleTo(&shown));
+  EXPECT_EQ(named<QLabel>(QStringLiteral("SelectedCount"))->text(), QStringLiteral("2 selected"));
+  EXPECT_EQ(named<QPushButton>(QStringLiteral("SelectAllOrNone"))->text(), QStringLiteral("All"));
+  std::size_t ticks = 0;
+  for (const auto& [key, widget] : list()->made()) ticks += widget->findChildren<QWidget*>(QStringLiteral("SelectTick")).size();
+  EXPECT_EQ(ticks, 3u);
+
+  auto deleting = browsing.deleteSelected();
+  QAbstractButton* confirm = buttonIn(window->top(), QStringLiteral("Move to trash"));
+  ASSERT_NE(confirm, nullptr);
+  EXPECT_TRUE(buttonIn(window->top(), QStringLiteral("Cancel")));
+  confirm->click();
+  run(std::move(deleting));
+  EXPECT_FALSE(browsing.selecting());
+  EXPECT_EQ(paths(), QStringList{before[1]});
+  ASSERT_TRUE(testing::waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Moved 2 to trash"); }));
+  auto* undo = NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction"));
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->surface()->accessibleName(), QStringLiteral("Undo"));
+  QTest::mouseClick(undo->surface(), Qt::LeftButton);
+  EXPECT_TRUE(testing::waitUntil([&] { return paths().size() == 3; }));
+  EXPECT_EQ(paths(), before);
+}
+
+}  // namespace
+}  // namespace kelvo

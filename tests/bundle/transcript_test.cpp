@@ -69,7 +69,11 @@ TEST(Bundle, ARecordingOfTheRollIsTranscribedIntoItsWords) {
     QFile::copy(QStringLiteral(KELVO_WHISPER_TEST_MODEL), support + QStringLiteral("/ggml-base.bin"));
     QFile store(support + QStringLiteral("/preferences.json"));
     store.open(QIODevice::WriteOnly);
+    // The full list of cards (the browse section's grid is the default),
+    // the browse card folded so that the first card is in view.
     const nlohmann::json prefs = {{"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch() - 60 * 1000},
+                                  {"camera.compact", false},
+                                  {"kelvo.fold.camera.home.browse", false},
                                   {"camera.roll", nlohmann::json::array({item}).dump()}};
     store.write(QByteArray::fromStdString(prefs.dump()));
   };

@@ -27,9 +27,10 @@ bool saturated(QColor pixel) {
          45;
 }
 
-// The card's "Edit video": the first of the action tiles, which share a
-// row with the red "Delete" tile at its end. Found from the red glyph: the
-// first tile begins where the row first turns from the card's colour.
+// The card's "Edit video": the fifth tile from the end of the action row
+// ("Edit video", "Show in folder", "Rename", "Share", then the red
+// "Delete"), whether or not "Transcribe audio" leads the row. Found from
+// the red glyph of "Delete": the tiles are 82 apart.
 std::optional<QPoint> editVideoTile(const QImage& shot) {
   QRect red;
   for (int y = 0; y < shot.height(); ++y)
@@ -38,11 +39,9 @@ std::optional<QPoint> editVideoTile(const QImage& shot) {
       if (pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90) red |= QRect(x, y, 1, 1);
     }
   if (red.isEmpty() || red.width() > 40) return std::nullopt;
-  const int y = red.center().y();
-  const QColor card = shot.pixelColor(24, y);
-  for (int x = 24; x < red.left() - 60; ++x)
-    if (!closeTo(shot.pixelColor(x, y), card, 8)) return QPoint(x + 30, y);
-  return std::nullopt;
+  const int x = red.center().x() - 4 * 82;
+  if (x < 24) return std::nullopt;
+  return QPoint(x, red.center().y());
 }
 
 // The trim slider's active track: the row of the lower half holding the
@@ -108,7 +107,11 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
                                                          {"kind", "video"},
                                                          {"takenAt", "2024-05-02T10:00:00.000Z"}}});
     // Used a moment ago with nothing open: the home screen comes first.
+    // The full list of cards (the browse section's grid is the default),
+    // the browse card folded so that the first card is in view.
     const nlohmann::json store = {{"camera.roll", roll.dump()},
+                                  {"camera.compact", false},
+                                  {"kelvo.fold.camera.home.browse", false},
                                   {"camera.openScreens", "[]"},
                                   {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
     QFile file(home + support + QStringLiteral("/preferences.json"));

@@ -172,7 +172,10 @@ TEST(Bundle, TheCameraHomeScreenShowsThePhotosOfThePreparedCameraFolder) {
     QDir().mkpath(support);
     QFile store(support + QStringLiteral("/preferences.json"));
     store.open(QIODevice::WriteOnly);
-    store.write(QByteArray("{\"camera.openScreens.usedAt\": ") +
+    // The full list of cards (the browse section's grid is the default),
+    // the browse card folded so that the first card is in view.
+    store.write(QByteArray("{\"camera.compact\": false, \"kelvo.fold.camera.home.browse\": false, "
+                           "\"camera.openScreens.usedAt\": ") +
                 QByteArray::number(QDateTime::currentMSecsSinceEpoch() - 60 * 1000) + "}");
   };
   Program program(x, bundle.program(), {}, {}, prepare);

@@ -107,7 +107,11 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
     QDir().mkpath(home + support);
     QFile store(home + support + QStringLiteral("/preferences.json"));
     store.open(QIODevice::WriteOnly);
-    store.write(QByteArray("{\"camera.afterPhoto\": \"ask\"}"));
+    // The full list of cards (the browse section's grid is the default),
+    // the Capture and browse cards folded so that the first card's picture
+    // fills the lower half.
+    store.write(QByteArray("{\"camera.afterPhoto\": \"ask\", \"camera.compact\": false, \"camera.captureOpen\": false, "
+                           "\"kelvo.fold.camera.home.browse\": false}"));
   };
   Program program(x, bundle.program(), {}, {}, prepare, {QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")});
   const QString folder = program.home() + QStringLiteral("/Pictures/Kelvo Norra");

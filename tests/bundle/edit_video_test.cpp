@@ -117,7 +117,11 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
                                                          {"kind", "video"},
                                                          {"takenAt", "2024-05-02T10:00:00.000Z"}}});
     // Used a moment ago with nothing open: the home screen comes first.
+    // The full list of cards (the browse section's grid is the default),
+    // the browse card folded so that the first card is in view.
     const nlohmann::json store = {{"camera.roll", roll.dump()},
+                                  {"camera.compact", false},
+                                  {"kelvo.fold.camera.home.browse", false},
                                   {"camera.openScreens", "[]"},
                                   {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
     QFile file(home + support + QStringLiteral("/preferences.json"));

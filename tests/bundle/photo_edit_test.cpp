@@ -216,7 +216,7 @@ TEST(Bundle, APhotoPaintedInTheEditorReplacesItsRollItem) {
   ASSERT_TRUE(bytes.startsWith("\xFF\xD8\xFF")) << "a JPEG";
   const QImage edited = QImage::fromData(bytes, "JPEG");
   ASSERT_FALSE(edited.isNull());
-  EXPECT_EQ(edited.size(), QSize(2000, 1500));
+  EXPECT_EQ(edited.size(), QSize(2000, 1500)) << edited.width() << " x " << edited.height();
   const int middle = edited.height() / 2;
   const auto whiteNear = [&](int at) {
     for (int y = middle - edited.height() / 50; y <= middle + edited.height() / 50; ++y)

@@ -22,34 +22,9 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(30);
 
-bool saturated(QColor pixel) {
-  return std::max({pixel.red(), pixel.green(), pixel.blue()}) - std::min({pixel.red(), pixel.green(), pixel.blue()}) >
-         45;
-}
-
 // The card's "Edit video": the second of the action tiles (after
-// "Transcribe audio"), which share a row with the red "Delete" tile at its
-// end. Found from the red glyph: the tiles begin where the row first turns
-// from the card's colour, and each ends where it turns back.
-std::optional<QPoint> editVideoTile(const QImage& shot) {
-  QRect red;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor pixel = shot.pixelColor(x, y);
-      if (pixel.red() > 150 && pixel.green() < 90 && pixel.blue() < 90) red |= QRect(x, y, 1, 1);
-    }
-  if (red.isEmpty() || red.width() > 40) return std::nullopt;
-  const int y = red.center().y();
-  const QColor card = shot.pixelColor(24, y);
-  int tile = 0;
-  bool inTile = false;
-  for (int x = 24; x < red.left() - 60; ++x) {
-    const bool onCard = closeTo(shot.pixelColor(x, y), card, 8);
-    if (!onCard && !inTile && ++tile == 2) return QPoint(x + 30, y);
-    inTile = !onCard;
-  }
-  return std::nullopt;
-}
+// "Transcribe audio").
+std::optional<QPoint> editVideoTile(const QImage& shot) { return actionTile(shot, 2); }
 
 // The trim slider's active track: the lowest row of the lower half holding
 // a run of one strong colour over half the width (the clip is grey, so
@@ -116,17 +91,7 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
                                                          {"mime", "video/mp4"},
                                                          {"kind", "video"},
                                                          {"takenAt", "2024-05-02T10:00:00.000Z"}}});
-    // Used a moment ago with nothing open: the home screen comes first.
-    // The full list of cards (the browse section's grid is the default),
-    // the browse card folded so that the first card is in view.
-    const nlohmann::json store = {{"camera.roll", roll.dump()},
-                                  {"camera.compact", false},
-                                  {"kelvo.fold.camera.home.browse", false},
-                                  {"camera.openScreens", "[]"},
-                                  {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
-    QFile file(home + support + QStringLiteral("/preferences.json"));
-    file.open(QIODevice::WriteOnly);
-    file.write(QByteArray::fromStdString(store.dump()));
+    storeRollForHome(home, roll);
   };
   Program program(x, bundle.program(), {}, {}, prepare, {QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")});
   const QString preferences = program.home() + support + QStringLiteral("/preferences.json");
@@ -137,18 +102,9 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
   // The card's "Edit video", under the card's picture: the page is
   // turned down until it shows.
   QImage shot;
-  std::optional<QPoint> edit;
-  const bool card = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        if (shot.isNull()) return false;
-        if ((edit = editVideoTile(shot))) return true;
-        x.wheel(*window, shot.width() / 2, shot.height() / 2, 2);
-        return false;
-      },
-      kPatience);
+  const std::optional<QPoint> edit = waitForActionTile(x, *window, 2, shot, kPatience);
   saveShot(shot, QStringLiteral("edit_video_home.png"));
-  ASSERT_TRUE(card) << "no Edit video on the card";
+  ASSERT_TRUE(edit) << "no Edit video on the card";
   ASSERT_TRUE(x.click(*window, edit->x(), edit->y()));
 
   // The editor, open on the video: its trim track along the whole slider.

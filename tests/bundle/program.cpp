@@ -2,6 +2,8 @@
 
 #include "test_support.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
 
@@ -52,6 +54,20 @@ nlohmann::json storedRoll(const QString& preferences) {
   if (found == store.end() || !found->is_string()) return nlohmann::json::array();
   auto roll = nlohmann::json::parse(found->get<std::string>(), nullptr, false);
   return roll.is_array() ? roll : nlohmann::json::array();
+}
+
+bool storeRollForHome(const QString& home, const nlohmann::json& roll) {
+  const QString support = home + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera");
+  QDir().mkpath(support);
+  // The full list of cards (the browse section's grid is the default), the
+  // browse card folded so that the first card is in view.
+  const nlohmann::json store = {{"camera.roll", roll.dump()},
+                                {"camera.compact", false},
+                                {"kelvo.fold.camera.home.browse", false},
+                                {"camera.openScreens", "[]"},
+                                {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
+  QFile file(support + QStringLiteral("/preferences.json"));
+  return file.open(QIODevice::WriteOnly) && file.write(QByteArray::fromStdString(store.dump())) > 0 && file.flush();
 }
 
 void saveShot(const QImage& shot, const QString& name) {

@@ -46,6 +46,10 @@ class Program {
 // empty list before it stored one.
 nlohmann::json storedRoll(const QString& preferences);
 
+// Stores `roll` as the camera roll of `home`'s preferences, used a moment
+// ago with nothing open: the home screen comes first.
+bool storeRollForHome(const QString& home, const nlohmann::json& roll);
+
 // Keeps a screenshot beside the bundle for a look after the run.
 void saveShot(const QImage& shot, const QString& name);
 

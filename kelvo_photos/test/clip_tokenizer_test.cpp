@@ -99,5 +99,23 @@ TEST(ClipTokenizerTest, RefusesFilesThatAreNoTokenizer) {
   }
 }
 
+// Found by fuzzing: a vocabulary value or merge entry nested a hundred
+// thousand levels deep overflowed the stack when the merge was written out
+// or the value walked. Such files are refused; a file as deep as a
+// tokenizer may be still reads.
+TEST(ClipTokenizerTest, RefusesFilesNestedTooDeep) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  for (const std::string& text : {R"({"model": {"vocab": {"a": )" + nested(100000) + R"(}, "merges": []}})",
+                                  R"({"model": {"vocab": {"a": 1}, "merges": [)" + nested(100000) + "]}}"}) {
+    try {
+      (void)ClipTokenizer::fromJson(text);
+      ADD_FAILURE() << "parsed";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "the tokenizer file nests too deep");
+    }
+  }
+  EXPECT_NO_THROW((void)ClipTokenizer::fromJson(R"({"model": {"vocab": {"a</w>": 1}, "merges": [)" + nested(60) + "]}}"));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -30,14 +30,22 @@ const std::array<QChar, 256>& byteChars() {
   return table;
 }
 
+constexpr int kDeepestValue = 64;
+
 QString textOf(const Json& value) { return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump()); }
 
 }  // namespace
 
 ClipTokenizer ClipTokenizer::fromJson(const std::string& text) {
+  // The file is the user's: values nested deeper than a tokenizer needs are
+  // turned away while parsing, before anything walks them recursively.
+  const Json::parser_callback_t shallow = [](int depth, Json::parse_event_t, Json&) {
+    if (depth > kDeepestValue) throw std::runtime_error("the tokenizer file nests too deep");
+    return true;
+  };
   Json root;
   try {
-    root = Json::parse(text);
+    root = Json::parse(text, shallow);
   } catch (const Json::exception& error) {
     throw std::runtime_error(std::string("the tokenizer file is not JSON (") + error.what() + ")");
   }

@@ -20,8 +20,9 @@ class ClipTokenizer {
   static constexpr int kLength = 77;
 
   // Parses the tokenizer file's text. Throws std::runtime_error: "not a
-  // tokenizer" (no top-level object), "no model", or why the vocabulary or
-  // the merge list cannot be read.
+  // tokenizer" (no top-level object), "no model", "the tokenizer file nests
+  // too deep" (more than 64 levels), or why the vocabulary or the merge
+  // list cannot be read.
   static ClipTokenizer fromJson(const std::string& text);
 
   // The 77 ids of a search text: start, at most 75 piece ids, end, zeros.

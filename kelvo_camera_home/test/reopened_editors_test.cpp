@@ -98,9 +98,10 @@ TEST_F(ReopenedEditors, AnItemIsAskedForFortyTimesAQuarterSecondApart) {
     SCOPED_TRACE(c.what);
     const QString path = inCamera(QStringLiteral("late %1.jpg").arg(++n));
     Clock::Manual clock(QDateTime::currentDateTime());
-    detail::Finished<bool> finished;
+    auto finishing = std::make_shared<detail::Finished<bool>>();
+    const detail::Finished<bool>& finished = *finishing;
     QCoro::Task<void> reopening =
-        detail::finish(shown.taken().reopenOne(Json{{"s", "edit"}, {"path", path.toStdString()}}), &finished);
+        detail::finish(shown.taken().reopenOne(Json{{"s", "edit"}, {"path", path.toStdString()}}), finishing);
     for (int waited = 0; !finished.done && waited <= 50; ++waited) {
       if (waited == c.appearsAfter) {
         writePhoto(path);

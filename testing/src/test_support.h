@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -40,7 +41,7 @@ struct Finished {
 };
 
 template <class T>
-QCoro::Task<void> finish(QCoro::Task<T> task, Finished<T>* out) {
+QCoro::Task<void> finish(QCoro::Task<T> task, std::shared_ptr<Finished<T>> out) {
   try {
     if constexpr (std::is_void_v<T>) {
       co_await std::move(task);
@@ -59,11 +60,13 @@ QCoro::Task<void> finish(QCoro::Task<T> task, Finished<T>* out) {
 // returns when the task throws.)
 template <class T>
 T run(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
-  detail::Finished<T> finished;
-  QCoro::Task<void> waiting = detail::finish(std::move(task), &finished);
-  if (!waitUntil([&] { return finished.done; }, timeout)) throw std::runtime_error("the task did not finish in time");
-  if (finished.error) std::rethrow_exception(finished.error);
-  if constexpr (!std::is_void_v<T>) return std::move(*finished.value);
+  // Shared with the waiting coroutine: a task that finishes after the
+  // time-out still has somewhere to put its answer.
+  auto finished = std::make_shared<detail::Finished<T>>();
+  QCoro::Task<void> waiting = detail::finish(std::move(task), finished);
+  if (!waitUntil([&] { return finished->done; }, timeout)) throw std::runtime_error("the task did not finish in time");
+  if (finished->error) std::rethrow_exception(finished->error);
+  if constexpr (!std::is_void_v<T>) return std::move(*finished->value);
 }
 
 // A fresh empty folder under the temporary home, removed with the object.

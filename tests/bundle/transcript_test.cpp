@@ -85,10 +85,14 @@ TEST(Bundle, ARecordingOfTheRollIsTranscribedIntoItsWords) {
 
   QImage shot;
   std::optional<QPoint> tile;
+  // Clicked once it stays where it is between two looks: the browse card
+  // above the list folds as the page opens, moving the cards up.
   const bool shown = waitUntil(
       [&] {
         shot = x.grab(*window);
-        return !shot.isNull() && (tile = firstTile(shot)).has_value();
+        const std::optional<QPoint> before = tile;
+        tile = shot.isNull() ? std::nullopt : firstTile(shot);
+        return tile.has_value() && tile == before;
       },
       std::chrono::seconds(30));
   saveShot(shot, QStringLiteral("transcript_card.png"));

@@ -9,6 +9,7 @@
 #include "engine_binding.h"
 #include "kelvo_app_bar.h"
 #include "navigator.h"
+#include "plain_label.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"
@@ -440,7 +441,7 @@ void InlineVideo::rebuild() {
     return;
   }
   if (!label_) {
-    label_ = new QLabel(this);
+    label_ = plainLabel(this);
     label_->setObjectName(QStringLiteral("videoLabel"));
     label_->show();
   }

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,14 +86,20 @@ TEST(Bundle, ARecordingOfTheRollIsTranscribedIntoItsWords) {
 
   QImage shot;
   std::optional<QPoint> tile;
-  // Clicked once it stays where it is between two looks: the browse card
-  // above the list folds as the page opens, moving the cards up.
+  // Clicked once it has stayed where it is for two seconds: the browse card
+  // above the list folds as the page opens, moving the cards up, and on a
+  // busy machine its animation can stand still between two looks.
+  QElapsedTimer still;
   const bool shown = waitUntil(
       [&] {
         shot = x.grab(*window);
         const std::optional<QPoint> before = tile;
         tile = shot.isNull() ? std::nullopt : firstTile(shot);
-        return tile.has_value() && tile == before;
+        if (!tile || tile != before) {
+          still.start();
+          return false;
+        }
+        return still.elapsed() >= 2000;
       },
       std::chrono::seconds(30));
   saveShot(shot, QStringLiteral("transcript_card.png"));

@@ -4,15 +4,7 @@
 # "regression_*" and are never written here.
 import gzip, json, os, struct, subprocess, sys
 
-root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
-
-def put(target, name, data):
-    folder = os.path.join(root, target)
-    os.makedirs(folder, exist_ok=True)
-    if isinstance(data, str):
-        data = data.encode()
-    with open(os.path.join(folder, "seed_" + name), "wb") as f:
-        f.write(data)
+from seed_corpus import put
 
 def zstd(data):
     return subprocess.run(["zstd", "-q", "-c"], input=data, check=True, capture_output=True).stdout

@@ -5,15 +5,7 @@
 # written here.
 import io, json, os, sqlite3, struct, tempfile, wave
 
-root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
-
-def put(target, name, data):
-    folder = os.path.join(root, target)
-    os.makedirs(folder, exist_ok=True)
-    if isinstance(data, str):
-        data = data.encode()
-    with open(os.path.join(folder, "seed_" + name), "wb") as f:
-        f.write(data)
+from seed_corpus import put
 
 def database(statements):
     with tempfile.TemporaryDirectory() as folder:

@@ -6,6 +6,7 @@
 #include "ui/browse_list.h"
 #include "ui/camera_tile.h"
 #include "ui/filter_sheets.h"
+#include "ui/selection_frame.h"
 
 #include "kelvo_chips.h"
 #include "kelvo_fast_scroller.h"
@@ -13,6 +14,7 @@
 #include "kelvo_sheets.h"
 #include "notification_bar.h"
 #include "pop_button.h"
+#include "ticker.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -200,6 +202,92 @@ TEST_F(MediaBrowsingTest, HoldMenuSelectsManyAndTheirDeleteIsUndoneInOrder) {
   QTest::mouseClick(undo->surface(), Qt::LeftButton);
   EXPECT_TRUE(testing::waitUntil([&] { return paths().size() == 3; }));
   EXPECT_EQ(paths(), before);
+}
+
+TEST_F(MediaBrowsingTest, AChosenTilesFrameFadesInOnceAndShowsAtOnceWhenMadeAgain) {
+  Ticker::ManualClock clock;
+  compact();
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)});
+  MediaBrowsing& browsing = *openPage().list();
+  const std::vector<CameraEntry> entries = browsing.visibleEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  // The frame over the tile of `entry` made now, if any.
+  const auto frameOf = [&](const CameraEntry& entry) -> SelectionFrame* {
+    for (const auto& [key, widget] : list()->made())
+      for (CameraTile* tile : widget->findChildren<CameraTile*>())
+        if (tile->entry().id() == entry.id()) return tile->parentWidget()->findChild<SelectionFrame*>();
+    return nullptr;
+  };
+
+  browsing.setSelection(std::vector<CameraEntry>{entries[0]});
+  ASSERT_TRUE(testing::waitUntil([&] { return frameOf(entries[0]) != nullptr; }));
+  SelectionFrame* first = frameOf(entries[0]);
+  EXPECT_EQ(first->opacity(), 0.0);
+  clock.advance(SelectionFrame::kFadeMs / 2);
+  EXPECT_GT(first->opacity(), 0.0);
+  EXPECT_LT(first->opacity(), 1.0);
+  clock.advance(SelectionFrame::kFadeMs / 2);
+  EXPECT_EQ(first->opacity(), 1.0);
+
+  // Another chosen: the tiles are made again, the first frame whole at
+  // once, the new one fading in.
+  browsing.tapped(entries[1]);
+  ASSERT_TRUE(testing::waitUntil([&] { return frameOf(entries[1]) != nullptr; }));
+  EXPECT_EQ(frameOf(entries[0])->opacity(), 1.0);
+  EXPECT_EQ(frameOf(entries[1])->opacity(), 0.0);
+
+  // Let go and chosen again: it fades in afresh.
+  browsing.tapped(entries[0]);
+  ASSERT_TRUE(testing::waitUntil([&] { return frameOf(entries[0]) == nullptr; }));
+  browsing.tapped(entries[0]);
+  ASSERT_TRUE(testing::waitUntil([&] { return frameOf(entries[0]) != nullptr; }));
+  EXPECT_EQ(frameOf(entries[0])->opacity(), 0.0);
+}
+
+// A photo whose name leaves no room for the bin's dated prefix: its move to
+// the trash fails for real (the system refuses the name) and its file stays.
+TEST_F(MediaBrowsingTest, AnItemThatCannotBeMovedIsCountedAndStaysWhileUndoBringsTheOthersBack) {
+  compact();
+  const QString stuck = writePhoto(inCamera(QString(240, QLatin1Char('x')) + QStringLiteral(".jpg")));
+  storeRoll(Json::array({storedItem(writePhoto(inCamera(QStringLiteral("c.jpg"))), "photo", "2024-02-03T12:00:00.000Z"),
+                         storedItem(stuck, "photo", "2024-02-02T12:00:00.000Z"),
+                         storedItem(writePhoto(inCamera(QStringLiteral("a.jpg"))), "photo", "2024-02-01T12:00:00.000Z")}));
+  CameraPage& shown = openPage();
+  MediaBrowsing& browsing = *shown.list();
+  const QStringList before = paths();
+  const std::vector<CameraEntry> entries = browsing.visibleEntries();
+  ASSERT_EQ(entries.size(), 3u);
+  const auto confirmedDelete = [&] {
+    auto deleting = browsing.deleteSelected();
+    QAbstractButton* confirm = buttonIn(window->top(), QStringLiteral("Move to trash"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    run(std::move(deleting));
+  };
+
+  // Chosen newest last: the two that move are put back in the order moved.
+  browsing.setSelection(std::vector<CameraEntry>{entries[2], entries[1], entries[0]});
+  confirmedDelete();
+  EXPECT_FALSE(browsing.selecting());
+  EXPECT_EQ(paths(), QStringList{stuck});
+  EXPECT_TRUE(QFileInfo::exists(stuck));
+  ASSERT_TRUE(testing::waitUntil(
+      [] { return NotificationBar::currentText() == QStringLiteral("Moved 2 to trash, 1 could not be moved"); }));
+  auto* undo = NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction"));
+  ASSERT_NE(undo, nullptr);
+  QTest::mouseClick(undo->surface(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitUntil([&] { return paths().size() == 3; }));
+  EXPECT_EQ(paths(), before);
+
+  // Every move failing: said plainly, with nothing to undo; the item stays.
+  browsing.setSelection(std::vector<CameraEntry>{browsing.visibleEntries()[1]});
+  confirmedDelete();
+  EXPECT_FALSE(browsing.selecting());
+  ASSERT_TRUE(testing::waitUntil(
+      [] { return NotificationBar::currentText() == QStringLiteral("1 could not be moved to the trash."); }));
+  EXPECT_EQ(NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction")), nullptr);
+  EXPECT_EQ(paths(), before);
+  EXPECT_TRUE(QFileInfo::exists(stuck));
 }
 
 }  // namespace

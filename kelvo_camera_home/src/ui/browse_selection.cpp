@@ -3,6 +3,7 @@
 #include "ui/media_browsing.h"
 
 #include "ui/browse_list.h"
+#include "ui/selection_frame.h"
 #include "ui/taken_items.h"
 
 #include "services/camera_roll.h"
@@ -24,8 +25,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -35,31 +34,13 @@
 namespace kelvo {
 namespace {
 
-// A chosen tile's frame: a primary fill at 25 % and a border 3 wide,
-// corners rounded at 8; it takes no touches.
-class SelectionFrame final : public QWidget {
- public:
-  explicit SelectionFrame(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = themeOf(this).scheme.primary;
-    fill.setAlphaF(0.25f);
-    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    painter.setPen(QPen(themeOf(this).scheme.primary, 3));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(box, 8, 8);
-  }
-};
-
 // A tile with its selection marks over it.
 class SelectableTile final : public QWidget {
  public:
-  SelectableTile(CameraTile* tile, bool chosen, QWidget* parent) : QWidget(parent), tile_(tile) {
+  // `fadeIn`: the entry was chosen just now.
+  SelectableTile(CameraTile* tile, bool chosen, bool fadeIn, QWidget* parent) : QWidget(parent), tile_(tile) {
     tile_->setParent(this);
-    if (chosen) frame_ = new SelectionFrame(this);
+    if (chosen) frame_ = new SelectionFrame(fadeIn, this);
     tick_ = new SelectTick(chosen, 28, this);
     tick_->setObjectName(QStringLiteral("SelectTick"));
     tick_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -92,7 +73,10 @@ QWidget* MediaBrowsing::tileOf(const CameraEntry& entry, QWidget* parent) {
     tile->setParent(parent);
     return tile;
   }
-  return new SelectableTile(tile, isSelected(entry.id()), parent);
+  const bool chosen = isSelected(entry.id());
+  // Only the first frame made for a chosen entry fades in.
+  const bool fadeIn = chosen && framed_.insert(entry.id()).second;
+  return new SelectableTile(tile, chosen, fadeIn, parent);
 }
 
 const std::vector<CameraEntry>& MediaBrowsing::selected() const {
@@ -100,10 +84,7 @@ const std::vector<CameraEntry>& MediaBrowsing::selected() const {
   return selection_ ? *selection_ : none;
 }
 
-bool MediaBrowsing::isSelected(const QString& id) const {
-  return selection_ && std::any_of(selection_->begin(), selection_->end(),
-                                   [&](const CameraEntry& entry) { return entry.id() == id; });
-}
+bool MediaBrowsing::isSelected(const QString& id) const { return chosenIds_.count(id) > 0; }
 
 void MediaBrowsing::tapped(const CameraEntry& entry) {
   if (selecting()) {
@@ -124,6 +105,10 @@ void MediaBrowsing::toggleSelected(const CameraEntry& entry) {
 
 void MediaBrowsing::setSelection(std::optional<std::vector<CameraEntry>> entries) {
   selection_ = std::move(entries);
+  chosenIds_.clear();
+  if (selection_)
+    for (const CameraEntry& entry : *selection_) chosenIds_.insert(entry.id());
+  for (auto it = framed_.begin(); it != framed_.end();) it = isSelected(*it) ? std::next(it) : framed_.erase(it);
   // The tiles show new marks: they are made again.
   QMetaObject::invokeMethod(
       this,

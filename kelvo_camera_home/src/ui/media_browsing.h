@@ -18,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAbstractButton;
@@ -120,6 +121,8 @@ class MediaBrowsing final : public QObject {
   std::vector<CameraEntry> dated_;
   std::vector<CameraEntry> shown_;
   std::optional<std::vector<CameraEntry>> selection_;
+  std::set<QString> chosenIds_;  // the ids in selection_, for lookups
+  std::set<QString> framed_;     // chosen entries whose frame has faded in
   std::optional<std::int64_t> scrollDate_;
   bool scrollRestored_ = false;
   QDateTime seenAt_ = QDateTime::currentDateTime();

@@ -3,6 +3,7 @@
 #include "text_style.h"
 
 #include <QPainter>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -94,6 +95,22 @@ Shadow renderShadow(const QPainterPath& shape, const QColor& colour, double sigm
 void paintShadow(QPainter& painter, const Shadow& shadow, const QPointF& offset) {
   if (shadow.image.isNull()) return;
   painter.drawImage(shadow.origin + offset, shadow.image);
+}
+
+void drawCached(QPainter& painter, const QWidget* widget, QPixmap& cache, const std::function<void(QPainter&)>& draw) {
+  const qreal ratio = widget->devicePixelRatioF();
+  const QSize pixels = (QSizeF(widget->size()) * ratio).toSize();
+  if (cache.size() != pixels) {
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.setDevicePixelRatio(ratio);
+    canvas.fill(Qt::transparent);
+    QPainter render(&canvas);
+    render.setRenderHint(QPainter::Antialiasing);
+    draw(render);
+    render.end();
+    cache = QPixmap::fromImage(std::move(canvas));
+  }
+  painter.drawPixmap(0, 0, cache);
 }
 
 }  // namespace kelvo

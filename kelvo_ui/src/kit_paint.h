@@ -1,16 +1,20 @@
 // Painting helpers shared by the kit's controls: colours at an alpha, glyphs
 // of the icon font, a Gaussian blur of an image, and soft shadows of simple
-// shapes rendered once into images.
+// shapes rendered once into images, and a widget's drawing kept as a pixmap.
 #pragma once
 
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
 
+#include <functional>
+
 class QPainter;
+class QWidget;
 
 namespace kelvo {
 
@@ -38,5 +42,11 @@ inline double sigmaOfBlur(double blur) { return blur * 0.5; }
 
 // Paints a shadow made by renderShadow, moved by `offset`.
 void paintShadow(QPainter& painter, const Shadow& shadow, const QPointF& offset = {});
+
+// Draws `cache` at `widget`'s top left, first made again by `draw` on a
+// transparent pixmap when it does not have the widget's size in device
+// pixels: what does not change between repaints (a scaled picture, laid-out
+// text) is drawn once per size.
+void drawCached(QPainter& painter, const QWidget* widget, QPixmap& cache, const std::function<void(QPainter&)>& draw);
 
 }  // namespace kelvo

@@ -102,6 +102,7 @@ void RollPicture::start() {
   started_ = true;
   if (kind_ == CameraKind::audio) {
     image_ = QImage();
+    rendered_ = QPixmap();
     pending_ = false;
     update();
     return;
@@ -110,6 +111,7 @@ void RollPicture::start() {
   const QString key = cacheKey(limit);
   if (QImage* known = decoded().object(key)) {
     image_ = *known;
+    rendered_ = QPixmap();
     pending_ = false;
     update();
     updateGeometry();
@@ -140,6 +142,7 @@ QCoro::Task<void> RollPicture::load(QPointer<RollPicture> self, int generation, 
   if (!wanted()) co_return;
   // No picture: the symbol shows, also in place of an earlier item's picture.
   self->image_ = image;
+  self->rendered_ = QPixmap();
   self->pending_ = false;
   self->update();
   self->updateGeometry();
@@ -156,25 +159,34 @@ QRectF RollPicture::shownRect() const {
 
 void RollPicture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  const auto& scheme = themeOf(this).scheme;
-  const QRectF box = shownRect();
-  QPainterPath clip;
-  clip.addRoundedRect(box, radius_, radius_);
-  painter.setClipPath(clip);
   if (image_.isNull()) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const auto& scheme = themeOf(this).scheme;
+    const QRectF box = shownRect();
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius_, radius_);
+    painter.setClipPath(clip);
     painter.fillRect(box, scheme.surfaceContainerHighest);
     drawGlyph(painter, box, glyphOf(kind_), std::min(48.0, box.height() / 3), scheme.onSurfaceVariant);
     return;
   }
-  if (fit_ == Fit::contain) {
-    painter.drawImage(box, image_);
-    return;
-  }
-  QSizeF source = QSizeF(box.size()).scaled(image_.size(), Qt::KeepAspectRatio);
-  QRectF from((image_.width() - source.width()) / 2, (image_.height() - source.height()) / 2, source.width(), source.height());
-  painter.drawImage(box, image_, from);
+  // The scaled, rounded picture is drawn once per size; a repaint (each
+  // frame of a scroll) only copies it.
+  drawCached(painter, this, rendered_, [this](QPainter& render) {
+    render.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = shownRect();
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius_, radius_);
+    render.setClipPath(clip);
+    if (fit_ == Fit::contain) {
+      render.drawImage(box, image_);
+      return;
+    }
+    const QSizeF source = QSizeF(box.size()).scaled(image_.size(), Qt::KeepAspectRatio);
+    const QRectF from((image_.width() - source.width()) / 2, (image_.height() - source.height()) / 2, source.width(),
+                      source.height());
+    render.drawImage(box, image_, from);
+  });
 }
 
 }  // namespace kelvo

@@ -10,6 +10,7 @@
 #include "services/camera_media.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -65,6 +66,7 @@ class RollPicture final : public QWidget {
   Fit fit_;
   double radius_;
   QImage image_;
+  QPixmap rendered_;  // image_ as drawn at the widget's size, made on the first paint
   bool started_ = false;
   bool pending_ = false;
   int generation_ = 0;  // which source a load that comes back was for

@@ -3,19 +3,23 @@
 #include "services/camera_browse.h"
 #include "services/media_facts.h"
 
+#include "kit_paint.h"
+
 #include <QPainter>
 
 namespace kelvo {
 
 void SizeTag::paintEvent(QPaintEvent*) {
+  // Drawn once per size (the text is laid out only then); a repaint copies it.
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(QColor::fromRgba(0xE0707070));
-  painter.drawRoundedRect(QRectF(rect()), 2, 2);
-  painter.setPen(Qt::white);
-  painter.setFont(font());
-  painter.drawText(contentsRect(), Qt::AlignCenter, text());
+  drawCached(painter, this, rendered_, [this](QPainter& render) {
+    render.setPen(Qt::NoPen);
+    render.setBrush(QColor::fromRgba(0xE0707070));
+    render.drawRoundedRect(QRectF(rect()), 2, 2);
+    render.setPen(Qt::white);
+    render.setFont(font());
+    render.drawText(contentsRect(), Qt::AlignCenter, text());
+  });
 }
 
 SizeTag::SizeTag(const CameraEntry& entry, QWidget* parent) : QLabel(parent) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPixmap>
 
 namespace kelvo {
 
@@ -16,6 +17,9 @@ class SizeTag final : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QPixmap rendered_;  // the tag as drawn at its size
 };
 
 }  // namespace kelvo

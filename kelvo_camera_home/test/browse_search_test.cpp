@@ -195,6 +195,15 @@ TEST_F(BrowseSearchTest, OnlyTheLatestSearchCountsAndClearingDropsARunningOne) {
     return heldBack(service, std::move(query), std::move(kinds), hold, answered);
   });
 
+  // Typed and sent at once: one search, none more when the pause ends.
+  QTest::keyClicks(field(), QStringLiteral("red"));
+  QTest::keyClick(field(), Qt::Key_Return);
+  waitForAnswer();
+  clock.advance(1000ms);
+  EXPECT_FALSE(browsing.searching());
+  EXPECT_EQ(*answered, 1);
+  *answered = 0;
+
   // "green" is slow, "red" asked after it answers first.
   submit(QStringLiteral("green"));
   submit(QStringLiteral("red"));
@@ -217,6 +226,27 @@ TEST_F(BrowseSearchTest, OnlyTheLatestSearchCountsAndClearingDropsARunningOne) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(browsing.results());
   EXPECT_EQ(browsing.openList().size(), 3u);
+}
+
+TEST_F(BrowseSearchTest, TheProgressLineFollowsTheIndexAndResumesIt) {
+  run(store->setBool(PhotoSearch::kPausedKey, true));
+  storeColours();
+  MediaBrowsing& browsing = *openPage().list();
+  SearchBox* box = browsing.searchBox();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 3; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->statusText()->text(), QStringLiteral("Indexed 0 of 3 · Paused"));
+  ASSERT_TRUE(box->pauseButton()->isVisibleTo(&page()));
+  EXPECT_EQ(box->pauseButton()->text(), QStringLiteral("Resume"));
+  // Nothing indexed and nothing found; a search meanwhile leaves indexing able to go on.
+  submit(QStringLiteral("red"));
+  waitForAnswer();
+  EXPECT_EQ(box->resultText()->text(), QStringLiteral("Nothing found yet: your photos are still being indexed."));
+
+  box->pauseButton()->click();
+  EXPECT_FALSE(search->paused());
+  ASSERT_TRUE(waitUntil([&] { return box->statusText()->text() == QStringLiteral("All 3 indexed"); }, std::chrono::seconds(60)));
+  EXPECT_FALSE(box->pauseButton()->isVisibleTo(&page()));
 }
 
 TEST_F(BrowseSearchTest, AFailingSearchSaysWhyAndKeepsThePreviousResults) {

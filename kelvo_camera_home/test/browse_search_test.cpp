@@ -273,8 +273,16 @@ TEST_F(BrowseSearchTest, ASavedSearchIsStoredInOrderAndAppliedAgain) {
   waitForAnswer();
   settings->setSort(CameraSortBy::size, true);
 
-  page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
+  // Dismissed: nothing is saved.
   KelvoTextDialog* dialog = nullptr;
+  page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
+  ASSERT_TRUE(waitUntil([&] { return (dialog = onTop<KelvoTextDialog>()) != nullptr; }));
+  QTest::keyClick(window->top()->parentWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return onTop<KelvoTextDialog>() == nullptr; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(storedText(MediaBrowsing::kSavedSearchesKey));
+
+  page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
   ASSERT_TRUE(waitUntil([&] { return (dialog = onTop<KelvoTextDialog>()) != nullptr; }));
   EXPECT_EQ(dialog->lineField()->text(), QStringLiteral("red"));
   dialog->lineField()->setText(QStringLiteral("  Reds "));

@@ -155,6 +155,7 @@ void MediaBrowsing::applySearch(const Json& form) {
 
 QCoro::Task<void> MediaBrowsing::loadThenSearch(QPointer<MediaBrowsing> self) {
   QPointer<PhotoSearch> search = self->photoSearch_;
+  if (!search) co_return;
   auto loading = search->load();
   co_await std::move(loading);
   if (!self) co_return;

@@ -247,6 +247,15 @@ TEST_F(BrowseSearchTest, TheProgressLineFollowsTheIndexAndResumesIt) {
   EXPECT_FALSE(search->paused());
   ASSERT_TRUE(waitUntil([&] { return box->statusText()->text() == QStringLiteral("All 3 indexed"); }, std::chrono::seconds(60)));
   EXPECT_FALSE(box->pauseButton()->isVisibleTo(&page()));
+
+  // A photo added to the roll is indexed too.
+  const QString added = inCamera(QStringLiteral("yellow.jpg"));
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(QColor(240, 230, 20));
+  ASSERT_TRUE(image.save(added, "JPG", 95));
+  run(roll->add(added, CameraKind::photo, QStringLiteral("image/jpeg")));
+  EXPECT_TRUE(waitUntil([&] { return box->statusText()->text() == QStringLiteral("All 4 indexed"); }, std::chrono::seconds(60)))
+      << box->statusText()->text().toStdString();
 }
 
 TEST_F(BrowseSearchTest, AFailingSearchSaysWhyAndKeepsThePreviousResults) {

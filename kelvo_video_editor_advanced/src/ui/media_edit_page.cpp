@@ -91,7 +91,7 @@ MediaEditPage::MediaEditPage(QWidget* parent) : QWidget(parent) {
       {.video = [this] { (void)pickAndAdd(this, QStringLiteral("Open a video"), videoFilter()); },
        .sound = [this] { (void)pickAndAdd(this, QStringLiteral("Open a sound"), soundFilter()); },
        .link = [this] { (void)addLink(this); },
-       .photo = [this] { (void)pickAndAdd(this, QStringLiteral("Open photos"), photoFilter()); },
+       .photo = [this] { (void)pickPhotos(this, QStringLiteral("Open photos")); },
        .crop = [this] { toggleCrop(); },
        .trim = [this] { addCut(); }});
 

@@ -166,7 +166,7 @@ void MediaEditPage::makeAppBar(bool withNewProject) {
   std::vector<QWidget*> actions;
   newAction_ = nullptr;
   if (withNewProject) {
-    newAction_ = new BarAction(QStringLiteral("fiber_new_outlined"), QStringLiteral("New project"),
+    newAction_ = new BarAction(QStringLiteral("fiber_new"), QStringLiteral("New project"),
                                [this] { (void)newProject(); });
     actions.push_back(newAction_);
   }

@@ -23,7 +23,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
-#include <memory>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 

@@ -2,8 +2,9 @@
 // services, playing generated media while the test steps the stopwatch
 // through the 40 ms ticks: the players jump with the playhead over a cut,
 // a seek while paused moves them, and a repeated sound starts at its place
-// in the repetition and starts again at its file's end; a sound handed to
-// a stand-in sound editor comes back as a new file, played from then on.
+// in the repetition and starts again at its file's end; a sound, the main
+// video and a photo handed to stand-in editors come back as new files,
+// played from then on.
 #include "ui/media_edit_page.h"
 
 #include "kit_window.h"
@@ -11,7 +12,9 @@
 
 #include "kelvo_sheets.h"
 #include "services/media_drafts.h"
+#include "services/photo_editor_hooks.h"
 #include "services/sound_editor_hooks.h"
+#include "services/video_editor_hooks.h"
 #include "ui/media_edit_bars.h"
 #include "ui/track_edit_sheet.h"
 #include "ui/media_edit_adding_flow.h"
@@ -22,6 +25,8 @@
 #include "engine_binding.h"
 #include "icon_button.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -65,6 +70,27 @@ class PagePlaybackTest : public MediaTest {
       nowMs_ += MediaEditPlayback::kTickMs;
       page_->playback()->tick();
     }
+  }
+  // The selection bar's Edit on `track`, then the sheet's way to its own
+  // editor.
+  void handOver(const TrackRef& track) {
+    page_->rebuild([&] { page_->selection().track = track; });
+    auto* bar = page_->findChild<MediaEditSelectionBar*>();
+    ASSERT_NE(bar->editButton(), nullptr);
+    QTest::mouseClick(bar->editButton(), Qt::LeftButton);
+    TrackEditSheet* sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+      auto* surface = qobject_cast<KelvoSheetSurface*>(window_.top());
+      sheet = surface != nullptr ? qobject_cast<TrackEditSheet*>(surface->content()) : nullptr;
+      return sheet != nullptr;
+    }));
+    ASSERT_FALSE(sheet->editorButton()->isHidden());
+    QTest::mouseClick(sheet->editorButton(), Qt::LeftButton);
+  }
+  // Whether the stored draft names `path`.
+  static bool draftNames(const QString& path) {
+    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
+    return draft && draft->dump().find(path.toStdString()) != std::string::npos;
   }
   AudioPlayer* sound(int index) const { return page_->playback()->soundPlayer(page_->project().audio.at(index)->id); }
   static double seconds(std::chrono::microseconds at) { return double(at.count()) / 1e6; }
@@ -173,34 +199,89 @@ TEST_F(PagePlaybackTest, ASoundHandedToTheSoundEditorComesBackAsItsNewFile) {
   ASSERT_TRUE(waitUntil([&] { return sound(0) && sound(0)->value().playing; }, 20s));
   QTest::mouseClick(transport()->playButton(), Qt::LeftButton);
 
-  // The selection bar's Edit, then the sheet's way to the sound editor.
-  page_->rebuild([&] { page_->selection().track = song; });
-  auto* bar = page_->findChild<MediaEditSelectionBar*>();
-  ASSERT_NE(bar->editButton(), nullptr);
-  QTest::mouseClick(bar->editButton(), Qt::LeftButton);
-  TrackEditSheet* sheet = nullptr;
-  ASSERT_TRUE(waitUntil([&] {
-    auto* surface = qobject_cast<KelvoSheetSurface*>(window_.top());
-    sheet = surface != nullptr ? qobject_cast<TrackEditSheet*>(surface->content()) : nullptr;
-    return sheet != nullptr;
-  }));
-  ASSERT_FALSE(sheet->editorButton()->isHidden());
-  QTest::mouseClick(sheet->editorButton(), Qt::LeftButton);
+  handOver(song);
   ASSERT_TRUE(waitUntil([&] { return song->path == edited; }, 20s));
   EXPECT_EQ(editor.handed, tone);
   EXPECT_EQ(window_.top(), page_) << "back on the page";
   EXPECT_EQ(page_->playback()->soundPlayer(song->id), nullptr) << "the old file's player went";
   EXPECT_TRUE(page_->unsaved());
-  EXPECT_TRUE(waitUntil([&] {
-    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
-    return draft && draft->dump().find(edited.toStdString()) != std::string::npos;
-  })) << "the draft holds the new file";
+  EXPECT_TRUE(waitUntil([&] { return draftNames(edited); })) << "the draft holds the new file";
 
   // Played again: a new player on the new file.
   QTest::mouseClick(transport()->playButton(), Qt::LeftButton);
   step(40);
   ASSERT_TRUE(waitUntil([&] { return sound(0) && sound(0)->value().playing; }, 20s));
   EXPECT_NEAR(seconds(sound(0)->value().duration), 2.5, 0.2) << "the new file plays";
+}
+
+// The video and photo editors answering files of their own while they live.
+struct StandInPictureEditors {
+  StandInPictureEditors(QString video, QByteArray photo) : video(std::move(video)), photo(std::move(photo)) {
+    VideoEditHooks::editVideo = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+      std::optional<QString> edited = this->video;
+      co_return edited;
+    };
+    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray, PhotoEditorConfigs,
+                                       std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
+      std::optional<QByteArray> edited = this->photo;
+      co_return edited;
+    };
+  }
+  ~StandInPictureEditors() {
+    VideoEditHooks::editVideo = {};
+    PhotoEditHooks::editPhoto = {};
+  }
+  QString video;
+  QByteArray photo;
+};
+
+TEST_F(PagePlaybackTest, TheMainVideoAndAPhotoComeBackFromTheirEditors) {
+  QImage picture(16, 16, QImage::Format_RGB32);
+  picture.fill(Qt::green);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+  const QString shorter = makeClip(QStringLiteral("shorter.mp4"), {.seconds = 2});
+  StandInPictureEditors editors(shorter, png);
+  ASSERT_NE(open(makeClip(QStringLiteral("clip.mp4"), {.seconds = 4})), nullptr);
+  ASSERT_EQ(page_->project().audio.size(), 1u);
+  const TrackRef main = page_->project().video;
+  const TrackRef own = page_->project().audio[0];
+  const QString photo = scratch.file(QStringLiteral("logo.png"));
+  ASSERT_TRUE(picture.save(photo));
+  TrackRef overlay = std::make_shared<EditTrack>();
+  page_->rebuild([&] {
+    overlay->id = page_->project().nextId();
+    overlay->path = photo;
+    overlay->name = QStringLiteral("logo.png");
+    overlay->isStill = true;
+    overlay->layer = 1;
+    overlay->start = 1;
+    overlay->length = 2;
+    page_->project().overlays.push_back(overlay);
+  });
+
+  // The main video: the edited file, its own sound along, a player on it.
+  handOver(main);
+  ASSERT_TRUE(waitUntil([&] { return main->path == shorter; }, 20s));
+  EXPECT_NEAR(main->length, 2, 0.1);
+  EXPECT_EQ(own->path, shorter) << "the video's own sound follows it";
+  ASSERT_TRUE(waitUntil([&] {
+    VideoPlayer* player = page_->playback()->videoPlayer();
+    return player != nullptr && std::chrono::abs(player->value().duration - 2s) < 150ms;
+  }, 20s)) << "the picture plays the edited file";
+  EXPECT_TRUE(waitUntil([&] { return draftNames(shorter); }));
+
+  // The photo: its edited bytes in a file of their own, named for PNG.
+  handOver(overlay);
+  ASSERT_TRUE(waitUntil([&] { return overlay->path != photo; }, 20s));
+  EXPECT_TRUE(overlay->path.endsWith(QStringLiteral(".png"))) << overlay->path.toStdString();
+  QFile made(overlay->path);
+  ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+  EXPECT_EQ(made.readAll(), png);
+  EXPECT_EQ(overlay->start, 1);
+  EXPECT_EQ(window_.top(), page_) << "back on the page";
+  EXPECT_TRUE(waitUntil([&] { return draftNames(overlay->path); }));
 }
 
 }  // namespace

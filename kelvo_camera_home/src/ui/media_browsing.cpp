@@ -19,6 +19,7 @@
 #include "background.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "icon_button.h"
 #include "kelvo_chips.h"
 #include "kelvo_fast_scroller.h"
 #include "kelvo_fold_card.h"
@@ -240,7 +241,20 @@ QWidget* MediaBrowsing::cardContent() {
     if (settings.loaded()) settings.setCompact(!settings.compact());
   });
   viewToggle_ = toggle;
-  searchBox_ = new SearchBox(toggle, {.typed = [this](const QString& text) { typed(text); },
+  // The top row ends with the media editor's entry (while an editor is
+  // there) and the view toggle.
+  auto* ends = new QWidget;
+  auto* endsRow = new QHBoxLayout(ends);
+  endsRow->setContentsMargins(0, 0, 0, 0);
+  if (VideoEditHooks::openMediaEditor) {
+    auto* editor = new IconButton(QStringLiteral("movie_creation"), QStringLiteral("Media editor"));
+    editor->setObjectName(QStringLiteral("MediaEditorEntry"));
+    QObject::connect(editor, &QAbstractButton::clicked, editor,
+                     [this] { startLogged(mediaEditor(), "media browsing"); });
+    endsRow->addWidget(editor);
+  }
+  endsRow->addWidget(toggle);
+  searchBox_ = new SearchBox(ends, {.typed = [this](const QString& text) { typed(text); },
                                       .submitted =
                                           [this] {
                                             ++typingGeneration_;

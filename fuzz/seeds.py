@@ -80,3 +80,7 @@ put("remembered_screens", "screens", json.dumps([{"s": "open", "path": "/p/a.jpg
 put("face_look", "look", json.dumps({"filters": ["googly", "partyHat", "nope", 3], "lip": 4290910299, "strength": 0.6}))
 put("face_look", "odd", '{"filters": "crown", "lip": -1, "strength": 7}')
 put("camera_filters", "filters", json.dumps({"months": [202403, "202404", 2.5], "folders": ["roll"], "places": ["", "40.44,-79.98"], "dualOnly": True}))
+put("search_forms", "state", json.dumps({"query": " red car ", "kinds": ["video", "photo", "audio", 3],
+                                         "filters": {"months": [202403], "places": [""]}}))
+put("search_forms", "saved", json.dumps([{"name": "Cars", "query": "car", "kinds": ["photo"], "filters": {},
+                                          "sortBy": "size", "ascending": True}, 7, {"query": 12, "sortBy": "x"}]))

@@ -145,3 +145,36 @@ put("transcript_journal", "pieces", json.dumps({"pieces": {"0-60000": [{"start":
                                                            "60000-30000": [], "bad": 3}}))
 
 put("transcript_tidy", "tags", " [MUSIC]  Hello,\n\tworld [laughs] ")
+
+# The device recogniser's reply segments, as its tests give them.
+def word(ms, text):
+    return {"ms": ms, "text": text}
+put("device_transcriber", "nine_words", json.dumps([{"words": [word(i * 200, "w%d" % i) for i in range(10)]}]))
+put("device_transcriber", "timed", json.dumps([
+    {"startMs": 0, "endMs": 1000, "words": [word(100, " x "), word(900, "")]},
+    {"startMs": 2000, "words": [word(2900, "y")]},
+    {"startMs": 3000, "endMs": 99999, "text": " tail text "}]))
+put("device_transcriber", "untimed_texts", json.dumps([{"text": "ab"}, {"text": "cdefgh"}, "not a map"]))
+put("device_transcriber", "untimed_words", json.dumps([
+    {"words": [word(100, "p"), 5, {"text": "q"}]},
+    {"text": "ignored while there are words", "words": [word(500, "r")]}]))
+put("device_transcriber", "wrong_types", json.dumps([{"text": 5}, {"words": "w"}]))
+
+# The recogniser's WAV files: the one format it takes, others it turns
+# away, an extensible header and a file cut short.
+put("pcm_wav", "mono_16k", wav(1, 2, 800))
+put("pcm_wav", "mono_44k", wav(1, 2, 400, 44100))
+put("pcm_wav", "stereo_16k", wav(2, 2, 400))
+mono = wav(1, 2, 800)
+put("pcm_wav", "cut", mono[:len(mono) - 101])
+extensible = (b"RIFF" + struct.pack("<I", 4 + 8 + 40 + 8 + 64) + b"WAVE" + b"fmt " + struct.pack("<I", 40)
+              + struct.pack("<HHIIHHHHI", 0xFFFE, 1, 16000, 32000, 2, 16, 22, 16, 4)
+              + struct.pack("<H", 1) + b"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"
+              + b"data" + struct.pack("<I", 64) + bytes(range(64)))
+put("pcm_wav", "extensible", extensible)
+
+# FFmpeg's log lines around a file's length.
+put("ffmpeg_duration", "two_lines", "Input #0, wav\n  Duration: 00:01:10.02, bitrate: 256 kb/s\n"
+    "  Duration: 01:00:00.5\n  Duration: 00:00:03.00\n")
+put("ffmpeg_duration", "whole_seconds", "  Duration: 00:00:07, start")
+put("ffmpeg_duration", "no_length", "  Duration: N/A, bitrate: N/A\n  Duration: 00:00:00.00, start: 0\n")

@@ -4,6 +4,7 @@
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 
+#include "bench_roll.h"
 #include "bench_support.h"
 #include "preferences.h"
 
@@ -24,22 +25,7 @@ constexpr int kItems = 10'000;
 
 // The files, and the stored roll that lists them all.
 const QString& storedRoll() {
-  static const QString text = [] {
-    QDir().mkpath(bench::cameraFolder());
-    Json list = Json::array();
-    const std::int64_t base = 1'700'000'000'000;
-    for (int i = 0; i < kItems; ++i) {
-      const QString path = bench::cameraFolder() + QStringLiteral("/Kelvo %1.jpg").arg(i, 5, 10, QLatin1Char('0'));
-      QFile file(path);
-      file.open(QIODevice::WriteOnly);
-      file.write("x");
-      file.setFileTime(QDateTime::fromMSecsSinceEpoch(base + i * 1000), QFileDevice::FileModificationTime);
-      list.insert(list.begin(), CameraItem(path, lastComponent(path), QStringLiteral("image/jpeg"), CameraKind::photo,
-                                           (base + i * 1000) * 1000)
-                                    .toJson());
-    }
-    return QString::fromStdString(list.dump());
-  }();
+  static const QString text = bench::storedPhotoRoll(kItems, QByteArray("x"), true);
   return text;
 }
 

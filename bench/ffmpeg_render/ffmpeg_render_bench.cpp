@@ -7,13 +7,14 @@
 #include "services/ffmpeg_media_io.h"
 #include "services/tga.h"
 
+#include "bench_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,8 @@
 namespace kelvo {
 namespace {
 
+using bench::runFfmpeg;
+
 using namespace std::chrono_literals;
 
 constexpr int kSeconds = 60;
@@ -39,15 +42,6 @@ struct Inputs {
   QByteArray overlay;
   QString overlayPath;
 };
-
-bool runFfmpeg(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("ffmpeg"),
-                QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                            QStringLiteral("error")} + arguments);
-  if (!process.waitForFinished(600'000)) return false;
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 // A text overlay as the simple video editor makes it: a transparent
 // picture of the video's size with white text, as TGA.
@@ -112,11 +106,7 @@ void BM_PlainFfmpeg(benchmark::State& state) {
   choice.encoder = ffmpeg_internal::videoEncoders().front();
   const QString out = in.folder.filePath(QStringLiteral("plain.mp4"));
   const QStringList arguments = renderArguments(in.clip, 0s, std::chrono::seconds(kSeconds), choice, out);
-  for (auto _ : state) {
-    if (!runFfmpeg(arguments)) state.SkipWithError("ffmpeg failed");
-    QFile::remove(out);
-  }
-  state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  bench::timePlainFfmpeg(state, arguments, out, kFrames);
 }
 
 // The machine is shared: single runs, repeated and interleaved, so that a

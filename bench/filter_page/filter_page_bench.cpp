@@ -18,13 +18,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageWriter>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace kelvo {
 namespace {
+
+using bench::runFfmpeg;
 
 QTemporaryDir& folder() {
   static QTemporaryDir dir;
@@ -94,12 +95,6 @@ void BM_FilterPageFirstTile(benchmark::State& state) {
   }
   state.counters["sample_ms"] = sampleMs;
   state.counters["first_tile_ms"] = tileMs;
-}
-
-bool runFfmpeg(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error")} + arguments);
-  return process.waitForFinished(600000) && process.exitCode() == 0;
 }
 
 void BM_PlainFfmpegSampleAndFirstStill(benchmark::State& state) {

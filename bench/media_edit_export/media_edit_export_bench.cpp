@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -23,17 +22,10 @@
 namespace kelvo {
 namespace {
 
+using bench::runFfmpeg;
+
 constexpr int kSeconds = 60;
 constexpr int kFrames = kSeconds * 25;
-
-bool runFfmpeg(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("ffmpeg"),
-                QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
-                            QStringLiteral("error")} + arguments);
-  if (!process.waitForFinished(600'000)) return false;
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 QStringList lavfi(const QString& source) { return {QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), source}; }
 
@@ -105,11 +97,7 @@ void BM_PlainFfmpeg(benchmark::State& state) {
   Inputs& in = inputs();
   const QString out = in.folder.filePath(QStringLiteral("plain.mp4"));
   const QStringList arguments = in.project.ffmpegArgs(out, false, ffmpeg_internal::videoEncoders().front());
-  for (auto _ : state) {
-    if (!runFfmpeg(arguments)) state.SkipWithError("ffmpeg failed");
-    QFile::remove(out);
-  }
-  state.counters["fps"] = benchmark::Counter(double(kFrames), benchmark::Counter::kIsIterationInvariantRate);
+  bench::timePlainFfmpeg(state, arguments, out, kFrames);
 }
 
 // The machine is shared: single runs, repeated and interleaved, so that a

@@ -19,7 +19,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 
 #include <benchmark/benchmark.h>
 
@@ -35,17 +34,10 @@ VideoPlaybackService* makeVideoPlaybackServiceForTesting();
 
 namespace {
 
+using bench::runFfmpeg;
+
 using namespace std::chrono_literals;
 constexpr int kSeconds = 60;
-
-bool runFfmpeg(const QStringList& arguments) {
-  QProcess process;
-  process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
-                                                      QStringLiteral("-v"), QStringLiteral("error")} +
-                                              arguments);
-  if (!process.waitForFinished(600'000)) return false;
-  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
 
 FfmpegJobRunner& realRunner() {
   static FfmpegJobRunner* runner = makeFfmpegJobRunner().release();

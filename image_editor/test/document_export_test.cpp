@@ -5,6 +5,7 @@
 #include "model/exif_carry.h"
 #include "model/picture_codec.h"
 
+#include "exif_probe.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -20,6 +21,10 @@
 
 namespace kelvo {
 namespace {
+
+using testing::Exif;
+using testing::exifOf;
+using testing::numberTag;
 
 QByteArray jpegOf(const QImage& image, int quality = 95) {
   QByteArray bytes;
@@ -45,22 +50,6 @@ std::vector<int> firstQuantTable(const QByteArray& jpeg) {
     i += 2 + length;
   }
   return {};
-}
-
-struct ExifFree {
-  void operator()(ExifData* data) const { exif_data_unref(data); }
-};
-using Exif = std::unique_ptr<ExifData, ExifFree>;
-
-Exif exifOf(const QByteArray& jpeg) {
-  return Exif(exif_data_new_from_data(reinterpret_cast<const unsigned char*>(jpeg.constData()), unsigned(jpeg.size())));
-}
-
-long numberTag(ExifData* data, ExifIfd ifd, ExifTag tag) {
-  ExifEntry* entry = exif_content_get_entry(data->ifd[ifd], tag);
-  if (!entry) return -1;
-  const ExifByteOrder order = exif_data_get_byte_order(data);
-  return entry->format == EXIF_FORMAT_SHORT ? long(exif_get_short(entry->data, order)) : long(exif_get_long(entry->data, order));
 }
 
 EditorDocument whitePhoto(QSize size) {

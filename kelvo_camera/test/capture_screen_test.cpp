@@ -10,6 +10,7 @@
 #include "icon_button.h"
 #include "kelvo_selfie_frame.h"
 
+#include "clock.h"
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcorosignal.h>
@@ -34,6 +36,7 @@
 namespace kelvo {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::shownButton;
 using testing::waitUntil;
 
@@ -63,8 +66,8 @@ class SilentCamera final : public CameraService {
   std::vector<int> disposed;
 };
 
-// A camera that starts at once and whose photo waits until the test fails
-// it.
+// A camera that starts at once, counts the recordings it is asked for, and
+// whose photo waits until the test fails it.
 class PendingPhotoCamera final : public CameraService {
  public:
   QCoro::Task<QList<CameraDescription>> availableCameras() override {
@@ -80,13 +83,34 @@ class PendingPhotoCamera final : public CameraService {
     co_await qCoro(&fail, &QTimer::timeout);
     throw std::runtime_error("The camera went away.");
   }
-  QCoro::Task<> startVideoRecording(int, QString) override { co_return; }
+  QCoro::Task<> startVideoRecording(int, QString) override {
+    ++starts;
+    co_return;
+  }
   QCoro::Task<QString> stopVideoRecording(int) override { co_return QString(); }
   QCoro::Task<> dispose(int) override { co_return; }
   QWidget* createPreview(int, QWidget* parent) override { return new QWidget(parent); }
   bool asked = false;
+  int starts = 0;
   QTimer fail;  // its time-out fails the photo
 };
+
+// Made once and never freed, like the real one (a screen still recording
+// when it goes disposes its camera after the test); each test counts afresh.
+PendingPhotoCamera& countingCamera() {
+  static auto* camera = new PendingPhotoCamera;
+  camera->starts = 0;
+  return *camera;
+}
+
+// A recording's start takes one step on a worker (its folder) and goes on
+// from there at once with the counting camera: once the workers are idle
+// and their answers taken in, a start under way has shown.
+bool workersSettled() {
+  if (!QThreadPool::globalInstance()->waitForDone(10000)) return false;
+  QCoreApplication::processEvents();
+  return true;
+}
 
 struct Capture {
   bool done = false;
@@ -203,9 +227,11 @@ TEST_F(CaptureScreenTest, AskWaitsAndDontAskStoresTheChoiceOnlyWhenConfirmed) {
   QTest::mouseClick(page->reviewPanel()->dontAskRow(), Qt::LeftButton);
   EXPECT_TRUE(page->reviewPanel()->params().dontAsk);
 
+  const std::size_t depth = window->depth();
   QTest::mouseClick(page->reviewPanel()->discardBackButton(), Qt::LeftButton);
   ASSERT_TRUE(clickWhenShown("Keep"));
-  waitUntil([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(waitUntil([&] { return window->depth() == depth; }));  // the question has answered
+  QCoreApplication::processEvents();
   EXPECT_TRUE(page->review());
   EXPECT_TRUE(QFileInfo(photo).isFile());
   EXPECT_FALSE(result.done);
@@ -324,28 +350,60 @@ TEST_F(CaptureScreenTest, APhotoFailingAfterTheScreenWentTouchesNothing) {
 }
 
 TEST_F(CaptureScreenTest, ACountdownStoppedByATapStartsNothing) {
+  Clock::Manual clock(QDateTime::fromMSecsSinceEpoch(1'000'000));
+  PendingPhotoCamera& camera = countingCamera();
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &camera);
   WindowsCameraPage* page = open({.start = VideoStart::countdown, .video = true});
   EXPECT_EQ(page->countdown(), 3);
-  ASSERT_TRUE(waitUntil([&] { return page->countdown() == 2; }));
+  clock.advance(1s);
+  EXPECT_EQ(page->countdown(), 2);
   QTest::mouseClick(page->countdownOverlay(), Qt::LeftButton);
   EXPECT_FALSE(page->countdown());
   EXPECT_EQ(NotificationBar::currentText(), "Countdown stopped: press record when ready.");
-  waitUntil([] { return false; }, std::chrono::milliseconds(2500));
+  clock.advance(10s);
+  EXPECT_EQ(clock.waiting(), 0);
+  ASSERT_TRUE(workersSettled());
+  EXPECT_FALSE(page->countdown());
+  EXPECT_EQ(camera.starts, 0);
   EXPECT_FALSE(page->recording());
 }
 
 TEST_F(CaptureScreenTest, ACountdownStartsRecordingAfterThreeAndOnlyOnce) {
+  Clock::Manual clock(QDateTime::fromMSecsSinceEpoch(1'000'000));
+  PendingPhotoCamera& camera = countingCamera();
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &camera);
   WindowsCameraPage* page = open({.start = VideoStart::countdown, .video = true});
-  ASSERT_TRUE(waitUntil([&] { return page->recording(); }, std::chrono::seconds(6)));
+  EXPECT_EQ(page->countdown(), 3);
+  clock.advance(999ms);
+  EXPECT_EQ(page->countdown(), 3);
+  clock.advance(1ms);
+  EXPECT_EQ(page->countdown(), 2);
+  clock.advance(1s);
+  EXPECT_EQ(page->countdown(), 1);
+  clock.advance(999ms);
+  EXPECT_EQ(page->countdown(), 1);
+  EXPECT_EQ(camera.starts, 0) << "the recording started before the third second";
+  clock.advance(1ms);
   EXPECT_FALSE(page->countdown());
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  EXPECT_EQ(camera.starts, 1);
+  EXPECT_EQ(clock.started(), 3);  // one pause a second, none after the last
+  clock.advance(10s);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(camera.starts, 1);
+  EXPECT_TRUE(page->recording());
 }
 
 TEST_F(CaptureScreenTest, PhotoModeWithNowStartsNothing) {
+  PendingPhotoCamera& camera = countingCamera();
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &camera);
   WindowsCameraPage* page = open({.start = VideoStart::now});
-  waitUntil([] { return false; }, std::chrono::milliseconds(300));
+  ASSERT_TRUE(workersSettled());
+  EXPECT_EQ(camera.starts, 0);
   EXPECT_FALSE(page->recording());
   page->setMode(true);
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  EXPECT_EQ(camera.starts, 1);
 }
 
 TEST_F(CaptureScreenTest, TheLightLoadsItsDefaultsAndGivesBackItsLastLevel) {

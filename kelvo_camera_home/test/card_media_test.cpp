@@ -166,7 +166,7 @@ TEST_F(SoundPreview, AFileThatCannotPlayOrNoServiceLeavesItAtZero) {
   {
     AudioPreview broken(junk.fileName());
     AudioPreview missing(folder.file(QStringLiteral("gone.m4a")));
-    QTest::qWait(300);  // their loading has failed by now
+    ASSERT_TRUE(waitUntil([&] { return !broken.loading() && !missing.loading(); }));
     for (AudioPreview* preview : {&broken, &missing}) {
       EXPECT_FALSE(preview->ready());
       EXPECT_FALSE(preview->slider()->isEnabled());
@@ -178,6 +178,7 @@ TEST_F(SoundPreview, AFileThatCannotPlayOrNoServiceLeavesItAtZero) {
   }
   EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
   AudioPreview alone(junk.fileName());
+  EXPECT_FALSE(alone.loading());
   EXPECT_EQ(timesOf(alone), QStringLiteral("Recording · 0:00 / 0:00"));
   EXPECT_FALSE(alone.slider()->isEnabled());
 }

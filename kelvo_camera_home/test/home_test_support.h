@@ -80,14 +80,17 @@ class HomeTest : public RollTest {
     // The full list of cards, unless the test chose the grid.
     if (!store->getBool(QStringLiteral("camera.compact"))) run(store->setBool(QStringLiteral("camera.compact"), false));
     makeRoll();
-    window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
-                                         QSize(900, 800));
+    PhotoSearch* search = photoSearchOver(*roll);
+    window = std::make_unique<KitWindow>(
+        [this, search] { return new CameraPage(QPixmap(), *roll, *settings, *store, search); }, QSize(900, 800));
     CameraPage* made = qobject_cast<CameraPage*>(window->page());
     run(made->started());
     QCoreApplication::processEvents();
     return *made;
   }
   CameraPage& page() const { return *qobject_cast<CameraPage*>(window->page()); }
+  // The photo search the page gets, made over the test's roll; none by default.
+  virtual PhotoSearch* photoSearchOver(CameraRoll&) { return nullptr; }
 
   static std::vector<QString> labelsOf(TakenCard* card) {
     std::vector<QString> labels;

@@ -4,6 +4,8 @@
 #include "home_test_support.h"
 
 #include "services/photo_editor_hooks.h"
+#include "services/video_editor_hooks.h"
+#include "ui/media_browsing.h"
 #include "background.h"
 #include "clock.h"
 #include "ui/media_viewer.h"
@@ -18,6 +20,7 @@ class ReopenedEditors : public HomeTest {
   ~ReopenedEditors() override {
     PhotoEditHooks::editPhoto = {};
     PhotoEditHooks::pickFilter = {};
+    VideoEditHooks::openMediaEditor = {};
   }
 
   // A photo editor that records the screens open while it is shown and
@@ -146,6 +149,34 @@ TEST_F(ReopenedEditors, TheViewersEditOpensThePhotoEditorAndAnItemOutsideTheList
     window->navigator->pop();
     ASSERT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
   }
+}
+
+TEST_F(ReopenedEditors, WithoutAMediaEditorTheCardOffersNoEntry) {
+  EXPECT_EQ(openPage().findChild<QAbstractButton*>(QStringLiteral("MediaEditorEntry")), nullptr);
+}
+
+TEST_F(ReopenedEditors, TheMediaEditorEntryOpensTheEditorAndARememberedOneReopensIt) {
+  auto seen = std::make_shared<std::vector<std::pair<std::optional<QString>, std::vector<Json>>>>();
+  TakenItems* watched = nullptr;
+  VideoEditHooks::openMediaEditor = [seen, &watched](QWidget*, std::optional<QString> path) -> QCoro::Task<void> {
+    std::vector<Json> open;
+    for (const auto& screen : watched->openScreens()) open.push_back(*screen);
+    seen->emplace_back(path, open);
+    co_return;
+  };
+  CameraPage& shown = openPage();
+  watched = &shown.taken();
+  auto* entry = shown.findChild<QAbstractButton*>(QStringLiteral("MediaEditorEntry"));
+  ASSERT_NE(entry, nullptr);
+  entry->click();
+  ASSERT_TRUE(waitUntil([&] { return seen->size() == 1; }));
+  EXPECT_EQ(seen->front().first, std::nullopt) << "opened with no first file";
+  EXPECT_EQ(seen->front().second, (std::vector<Json>{Json{{"s", "media"}}})) << "remembered while open";
+  EXPECT_TRUE(waitUntil([&] { return watched->openScreens().empty(); }));
+
+  EXPECT_TRUE(run(shown.list()->reopenOne(Json{{"s", "media"}})));
+  ASSERT_TRUE(waitUntil([&] { return seen->size() == 2; }));
+  EXPECT_EQ(seen->back().second, (std::vector<Json>{Json{{"s", "media"}}}));
 }
 
 }  // namespace

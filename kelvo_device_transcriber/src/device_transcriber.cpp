@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -28,6 +29,19 @@ struct Word {
   std::int64_t ms;
   QString text;
 };
+
+// The recogniser's times are any integers: steps between them and past
+// them stop at the int64 ends, which the clamp to the piece then takes in.
+constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kLeast = std::numeric_limits<std::int64_t>::min();
+
+std::int64_t withTail(std::int64_t ms) { return ms > kMost - kTailMs ? kMost : ms + kTailMs; }
+
+std::int64_t between(std::int64_t from, std::int64_t to) {
+  if (from < 0 && to > kMost + from) return kMost;
+  if (from > 0 && to < kLeast + from) return kLeast;
+  return to - from;
+}
 
 bool isInteger(const QVariant& value) {
   switch (value.typeId()) {
@@ -48,13 +62,13 @@ bool isNone(const QVariant& value) { return !value.isValid() || value.isNull(); 
 // Spans of grouped words, closed by the rules of the channel's contract.
 class Grouping {
  public:
-  explicit Grouping(std::int64_t lengthMs) : length_(lengthMs) {}
+  explicit Grouping(std::int64_t lengthMs) : length_(std::max<std::int64_t>(0, lengthMs)) {}
 
   void add(const Word& word) {
     if (!group_.empty()) {
-      const bool gap = word.ms - group_.back().ms > kGapMs;
+      const bool gap = between(group_.back().ms, word.ms) > kGapMs;
       const bool full = int(group_.size()) >= kMostWords;
-      const bool longer = word.ms - group_.front().ms > kLongestMs;
+      const bool longer = between(group_.front().ms, word.ms) > kLongestMs;
       if (gap || full || longer) close(word.ms);
     }
     group_.push_back(word);
@@ -131,7 +145,7 @@ std::vector<TimedWords> DeviceTranscriber::parts(const QVariantList& segments, D
       const std::vector<Word> words = wordsOf(segment);
       if (!words.empty()) {
         for (const Word& word : words) grouping.add(word);
-        grouping.close(std::min(words.back().ms + kTailMs, end));
+        grouping.close(std::min(withTail(words.back().ms), end));
       } else if (!text.isEmpty()) {
         grouping.close(start);
         grouping.span(start, std::max(start, end), text);
@@ -149,7 +163,7 @@ std::vector<TimedWords> DeviceTranscriber::parts(const QVariantList& segments, D
   }
   if (!words.empty()) {
     for (const Word& word : words) grouping.add(word);
-    grouping.close(grouping.clamp(words.back().ms + kTailMs));
+    grouping.close(grouping.clamp(withTail(words.back().ms)));
     return grouping.take();
   }
   std::int64_t total = 0;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace kelvo {
 namespace {
 
@@ -64,6 +66,29 @@ TEST(DeviceTranscriberParts, GroupsWordsAndTextsAsTheContractSays) {
   }
   EXPECT_THROW(DeviceTranscriber::parts({QVariantMap{{"text", 5}}}, 1s), std::invalid_argument);
   EXPECT_THROW(DeviceTranscriber::parts({QVariantMap{{"words", "w"}}}, 1s), std::invalid_argument);
+}
+
+TEST(DeviceTranscriberParts, WordTimesAtTheInt64EndsStayWithinThePiece) {
+  constexpr qint64 most = std::numeric_limits<qint64>::max();
+  constexpr qint64 least = std::numeric_limits<qint64>::min();
+  const std::vector<Case> cases = {
+      {"untimed words at both ends",
+       {QVariantMap{{"words", QVariantList{word(least, "a"), word(most, "b")}}}},
+       ms(2000),
+       {{ms(0), ms(2000), "a"}, {ms(2000), ms(2000), "b"}}},
+      {"a timed segment over every time",
+       {QVariantMap{{"startMs", least}, {"endMs", most}, {"words", QVariantList{word(most - 100, "late")}}}},
+       ms(2000),
+       {{ms(2000), ms(2000), "late"}}},
+      {"an unsigned time past the int64 range",
+       {QVariantMap{{"words", QVariantList{QVariantMap{{"ms", std::numeric_limits<quint64>::max()}, {"text", "u"}},
+                                           word(most, "v")}}}},
+       ms(2000),
+       {{ms(0), ms(2000), "u"}, {ms(2000), ms(2000), "v"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DeviceTranscriber::parts(c.segments, c.length), c.spans) << c.name;
+  }
 }
 
 TEST(DeviceTranscriberChannel, IsNeverAvailableHereAndAnswersNothing) {

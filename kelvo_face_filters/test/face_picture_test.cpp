@@ -1,6 +1,7 @@
 #include "face_picture.h"
 
 #include "face_painter.h"
+#include "exif_probe.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -17,6 +18,10 @@
 namespace kelvo {
 namespace {
 
+using testing::Exif;
+using testing::exifOf;
+using testing::numberTag;
+
 using F = FaceFilter;
 
 QByteArray encoded(const QImage& image, const char* format) {
@@ -26,23 +31,6 @@ QByteArray encoded(const QImage& image, const char* format) {
   QImageWriter writer(&buffer, format);
   writer.write(image);
   return bytes;
-}
-
-struct ExifFree {
-  void operator()(ExifData* data) const { exif_data_unref(data); }
-};
-using Exif = std::unique_ptr<ExifData, ExifFree>;
-
-Exif exifOf(const QByteArray& jpeg) {
-  return Exif(exif_data_new_from_data(reinterpret_cast<const unsigned char*>(jpeg.constData()), unsigned(jpeg.size())));
-}
-
-long numberTag(ExifData* data, ExifIfd ifd, ExifTag tag) {
-  ExifEntry* entry = exif_content_get_entry(data->ifd[ifd], tag);
-  if (!entry) return -1;
-  const ExifByteOrder order = exif_data_get_byte_order(data);
-  return entry->format == EXIF_FORMAT_SHORT ? long(exif_get_short(entry->data, order))
-                                            : long(exif_get_long(entry->data, order));
 }
 
 // A finder that finds the sample face in every photo it can decode.

@@ -137,6 +137,8 @@ TEST_F(PhotoSearchTest, PausingStopsIndexingAndResumingGoesOn) {
   search->setPaused(false);
   ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 1; }, std::chrono::seconds(60)));
   EXPECT_EQ(store->getBool(PhotoSearch::kPausedKey), false);
+  // A search keeps the service's worker: what comes later is still indexed.
+  EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
 
   // Hidden, nothing new is indexed until the window shows again.
   search->windowHidden();

@@ -47,6 +47,18 @@ TEST(SecondsOf, ReadsTheFirstDurationAboveZero) {
   }
 }
 
+TEST(SecondsOf, ALengthWhoseMicrosecondsNoInt64HoldsIsNoLength) {
+  const std::vector<std::pair<QString, std::optional<double>>> cases = {
+      {"  Duration: 2562047787:00:00.00, start", 2562047787.0 * 3600},
+      {"  Duration: 2562047789:00:00.00, start", std::nullopt},
+      {"  Duration: 99999999999999999999:00:00.00", std::nullopt},
+      {"  Duration: 00:00:" + QString(400, QLatin1Char('9')), std::nullopt},  // infinity
+  };
+  for (const auto& [log, seconds] : cases) {
+    EXPECT_EQ(MinuteTranscriber::secondsInLog(log), seconds) << log.left(40).toStdString();
+  }
+}
+
 TEST(PiecePlacing, TidiesClampsAndShiftsSpans) {
   const std::vector<TimedWords> spans = {
       {ms(1000), ms(2500), "  first  words "},

@@ -295,8 +295,7 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   EXPECT_FALSE(screen.enabled("Refresh"));
   EXPECT_TRUE(screen.enabled("Untick all"));
   const int before = source.listings;
-  emit source.changed();
-  waitUntil([] { return false; }, std::chrono::milliseconds(50));
+  emit source.changed();  // the view answers a change at once: a listing would have begun
   EXPECT_EQ(source.listings, before);
   emit source.released();
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));

@@ -256,7 +256,16 @@ TEST_F(SelfieFrameWidget, TheRingStandsStillWhileAnimationsAreDisabled) {
   frame.setMetrics(still);
   EXPECT_FALSE(frame.ring()->running());
   const double at = frame.ring()->clock();
-  QTest::qWait(50);
+  // Another lit frame's ring runs on the same animation timer: once it has
+  // moved twice, this one would have moved too.
+  KelvoSelfieFrame other(new QWidget);
+  other.resize(640, 480);
+  other.show();
+  other.setOn(true);
+  for (int tick = 0; tick < 2; ++tick) {
+    const double before = other.ring()->clock();
+    ASSERT_TRUE(testing::waitUntil([&] { return other.ring()->clock() != before; }));
+  }
   EXPECT_DOUBLE_EQ(frame.ring()->clock(), at);
   still.disableAnimations = false;
   frame.setMetrics(still);
@@ -271,9 +280,14 @@ TEST_F(SelfieFrameWidget, TheBandRepaintsOnlyWhenItsInputsChange) {
   ASSERT_TRUE(testing::waitUntil([&] { return frame.band()->paints() > 0; }));
   const SelfieBand::Inputs inputs = frame.band()->inputs();
   EXPECT_EQ(inputs.colour, QColor::fromRgba(KelvoSelfieFrame::kTan));
-  QTest::qWait(100);  // the ring ticks meanwhile
+  const auto ringMoves = [&frame] {
+    const double before = frame.ring()->clock();
+    return testing::waitUntil([&] { return frame.ring()->clock() != before; });
+  };
+  ASSERT_TRUE(ringMoves());
   const int paints = frame.band()->paints();
-  QTest::qWait(100);
+  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(ringMoves());  // each tick repaints the ring
+  QCoreApplication::processEvents();
   EXPECT_EQ(frame.band()->paints(), paints);
   // A keyboard above the bottom padding lifts the frame's lower edge.
   ScreenMetrics keyboard = frame.metrics();

@@ -5,6 +5,9 @@
 #include "edit_host.h"
 #include "media_fixture.h"
 
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+
+#include "engine_binding.h"
 #include "kelvo_dialog_frame.h"
 #include "kelvo_dialogs.h"
 #include "ui/photo_length_dialog.h"
@@ -119,6 +122,47 @@ TEST_F(AddingFlowTest, PhotosBecomeAStillOrASlideshowOrOverlays) {
   EXPECT_DOUBLE_EQ(host.project_.overlays[1]->start, 2 + each);
   EXPECT_EQ(host.project_.overlays[1]->layer, 1);
   EXPECT_EQ(host.selection_.track, host.project_.overlays[1]);
+}
+
+// The several-files dialog answering what the user picked.
+struct PickedFiles final : FileDialogs {
+  PickedFiles() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<FileDialogs*>(this)); }
+  ~PickedFiles() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  QCoro::Task<std::optional<QString>> saveLocation(QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
+  QCoro::Task<QStringList> openLocations(QString title, QStringList filters) override {
+    asked.push_back(title + QLatin1Char('|') + filters.join(QLatin1Char(',')));
+    QStringList chosen = answer;  // co_return moves from what it names
+    co_return chosen;
+  }
+  QStringList answer;
+  QStringList asked;
+};
+
+TEST_F(AddingFlowTest, AddPhotoTakesSeveralFilesInTheDialogsOrder) {
+  PickedFiles dialogs;
+  const QString a = makePhoto(QStringLiteral("a.png"));
+  const QString b = makePhoto(QStringLiteral("b.png"));
+  run(addPath(&host, makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .sound = false}), QStringLiteral("clip.mp4")));
+  ASSERT_TRUE(host.project_.video);
+
+  // Nothing picked: nothing asked, nothing added.
+  run(pickPhotos(&host, QStringLiteral("Open photos")));
+  EXPECT_EQ(dialogs.asked, QStringList{QStringLiteral("Open photos|") + photoFilter()});
+  EXPECT_TRUE(host.project_.overlays.empty());
+  EXPECT_EQ(qobject_cast<PhotoLengthDialog*>(host.window.top()), nullptr);
+
+  dialogs.answer = {b, a};
+  auto picking = pickPhotos(&host, QStringLiteral("Open photos"));
+  PhotoLengthDialog* length = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (length = qobject_cast<PhotoLengthDialog*>(host.window.top())) != nullptr; }));
+  QTest::mouseClick(length->nextButton(), Qt::LeftButton);
+  run(std::move(picking));
+  ASSERT_EQ(host.project_.overlays.size(), 2u);
+  EXPECT_EQ(host.project_.overlays[0]->name, QStringLiteral("b.png"));
+  EXPECT_EQ(host.project_.overlays[0]->path, b);
+  EXPECT_EQ(host.project_.overlays[1]->name, QStringLiteral("a.png"));
+  EXPECT_LT(host.project_.overlays[0]->start, host.project_.overlays[1]->start);
 }
 
 }  // namespace

@@ -90,12 +90,12 @@ TEST_F(VideoEditCaptions, LeavingDuringATranscriptionLetsItEndWithoutTouchingThe
   ASSERT_TRUE(waitOpen(page));
   transcriber->release = std::make_shared<bool>(false);
   transcriber->words = {TimedWords(0us, 500000us, "late")};
-  startLogged(page.addCaptions(), "test");
+  QCoro::Task<void> adding = page.addCaptions();
   ASSERT_TRUE(waitUntil([&] { return page.captioning(); }));
   window->navigator->pop();
   ASSERT_TRUE(waitUntil([&] { return closed(); }));
   *transcriber->release = true;
-  waitUntil([] { return false; }, 200ms);
+  run(std::move(adding));  // the words have come and been turned away
   EXPECT_FALSE(run(MediaDrafts::instance().load(kVideoEditDraft, clip)));
 }
 

@@ -86,12 +86,7 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
                                             "-f", "lavfi", "-i", "sine", "-t", "3", "-g", "12", "-c:v", "mpeg4", "-c:a",
                                             "aac", video});
     ffmpeg.waitForFinished(60000);
-    const nlohmann::json roll = nlohmann::json::array({{{"path", video.toStdString()},
-                                                         {"name", videoName.toStdString()},
-                                                         {"mime", "video/mp4"},
-                                                         {"kind", "video"},
-                                                         {"takenAt", "2024-05-02T10:00:00.000Z"}}});
-    storeRollForHome(home, roll);
+    storeRollForHome(home, nlohmann::json::array({rollItem(video, "video", "video/mp4", "2024-05-02T10:00:00.000Z")}));
   };
   Program program(x, bundle.program(), {}, {}, prepare, {QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")});
   const QString preferences = program.home() + support + QStringLiteral("/preferences.json");
@@ -153,12 +148,7 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
   // The roll holds one video, a new file, about two seconds long, and the
   // first file is gone.
   nlohmann::json roll;
-  const bool replaced = waitUntil(
-      [&] {
-        roll = storedRoll(preferences);
-        return roll.size() == 1 && roll[0].value("path", "") != original.toStdString();
-      },
-      std::chrono::seconds(60));
+  const bool replaced = waitForOneReplacedItem(preferences, original, roll, std::chrono::seconds(60));
   shot = x.grab(*window);
   saveShot(shot, QStringLiteral("edit_video_after.png"));
   ASSERT_TRUE(replaced) << roll.dump();

@@ -112,12 +112,8 @@ TEST(Bundle, APhotoPaintedInTheEditorReplacesItsRollItem) {
   const auto prepare = [&](const QString& home) {
     const QString photo = home + kFolder + QLatin1Char('/') + kName;
     ASSERT_TRUE(writePhoto(photo));
-    const nlohmann::json roll = nlohmann::json::array({{{"path", photo.toStdString()},
-                                                         {"name", kName.toStdString()},
-                                                         {"mime", "image/jpeg"},
-                                                         {"kind", "photo"},
-                                                         {"takenAt", takenAt.toStdString()}}});
-    ASSERT_TRUE(storeRollForHome(home, roll));
+    ASSERT_TRUE(storeRollForHome(
+        home, nlohmann::json::array({rollItem(photo, "photo", "image/jpeg", takenAt.toStdString().c_str())})));
   };
   Program program(x, bundle.program(), {}, {}, prepare, {QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")});
   const QString preferences = program.home() + kSupport + QStringLiteral("/preferences.json");
@@ -192,12 +188,7 @@ TEST(Bundle, APhotoPaintedInTheEditorReplacesItsRollItem) {
   ASSERT_TRUE(x.click(*window, done->x(), done->y()));
 
   nlohmann::json roll;
-  const bool replaced = waitUntil(
-      [&] {
-        roll = storedRoll(preferences);
-        return roll.size() == 1 && roll[0].value("path", "") != original.toStdString();
-      },
-      kPatience);
+  const bool replaced = waitForOneReplacedItem(preferences, original, roll, kPatience);
   shot = x.grab(*window);
   saveShot(shot, QStringLiteral("photo_edit_after.png"));
   ASSERT_TRUE(replaced) << roll.dump();

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 
 namespace kelvo::testing {
@@ -54,6 +55,24 @@ nlohmann::json storedRoll(const QString& preferences) {
   if (found == store.end() || !found->is_string()) return nlohmann::json::array();
   auto roll = nlohmann::json::parse(found->get<std::string>(), nullptr, false);
   return roll.is_array() ? roll : nlohmann::json::array();
+}
+
+bool waitForOneReplacedItem(const QString& preferences, const QString& original, nlohmann::json& roll,
+                            std::chrono::milliseconds timeout) {
+  return waitUntil(
+      [&] {
+        roll = storedRoll(preferences);
+        return roll.size() == 1 && roll[0].value("path", "") != original.toStdString();
+      },
+      timeout);
+}
+
+nlohmann::json rollItem(const QString& path, const char* kind, const char* mime, const char* takenAt) {
+  return {{"path", path.toStdString()},
+          {"name", QFileInfo(path).fileName().toStdString()},
+          {"mime", mime},
+          {"kind", kind},
+          {"takenAt", takenAt}};
 }
 
 bool storeRollForHome(const QString& home, const nlohmann::json& roll) {

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -45,6 +46,15 @@ class Program {
 // The camera roll the program stored in the preferences file, parsed; an
 // empty list before it stored one.
 nlohmann::json storedRoll(const QString& preferences);
+
+// Waits until the stored roll holds one item whose file is not `original`
+// (an edit kept in its place); `roll` is the roll last read.
+bool waitForOneReplacedItem(const QString& preferences, const QString& original, nlohmann::json& roll,
+                            std::chrono::milliseconds timeout);
+
+// One item of a roll to store: the file at `path`, named by its file name,
+// taken at `takenAt` (ISO text).
+nlohmann::json rollItem(const QString& path, const char* kind, const char* mime, const char* takenAt);
 
 // Stores `roll` as the camera roll of `home`'s preferences, used a moment
 // ago with nothing open: the home screen comes first.

@@ -63,9 +63,8 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
     recording = home + QStringLiteral("/Documents/camera_roll/REC 2024-05-02 10.00.00.m4a");
     ASSERT_TRUE(makeRecording(recording));
     QDir().mkpath(home + QStringLiteral("/Pictures"));
-    const nlohmann::json roll = nlohmann::json::array(
-        {{{"path", recording.toStdString()}, {"name", "REC 2024-05-02 10.00.00.m4a"}, {"mime", "audio/mp4"},
-          {"kind", "audio"}, {"takenAt", "2024-05-02T10:00:00.000Z"}}});
+    const nlohmann::json roll =
+        nlohmann::json::array({rollItem(recording, "audio", "audio/mp4", "2024-05-02T10:00:00.000Z")});
     const nlohmann::json screens = nlohmann::json::array({{{"s", "edit"}, {"path", recording.toStdString()}}});
     const nlohmann::json preferences = {{"camera.roll", roll.dump()},
                                         {"camera.openScreens", screens.dump()},

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -66,6 +68,23 @@ int runBenchmarks(int argc, char** argv, Needs needs) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
+}
+
+bool runFfmpeg(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("ffmpeg"),
+                QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-v"),
+                            QStringLiteral("error")} + arguments);
+  if (!process.waitForFinished(600'000)) return false;
+  return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void timePlainFfmpeg(benchmark::State& state, const QStringList& arguments, const QString& out, int frames) {
+  for (auto _ : state) {
+    if (!runFfmpeg(arguments)) state.SkipWithError("ffmpeg failed");
+    QFile::remove(out);
+  }
+  state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 }  // namespace kelvo::bench

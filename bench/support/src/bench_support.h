@@ -7,6 +7,9 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
 
 namespace kelvo::bench {
 
@@ -21,6 +24,15 @@ QImage gradientPhoto(QSize size);
 
 // A 1600 x 1200 JPEG photo (the gradient), made once.
 const QByteArray& photoJpeg();
+
+// Runs the ffmpeg program on the path quietly; true when it ran to a
+// clean end.
+bool runFfmpeg(const QStringList& arguments);
+
+// One iteration: ffmpeg run on the arguments (which write out, removed
+// after each run), with the frames written counted as "fps": the plain
+// reference an export of ours is measured beside.
+void timePlainFfmpeg(benchmark::State& state, const QStringList& arguments, const QString& out, int frames);
 
 enum class Needs { core, widgets };
 

@@ -14,6 +14,7 @@
 #include "ui/white_bars.h"
 
 #include "background.h"
+#include "clock.h"
 #include "debug_log.h"
 #include "engine_binding.h"
 #include "icon_button.h"
@@ -192,8 +193,6 @@ WindowsCameraPage::WindowsCameraPage(Config config, QWidget* parent) : QWidget(p
 
   clockTimer_.setInterval(500);
   connect(&clockTimer_, &QTimer::timeout, this, [this] { rebuild(); });
-  countdownTimer_.setInterval(1000);
-  connect(&countdownTimer_, &QTimer::timeout, this, [this] { countdownTick(); });
   lightSaveTimer_.setSingleShot(true);
   lightSaveTimer_.setInterval(400);
   connect(&lightSaveTimer_, &QTimer::timeout, this, [this] { saveLight(); });
@@ -207,7 +206,6 @@ WindowsCameraPage::WindowsCameraPage(Config config, QWidget* parent) : QWidget(p
 WindowsCameraPage::~WindowsCameraPage() {
   RecordingNow::set(this, false);
   clockTimer_.stop();
-  countdownTimer_.stop();
   if (lightSaveTimer_.isActive()) {
     lightSaveTimer_.stop();
     saveLight();
@@ -698,25 +696,30 @@ void WindowsCameraPage::maybeAutoStart() {
     return;
   }
   countdown_ = 3;
-  countdownTimer_.start();
+  startLogged(countDown(++countdownSerial_), kArea);
   rebuild();
 }
 
-void WindowsCameraPage::countdownTick() {
-  const std::optional<int> next = countdownAfterTick(countdown_);
-  if (!next) {
-    countdownTimer_.stop();
-    countdown_.reset();
+// One step a second on the clock until the count is over; a stop (or a new
+// count) in the meantime ends this one.
+QCoro::Task<void> WindowsCameraPage::countDown(std::uint64_t serial) {
+  auto shown = stillShown(this);
+  for (;;) {
+    auto waiting = Clock::pause(std::chrono::seconds(1));
+    co_await std::move(waiting);
+    if (!shown || countdownSerial_ != serial) co_return;
+    const std::optional<int> next = countdownAfterTick(countdown_);
+    if (!next) break;
+    countdown_ = next;
     rebuild();
-    startLogged(startRecording(), kArea);
-    return;
   }
-  countdown_ = next;
+  countdown_.reset();
   rebuild();
+  startLogged(startRecording(), kArea);
 }
 
 void WindowsCameraPage::cancelCountdown() {
-  countdownTimer_.stop();
+  ++countdownSerial_;
   if (countdown_) {
     countdown_.reset();
     rebuild();

@@ -134,7 +134,7 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   void rememberLight();
   void saveLight();
   void maybeAutoStart();
-  void countdownTick();
+  QCoro::Task<void> countDown(std::uint64_t serial);
   void cancelCountdown();
   void popWith(std::optional<CapturedFile> answer);
   void say(const QString& text);
@@ -168,7 +168,7 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   QTimer lightSaveTimer_;
   bool askingStop_ = false;
   std::optional<int> countdown_;
-  QTimer countdownTimer_;
+  std::uint64_t countdownSerial_ = 0;
   bool autoStarted_ = false;
 
   KelvoSelfieFrame* frame_ = nullptr;

@@ -110,7 +110,10 @@ AudioPreview::~AudioPreview() {
 // goes meanwhile never frees it under its loading.
 QCoro::Task<void> AudioPreview::load(AudioPreview* self, QString path) {
   AudioPlaybackService* service = kelvo::service<AudioPlaybackService>();
-  if (!service) co_return;
+  if (!service) {
+    self->loading_ = false;
+    co_return;
+  }
   auto shown = stillShown(self);
   std::unique_ptr<AudioPlayer> player = service->open(path);
   try {
@@ -118,9 +121,11 @@ QCoro::Task<void> AudioPreview::load(AudioPreview* self, QString path) {
     co_await std::move(loading);
   } catch (const std::exception& error) {
     debugLog("sound preview", error);
+    if (shown) self->loading_ = false;
     co_return;
   }
   if (!shown) co_return;
+  self->loading_ = false;
   self->player_ = std::move(player);
   // Everything the player reports arrives here, on this thread.
   self->subscriptions_.push_back(self->player_->subscribe([self] { self->heard(); }));

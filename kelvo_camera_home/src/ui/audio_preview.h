@@ -34,6 +34,8 @@ class AudioPreview final : public QWidget {
   QLabel* timesLabel() const { return times_; }
   // True once the player has loaded the file.
   bool ready() const { return ready_; }
+  // True until the loading has ended, whether the file loaded or not.
+  bool loading() const { return loading_; }
 
   // Pauses while playing, else plays from the current position.
   void toggle();
@@ -52,6 +54,7 @@ class AudioPreview final : public QWidget {
   bool playing_ = false;
   bool ended_ = false;
   bool ready_ = false;
+  bool loading_ = true;
   bool showing_ = false;  // the slider is being set, not dragged
 
   IconButton* button_;

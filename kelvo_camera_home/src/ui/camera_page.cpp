@@ -9,6 +9,7 @@
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
+#include "services/photo_search/photo_search.h"
 #include "ui/camera_fold_card.h"
 #include "ui/camera_trash_button.h"
 
@@ -72,9 +73,11 @@ class CapturePicture final : public QWidget {
 }  // namespace
 
 CameraPage::CameraPage(QPixmap picture, QWidget* parent)
-    : CameraPage(std::move(picture), CameraRoll::instance(), CameraSettings::instance(), Preferences::instance(), parent) {}
+    : CameraPage(std::move(picture), CameraRoll::instance(), CameraSettings::instance(), Preferences::instance(),
+                 &PhotoSearch::instance(), parent) {}
 
-CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, Preferences& store, QWidget* parent)
+CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, Preferences& store,
+                       PhotoSearch* search, QWidget* parent)
     : QWidget(parent), taken_(new TakenItems(this, roll, settings, store)) {
   setObjectName(QStringLiteral("CameraPage"));
   auto* layout = new QVBoxLayout(this);
@@ -104,7 +107,7 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
   CameraSettings* settingsOf = &settings;
   captureCard_->setOnToggle([settingsOf] { settingsOf->setCaptureOpen(!settingsOf->captureOpen()); });
   column->addWidget(captureCard_);
-  browsing_ = new MediaBrowsing(*taken_, store, scroller_);
+  browsing_ = new MediaBrowsing(*taken_, store, scroller_, search);
   column->addWidget(browsing_->card());
   column->addWidget(browsing_->emptyText());
   column->addWidget(browsing_->list());
@@ -168,7 +171,7 @@ QCoro::Task<bool> CameraPage::reopenOne(Json screen) {
 CameraPage::~CameraPage() {
   // The screen goes: its cards no longer follow the roll, and word edits
   // still waiting for their save are saved now.
-  browsing_->keepScroll();
+  browsing_->dispose();
   disconnect(&taken_->roll(), nullptr, browsing_, nullptr);
   disconnect(&taken_->settings(), nullptr, browsing_, nullptr);
   taken_->saveWordsNow();

@@ -29,6 +29,7 @@ class Preferences;
 class KelvoPanel;
 class TakenItems;
 class MediaBrowsing;
+class PhotoSearch;
 class TapArea;
 
 class CameraPage final : public QWidget {
@@ -36,8 +37,10 @@ class CameraPage final : public QWidget {
  public:
   // `picture` is the Capture button's picture.
   explicit CameraPage(QPixmap picture, QWidget* parent = nullptr);
-  // The same over another roll and settings (tests, benchmarks).
-  CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, Preferences& store, QWidget* parent = nullptr);
+  // The same over another roll and settings (tests, benchmarks); the photo
+  // search is `search` (none: no search box).
+  CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settings, Preferences& store,
+             PhotoSearch* search = nullptr, QWidget* parent = nullptr);
 
   // The home screen's own step of reopening a remembered screen: the
   // capture screen; everything else goes on to the taken items.

@@ -3,19 +3,23 @@
 #include "ui/browse_list.h"
 #include "ui/browse_lists.h"
 #include "ui/filter_sheets.h"
+#include "ui/search_box.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 #include "services/media_facts.h"
+#include "services/photo_search/photo_search.h"
 #include "services/places/media_places.h"
 #include "services/video_editor_hooks.h"
 #include "ui/camera_fold_card.h"
 #include "ui/camera_tile.h"
 
 #include "background.h"
+#include "clock.h"
 #include "debug_log.h"
+#include "icon_button.h"
 #include "kelvo_chips.h"
 #include "kelvo_fast_scroller.h"
 #include "kelvo_fold_card.h"
@@ -72,8 +76,9 @@ class ViewToggle final : public TapArea {
 
 }  // namespace
 
-MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea* scroller)
-    : QObject(scroller), taken_(taken), store_(store), scroller_(scroller) {
+MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea* scroller, PhotoSearch* search)
+    : QObject(scroller), taken_(taken), store_(store), scroller_(scroller), photoSearch_(search) {
+  if (search != nullptr) searcher_ = serviceSearcher(search);
   content_ = cardContent();
   card_ = cameraFoldCard(QStringLiteral("photo_library"), QStringLiteral("Search / Browse Media"),
                          KelvoFolds::isOpen(kFoldId), nullptr, content_);
@@ -97,14 +102,24 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
       scroller, [this](double fraction) { return monthLabelAt(dated_, fraction); }, {});
   fast_->setObjectName(QStringLiteral("BrowseFastScroller"));
 
-  connect(&taken_.roll(), &CameraRoll::changed, this, &MediaBrowsing::rebuild);
+  connect(&taken_.roll(), &CameraRoll::changed, this, [this] {
+    // A result deleted or renamed since the search follows the roll.
+    const CameraRoll::Items items = taken_.roll().items();
+    if (results_) results_ = stillInRoll(*results_, items ? *items : std::vector<CameraItem>{});
+    rebuild();
+    if (photoSearch_) photoSearch_->refresh();
+  });
   connect(&taken_.settings(), &CameraSettings::changed, this, &MediaBrowsing::rebuild);
   connect(&MediaPlaces::instance(), &MediaPlaces::changed, this, [this] {
     if (!filters_.places().empty()) rebuild();
   });
+  if (photoSearch_) connect(photoSearch_, &PhotoSearch::changed, this, &MediaBrowsing::updateSearchBox);
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) keepScroll();
-    if (state == Qt::ApplicationActive) stampSeen();
+    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
+      keepScroll();
+      stampSeen();
+    }
+    if (state == Qt::ApplicationActive) shownAgain();
   });
   if (!KelvoFolds::loaded()) {
     auto loading = [](QPointer<MediaBrowsing> self) -> QCoro::Task<void> {
@@ -114,20 +129,13 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
     };
     startLogged(loading(this), "media browsing");
   }
-  readStored();
+  // Loads the search settings, starts the index worker and indexing.
+  if (photoSearch_) startLogged(photoSearch_->open(), "media browsing");
+  restoreBrowse();
   rebuild();
 }
 
 MediaBrowsing::~MediaBrowsing() = default;
-
-void MediaBrowsing::readStored() {
-  try {
-    if (const std::optional<std::int64_t> date = store_.getInt(kScrollDateKey)) scrollDate_ = *date;
-  } catch (const std::exception& error) {
-    debugLog("media browsing", error);
-  }
-  stampSeen();
-}
 
 // ---- the lists ---------------------------------------------------------------
 
@@ -135,6 +143,16 @@ std::vector<CameraEntry> MediaBrowsing::allEntries() const {
   const CameraRoll::Items items = taken_.roll().items();
   return items ? rollEntries(*items) : std::vector<CameraEntry>{};
 }
+
+std::vector<CameraEntry> MediaBrowsing::shownEntries() const {
+  if (!results_) return visibleEntries();
+  std::vector<CameraEntry> passing;
+  for (const CameraEntry& entry : *results_)
+    if (filters_.passes(entry)) passing.push_back(entry);
+  return passing;
+}
+
+std::vector<CameraEntry> MediaBrowsing::openList() const { return shownEntries(); }
 
 std::vector<CameraEntry> MediaBrowsing::choosable() const { return choosableEntries(allEntries(), kinds_); }
 
@@ -152,11 +170,14 @@ void MediaBrowsing::setKind(CameraKind kind, bool on) {
   if (on && found == kinds_.end()) kinds_.push_back(kind);
   if (!on && found != kinds_.end()) kinds_.erase(found);
   rebuild();
+  keepSearchSoon();
+  if (results_) startLogged(runSearch(), "media browsing");
 }
 
 void MediaBrowsing::setFilters(CameraFilters filters) {
   filters_ = std::move(filters);
   rebuild();
+  keepSearchSoon();
 }
 
 std::vector<TakenCard*> MediaBrowsing::cards() const {
@@ -171,7 +192,7 @@ std::vector<TakenCard*> MediaBrowsing::cards() const {
 
 void MediaBrowsing::rebuild() {
   const CameraSettings& settings = taken_.settings();
-  const std::vector<CameraEntry> shown = visibleEntries();
+  const std::vector<CameraEntry> shown = shownEntries();
   photos_->setValue(std::count(kinds_.begin(), kinds_.end(), CameraKind::photo) > 0);
   videos_->setValue(std::count(kinds_.begin(), kinds_.end(), CameraKind::video) > 0);
   static_cast<ViewToggle*>(viewToggle_)->setCompact(settings.compact());
@@ -187,12 +208,13 @@ void MediaBrowsing::rebuild() {
   const bool rollEmpty = !taken_.roll().items() || taken_.roll().items()->empty();
   if (shown.empty()) {
     dated_.clear();
+    // With a result list the search box's result line says why.
     empty_->setText(emptyListText(rollEmpty, kinds_.empty(), filters_.any()));
-    empty_->setVisible(taken_.roll().loaded());
+    empty_->setVisible(taken_.roll().loaded() && !results_);
     list_->setEntries({}, false, BrowseRows::Run::grid);
   } else {
     empty_->hide();
-    const bool dayGrouped = settings.sortBy() == CameraSortBy::date;
+    const bool dayGrouped = settings.sortBy() == CameraSortBy::date && !results_;
     dated_ = dayGrouped ? shown : std::vector<CameraEntry>{};
     const BrowseRows::Run run = settings.compact() ? BrowseRows::Run::grid
                                 : selecting()      ? BrowseRows::Run::tiles
@@ -203,6 +225,7 @@ void MediaBrowsing::rebuild() {
   updateSelectionBar();
   fast_->setMarks(monthMarks(dated_));
   restoreScrollWhenReady();
+  updateSearchBox();
   taken_.browseChanged();
 }
 
@@ -212,16 +235,37 @@ QWidget* MediaBrowsing::cardContent() {
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(0, 0, 0, 0);
-  auto* top = new QHBoxLayout;
-  top->addStretch(1);
   auto* toggle = new ViewToggle;
   toggle->setOnTap([this] {
     CameraSettings& settings = taken_.settings();
     if (settings.loaded()) settings.setCompact(!settings.compact());
   });
   viewToggle_ = toggle;
-  top->addWidget(toggle);
-  column->addLayout(top);
+  // The top row ends with the media editor's entry (while an editor is
+  // there) and the view toggle.
+  auto* ends = new QWidget;
+  auto* endsRow = new QHBoxLayout(ends);
+  endsRow->setContentsMargins(0, 0, 0, 0);
+  if (VideoEditHooks::openMediaEditor) {
+    auto* editor = new IconButton(QStringLiteral("movie_creation"), QStringLiteral("Media editor"));
+    editor->setObjectName(QStringLiteral("MediaEditorEntry"));
+    QObject::connect(editor, &QAbstractButton::clicked, editor,
+                     [this] { startLogged(mediaEditor(), "media browsing"); });
+    endsRow->addWidget(editor);
+  }
+  endsRow->addWidget(toggle);
+  searchBox_ = new SearchBox(ends, {.typed = [this](const QString& text) { typed(text); },
+                                      .submitted =
+                                          [this] {
+                                            ++typingGeneration_;
+                                            startLogged(runSearch(), "media browsing");
+                                          },
+                                      .cleared = [this] { clearSearch(); },
+                                      .pauseTapped =
+                                          [this] {
+                                            if (photoSearch_) photoSearch_->setPaused(!photoSearch_->paused());
+                                          }});
+  column->addWidget(searchBox_);
 
   auto* kinds = new QHBoxLayout;
   kinds->addStretch(1);
@@ -242,6 +286,7 @@ QWidget* MediaBrowsing::cardContent() {
   filterRow_ = new QWidget;
   holder->addWidget(filterRow_);
   column->addWidget(filterHolder_);
+  column->addWidget(savedRow());
   return content;
 }
 
@@ -300,8 +345,9 @@ QCoro::Task<void> MediaBrowsing::pick(MediaBrowsing* self, int which) {
       break;
     }
     case 2: {
-      // Photo search is not on this build: places are read from the files.
-      auto picking = pickPlaces(context, self->choosable(), filters.places(), false);
+      // With search on, places come from the photo index.
+      const bool searchOn = self->photoSearch_ && self->photoSearch_->enabled();
+      auto picking = pickPlaces(context, self->choosable(), filters.places(), searchOn);
       std::optional<std::vector<QString>> places = co_await std::move(picking);
       if (guard && places) guard->setFilters(guard->filters_.copyWith({.places = std::move(*places)}));
       break;
@@ -329,7 +375,7 @@ void MediaBrowsing::keepScroll() {
 }
 
 void MediaBrowsing::stampSeen() {
-  seenAt_ = QDateTime::currentDateTime();
+  seenAt_ = Clock::now();
   startLogged(store_.setInt(kLastSeenKey, seenAt_.toMSecsSinceEpoch()), "media browsing");
 }
 

@@ -3,6 +3,7 @@
 #include "app_folders.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "micro_time.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_text.h"
 #include "services/kelvo_transcriber.h"
@@ -110,7 +111,9 @@ std::optional<double> MinuteTranscriber::secondsInLog(const QString& log) {
   if (!match.hasMatch()) return std::nullopt;
   const double seconds =
       match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 + match.captured(3).toDouble();
-  if (!(seconds > 0)) return std::nullopt;
+  // Beyond the longest length counted in microseconds (infinity too) the
+  // file's pieces could not be timed.
+  if (!(seconds > 0 && seconds < double(kLongestMillis / 1000))) return std::nullopt;
   return seconds;
 }
 

@@ -229,12 +229,23 @@ QCoro::Task<void> pickAndAdd(MediaEditHost* host, QString title, QString filter)
   auto asking = dialogs->openLocation(title, {filter});
   const std::optional<QString> path = co_await std::move(asking);
   if (!shown || !path) co_return;
-  if (filter == photoFilter()) {
-    auto adding = addPhotos(host, {{suggestedName(*path).fileName, *path}});
-    co_await std::move(adding);
+  auto adding = addPath(host, *path, suggestedName(*path).fileName);
+  co_await std::move(adding);
+}
+
+QCoro::Task<void> pickPhotos(MediaEditHost* host, QString title) {
+  const QPointer<QWidget> shown(host->page());
+  FileDialogs* dialogs = kelvo::service<FileDialogs>();
+  if (dialogs == nullptr) {
+    host->say(QStringLiteral("There is no file dialog on this system."));
     co_return;
   }
-  auto adding = addPath(host, *path, suggestedName(*path).fileName);
+  auto asking = dialogs->openLocations(title, {photoFilter()});
+  const QStringList paths = co_await std::move(asking);
+  if (!shown || paths.isEmpty()) co_return;
+  std::vector<PhotoPick> photos;
+  for (const QString& path : paths) photos.push_back({suggestedName(path).fileName, path});
+  auto adding = addPhotos(host, std::move(photos));
   co_await std::move(adding);
 }
 

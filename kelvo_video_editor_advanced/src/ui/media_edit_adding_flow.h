@@ -35,8 +35,11 @@ QCoro::Task<void> placeMedia(MediaEditHost* host, QString path, QString name, Me
 QCoro::Task<void> addPhotos(MediaEditHost* host, std::vector<PhotoPick> photos);
 // Asks for a link, downloads it ("Downloading…", with Stop) and adds the file.
 QCoro::Task<void> addLink(MediaEditHost* host);
-// The bottom bar's "Video", "Add sound" and "Add photo": the open dialog,
-// then the file added.
+// The bottom bar's "Video" and "Add sound": the open dialog, then the file
+// added.
 QCoro::Task<void> pickAndAdd(MediaEditHost* host, QString title, QString filter);
+// The bottom bar's "Add photo": the several-files dialog, then the photos
+// added in the dialog's order.
+QCoro::Task<void> pickPhotos(MediaEditHost* host, QString title);
 
 }  // namespace kelvo

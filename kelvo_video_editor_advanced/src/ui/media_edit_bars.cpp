@@ -68,10 +68,10 @@ MediaEditBottomBar::MediaEditBottomBar(Actions actions, QWidget* parent) : QWidg
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   const std::vector<std::tuple<QString, QString, std::function<void()>>> kinds{
-      {QStringLiteral("movie_outlined"), QStringLiteral("Video"), actions.video},
-      {QStringLiteral("library_music_outlined"), QStringLiteral("Add sound"), actions.sound},
+      {QStringLiteral("movie"), QStringLiteral("Video"), actions.video},
+      {QStringLiteral("library_music"), QStringLiteral("Add sound"), actions.sound},
       {QStringLiteral("link"), QStringLiteral("Link"), actions.link},
-      {QStringLiteral("add_photo_alternate_outlined"), QStringLiteral("Add photo"), actions.photo},
+      {QStringLiteral("add_photo_alternate"), QStringLiteral("Add photo"), actions.photo},
       {QStringLiteral("crop"), QStringLiteral("Crop"), actions.crop},
       {QStringLiteral("content_cut"), QStringLiteral("Trim"), actions.trim},
   };
@@ -229,7 +229,7 @@ void MediaEditSelectionBar::refresh() {
       row->addWidget(separate_);
     }
   }
-  edit_ = new IconButton(QStringLiteral("edit_outlined"), QStringLiteral("Edit this layer"));
+  edit_ = new IconButton(QStringLiteral("edit"), QStringLiteral("Edit this layer"));
   connect(edit_, &QAbstractButton::clicked, this, [this, track] {
     if (hooks_.editTrack) hooks_.editTrack(track);
   });

@@ -91,7 +91,7 @@ MediaEditPage::MediaEditPage(QWidget* parent) : QWidget(parent) {
       {.video = [this] { (void)pickAndAdd(this, QStringLiteral("Open a video"), videoFilter()); },
        .sound = [this] { (void)pickAndAdd(this, QStringLiteral("Open a sound"), soundFilter()); },
        .link = [this] { (void)addLink(this); },
-       .photo = [this] { (void)pickAndAdd(this, QStringLiteral("Open photos"), photoFilter()); },
+       .photo = [this] { (void)pickPhotos(this, QStringLiteral("Open photos")); },
        .crop = [this] { toggleCrop(); },
        .trim = [this] { addCut(); }});
 
@@ -166,7 +166,7 @@ void MediaEditPage::makeAppBar(bool withNewProject) {
   std::vector<QWidget*> actions;
   newAction_ = nullptr;
   if (withNewProject) {
-    newAction_ = new BarAction(QStringLiteral("fiber_new_outlined"), QStringLiteral("New project"),
+    newAction_ = new BarAction(QStringLiteral("fiber_new"), QStringLiteral("New project"),
                                [this] { (void)newProject(); });
     actions.push_back(newAction_);
   }

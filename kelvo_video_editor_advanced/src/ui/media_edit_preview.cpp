@@ -196,7 +196,7 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   overlays_ = picture ? overlaysAt(*project_, view_->playhead) : std::vector<TrackRef>{};
   fallback_->setVisible(!picture);
   if (!picture) {
-    const QString glyph = main ? QStringLiteral("movie_outlined") : QStringLiteral("graphic_eq");
+    const QString glyph = main ? QStringLiteral("movie") : QStringLiteral("graphic_eq");
     fallback_->setText(showing_);
     fallback_->setToolTip(glyph);
   }
@@ -232,7 +232,7 @@ void MediaEditPreview::paintEvent(QPaintEvent*) {
       if (still->isNull()) {
         painter.setFont(iconFont(48));
         painter.setPen(QColor(255, 255, 255, 138));
-        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("broken_image_outlined"));
+        painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("broken_image"));
       } else {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         drawFitted(painter, *still, QRectF(rect()), project_->video->opacity);

@@ -55,7 +55,7 @@ QCoro::Task<std::optional<int>> askPhotoLayer(const QWidget* context, const Edit
   for (const LayerChoice& choice : photoLayerChoices(project)) {
     KelvoMenuItem<int> item{.value = choice.value, .label = choice.label, .subtitle = choice.subtitle};
     if (choice.badge.isEmpty())
-      item.icon = QStringLiteral("layers_outlined");
+      item.icon = QStringLiteral("layers");
     else
       item.leading = [badge = choice.badge] { return layerBadge(badge); };
     items.push_back(std::move(item));
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<QString>> askLink(const QWidget* context) {
 
 QCoro::Task<std::optional<LeaveChoice>> askLeave(const QWidget* context) {
   KelvoDialogOptions options;
-  options.icon = DialogIcon{QStringLiteral("save_outlined")};
+  options.icon = DialogIcon{QStringLiteral("save")};
   options.title = QStringLiteral("Save your work?");
   options.content = QStringLiteral("You have unsaved work in the Media Editor. Save it before you leave, or discard it.");
   options.actions = [] {

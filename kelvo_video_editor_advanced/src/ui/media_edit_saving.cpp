@@ -27,7 +27,7 @@ QCoro::Task<std::optional<bool>> askSaveFormat(const QWidget* context, const Edi
   for (const SaveChoice& choice : saveChoices(project))
     items.push_back({.value = choice.mp3,
                      .label = choice.label,
-                     .icon = choice.mp3 ? QStringLiteral("audiotrack_outlined") : QStringLiteral("movie_outlined"),
+                     .icon = choice.mp3 ? QStringLiteral("audiotrack") : QStringLiteral("movie"),
                      .colour = QColor::fromRgba(choice.mp3 ? 0xFFEF6C00 : 0xFFD81B60),
                      .subtitle = choice.subtitle,
                      .enabled = choice.enabled});

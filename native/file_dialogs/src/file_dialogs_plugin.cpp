@@ -8,15 +8,34 @@
 
 namespace {
 
-// Runs a dialog without blocking the application thread; answers the one
-// chosen file, or nothing.
-QCoro::Task<std::optional<QString>> chooseWith(QFileDialog* dialog) {
+// Runs a dialog without blocking the application thread; answers the
+// chosen files, none when it was cancelled. The dialog is deleted only
+// after its answer was read: the awaited signal arrives queued, so a dialog
+// that deleted itself on closing would be gone first and never answer.
+QCoro::Task<QStringList> chosenWith(QFileDialog* dialog) {
   QPointer<QFileDialog> guard(dialog);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
   const auto result = co_await qCoro(dialog, &QDialog::finished);
-  if (!guard || result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) co_return std::nullopt;
-  co_return dialog->selectedFiles().front();
+  if (!guard) co_return QStringList();
+  QStringList files = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+  dialog->deleteLater();
+  co_return files;
+}
+
+// The one chosen file, or nothing.
+QCoro::Task<std::optional<QString>> chooseWith(QFileDialog* dialog) {
+  auto choosing = chosenWith(dialog);
+  const QStringList files = co_await std::move(choosing);
+  if (files.isEmpty()) co_return std::nullopt;
+  co_return files.front();
+}
+
+QFileDialog* openDialog(const QString& title, const QStringList& nameFilters, QFileDialog::FileMode mode) {
+  auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode(mode);
+  if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
+  return dialog;
 }
 
 class Implementation final : public kelvo::FileDialogs {
@@ -30,11 +49,13 @@ class Implementation final : public kelvo::FileDialogs {
   }
 
   QCoro::Task<std::optional<QString>> openLocation(QString title, QStringList nameFilters) override {
-    auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
-    co_return co_await chooseWith(dialog);
+    auto choosing = chooseWith(openDialog(title, nameFilters, QFileDialog::ExistingFile));
+    co_return co_await std::move(choosing);
+  }
+
+  QCoro::Task<QStringList> openLocations(QString title, QStringList nameFilters) override {
+    auto choosing = chosenWith(openDialog(title, nameFilters, QFileDialog::ExistingFiles));
+    co_return co_await std::move(choosing);
   }
 };
 

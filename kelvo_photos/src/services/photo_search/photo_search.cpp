@@ -233,7 +233,12 @@ QCoro::Task<void> PhotoSearch::start() {
 }
 
 QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoSearch::ensureWorker() {
-  if (worker_) co_return worker_;
+  if (worker_) {
+    // A copy: g++ 12 moves from a member named in co_return, which would
+    // leave the service without its worker after the first search.
+    std::shared_ptr<PhotoIndexWorker> running = worker_;
+    co_return running;
+  }
   std::shared_ptr<OutcomeSlot<std::shared_ptr<PhotoIndexWorker>>> starting = workerStart_;
   if (!starting) {
     starting = std::make_shared<OutcomeSlot<std::shared_ptr<PhotoIndexWorker>>>();

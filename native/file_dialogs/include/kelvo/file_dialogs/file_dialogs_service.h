@@ -1,5 +1,5 @@
 // What the application sees of the file dialogs service: the system's
-// dialogs to choose a file to open or a place to save one.
+// dialogs to choose a file to open, several files, or a place to save one.
 #pragma once
 
 #include "kelvo_file_dialogs_plugin.h"
@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <utility>
 
 namespace kelvo {
 
@@ -24,6 +25,14 @@ class FileDialogs {
   // Asks for a file to open; `nameFilters` as "Videos (*.mp4 *.mov)", none
   // for any file. Answers the chosen path, or nothing when cancelled.
   virtual QCoro::Task<std::optional<QString>> openLocation(QString title, QStringList nameFilters) = 0;
+  // Asks for files to open, as many as the user picks; answers their paths
+  // in the dialog's order, an empty list when cancelled. A form without a
+  // several-files dialog offers the one-file dialog.
+  virtual QCoro::Task<QStringList> openLocations(QString title, QStringList nameFilters) {
+    auto asking = openLocation(std::move(title), std::move(nameFilters));
+    const std::optional<QString> path = co_await std::move(asking);
+    co_return path ? QStringList{*path} : QStringList();
+  }
 };
 
 }  // namespace kelvo

@@ -1,0 +1,396 @@
+// The browse card's search box on the home screen over a real roll and a
+// real photo search on the stand-in models: typing, the typing delay on a
+// manual clock, a stale answer dropped, the result line, saved searches
+// stored and applied again, and the stored state restored or reset after
+// 30 minutes away.
+#include "home_test_support.h"
+
+#include "ui/saved_searches_sheet.h"
+#include "ui/search_box.h"
+
+#include "services/photo_search/clip_model.h"
+#include "services/photo_search/photo_search.h"
+#include "services/places/city_index.h"
+#include "services/places/media_places.h"
+#include "services/places/places.h"
+
+#include "clock.h"
+#include "kelvo_dialogs.h"
+#include "kelvo_menu_sheet.h"
+#include "kelvo_sheets.h"
+#include "notification_bar.h"
+#include "onnx_runtime_service_impl.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run;
+using testing::storedItem;
+using testing::waitUntil;
+
+QString standIn(const char* name) { return QStringLiteral(KELVO_STAND_IN_MODELS "/") + QString::fromLatin1(name); }
+ClipModelFile modelFile(const char* name) { return {QString::fromLatin1(name), QFileInfo(standIn(name)).size()}; }
+
+// The service's answer, held back on the clock for one query.
+QCoro::Task<std::vector<PhotoHit>> heldBack(PhotoSearch* search, QString query, std::set<int> kinds, bool hold,
+                                            std::shared_ptr<int> answered) {
+  if (hold) {
+    auto waiting = Clock::pause(1000ms);
+    co_await std::move(waiting);
+  }
+  auto asking = search->search(std::move(query), std::move(kinds));
+  std::vector<PhotoHit> hits = co_await std::move(asking);
+  ++*answered;
+  co_return hits;
+}
+
+class BrowseSearchTest : public testing::HomeTest {
+ protected:
+  Clock::Manual clock{QDateTime::currentDateTime()};
+  std::unique_ptr<OnnxRuntimeService> inference = makeOnnxRuntimeService();
+  std::unique_ptr<ClipModel> model;
+  std::unique_ptr<MediaPlaces> places;
+  std::unique_ptr<PhotoSearch> search;
+
+  BrowseSearchTest() {
+    EngineBinding::setServiceForTesting(OnnxRuntimeService::kRegistrarName, inference.get());
+    CityIndex::replaceInstanceForTesting(std::make_unique<CityIndex>(
+        CitySources{scratch.file(QStringLiteral("no-cities")), scratch.file(QStringLiteral("places"))}));
+    Places::forgetForTesting();
+    model = std::make_unique<ClipModel>(ClipModelFiles{modelFile("vision.onnx"), modelFile("text.onnx"),
+                                                       modelFile("tokenizer.json"), QStringLiteral(KELVO_STAND_IN_MODELS),
+                                                       scratch.file(QStringLiteral("models"))});
+    places = std::make_unique<MediaPlaces>(scratch.file(QStringLiteral("camera_places_v2.json")));
+  }
+  ~BrowseSearchTest() override {
+    window.reset();
+    if (search) waitUntil([&] { return !search->working(); });
+    search.reset();
+    CityIndex::replaceInstanceForTesting(nullptr);
+    EngineBinding::setServiceForTesting(OnnxRuntimeService::kRegistrarName, nullptr);
+  }
+
+  PhotoSearch* photoSearchOver(CameraRoll& over) override {
+    if (search) waitUntil([&] { return !search->working(); });
+    PhotoSearchParts parts;
+    parts.model = model.get();
+    parts.roll = &over;
+    parts.preferences = store.get();
+    parts.places = places.get();
+    parts.indexFolder = scratch.file(QStringLiteral("photo_search"));
+    parts.cameraFolder = [] { return cameraFolder(); };
+    search = std::make_unique<PhotoSearch>(parts);
+    return search.get();
+  }
+
+  // Red, green and blue photos on three days of January 2024, in the roll.
+  void storeColours() {
+    Json list = Json::array();
+    const std::vector<std::pair<const char*, QColor>> colours = {
+        {"red", QColor(230, 20, 20)}, {"green", QColor(20, 210, 30)}, {"blue", QColor(20, 30, 220)}};
+    int day = 1;
+    for (const auto& [name, colour] : colours) {
+      const QString path = inCamera(QString::fromLatin1(name) + QStringLiteral(".jpg"));
+      QDir().mkpath(QFileInfo(path).absolutePath());
+      QImage image(320, 240, QImage::Format_RGB32);
+      image.fill(colour);
+      ASSERT_TRUE(image.save(path, "JPG", 95));
+      const QString at = QDateTime(QDate(2024, 1, day++), QTime(12, 0)).toUTC().toString(Qt::ISODateWithMs);
+      list.push_back(storedItem(path, "photo", at.toStdString().c_str()));
+    }
+    storeRoll(list);
+  }
+  // The page with its photos indexed.
+  MediaBrowsing& openIndexed() {
+    storeColours();
+    MediaBrowsing& browsing = *openPage().list();
+    EXPECT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 3; }, std::chrono::seconds(60)))
+        << search->counts().done;
+    return browsing;
+  }
+
+  QLineEdit* field() { return page().list()->searchBox()->field(); }
+  void submit(const QString& text) {
+    field()->setText(text);
+    QTest::keyClick(field(), Qt::Key_Return);
+  }
+  std::vector<QString> shownNames() {
+    std::vector<QString> names;
+    for (const CameraEntry& entry : page().list()->openList()) names.push_back(entry.item().name());
+    return names;
+  }
+  void waitForAnswer() {
+    ASSERT_TRUE(waitUntil([&] { return page().list()->results() && !page().list()->searching(); }, std::chrono::seconds(60)));
+  }
+  template <class T>
+  T* onTop() {
+    QWidget* top = window->top();
+    if (auto* surface = qobject_cast<KelvoSheetSurface*>(top)) return qobject_cast<T*>(surface->content());
+    if (auto* self = qobject_cast<T*>(top)) return self;
+    return top ? top->findChild<T*>() : nullptr;
+  }
+  std::optional<QString> storedText(const QString& key) const { return store->getString(key); }
+};
+
+TEST_F(BrowseSearchTest, TypingSearchesAfterThePauseAndTheResultsBecomeTheList) {
+  MediaBrowsing& browsing = openIndexed();
+  SearchBox* box = browsing.searchBox();
+  ASSERT_TRUE(browsing.searchShown());
+  EXPECT_TRUE(field()->isVisibleTo(&page()));
+  EXPECT_EQ(box->statusText()->text(), QStringLiteral("All 3 indexed"));
+  EXPECT_FALSE(box->pauseButton()->isVisibleTo(&page()));
+
+  // A letter typed and taken back within the pause runs nothing.
+  QTest::keyClicks(field(), QStringLiteral("x"));
+  QTest::keyClick(field(), Qt::Key_Backspace);
+  clock.advance(1000ms);
+  EXPECT_FALSE(browsing.searching());
+  EXPECT_FALSE(browsing.results());
+
+  QTest::keyClicks(field(), QStringLiteral("red"));
+  clock.advance(699ms);
+  EXPECT_FALSE(browsing.searching());
+  clock.advance(1ms);
+  EXPECT_TRUE(browsing.searching());
+  EXPECT_TRUE(box->runningLine()->isVisibleTo(&page()));
+  waitForAnswer();
+  ASSERT_FALSE(shownNames().empty());
+  EXPECT_EQ(shownNames().front(), QStringLiteral("red.jpg"));
+  const std::size_t found = browsing.results()->size();
+  EXPECT_EQ(box->resultText()->text(), QStringLiteral("%1 found, best match first.").arg(found));
+  // Best match first, not grouped by day.
+  EXPECT_TRUE(browsing.datedEntries().empty());
+  EXPECT_TRUE(box->clearButton()->isVisibleTo(&page()));
+
+  // Filters narrow the list; the line keeps what the search found.
+  browsing.setFilters(CameraFilters({202312}, {}, {}, false));
+  EXPECT_TRUE(browsing.openList().empty());
+  EXPECT_FALSE(browsing.emptyText()->isVisibleTo(&page()));
+  EXPECT_EQ(box->resultText()->text(), QStringLiteral("%1 found, best match first.").arg(found));
+  browsing.setFilters(CameraFilters());
+
+  // Clearing goes back to the browse list, grouped by day.
+  box->clearButton()->click();
+  EXPECT_FALSE(browsing.results());
+  EXPECT_TRUE(field()->text().isEmpty());
+  EXPECT_FALSE(box->resultText()->isVisibleTo(&page()));
+  EXPECT_EQ(browsing.openList().size(), 3u);
+  EXPECT_EQ(browsing.datedEntries().size(), 3u);
+}
+
+TEST_F(BrowseSearchTest, OnlyTheLatestSearchCountsAndClearingDropsARunningOne) {
+  MediaBrowsing& browsing = openIndexed();
+  auto answered = std::make_shared<int>(0);
+  PhotoSearch* service = search.get();
+  browsing.setSearcher([service, answered](QString query, std::set<int> kinds) {
+    const bool hold = query == QStringLiteral("green");
+    return heldBack(service, std::move(query), std::move(kinds), hold, answered);
+  });
+
+  // Typed and sent at once: one search, none more when the pause ends.
+  QTest::keyClicks(field(), QStringLiteral("red"));
+  QTest::keyClick(field(), Qt::Key_Return);
+  waitForAnswer();
+  clock.advance(1000ms);
+  EXPECT_FALSE(browsing.searching());
+  EXPECT_EQ(*answered, 1);
+  *answered = 0;
+
+  // "green" is slow, "red" asked after it answers first.
+  submit(QStringLiteral("green"));
+  submit(QStringLiteral("red"));
+  waitForAnswer();
+  EXPECT_EQ(*answered, 1);
+  EXPECT_EQ(shownNames().front(), QStringLiteral("red.jpg"));
+  clock.advance(1000ms);
+  ASSERT_TRUE(waitUntil([&] { return *answered == 2; }, std::chrono::seconds(60)));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shownNames().front(), QStringLiteral("red.jpg"));
+  EXPECT_FALSE(browsing.searching());
+
+  // Cleared while it runs: its answer is dropped.
+  submit(QStringLiteral("green"));
+  EXPECT_TRUE(browsing.searching());
+  browsing.searchBox()->clearButton()->click();
+  EXPECT_FALSE(browsing.searching());
+  clock.advance(1000ms);
+  ASSERT_TRUE(waitUntil([&] { return *answered == 3; }, std::chrono::seconds(60)));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(browsing.results());
+  EXPECT_EQ(browsing.openList().size(), 3u);
+}
+
+TEST_F(BrowseSearchTest, TheProgressLineFollowsTheIndexAndResumesIt) {
+  run(store->setBool(PhotoSearch::kPausedKey, true));
+  storeColours();
+  MediaBrowsing& browsing = *openPage().list();
+  SearchBox* box = browsing.searchBox();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 3; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->statusText()->text(), QStringLiteral("Indexed 0 of 3 · Paused"));
+  ASSERT_TRUE(box->pauseButton()->isVisibleTo(&page()));
+  EXPECT_EQ(box->pauseButton()->text(), QStringLiteral("Resume"));
+  // Nothing indexed and nothing found; a search meanwhile leaves indexing able to go on.
+  submit(QStringLiteral("red"));
+  waitForAnswer();
+  EXPECT_EQ(box->resultText()->text(), QStringLiteral("Nothing found yet: your photos are still being indexed."));
+
+  box->pauseButton()->click();
+  EXPECT_FALSE(search->paused());
+  ASSERT_TRUE(waitUntil([&] { return box->statusText()->text() == QStringLiteral("All 3 indexed"); }, std::chrono::seconds(60)));
+  EXPECT_FALSE(box->pauseButton()->isVisibleTo(&page()));
+
+  // A photo added to the roll is indexed too.
+  const QString added = inCamera(QStringLiteral("yellow.jpg"));
+  QImage image(320, 240, QImage::Format_RGB32);
+  image.fill(QColor(240, 230, 20));
+  ASSERT_TRUE(image.save(added, "JPG", 95));
+  run(roll->add(added, CameraKind::photo, QStringLiteral("image/jpeg")));
+  EXPECT_TRUE(waitUntil([&] { return box->statusText()->text() == QStringLiteral("All 4 indexed"); }, std::chrono::seconds(60)))
+      << box->statusText()->text().toStdString();
+}
+
+TEST_F(BrowseSearchTest, AFailingSearchSaysWhyAndKeepsThePreviousResults) {
+  MediaBrowsing& browsing = openIndexed();
+  submit(QStringLiteral("red"));
+  waitForAnswer();
+  const std::size_t found = browsing.results()->size();
+  browsing.setSearcher([](QString, std::set<int>) -> QCoro::Task<std::vector<PhotoHit>> {
+    throw std::runtime_error("Photo search could not be set up: <b>the model</b> is missing.");
+    co_return std::vector<PhotoHit>{};
+  });
+  submit(QStringLiteral("blue"));
+  ASSERT_TRUE(waitUntil([&] { return !browsing.searching(); }));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Photo search could not be set up: <b>the model</b> is missing."));
+  ASSERT_TRUE(browsing.results());
+  EXPECT_EQ(browsing.results()->size(), found);
+}
+
+TEST_F(BrowseSearchTest, ASavedSearchIsStoredInOrderAndAppliedAgain) {
+  MediaBrowsing& browsing = openIndexed();
+  submit(QStringLiteral("red"));
+  waitForAnswer();
+  browsing.setKind(CameraKind::video, false);
+  waitForAnswer();
+  settings->setSort(CameraSortBy::size, true);
+
+  // Dismissed: nothing is saved.
+  KelvoTextDialog* dialog = nullptr;
+  page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
+  ASSERT_TRUE(waitUntil([&] { return (dialog = onTop<KelvoTextDialog>()) != nullptr; }));
+  QTest::keyClick(window->top()->parentWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return onTop<KelvoTextDialog>() == nullptr; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(storedText(MediaBrowsing::kSavedSearchesKey));
+
+  page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
+  ASSERT_TRUE(waitUntil([&] { return (dialog = onTop<KelvoTextDialog>()) != nullptr; }));
+  EXPECT_EQ(dialog->lineField()->text(), QStringLiteral("red"));
+  dialog->lineField()->setText(QStringLiteral("  Reds "));
+  dialog->okButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return storedText(MediaBrowsing::kSavedSearchesKey).has_value(); }));
+  EXPECT_EQ(*storedText(MediaBrowsing::kSavedSearchesKey),
+            QStringLiteral(R"([{"name":"Reds","query":"red","kinds":["photo"],)"
+                           R"("filters":{"months":[],"folders":[],"places":[]},"sortBy":"size","ascending":true}])"));
+  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Search saved as \"Reds\"."); }));
+
+  // Back to browsing everything, newest first.
+  browsing.searchBox()->clearButton()->click();
+  browsing.setKind(CameraKind::video, true);
+  settings->setSort(CameraSortBy::date, false);
+
+  page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
+  SavedSearchesSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (sheet = onTop<SavedSearchesSheet>()) != nullptr; }));
+  ASSERT_EQ(sheet->menu()->tiles().size(), 1u);
+  EXPECT_FALSE(sheet->noneLeft()->isVisibleTo(sheet));
+  sheet->menu()->tiles().front()->click();
+  waitForAnswer();
+  EXPECT_EQ(field()->text(), QStringLiteral("red"));
+  EXPECT_EQ(browsing.kinds(), std::vector<CameraKind>{CameraKind::photo});
+  EXPECT_EQ(settings->sortBy(), CameraSortBy::size);
+  EXPECT_TRUE(settings->sortAscending());
+  EXPECT_EQ(shownNames().front(), QStringLiteral("red.jpg"));
+
+  // Deleting the last one leaves an empty list, stored at once.
+  page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
+  ASSERT_TRUE(waitUntil([&] { return (sheet = onTop<SavedSearchesSheet>()) != nullptr; }));
+  auto* remove = sheet->findChild<QAbstractButton*>(QStringLiteral("DeleteSavedSearch"));
+  ASSERT_NE(remove, nullptr);
+  remove->click();
+  ASSERT_TRUE(waitUntil([&] { return sheet->saved().empty(); }));
+  EXPECT_TRUE(sheet->noneLeft()->isVisibleTo(sheet));
+  EXPECT_TRUE(waitUntil([&] { return storedText(MediaBrowsing::kSavedSearchesKey) == QStringLiteral("[]"); }));
+  QTest::keyClick(window->top()->parentWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return onTop<SavedSearchesSheet>() == nullptr; }));
+  page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
+  EXPECT_TRUE(waitUntil([] {
+    return NotificationBar::currentText() == QStringLiteral("No saved searches yet: Save search keeps the one shown.");
+  }));
+}
+
+TEST_F(BrowseSearchTest, TheStateIsKeptSoonRestoredWithinHalfAnHourAndResetAfter) {
+  MediaBrowsing& browsing = openIndexed();
+  QTest::keyClicks(field(), QStringLiteral("blue"));
+  browsing.setFilters(CameraFilters({202401}, {}, {}, false));
+  clock.advance(499ms);
+  EXPECT_FALSE(storedText(MediaBrowsing::kSearchKey));
+  clock.advance(1ms);
+  const QString kept = QStringLiteral(
+      R"({"query":"blue","kinds":["photo","video"],"filters":{"months":[202401],"folders":[],"places":[]}})");
+  EXPECT_TRUE(waitUntil([&] { return storedText(MediaBrowsing::kSearchKey) == kept; }));
+
+  // Back 29 minutes later: text and filters come back and the search runs again.
+  window.reset();
+  run(store->setInt(MediaBrowsing::kLastSeenKey, Clock::now().addSecs(-29 * 60).toMSecsSinceEpoch()));
+  MediaBrowsing& again = *openPage().list();
+  EXPECT_EQ(field()->text(), QStringLiteral("blue"));
+  EXPECT_EQ(again.filters().months(), std::vector<int>{202401});
+  waitForAnswer();
+  EXPECT_EQ(shownNames().front(), QStringLiteral("blue.jpg"));
+  EXPECT_EQ(storedText(MediaBrowsing::kSearchKey), kept);
+
+  // Shown again after exactly 30 minutes the search stays; a moment more and it goes.
+  clock.advance(30min);
+  again.shownAgain();
+  EXPECT_EQ(field()->text(), QStringLiteral("blue"));
+  clock.advance(30min + 1ms);
+  again.shownAgain();
+  EXPECT_TRUE(field()->text().isEmpty());
+  EXPECT_FALSE(again.results());
+  EXPECT_FALSE(again.filters().any());
+  const QString fresh = QStringLiteral(R"({"query":"","kinds":["photo","video"],"filters":{"months":[],"folders":[],"places":[]}})");
+  EXPECT_TRUE(waitUntil([&] { return storedText(MediaBrowsing::kSearchKey) == fresh; }));
+
+  // Away at start (31 minutes, or never seen): the stored state is replaced at once.
+  for (const std::optional<std::int64_t>& minutes : {std::optional<std::int64_t>(31), std::optional<std::int64_t>()}) {
+    window.reset();
+    run(store->setString(MediaBrowsing::kSearchKey, kept));
+    if (minutes)
+      run(store->setInt(MediaBrowsing::kLastSeenKey, Clock::now().addSecs(-*minutes * 60).toMSecsSinceEpoch()));
+    else
+      run(store->remove(MediaBrowsing::kLastSeenKey));
+    openPage();
+    EXPECT_TRUE(field()->text().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return storedText(MediaBrowsing::kSearchKey) == fresh; }));
+  }
+
+  // A stored state that is not JSON is ignored.
+  window.reset();
+  run(store->setString(MediaBrowsing::kSearchKey, QStringLiteral("{not json")));
+  run(store->setInt(MediaBrowsing::kLastSeenKey, Clock::now().toMSecsSinceEpoch()));
+  MediaBrowsing& ignored = *openPage().list();
+  EXPECT_TRUE(field()->text().isEmpty());
+  EXPECT_EQ(ignored.kinds().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -1,0 +1,120 @@
+// The real file dialogs offscreen, answered through their name field and
+// the Return key: several files come back in the order typed, one file
+// alone, a place to save, a cancel gives nothing, and a form without its
+// own several-files dialog offers the one-file dialog.
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+
+#include "test_support.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kelvo {
+FileDialogs* makeFileDialogsForTesting();
+
+namespace {
+
+// The open dialog, once it shows.
+QFileDialog* shownDialog() {
+  QFileDialog* found = nullptr;
+  testing::waitUntil([&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QFileDialog*>(widget);
+      if (dialog && dialog->isVisible()) found = dialog;
+    }
+    return found != nullptr;
+  });
+  return found;
+}
+
+// Puts `names` into the dialog's name field in `folder` and presses Return
+// (set rather than typed, so no completion list takes the key).
+void typeAndOpen(QFileDialog* dialog, const QString& folder, const QString& names) {
+  dialog->setDirectory(folder);
+  auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(field, nullptr);
+  field->setText(names);
+  QTest::keyClick(field, Qt::Key_Return);
+}
+
+class FileDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"b.png", "a.png", "clip.mp4"}) {
+      QFile file(folder_.file(QString::fromLatin1(name)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("x");
+    }
+  }
+  testing::ScratchFolder folder_;
+  std::unique_ptr<FileDialogs> dialogs_{makeFileDialogsForTesting()};
+};
+
+TEST_F(FileDialogsTest, SeveralFilesComeBackInTheOrderChosen) {
+  auto asking = dialogs_->openLocations(QStringLiteral("Open photos"), {QStringLiteral("Photos (*.png)")});
+  QFileDialog* dialog = shownDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Open photos"));
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+  typeAndOpen(dialog, folder_.path(), QStringLiteral("\"b.png\" \"a.png\""));
+  const QStringList chosen = testing::run(std::move(asking));
+  EXPECT_EQ(chosen, (QStringList{folder_.file(QStringLiteral("b.png")), folder_.file(QStringLiteral("a.png"))}));
+}
+
+TEST_F(FileDialogsTest, OneFileASaveLocationAndCancelledDialogs) {
+  auto one = dialogs_->openLocations(QStringLiteral("Open photos"), {});
+  typeAndOpen(shownDialog(), folder_.path(), QStringLiteral("a.png"));
+  EXPECT_EQ(testing::run(std::move(one)), QStringList{folder_.file(QStringLiteral("a.png"))});
+
+  auto cancelled = dialogs_->openLocations(QStringLiteral("Open photos"), {});
+  shownDialog()->reject();
+  EXPECT_TRUE(testing::run(std::move(cancelled)).isEmpty());
+
+  auto single = dialogs_->openLocation(QStringLiteral("Open a video"), {});
+  QFileDialog* dialog = shownDialog();
+  EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+  typeAndOpen(dialog, folder_.path(), QStringLiteral("clip.mp4"));
+  EXPECT_EQ(testing::run(std::move(single)), folder_.file(QStringLiteral("clip.mp4")));
+
+  auto none = dialogs_->openLocation(QStringLiteral("Open a video"), {});
+  shownDialog()->reject();
+  EXPECT_EQ(testing::run(std::move(none)), std::nullopt);
+
+  auto saving = dialogs_->saveLocation(QStringLiteral("video.mp4"));
+  dialog = shownDialog();
+  EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+  typeAndOpen(dialog, folder_.path(), QStringLiteral("holiday.mp4"));
+  EXPECT_EQ(testing::run(std::move(saving)), folder_.file(QStringLiteral("holiday.mp4")));
+}
+
+// A dialog system that knows only the one-file dialog.
+struct OneFileOnly final : FileDialogs {
+  QCoro::Task<std::optional<QString>> saveLocation(QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> openLocation(QString title, QStringList filters) override {
+    asked = title + QLatin1Char('|') + filters.join(QLatin1Char(','));
+    std::optional<QString> chosen = answer;
+    co_return chosen;
+  }
+  std::optional<QString> answer;
+  QString asked;
+};
+
+TEST(FileDialogsForm, WithoutASeveralFilesDialogTheOneFileDialogIsOffered) {
+  OneFileOnly dialogs;
+  dialogs.answer = QStringLiteral("/photos/a.png");
+  EXPECT_EQ(testing::run(dialogs.openLocations(QStringLiteral("Open photos"), {QStringLiteral("Photos (*.png)")})),
+            QStringList{QStringLiteral("/photos/a.png")});
+  EXPECT_EQ(dialogs.asked, QStringLiteral("Open photos|Photos (*.png)"));
+  dialogs.answer.reset();
+  EXPECT_TRUE(testing::run(dialogs.openLocations(QStringLiteral("Open photos"), {})).isEmpty());
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -72,9 +73,20 @@ class ColourSchemeWatcher final : public QObject {
   QPointer<QWidget> window_;
 };
 
+// Whether the session has a bus to ask: its address is given, or the
+// standard socket is there. Without either, libdbus would try to start a
+// bus of its own (forking this process to run dbus-launch) only to ask a
+// portal that such a bus never has.
+bool SessionBusAdvertised() {
+  if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 }  // namespace
 
 std::optional<bool> ReadDesktopPrefersDark() {
+  if (!SessionBusAdvertised()) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
@@ -91,7 +103,8 @@ void ApplyTitleBarTheme(QWidget* window) {
 }
 
 void WatchColourScheme(QWidget* window) {
-  if (window != nullptr && QDBusConnection::sessionBus().isConnected()) new ColourSchemeWatcher(window);
+  if (window != nullptr && SessionBusAdvertised() && QDBusConnection::sessionBus().isConnected())
+    new ColourSchemeWatcher(window);
 }
 
 }  // namespace kelvo::host

@@ -1,5 +1,6 @@
 #include "kelvo_panel.h"
 
+#include "cached_drop_shadow.h"
 #include "plain_label.h"
 #include "kelvo_tokens.h"
 #include "kit_paint.h"
@@ -44,14 +45,27 @@ KelvoBevel::KelvoBevel(QWidget* child, double radius, QWidget* parent)
 }
 
 void KelvoBevel::applyShadow() {
-  auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
-  if (shadow == nullptr) {
-    shadow = new QGraphicsDropShadowEffect(this);
-    setGraphicsEffect(shadow);
+  const QColor colour = withAlpha(Qt::black, shadowAlpha(themeOf(this).isDark()));
+  if (auto* shadow = qobject_cast<CachedDropShadow*>(graphicsEffect())) {
+    shadow->setColour(colour);
+    return;
   }
-  shadow->setOffset(0, 4);
-  shadow->setBlurRadius(10);
-  shadow->setColor(withAlpha(Qt::black, shadowAlpha(themeOf(this).isDark())));
+  const double radius = radius_;
+  setGraphicsEffect(new CachedDropShadow({.outlineKey = QStringLiteral("bevel %1").arg(radius),
+                                          .outline = [radius](QPainter& painter, const QRectF& box) {
+                                            paintOutline(painter, box, radius);
+                                          },
+                                          .cornerReach = int(std::ceil(radius)) + 1,
+                                          .blurRadius = 10,
+                                          .offset = QPointF(0, 4),
+                                          .colour = colour},
+                                         this));
+}
+
+void KelvoBevel::paintOutline(QPainter& painter, const QRectF& box, double radius) {
+  // The alpha of what paintEvent draws: the see-through rim, the solid box.
+  painter.fillPath(roundedShape(box, radius), withAlpha(Qt::black, kRimAlpha));
+  painter.fillPath(roundedShape(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)), QColor(Qt::black));
 }
 
 void KelvoBevel::paintEvent(QPaintEvent*) {
@@ -60,7 +74,7 @@ void KelvoBevel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF outer = rect();
-  painter.fillPath(roundedShape(outer, radius_), KelvoColors::soft(0.24));
+  painter.fillPath(roundedShape(outer, radius_), KelvoColors::soft(kRimAlpha));
   const QRectF inner = outer.adjusted(1, 1, -1, -1);
   const QColor base = surfaceContainerLow(theme.scheme);
   QLinearGradient fill(inner.topLeft(), inner.bottomLeft());

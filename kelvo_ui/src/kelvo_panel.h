@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace kelvo {
@@ -29,6 +30,10 @@ class KelvoBevel final : public KitControl {
   // The shadow's alpha and the inner box's top sheen for a theme.
   static double shadowAlpha(bool dark) { return dark ? 0.5 : 0.12; }
   static double sheenAlpha(bool dark) { return dark ? 0.06 : 0.75; }
+  // The rim's alpha over what lies below the card.
+  static constexpr double kRimAlpha = 0.24;
+  // Paints the card's alpha at `box` in black: what its shadow falls from.
+  static void paintOutline(QPainter& painter, const QRectF& box, double radius);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -67,6 +67,12 @@ void CachedDropShadow::setColour(const QColor& colour) {
   update();
 }
 
+void CachedDropShadow::setOutline(QString outlineKey, Outline outline) {
+  params_.outlineKey = std::move(outlineKey);
+  params_.outline = std::move(outline);
+  update();
+}
+
 QRectF CachedDropShadow::boundingRectFor(const QRectF& rect) const {
   const double b = params_.blurRadius;
   return rect.united(rect.translated(params_.offset).adjusted(-b, -b, b, b));

@@ -40,6 +40,8 @@ class CachedDropShadow final : public QGraphicsEffect {
   explicit CachedDropShadow(Params params, QObject* parent = nullptr);
 
   void setColour(const QColor& colour);
+  // Another outline (say the widget grew a mark), under its own key.
+  void setOutline(QString outlineKey, Outline outline);
   QColor colour() const { return params_.colour; }
 
   QRectF boundingRectFor(const QRectF& rect) const override;

@@ -4,6 +4,7 @@
 // look: a bevel holding a tap header and a body that opens and closes.
 #pragma once
 
+#include "cached_drop_shadow.h"
 #include "elided_label.h"
 
 #include "kit_control.h"
@@ -53,10 +54,17 @@ class KelvoBadge final : public KitControl {
   bool dot() const { return dot_; }
   QSize sizeHint() const override;
 
+  // The ring's alpha and the glow's colour.
+  static constexpr double kRimAlpha = 0.85;
+  static QColor glowColour();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString outlineKey() const;
+  CachedDropShadow::Outline outline() const;
+
   double size_;
   bool dot_ = false;
 };

@@ -2,7 +2,7 @@
 // offscreen once with its cached shadow and once with a
 // QGraphicsDropShadowEffect of the same blur, offset and colour, in light
 // and dark, at sizes blurred whole and sizes drawn in slices; and a badge's
-// glow the same way.
+// glow the same way, with and without its dot.
 #include "cached_drop_shadow.h"
 #include "kelvo_panel.h"
 #include "kit_paint.h"
@@ -83,6 +83,34 @@ TEST_P(DropShadow, ABevelLooksAsWithQtsOwnShadowAtEverySize) {
     const QImage expected = withQt.grab();
     EXPECT_LE(largestDifference(withCached.grab(), expected), 2);
     // The shadow is there at all: below the card the page is darker.
+    EXPECT_GT(largestDifference(without.grab(), expected), 5);
+  }
+}
+
+TEST_P(DropShadow, ABadgeGlowsAsWithQtsOwnShadowWithAndWithoutItsDot) {
+  for (const bool dot : {false, true}) {
+    SCOPED_TRACE(dot ? "dot" : "no dot");
+    auto* cached = new KelvoBadge(QStringLiteral("photo_camera"), 38);
+    Page withCached(cached, cached->sizeHint());
+    ASSERT_NE(qobject_cast<CachedDropShadow*>(cached->graphicsEffect()), nullptr);
+    cached->setDot(dot);
+
+    auto* reference = new KelvoBadge(QStringLiteral("photo_camera"), 38);
+    auto* qtGlow = new QGraphicsDropShadowEffect;
+    qtGlow->setOffset(0, 0);
+    qtGlow->setBlurRadius(10);
+    qtGlow->setColor(KelvoBadge::glowColour());
+    reference->setGraphicsEffect(qtGlow);
+    reference->setDot(dot);
+    Page withQt(reference, reference->sizeHint());
+
+    auto* plain = new KelvoBadge(QStringLiteral("photo_camera"), 38);
+    plain->setGraphicsEffect(nullptr);
+    plain->setDot(dot);
+    Page without(plain, plain->sizeHint());
+
+    const QImage expected = withQt.grab();
+    EXPECT_LE(largestDifference(withCached.grab(), expected), 2);
     EXPECT_GT(largestDifference(without.grab(), expected), 5);
   }
 }

@@ -1,9 +1,11 @@
 // Start-up to the first frame, the bundle beside a bare Qt window: each is
 // started afresh on a private X server with a fresh home, and timed from
 // its start until its window is mapped (the host maps its window on the
-// engine's first frame). Prints the median of each and their ratio.
+// engine's first frame). Prints the median of each and their ratio. Given
+// another bundle folder (say a copy of an earlier build), it runs that one
+// too, in the same rounds, so a change is measured against what it changed.
 //
-//   build/bench/startup_bench [rounds]
+//   build/bench/startup_bench [rounds] [earlier-bundle-folder]
 #include "bundle_copy.h"
 #include "program.h"
 #include "test_support.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace kelvo::testing {
@@ -51,9 +54,12 @@ int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
   kelvo::testing::BundleCopy bundle;
-  std::vector<double> program, bare;
-  // Alternating, so both see the same machine load.
+  std::optional<kelvo::testing::BundleCopy> earlier;
+  if (argc > 2) earlier.emplace(QString::fromLocal8Bit(argv[2]));
+  std::vector<double> program, bare, before;
+  // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
+    if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));
     program.push_back(kelvo::testing::firstFrame(bundle.program(), true));
     bare.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false));
   }
@@ -61,5 +67,9 @@ int main(int argc, char** argv) {
   const double b = kelvo::testing::median(bare);
   std::printf("first frame, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds, a, b,
               b > 0 ? a / b : 0.0);
+  if (earlier) {
+    const double e = kelvo::testing::median(before);
+    std::printf("the earlier bundle, same rounds: %.1f ms, ratio %.2f\n", e, b > 0 ? e / b : 0.0);
+  }
   return a > 0 && b > 0 ? 0 : 1;
 }

@@ -2,6 +2,8 @@
 // event loop of Qt in place of the Win32 message loop.
 #include "command_line_linux.h"
 #include "engine_window.h"
+#include "first_frame_loop.h"
+#include "font_database_warm_up.h"
 #include "host_constants.h"
 #include "version_info.h"
 
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
 
   QApplication application(argc, argv);
+  const FontDatabaseWarmUp fonts;  // beside the window and the engine
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
   QApplication::setApplicationName(QStringLiteral(KELVO_PRODUCT_NAME));
   QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION_STRING));
@@ -27,7 +30,8 @@ int main(int argc, char** argv) {
     return kExitNoWindow;
   }
   window->SetQuitOnDestroy(true);
-  QApplication::exec();
+  // The first frame's loop, then the application's own.
+  if (RunUntilShown(window->GetHandle())) QApplication::exec();
   window.reset();
   return kExitNormal;
 }

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -29,8 +30,11 @@ std::optional<bool> darkFromSchemeValue(QVariant value) {
   return scheme == 1;
 }
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-  xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+xcb_intern_atom_cookie_t askAtom(xcb_connection_t* connection, const char* name) {
+  return xcb_intern_atom(connection, 0, static_cast<uint16_t>(strlen(name)), name);
+}
+
+xcb_atom_t atomOf(xcb_connection_t* connection, xcb_intern_atom_cookie_t cookie) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
   if (reply == nullptr) return XCB_ATOM_NONE;
   const xcb_atom_t atom = reply->atom;
@@ -43,8 +47,11 @@ void setX11ThemeVariant(QWidget* window, bool dark) {
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x11 == nullptr || x11->connection() == nullptr || window->windowHandle() == nullptr) return;
   xcb_connection_t* connection = x11->connection();
-  const xcb_atom_t variant = internAtom(connection, "_GTK_THEME_VARIANT");
-  const xcb_atom_t utf8 = internAtom(connection, "UTF8_STRING");
+  // Both asked before either answer is awaited: one round trip to the server.
+  const xcb_intern_atom_cookie_t askedVariant = askAtom(connection, "_GTK_THEME_VARIANT");
+  const xcb_intern_atom_cookie_t askedUtf8 = askAtom(connection, "UTF8_STRING");
+  const xcb_atom_t variant = atomOf(connection, askedVariant);
+  const xcb_atom_t utf8 = atomOf(connection, askedUtf8);
   if (variant == XCB_ATOM_NONE || utf8 == XCB_ATOM_NONE) return;
   const QByteArray value = dark ? QByteArrayLiteral("dark") : QByteArrayLiteral("light");
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), variant,
@@ -72,9 +79,20 @@ class ColourSchemeWatcher final : public QObject {
   QPointer<QWidget> window_;
 };
 
+// Whether the session has a bus to ask: its address is given, or the
+// standard socket is there. Without either, libdbus would try to start a
+// bus of its own (forking this process to run dbus-launch) only to ask a
+// portal that such a bus never has.
+bool SessionBusAdvertised() {
+  if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return true;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 }  // namespace
 
 std::optional<bool> ReadDesktopPrefersDark() {
+  if (!SessionBusAdvertised()) return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kSettingsInterface,
@@ -91,7 +109,8 @@ void ApplyTitleBarTheme(QWidget* window) {
 }
 
 void WatchColourScheme(QWidget* window) {
-  if (window != nullptr && QDBusConnection::sessionBus().isConnected()) new ColourSchemeWatcher(window);
+  if (window != nullptr && SessionBusAdvertised() && QDBusConnection::sessionBus().isConnected())
+    new ColourSchemeWatcher(window);
 }
 
 }  // namespace kelvo::host

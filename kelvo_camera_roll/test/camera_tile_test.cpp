@@ -8,6 +8,7 @@
 
 #include "pool_latch.h"
 #include "roll_test_support.h"
+#include "turned_clip.h"
 
 #include <QImage>
 #include <QLabel>
@@ -99,6 +100,23 @@ TEST_F(CameraTileTest, AVideoShowsItsLastFrameAndItsLengthOnceKnownAtOnce) {
   CameraTile* second = show(itemOf(clip, CameraKind::video));
   EXPECT_EQ(badgeText(second->findChild<QWidget*>(QStringLiteral("lengthBadge"))), "0:02");
   EXPECT_FALSE(first->dual());
+}
+
+TEST_F(CameraTileTest, AVideoTaggedAsTurnedShowsItsFrameUpright) {
+  const std::optional<testing::TurnedClip> clip = testing::makeTurnedClip(scratch.path());
+  ASSERT_TRUE(clip);
+  CameraTile* tile = show(itemOf(clip->path, CameraKind::video));
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(tile)->pending(); }));
+  const QImage frame = pictureOf(tile)->image();
+  ASSERT_FALSE(frame.isNull());
+  EXPECT_EQ(frame.width(), 300);
+  EXPECT_NEAR(double(frame.height()) / frame.width(), 320.0 / 180.0, 0.02);
+  EXPECT_TRUE(clip->looksUpright(frame));
+  // The tile shows it so (the square cut from its middle keeps both sides).
+  const QImage shown = pictureOf(tile)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const int y = shown.height() / 2;
+  EXPECT_TRUE(clip->redOnLeft ? testing::isRed(shown.pixel(10, y)) && testing::isBlue(shown.pixel(shown.width() - 10, y))
+                              : testing::isBlue(shown.pixel(10, y)) && testing::isRed(shown.pixel(shown.width() - 10, y)));
 }
 
 TEST_F(CameraTileTest, AVideoThatCannotBeReadShowsThePlayIconAloneAndThePlaceholder) {

@@ -1,12 +1,17 @@
-// The inline player on the real playback service and a clip made with
+// The inline player on the real playback service and clips made with
 // FFmpeg: it plays to the end and parks just before it, then plays again
-// from the start.
+// from the start; in the media viewer a clip tagged as turned plays upright.
 #include "ui/inline_video.h"
+#include "ui/media_viewer.h"
+
+#include "navigator.h"
+#include "overlay_host.h"
 
 #include "kelvo/video_player/video_player_service.h"
 
 #include "engine_binding.h"
 #include "test_support.h"
+#include "turned_clip.h"
 
 #include <QProcess>
 
@@ -53,6 +58,38 @@ TEST(InlineVideoPlayback, PlaysToTheEndParksAndStartsAgain) {
       return value.playing && value.position < 1500ms;
     }));
     EXPECT_FALSE(video.settled());
+  }
+  EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, nullptr);
+}
+
+TEST(InlineVideoPlayback, AClipTaggedAsTurnedPlaysUprightInTheViewer) {
+  testing::ScratchFolder folder;
+  const std::optional<testing::TurnedClip> clip = testing::makeTurnedClip(folder.path(), 2);
+  ASSERT_TRUE(clip);
+  std::unique_ptr<VideoPlaybackService> service(makeVideoPlaybackServiceForTesting());
+  EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, service.get());
+  {
+    QWidget root;
+    root.resize(800, 600);
+    OverlayHost::install(&root);
+    auto* navigator = new Navigator(&root);
+    navigator->resize(root.size());
+    (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+    root.show();
+    ViewableMedia item;
+    item.path = clip->path;
+    item.isVideo = true;
+    item.name = "turned.mp4";
+    auto closed = MediaViewerPage::open(navigator->current()->content(), {item});
+    auto* video = navigator->current()->content()->findChild<InlineVideo*>("video0");
+    ASSERT_TRUE(video);
+    testing::run(video->start());
+    ASSERT_TRUE(video->player());
+    EXPECT_NEAR(video->player()->value().aspectRatio, 180.0 / 320.0, 0.01);
+    QWidget* picture = video->picture();
+    EXPECT_NEAR(double(picture->height()) / picture->width(), 320.0 / 180.0, 0.03);
+    // Upright as FFmpeg shows it, once a frame is in.
+    EXPECT_TRUE(testing::waitUntil([&] { return clip->looksUpright(picture->grab().toImage()); }, 15s));
   }
   EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, nullptr);
 }

@@ -1,12 +1,12 @@
 #include "kelvo_panel.h"
 
+#include "cached_drop_shadow.h"
 #include "plain_label.h"
 #include "kelvo_tokens.h"
 #include "kit_paint.h"
 #include "neon_icon.h"
 #include "theme_controller.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -44,14 +44,27 @@ KelvoBevel::KelvoBevel(QWidget* child, double radius, QWidget* parent)
 }
 
 void KelvoBevel::applyShadow() {
-  auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(graphicsEffect());
-  if (shadow == nullptr) {
-    shadow = new QGraphicsDropShadowEffect(this);
-    setGraphicsEffect(shadow);
+  const QColor colour = withAlpha(Qt::black, shadowAlpha(themeOf(this).isDark()));
+  if (auto* shadow = qobject_cast<CachedDropShadow*>(graphicsEffect())) {
+    shadow->setColour(colour);
+    return;
   }
-  shadow->setOffset(0, 4);
-  shadow->setBlurRadius(10);
-  shadow->setColor(withAlpha(Qt::black, shadowAlpha(themeOf(this).isDark())));
+  const double radius = radius_;
+  setGraphicsEffect(new CachedDropShadow({.outlineKey = QStringLiteral("bevel %1").arg(radius),
+                                          .outline = [radius](QPainter& painter, const QRectF& box) {
+                                            paintOutline(painter, box, radius);
+                                          },
+                                          .cornerReach = int(std::ceil(radius)) + 1,
+                                          .blurRadius = 10,
+                                          .offset = QPointF(0, 4),
+                                          .colour = colour},
+                                         this));
+}
+
+void KelvoBevel::paintOutline(QPainter& painter, const QRectF& box, double radius) {
+  // The alpha of what paintEvent draws: the see-through rim, the solid box.
+  painter.fillPath(roundedShape(box, radius), withAlpha(Qt::black, kRimAlpha));
+  painter.fillPath(roundedShape(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)), QColor(Qt::black));
 }
 
 void KelvoBevel::paintEvent(QPaintEvent*) {
@@ -60,7 +73,7 @@ void KelvoBevel::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF outer = rect();
-  painter.fillPath(roundedShape(outer, radius_), KelvoColors::soft(0.24));
+  painter.fillPath(roundedShape(outer, radius_), KelvoColors::soft(kRimAlpha));
   const QRectF inner = outer.adjusted(1, 1, -1, -1);
   const QColor base = surfaceContainerLow(theme.scheme);
   QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
@@ -77,11 +90,30 @@ KelvoBadge::KelvoBadge(QString icon, double size, QWidget* parent) : KitControl(
   auto* neon = new NeonIcon(std::move(icon), size / 2, this);
   neon->move(static_cast<int>(std::lround((width() - neon->width()) / 2.0)),
              static_cast<int>(std::lround((height() - neon->height()) / 2.0)));
-  auto* glow = new QGraphicsDropShadowEffect(this);
-  glow->setOffset(0, 0);
-  glow->setBlurRadius(10);
-  glow->setColor(withAlpha(QColor::fromRgba(kAccent), 0.22));
-  setGraphicsEffect(glow);
+  setGraphicsEffect(new CachedDropShadow({.outlineKey = outlineKey(),
+                                          .outline = outline(),
+                                          .cornerReach = int(std::ceil(size_)),
+                                          .blurRadius = 10,
+                                          .offset = QPointF(0, 0),
+                                          .colour = glowColour()},
+                                         this));
+}
+
+QColor KelvoBadge::glowColour() { return withAlpha(QColor::fromRgba(kAccent), 0.22); }
+
+QString KelvoBadge::outlineKey() const { return QStringLiteral("badge %1%2").arg(size_).arg(dot_ ? " dot" : ""); }
+
+CachedDropShadow::Outline KelvoBadge::outline() const {
+  return [size = size_, dot = dot_](QPainter& painter, const QRectF&) {
+    // The alpha of what paintEvent draws.
+    const QRectF circle(0, 0, size, size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::black, kRimAlpha));
+    painter.drawEllipse(circle);
+    painter.setBrush(QColor(Qt::black));
+    painter.drawEllipse(circle.adjusted(1.4, 1.4, -1.4, -1.4));
+    if (dot) painter.drawEllipse(QRectF(size - 12, 0, 12, 12));
+  };
 }
 
 QSize KelvoBadge::sizeHint() const {
@@ -92,6 +124,7 @@ QSize KelvoBadge::sizeHint() const {
 void KelvoBadge::setDot(bool dot) {
   if (dot == dot_) return;
   dot_ = dot;
+  if (auto* glow = qobject_cast<CachedDropShadow*>(graphicsEffect())) glow->setOutline(outlineKey(), outline());
   update();
 }
 
@@ -101,7 +134,7 @@ void KelvoBadge::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF circle(0, 0, size_, size_);
   painter.setPen(Qt::NoPen);
-  painter.setBrush(KelvoColors::soft(0.85));
+  painter.setBrush(KelvoColors::soft(kRimAlpha));
   painter.drawEllipse(circle);
   painter.setBrush(s.surfaceContainerLowest.isValid() ? s.surfaceContainerLowest : s.surface);
   painter.drawEllipse(circle.adjusted(1.4, 1.4, -1.4, -1.4));

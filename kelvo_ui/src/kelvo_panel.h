@@ -4,6 +4,7 @@
 // look: a bevel holding a tap header and a body that opens and closes.
 #pragma once
 
+#include "cached_drop_shadow.h"
 #include "elided_label.h"
 
 #include "kit_control.h"
@@ -15,6 +16,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QVBoxLayout;
 
 namespace kelvo {
@@ -29,6 +31,10 @@ class KelvoBevel final : public KitControl {
   // The shadow's alpha and the inner box's top sheen for a theme.
   static double shadowAlpha(bool dark) { return dark ? 0.5 : 0.12; }
   static double sheenAlpha(bool dark) { return dark ? 0.06 : 0.75; }
+  // The rim's alpha over what lies below the card.
+  static constexpr double kRimAlpha = 0.24;
+  // Paints the card's alpha at `box` in black: what its shadow falls from.
+  static void paintOutline(QPainter& painter, const QRectF& box, double radius);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,10 +54,17 @@ class KelvoBadge final : public KitControl {
   bool dot() const { return dot_; }
   QSize sizeHint() const override;
 
+  // The ring's alpha and the glow's colour.
+  static constexpr double kRimAlpha = 0.85;
+  static QColor glowColour();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  QString outlineKey() const;
+  CachedDropShadow::Outline outline() const;
+
   double size_;
   bool dot_ = false;
 };

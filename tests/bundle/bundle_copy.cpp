@@ -7,8 +7,7 @@
 
 namespace kelvo::testing {
 
-BundleCopy::BundleCopy() : dir_(QDir::tempPath() + QStringLiteral("/bundle-XXXXXX")) {
-  const QString source = QStringLiteral(KELVO_BUNDLE_DIR);
+BundleCopy::BundleCopy(const QString& source) : dir_(QDir::tempPath() + QStringLiteral("/bundle-XXXXXX")) {
   QDirIterator it(source, QDir::Files, QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString file = it.next();

@@ -9,7 +9,8 @@ namespace kelvo::testing {
 
 class BundleCopy {
  public:
-  BundleCopy();
+  // A copy of the built bundle, or of the bundle folder `source`.
+  explicit BundleCopy(const QString& source = QStringLiteral(KELVO_BUNDLE_DIR));
   QString program() const;
   QString appLibrary() const;
   void replaceApp(const QString& library);

@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFileInfo>
 
 namespace kelvo {
 
@@ -13,9 +14,22 @@ QVariant unwrapPortalValue(QVariant value) {
   return value;
 }
 
-std::optional<QVariant> readDesktopSetting(const QString& group, const QString& key) {
+std::optional<QDBusConnection> sessionBusIfAny() {
+  // Without an address or the standard socket, libdbus would fork this
+  // process to start a bus of its own, on which no portal runs.
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") &&
+      (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
+    return std::nullopt;
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
+  return bus;
+}
+
+std::optional<QVariant> readDesktopSetting(const QString& group, const QString& key) {
+  const std::optional<QDBusConnection> found = sessionBusIfAny();
+  if (!found) return std::nullopt;
+  QDBusConnection bus = *found;
   // A plain call with a short time-out (no introspection, which could wait
   // much longer on a portal that does not answer).
   QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),

@@ -6,6 +6,7 @@
 // animations.
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 #include <QVariant>
 
@@ -19,6 +20,10 @@ std::optional<QVariant> readDesktopSetting(const QString& group, const QString& 
 
 // Whether the desktop asks for no animations.
 bool animationsDisabled();
+
+// The session bus, when the session has one to ask (its address is given or
+// the standard socket is there); never starts a bus of its own.
+std::optional<QDBusConnection> sessionBusIfAny();
 
 // The portal's wrapped value (one or two variants deep) as a plain value.
 QVariant unwrapPortalValue(QVariant value);

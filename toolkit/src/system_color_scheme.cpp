@@ -37,10 +37,9 @@ SystemColorScheme& SystemColorScheme::instance() {
 }
 
 SystemColorScheme::SystemColorScheme() : brightness_(readSystemBrightness()) {
-  QDBusConnection bus = QDBusConnection::sessionBus();
-  if (bus.isConnected()) {
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(settingChanged(QString, QString, QDBusVariant)));
+  if (std::optional<QDBusConnection> bus = sessionBusIfAny()) {
+    bus->connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                 SLOT(settingChanged(QString, QString, QDBusVariant)));
   }
 }
 

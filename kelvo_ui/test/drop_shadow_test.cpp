@@ -1,0 +1,132 @@
+// The cached drop shadow against Qt's own: a bevelled card on a page, grabbed
+// offscreen once with its cached shadow and once with a
+// QGraphicsDropShadowEffect of the same blur, offset and colour, in light
+// and dark, at sizes blurred whole and sizes drawn in slices; and a badge's
+// glow the same way, with and without its dot.
+#include "cached_drop_shadow.h"
+#include "kelvo_panel.h"
+#include "kit_paint.h"
+#include "theme.h"
+#include "theme_controller.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QImage>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kelvo {
+namespace {
+
+// A page of one colour with the card placed away from its sides.
+struct Page {
+  explicit Page(QWidget* card, QSize size) {
+    page.setAutoFillBackground(true);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, themeOf(&page).scheme.surface);
+    page.setPalette(palette);
+    card->setParent(&page);
+    card->setGeometry(QRect(QPoint(24, 24), size));
+    page.resize(size + QSize(48, 56));
+  }
+  QImage grab() { return page.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+  QWidget page;
+};
+
+int largestDifference(const QImage& a, const QImage& b) {
+  int largest = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y);
+      const QRgb q = b.pixel(x, y);
+      largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q))});
+    }
+  }
+  return largest;
+}
+
+class DropShadow : public ::testing::TestWithParam<Brightness> {
+ protected:
+  void SetUp() override {
+    ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
+    ThemeController::instance().setBrightness(GetParam(), false);
+  }
+  void TearDown() override { ThemeController::instance().setBrightness(Brightness::Light, false); }
+};
+
+TEST_P(DropShadow, ABevelLooksAsWithQtsOwnShadowAtEverySize) {
+  const bool dark = GetParam() == Brightness::Dark;
+  // Small ones blurred whole; wide, tall and large ones in nine slices; odd
+  // and even sides.
+  for (const QSize size : {QSize(60, 40), QSize(161, 97), QSize(700, 90), QSize(120, 501), QSize(641, 360)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    auto* cached = new KelvoBevel(new QLabel, 16);
+    Page withCached(cached, size);
+    ASSERT_NE(qobject_cast<CachedDropShadow*>(cached->graphicsEffect()), nullptr);
+
+    auto* reference = new KelvoBevel(new QLabel, 16);
+    auto* qtShadow = new QGraphicsDropShadowEffect;
+    qtShadow->setOffset(0, 4);
+    qtShadow->setBlurRadius(10);
+    qtShadow->setColor(withAlpha(Qt::black, KelvoBevel::shadowAlpha(dark)));
+    reference->setGraphicsEffect(qtShadow);
+    Page withQt(reference, size);
+
+    auto* plain = new KelvoBevel(new QLabel, 16);
+    plain->setGraphicsEffect(nullptr);
+    Page without(plain, size);
+
+    const QImage expected = withQt.grab();
+    EXPECT_LE(largestDifference(withCached.grab(), expected), 2);
+    // The shadow is there at all: below the card the page is darker.
+    EXPECT_GT(largestDifference(without.grab(), expected), 5);
+  }
+}
+
+TEST_P(DropShadow, ABadgeGlowsAsWithQtsOwnShadowWithAndWithoutItsDot) {
+  for (const bool dot : {false, true}) {
+    SCOPED_TRACE(dot ? "dot" : "no dot");
+    auto* cached = new KelvoBadge(QStringLiteral("photo_camera"), 38);
+    Page withCached(cached, cached->sizeHint());
+    ASSERT_NE(qobject_cast<CachedDropShadow*>(cached->graphicsEffect()), nullptr);
+    cached->setDot(dot);
+
+    auto* reference = new KelvoBadge(QStringLiteral("photo_camera"), 38);
+    auto* qtGlow = new QGraphicsDropShadowEffect;
+    qtGlow->setOffset(0, 0);
+    qtGlow->setBlurRadius(10);
+    qtGlow->setColor(KelvoBadge::glowColour());
+    reference->setGraphicsEffect(qtGlow);
+    reference->setDot(dot);
+    Page withQt(reference, reference->sizeHint());
+
+    auto* plain = new KelvoBadge(QStringLiteral("photo_camera"), 38);
+    plain->setGraphicsEffect(nullptr);
+    plain->setDot(dot);
+    Page without(plain, plain->sizeHint());
+
+    const QImage expected = withQt.grab();
+    EXPECT_LE(largestDifference(withCached.grab(), expected), 2);
+    EXPECT_GT(largestDifference(without.grab(), expected), 5);
+  }
+}
+
+TEST_P(DropShadow, ThemeChangesRecolourTheShadow) {
+  auto* card = new KelvoBevel(new QLabel, 16);
+  Page page(card, QSize(300, 120));
+  auto* shadow = qobject_cast<CachedDropShadow*>(card->graphicsEffect());
+  ASSERT_NE(shadow, nullptr);
+  const bool dark = GetParam() == Brightness::Dark;
+  ThemeController::instance().setBrightness(dark ? Brightness::Light : Brightness::Dark, false);
+  EXPECT_EQ(card->graphicsEffect(), shadow);
+  EXPECT_NEAR(shadow->colour().alphaF(), KelvoBevel::shadowAlpha(!dark), 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, DropShadow, ::testing::Values(Brightness::Light, Brightness::Dark));
+
+}  // namespace
+}  // namespace kelvo

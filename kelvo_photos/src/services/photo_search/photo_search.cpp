@@ -174,8 +174,10 @@ QCoro::Task<void> PhotoSearch::readSettings() {
 }
 
 QCoro::Task<void> PhotoSearch::open() {
+  QPointer<PhotoSearch> self(this);
   auto loading = load();
   co_await std::move(loading);
+  if (!self) co_return;
   opened_ = true;
   if (!listening_) {
     listening_ = true;
@@ -327,6 +329,7 @@ QCoro::Task<void> PhotoSearch::workSteps() {
         if (!citiesReady_) {
           auto cities = CityIndex::instance().ensureLoaded();
           co_await std::move(cities);
+          if (!self) co_return false;
           citiesReady_ = true;
         }
         place = Places::resolve(made.rawPlace);
@@ -366,6 +369,7 @@ QCoro::Task<void> PhotoSearch::workSteps() {
     const int storedCount = static_cast<int>(stored.size());
     auto storing = worker->ask<NoResult>(QStringLiteral("store"), std::move(stored));
     co_await std::move(storing);
+    if (!self) co_return;
     auto keeping = keepPlaces(batch, std::move(places));
     co_await std::move(keeping);
     if (!removed.empty()) {
@@ -416,6 +420,7 @@ QCoro::Task<void> PhotoSearch::keepPlaces(std::vector<PendingPhoto> batch, Place
 }
 
 QCoro::Task<QString> PhotoSearch::placeOf(PendingPhoto photo) {
+  QPointer<PhotoSearch> self(this);
   QString raw;
   try {
     auto reading = onWorker([photo] { return rawPlaceOf(photo); });
@@ -424,10 +429,11 @@ QCoro::Task<QString> PhotoSearch::placeOf(PendingPhoto photo) {
     debugLog(("photo search place " + photo.key).toStdString(), error);
     co_return QString();
   }
-  if (raw.isEmpty()) co_return raw;
+  if (raw.isEmpty() || !self) co_return QString();
   if (!citiesReady_) {
     auto cities = CityIndex::instance().ensureLoaded();
     co_await std::move(cities);
+    if (!self) co_return QString();
     citiesReady_ = true;
   }
   co_return Places::resolve(raw);
@@ -440,6 +446,7 @@ QCoro::Task<void> PhotoSearch::scan(bool full) {
   try {
     auto rolling = scanRoll();
     co_await std::move(rolling);
+    if (!self) co_return;
     if (full) {
       const QStringList folders = folders_;
       for (const QString& folder : folders) {

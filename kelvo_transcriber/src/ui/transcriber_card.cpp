@@ -236,7 +236,8 @@ void TranscriberCard::rebuild() {
     toggle->setChecked((settings_.*row.value)());
     toggle->setEnabled(loaded_);
     const auto set = row.set;
-    connect(toggle, &QAbstractButton::toggled, this, [this, set](bool on) { (settings_.*set)(on); });
+    TranscriptionSettings* settings = &settings_;
+    connect(toggle, &QAbstractButton::toggled, this, [settings, set](bool on) { (settings->*set)(on); });
     columns->addWidget(toggle, 0, Qt::AlignTop);
     rows_->addWidget(line);
   }

@@ -11,7 +11,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QProcess>
 
 #include <libexif/exif-data.h>
 
@@ -99,18 +98,14 @@ TEST(DocumentExport, CarriesTheExifBlockWithTheOrientationSizeAndThumbnailMended
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write(jpegOf(stored.scaled(160, 120)));
   }
-  QProcess exiftool;
-  exiftool.start(QStringLiteral("exiftool"),
-                 {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"),
-                  QStringLiteral("-Orientation=6"), QStringLiteral("-GPSLatitude=59.3293"),
-                  QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=18.0686"),
-                  QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-ExifImageWidth=400"),
-                  QStringLiteral("-ExifImageHeight=300"), QStringLiteral("-ThumbnailImage<=") + thumb, photo});
-  ASSERT_TRUE(exiftool.waitForFinished(30000));
-  ASSERT_EQ(exiftool.exitCode(), 0) << exiftool.readAllStandardError().toStdString();
-  QFile in(photo);
-  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  const QByteArray source = in.readAll();
+  QString error;
+  const std::optional<QByteArray> tagged = testing::taggedWithExiftool(
+      photo, {QStringLiteral("-Orientation=6"), QStringLiteral("-GPSLatitude=59.3293"),
+               QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=18.0686"),
+               QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-ExifImageWidth=400"),
+               QStringLiteral("-ExifImageHeight=300"), QStringLiteral("-ThumbnailImage<=") + thumb}, error);
+  ASSERT_TRUE(tagged) << error.toStdString();
+  const QByteArray source = *tagged;
   {
     const Exif before = exifOf(source);
     ASSERT_TRUE(before);

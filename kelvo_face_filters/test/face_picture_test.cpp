@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageWriter>
-#include <QProcess>
 
 #include <libexif/exif-data.h>
 
@@ -86,17 +85,13 @@ TEST_F(SampleFaceFinder, TheLookIsDrawnAndTheExifBlockMended) {
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write(encoded(stored.scaled(160, 120), "jpeg"));
   }
-  QProcess exiftool;
-  exiftool.start(QStringLiteral("exiftool"),
-                 {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"),
-                  QStringLiteral("-Orientation=6"), QStringLiteral("-IFD0:ImageWidth=400"),
-                  QStringLiteral("-IFD0:ImageHeight=300"), QStringLiteral("-Make=Kelvo"),
-                  QStringLiteral("-ThumbnailImage<=") + thumb, photo});
-  ASSERT_TRUE(exiftool.waitForFinished(30000));
-  ASSERT_EQ(exiftool.exitCode(), 0) << exiftool.readAllStandardError().toStdString();
-  QFile in(photo);
-  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-  const QByteArray source = in.readAll();
+  QString error;
+  const std::optional<QByteArray> tagged = testing::taggedWithExiftool(
+      photo, {QStringLiteral("-Orientation=6"), QStringLiteral("-IFD0:ImageWidth=400"),
+               QStringLiteral("-IFD0:ImageHeight=300"), QStringLiteral("-Make=Kelvo"),
+               QStringLiteral("-ThumbnailImage<=") + thumb}, error);
+  ASSERT_TRUE(tagged) << error.toStdString();
+  const QByteArray source = *tagged;
   {
     const Exif before = exifOf(source);
     ASSERT_TRUE(before);

@@ -5,7 +5,9 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QWidget>
 
 #include <cmath>
 #include <vector>
@@ -59,7 +61,8 @@ bool wholeRatio(double ratio) { return std::abs(ratio - std::round(ratio)) < 1e-
 
 }  // namespace
 
-CachedDropShadow::CachedDropShadow(Params params, QObject* parent) : QGraphicsEffect(parent), params_(std::move(params)) {}
+CachedDropShadow::CachedDropShadow(Params params, QWidget* widget)
+    : QGraphicsEffect(widget), widget_(widget), params_(std::move(params)) {}
 
 void CachedDropShadow::setColour(const QColor& colour) {
   if (colour == params_.colour) return;
@@ -172,7 +175,32 @@ void CachedDropShadow::draw(QPainter* painter) {
     paintShadow(*painter, size, ratio);
     painter->restore();
   }
-  drawSource(painter);
+  paintWidget(*painter);
+}
+
+void CachedDropShadow::paintWidget(QPainter& painter) {
+  // Qt's own drawSource() paints the widget with no painter shared between
+  // its children, and a child with an effect of its own (a badge's glow, a
+  // shadowed button) then fails to open a second painter on the same page
+  // and is left out. Rendering through this painter shares it with them.
+  // Such a child places its clip as if the shared painter were not moved,
+  // so the move goes into the render's offset instead.
+  const QTransform moved = painter.worldTransform();
+  if (moved.type() > QTransform::TxTranslate) {
+    drawSource(&painter);  // scaled or turned: not a page paint
+    return;
+  }
+  // Only the part being painted is asked for: the page's clip (in device
+  // pixels), brought back to the widget's coordinates.
+  const QRegion clip = painter.paintEngine() != nullptr ? painter.paintEngine()->systemClip() : QRegion();
+  QRect part = widget_->rect();
+  if (!clip.isEmpty()) part &= painter.deviceTransform().inverted().mapRect(clip.boundingRect());
+  if (part.isEmpty()) return;
+  const QPoint shift(int(std::lround(moved.dx())), int(std::lround(moved.dy())));
+  painter.save();
+  painter.resetTransform();
+  widget_->render(&painter, part.topLeft() + shift, QRegion(part), QWidget::DrawChildren);
+  painter.restore();
 }
 
 }  // namespace kelvo

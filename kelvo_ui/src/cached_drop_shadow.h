@@ -16,6 +16,7 @@
 #include <functional>
 
 class QPainter;
+class QWidget;
 
 namespace kelvo {
 
@@ -37,12 +38,14 @@ class CachedDropShadow final : public QGraphicsEffect {
     QColor colour{0, 0, 0, 160};
   };
 
-  explicit CachedDropShadow(Params params, QObject* parent = nullptr);
+  // The effect of `widget`, which owns it.
+  CachedDropShadow(Params params, QWidget* widget);
 
   void setColour(const QColor& colour);
   // Another outline (say the widget grew a mark), under its own key.
   void setOutline(QString outlineKey, Outline outline);
   QColor colour() const { return params_.colour; }
+  const Params& params() const { return params_; }
 
   QRectF boundingRectFor(const QRectF& rect) const override;
 
@@ -61,7 +64,9 @@ class CachedDropShadow final : public QGraphicsEffect {
 
  private:
   void paintShadow(QPainter& painter, QSize size, double ratio) const;
+  void paintWidget(QPainter& painter);
 
+  QWidget* widget_;
   Params params_;
 };
 

@@ -1,16 +1,20 @@
 // The cached drop shadow against Qt's own: a bevelled card on a page, grabbed
 // offscreen once with its cached shadow and once with a
 // QGraphicsDropShadowEffect of the same blur, offset and colour, in light
-// and dark, at sizes blurred whole and sizes drawn in slices; and a badge's
-// glow the same way, with and without its dot.
+// and dark, at sizes blurred whole and sizes drawn in slices; a badge's
+// glow the same way, with and without its dot; and a fold card (a badge
+// glowing inside a shadowed bevel) as a shown window puts it on the screen.
 #include "cached_drop_shadow.h"
 #include "kelvo_panel.h"
 #include "kit_paint.h"
 #include "theme.h"
 #include "theme_controller.h"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QImage>
+#include <QPushButton>
+#include <QScreen>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -124,6 +128,86 @@ TEST_P(DropShadow, ThemeChangesRecolourTheShadow) {
   ThemeController::instance().setBrightness(dark ? Brightness::Light : Brightness::Dark, false);
   EXPECT_EQ(card->graphicsEffect(), shadow);
   EXPECT_NEAR(shadow->colour().alphaF(), KelvoBevel::shadowAlpha(!dark), 0.01);
+}
+
+// Warnings Qt prints while painting, kept while one is alive.
+class PaintWarnings {
+ public:
+  PaintWarnings() {
+    seen().clear();
+    previous_ = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+      if (type == QtWarningMsg && text.contains(QStringLiteral("QPainter"))) seen().append(text);
+    });
+  }
+  ~PaintWarnings() { qInstallMessageHandler(previous_); }
+  static QStringList& seen() {
+    static QStringList list;
+    return list;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+// What the window's own painting put on the screen (its backing store), not
+// a fresh rendering of the widget; the window is made the active one first
+// (an inactive window's buttons look otherwise).
+QImage onScreen(QWidget& window) {
+  window.activateWindow();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A fold card (its badge glows inside the card's bevel) holding a button
+// with a shadow of Qt's own: effects inside an effect. With `qtsOwn`, every
+// cached shadow is swapped for Qt's effect of the same blur, offset and
+// colour, which paints through off-screen copies: the reference.
+struct NestedCard {
+  explicit NestedCard(bool qtsOwn) {
+    auto* body = new QWidget;
+    auto* bodyLayout = new QVBoxLayout(body);
+    button = new QPushButton(QStringLiteral("Inside"));
+    auto* buttonShadow = new QGraphicsDropShadowEffect;
+    buttonShadow->setBlurRadius(8);
+    button->setGraphicsEffect(buttonShadow);
+    bodyLayout->addWidget(button);
+    auto* card = new KelvoPanel({.icon = QStringLiteral("photo_camera"), .title = QStringLiteral("Card"),
+                                 .child = body, .open = true});
+    if (qtsOwn) {
+      for (QWidget* widget : card->findChildren<QWidget*>()) {
+        const auto* cached = qobject_cast<CachedDropShadow*>(widget->graphicsEffect());
+        if (cached == nullptr) continue;
+        auto* own = new QGraphicsDropShadowEffect;
+        own->setBlurRadius(cached->params().blurRadius);
+        own->setOffset(cached->params().offset);
+        own->setColor(cached->colour());
+        widget->setGraphicsEffect(own);
+      }
+    }
+    page = std::make_unique<Page>(card, QSize(360, 200));
+    page->page.show();
+  }
+  std::unique_ptr<Page> page;
+  QPushButton* button;
+};
+
+TEST_P(DropShadow, EffectsInsideACachedShadowArePaintedOnTheScreen) {
+  PaintWarnings warnings;
+  NestedCard cached(false);
+  NestedCard reference(true);
+  ASSERT_GE(cached.page->page.findChildren<KelvoBadge*>().size(), 1);
+  const QImage shown = onScreen(cached.page->page);
+  // Rendered off the screen too (a grab shares one painter all the way down).
+  EXPECT_LE(largestDifference(shown, cached.page->grab()), 2);
+  EXPECT_LE(largestDifference(shown, onScreen(reference.page->page)), 2);
+  EXPECT_EQ(PaintWarnings::seen().join(u'\n').toStdString(), "");
+
+  // A later paint of only a part inside the card (the button, in a window
+  // already active) is placed where a whole paint puts it.
+  onScreen(cached.page->page);
+  cached.button->setText(QStringLiteral("Again, longer"));
+  EXPECT_LE(largestDifference(onScreen(cached.page->page), cached.page->grab()), 2);
+  EXPECT_EQ(PaintWarnings::seen().join(u'\n').toStdString(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, DropShadow, ::testing::Values(Brightness::Light, Brightness::Dark));

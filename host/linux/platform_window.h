@@ -6,9 +6,11 @@
 #include "kelvo_engine.h"
 
 #include <QEvent>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
+#include <future>
 #include <string>
 
 namespace kelvo::host {
@@ -62,6 +64,9 @@ class TopLevelWindow {
   void Destroyed();
 
   bool quitOnDestroy = false;
+  // The window's icon, decoded on a worker while the window and the engine
+  // start; set just before the window first shows.
+  std::future<QImage> icon;
   QPointer<QWidget> nativeHandle;
   QPointer<QWidget> childView;
   static int liveWindowCount;

@@ -15,11 +15,10 @@ namespace {
 
 // The window's icon, read by Qt's built-in PNG reader: the general reader
 // would first load every image-format plug-in to ask whether it reads PNG.
-QIcon WindowIcon(const QString& path) {
+QImage ReadIcon(const QString& path) {
   QImageReader reader(path, "png");
   reader.setAutoDetectImageFormat(false);
-  const QImage image = reader.read();
-  return image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+  return reader.read();
 }
 
 }  // namespace
@@ -64,8 +63,8 @@ bool TopLevelWindow::CreateTopLevel(const std::string& title, const WindowPoint&
   auto* widget = new HostWidget(this);
   widget->setAttribute(Qt::WA_DeleteOnClose, false);
   widget->setWindowTitle(QString::fromStdString(title));
-  const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/icon/app_icon.png");
-  widget->setWindowIcon(WindowIcon(icon));
+  icon = std::async(std::launch::async, ReadIcon,
+                    QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/icon/app_icon.png"));
   widget->setGeometry(origin.x, origin.y, size.width, size.height);
   widget->winId();  // the native window, still hidden
   if (widget->windowHandle() == nullptr) {
@@ -83,6 +82,10 @@ bool TopLevelWindow::CreateTopLevel(const std::string& title, const WindowPoint&
 
 bool TopLevelWindow::ShowNormal() {
   if (!nativeHandle) return false;
+  if (icon.valid()) {
+    const QImage image = icon.get();
+    if (!image.isNull()) nativeHandle->setWindowIcon(QIcon(QPixmap::fromImage(image)));
+  }
   nativeHandle->showNormal();
   return true;
 }

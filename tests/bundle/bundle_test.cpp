@@ -34,6 +34,12 @@ TEST(Bundle, OpensOnceAfterTheFirstFrameAndAClosedWindowEndsWithZero) {
   EXPECT_EQ(geometry.x, 10);
   EXPECT_EQ(geometry.y, 10);
   EXPECT_EQ(x.property(*window, "_GTK_THEME_VARIANT"), QByteArray("light"));
+  // The program's icon came with the window: its first image's width and
+  // height lead the property.
+  const QByteArray icon = x.property(*window, "_NET_WM_ICON");
+  ASSERT_GE(icon.size(), 8);
+  EXPECT_EQ(reinterpret_cast<const quint32*>(icon.constData())[0], 256u);
+  EXPECT_EQ(reinterpret_cast<const quint32*>(icon.constData())[1], 256u);
   // Later frames never show it again.
   QThread::msleep(400);
   x.pump();

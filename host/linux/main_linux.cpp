@@ -3,8 +3,9 @@
 #include "command_line_linux.h"
 #include "engine_window.h"
 #include "first_frame_loop.h"
-#include "font_database_warm_up.h"
 #include "host_constants.h"
+#include "session_bus_linux.h"
+#include "start_up_task.h"
 #include "version_info.h"
 
 #include <QApplication>
@@ -15,9 +16,11 @@ int main(int argc, char** argv) {
   using namespace kelvo::host;
   // Taken before Qt sees argv: Qt removes the options it knows.
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
+  DisableBusStartWithoutABus();
 
   QApplication application(argc, argv);
-  const FontDatabaseWarmUp fonts;  // beside the window and the engine
+  // Beside the window and the engine.
+  const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
   QApplication::setApplicationName(QStringLiteral(KELVO_PRODUCT_NAME));
   QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION_STRING));

@@ -1,9 +1,10 @@
 #include "title_bar_theme_linux.h"
 
+#include "session_bus_linux.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -78,16 +79,6 @@ class ColourSchemeWatcher final : public QObject {
  private:
   QPointer<QWidget> window_;
 };
-
-// Whether the session has a bus to ask: its address is given, or the
-// standard socket is there. Without either, libdbus would try to start a
-// bus of its own (forking this process to run dbus-launch) only to ask a
-// portal that such a bus never has.
-bool SessionBusAdvertised() {
-  if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return true;
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
 
 }  // namespace
 

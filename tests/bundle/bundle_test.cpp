@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,36 @@ TEST(Bundle, FollowsTheDesktopScale) {
   EXPECT_EQ(geometry.height, 1080);
   EXPECT_EQ(geometry.x, 15);
   EXPECT_EQ(geometry.y, 15);
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST(Bundle, WithoutASessionBusItStartsNoneOfItsOwn) {
+  // No bus address and no bus socket; a dbus-launch that notes it was run
+  // first on the path, as libdbus would run it to start a bus.
+  QTemporaryDir place;
+  ASSERT_TRUE(place.isValid());
+  const QString marker = place.filePath(QStringLiteral("dbus-launch ran"));
+  const QString launcher = place.filePath(QStringLiteral("bin/dbus-launch"));
+  ASSERT_TRUE(QDir().mkpath(place.filePath(QStringLiteral("bin"))) && QDir().mkpath(place.filePath(QStringLiteral("run"))));
+  QFile script(launcher);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(QStringLiteral("#!/bin/sh\ntouch '%1'\nexit 1\n").arg(marker).toUtf8());
+  script.close();
+  script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  Program program(x, bundle.program(), {}, {}, {},
+                  {QStringLiteral("PATH=") + place.filePath(QStringLiteral("bin")) + QLatin1Char(':') +
+                       qEnvironmentVariable("PATH"),
+                   QStringLiteral("XDG_RUNTIME_DIR=") + place.filePath(QStringLiteral("run"))});
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window);
+  // The screens have named their controls (which wakes the accessibility
+  // bridge, the first to ask for the bus) before the first frame.
+  QThread::msleep(300);
+  EXPECT_FALSE(QFile::exists(marker));
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
 }

@@ -1,7 +1,7 @@
-#include "font_database_warm_up.h"
+#include "start_up_task.h"
 
 #include <QFontDatabase>
-#include <QThread>
+#include <QStringList>
 
 #include <fontconfig/fontconfig.h>
 
@@ -39,15 +39,9 @@ void setUpFontconfig() {
 
 }  // namespace
 
-FontDatabaseWarmUp::FontDatabaseWarmUp()
-    : thread_(QThread::create([] {
-        setUpFontconfig();
-        (void)QFontDatabase::families();
-      })) {
-  thread_->setObjectName(QStringLiteral("font database"));
-  thread_->start();
+void ReadFontDatabase() {
+  setUpFontconfig();
+  (void)QFontDatabase::families();
 }
-
-FontDatabaseWarmUp::~FontDatabaseWarmUp() { thread_->wait(); }
 
 }  // namespace kelvo::host

@@ -1,6 +1,6 @@
 // The font database the host reads beside the start: every installed
 // family is there, and the icon font comes from its TrueType file alone.
-#include "font_database_warm_up.h"
+#include "start_up_task.h"
 
 #include <QFontDatabase>
 #include <QStringList>
@@ -28,8 +28,8 @@ QStringList filesOfFamily(const char* family) {
   return files;
 }
 
-TEST(FontDatabaseWarmUp, TheIconFontComesFromItsTrueTypeFileAndTheOtherFamiliesStay) {
-  { const FontDatabaseWarmUp fonts; }  // waits for its thread
+TEST(FontDatabase, TheIconFontComesFromItsTrueTypeFileAndTheOtherFamiliesStay) {
+  { const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase); }  // waits for its thread
   const QStringList icons = filesOfFamily("Material Icons");
   ASSERT_FALSE(icons.isEmpty());
   for (const QString& file : icons) EXPECT_TRUE(file.endsWith(QStringLiteral(".ttf"))) << file.toStdString();

@@ -6,15 +6,21 @@
 #include <cstdlib>
 
 namespace kelvo::host {
+namespace {
+
+constexpr char kAddress[] = "DBUS_SESSION_BUS_ADDRESS";
+constexpr char kDisabled[] = "disabled:";
+
+}  // namespace
 
 bool SessionBusAdvertised() {
-  if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) return true;
+  if (qEnvironmentVariableIsSet(kAddress)) return qgetenv(kAddress) != kDisabled;
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
   return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
 }
 
 void DisableBusStartWithoutABus() {
-  if (!SessionBusAdvertised()) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  if (!SessionBusAdvertised()) ::setenv(kAddress, kDisabled, 0);
 }
 
 }  // namespace kelvo::host

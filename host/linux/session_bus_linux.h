@@ -3,8 +3,8 @@
 
 namespace kelvo::host {
 
-// Whether the session has a bus: its address is given, or the standard
-// socket is there.
+// Whether the session has a bus: its address is given (and is not the
+// "disabled:" below), or the standard socket is there.
 bool SessionBusAdvertised();
 
 // Without a bus, libdbus would start one of its own at the first use of the

@@ -5,8 +5,22 @@
 
 namespace kelvo::engine {
 
+namespace {
+
+QSize pixelSizeOf(const QWidget& view) { return (QSizeF(view.size()) * view.devicePixelRatioF()).toSize(); }
+
+}  // namespace
+
 FrameClock::FrameClock(QWidget* view) : QObject(view), view_(view) {
   view->installEventFilter(this);
+  const QSize pixels = pixelSizeOf(*view);
+  if (!pixels.isEmpty()) {
+    canvas_ = std::async(std::launch::async, [pixels] {
+      QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+      canvas.fill(Qt::transparent);
+      return canvas;
+    });
+  }
 }
 
 void FrameClock::onNextFrame(std::function<void()> callback) {
@@ -19,13 +33,27 @@ void FrameClock::forceRedraw() {
   QTimer::singleShot(0, this, [this] {
     if (!view_) return;
     if (view_->isVisible()) {
+      canvas_ = {};  // shown already: the window draws its own frames
       view_->repaint();
     } else {
-      // Hidden: render into an image; that is the frame.
-      (void)view_->grab();
-      frameDrawn();
+      const QImage drawn = drawHidden();
+      // Drawn, and not inside any painting: what waits for this frame (the
+      // host's showing of the window) goes before the rest of the queue.
+      // The picture is let go only after that.
+      if (!pending_.empty()) fireCallbacks();
     }
   });
+}
+
+QImage FrameClock::drawHidden() {
+  // Hidden: render into an image; that is the frame.
+  QImage canvas = canvas_.valid() ? canvas_.get() : QImage();
+  if (canvas.size() != pixelSizeOf(*view_)) return view_->grab().toImage();  // resized since
+  canvas.setDevicePixelRatio(view_->devicePixelRatioF());
+  // What grab() draws, into the ready picture.
+  view_->render(&canvas, QPoint(), QRegion(),
+                QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+  return canvas;
 }
 
 bool FrameClock::eventFilter(QObject* watched, QEvent* event) {

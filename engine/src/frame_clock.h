@@ -3,11 +3,13 @@
 // the first frame).
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <future>
 #include <vector>
 
 namespace kelvo::engine {
@@ -27,8 +29,16 @@ class FrameClock final : public QObject {
  private:
   void frameDrawn();
   void fireCallbacks();
+  // Draws the hidden view whole, as the window would show it, and gives
+  // back the picture it was drawn into.
+  QImage drawHidden();
 
   QPointer<QWidget> view_;
+  // The picture the hidden frame is drawn into, the view's size, made and
+  // filled on a worker while the application builds its first screen: a
+  // fresh buffer of that size would otherwise be faulted in, page by page,
+  // on the application thread while it draws.
+  std::future<QImage> canvas_;
   std::vector<std::function<void()>> pending_;
   bool firing_scheduled_ = false;
 };

@@ -4,6 +4,9 @@
 // engine's first frame). Prints the median of each and their ratio. Given
 // another bundle folder (say a copy of an earlier build), it runs that one
 // too, in the same rounds, so a change is measured against what it changed.
+// The bundle's own marks (KELVO_START_TRACE) tell where its time goes: to
+// its main, Qt's application object, the window with the engine and the
+// application loaded, and the first screen built, drawn and shown.
 //
 //   build/bench/startup_bench [rounds] [earlier-bundle-folder]
 #include "bundle_copy.h"
@@ -12,32 +15,48 @@
 #include "x_session.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <vector>
 
 namespace kelvo::testing {
 namespace {
 
-// Milliseconds from the start of `program` to its mapped window; -1 when
-// it never showed.
-double firstFrame(const QString& program, bool camera) {
+double monotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds from the start of `program` to its mapped window (-1 when it
+// never showed), and the program's marks, each from the start.
+double firstFrame(const QString& program, bool bundle, StartMarks* marks = nullptr) {
   XSession x;
   if (!x.ok()) return -1;
+  QTemporaryDir traces;
+  const QString trace = traces.filePath(QStringLiteral("start.trace"));
   const auto prepare = [](const QString& home) { QDir().mkpath(home + QStringLiteral("/Pictures")); };
-  QElapsedTimer clock;
-  clock.start();
-  Program started(x, program, {}, {}, prepare,
-                  camera ? QStringList{QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")} : QStringList{});
+  const QStringList environment = bundle ? QStringList{QStringLiteral("KELVO_CAMERA_SYNTHETIC=1"),
+                                                       QStringLiteral("KELVO_START_TRACE=") + trace}
+                                         : QStringList{};
+  const double start = monotonicMs();
+  Program started(x, program, {}, {}, prepare, environment);
   const std::optional<xcb_window_t> window = waitForWindow(x, 30000);
-  const double ms = double(clock.nsecsElapsed()) / 1e6;
+  const double ms = monotonicMs() - start;
   if (!window) return -1;
   x.requestClose(*window);
   started.exitCode(10000);
+  if (marks != nullptr) {
+    *marks = readStartMarks(trace);
+    for (auto& mark : *marks) mark.second -= start;
+  }
   return ms;
 }
 
@@ -57,16 +76,33 @@ int main(int argc, char** argv) {
   std::optional<kelvo::testing::BundleCopy> earlier;
   if (argc > 2) earlier.emplace(QString::fromLocal8Bit(argv[2]));
   std::vector<double> program, bare, before;
+  // Each phase of the bundle's start: the time from the mark before it.
+  QStringList phases;
+  std::map<QString, std::vector<double>> phaseTimes;
   // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
     if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));
-    program.push_back(kelvo::testing::firstFrame(bundle.program(), true));
+    kelvo::testing::StartMarks marks;
+    program.push_back(kelvo::testing::firstFrame(bundle.program(), true, &marks));
+    double last = 0;
+    for (const auto& [name, at] : marks) {
+      if (phaseTimes.find(name) == phaseTimes.end()) phases.push_back(name);
+      phaseTimes[name].push_back(at - last);
+      last = at;
+    }
     bare.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false));
   }
   const double a = kelvo::testing::median(program);
   const double b = kelvo::testing::median(bare);
   std::printf("first frame, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds, a, b,
               b > 0 ? a / b : 0.0);
+  if (!phases.empty()) {
+    std::printf("where the bundle's time goes (medians, each from the mark before):");
+    for (const QString& name : phases) {
+      std::printf(" %s %.1f ms;", qPrintable(name), kelvo::testing::median(phaseTimes[name]));
+    }
+    std::printf(" mapped %.1f ms after the start\n", a);
+  }
   if (earlier) {
     const double e = kelvo::testing::median(before);
     std::printf("the earlier bundle, same rounds: %.1f ms, ratio %.2f\n", e, b > 0 ? e / b : 0.0);

@@ -5,6 +5,7 @@
 #include "first_frame_loop.h"
 #include "host_constants.h"
 #include "session_bus_linux.h"
+#include "start_marks.h"
 #include "start_up_task.h"
 #include "version_info.h"
 
@@ -14,11 +15,13 @@
 
 int main(int argc, char** argv) {
   using namespace kelvo::host;
+  MarkStart("main");
   // Taken before Qt sees argv: Qt removes the options it knows.
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
   DisableBusStartWithoutABus();
 
   QApplication application(argc, argv);
+  MarkStart("application");
   // Beside the window and the engine.
   const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
@@ -32,9 +35,13 @@ int main(int argc, char** argv) {
     window.reset();
     return kExitNoWindow;
   }
+  MarkStart("window and engine");
   window->SetQuitOnDestroy(true);
   // The first frame's loop, then the application's own.
-  if (RunUntilShown(window->GetHandle())) QApplication::exec();
+  if (RunUntilShown(window->GetHandle())) {
+    MarkStart("shown");
+    QApplication::exec();
+  }
   window.reset();
   return kExitNormal;
 }

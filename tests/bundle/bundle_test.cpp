@@ -26,7 +26,9 @@ TEST(Bundle, OpensOnceAfterTheFirstFrameAndAClosedWindowEndsWithZero) {
   XSession x;
   ASSERT_TRUE(x.ok());
   BundleCopy bundle;
-  Program program(x, bundle.program());
+  QTemporaryDir traces;
+  const QString trace = traces.filePath(QStringLiteral("start.trace"));
+  Program program(x, bundle.program(), {}, {}, {}, {QStringLiteral("KELVO_START_TRACE=") + trace});
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
   const WindowGeometry geometry = x.geometry(*window);
@@ -47,6 +49,15 @@ TEST(Bundle, OpensOnceAfterTheFirstFrameAndAClosedWindowEndsWithZero) {
   EXPECT_EQ(x.mapCount(*window), 1);
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
+  // The start-up benchmark's marks, each once, in order, on one clock.
+  QStringList names;
+  double last = 0;
+  for (const auto& [name, at] : readStartMarks(trace)) {
+    names << name;
+    EXPECT_GE(at, last) << name.toStdString();
+    last = at;
+  }
+  EXPECT_EQ(names, (QStringList{"main", "application", "window and engine", "shown"}));
 }
 
 // A private session bus with the fake settings portal on it.

@@ -47,6 +47,18 @@ std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs) {
   return window;
 }
 
+StartMarks readStartMarks(const QString& path) {
+  StartMarks marks;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return marks;
+  while (!file.atEnd()) {
+    const QByteArray line = file.readLine().trimmed();
+    const qsizetype space = line.lastIndexOf(' ');
+    if (space > 0) marks.emplace_back(QString::fromUtf8(line.left(space)), line.mid(space + 1).toDouble());
+  }
+  return marks;
+}
+
 nlohmann::json storedRoll(const QString& preferences) {
   QFile file(preferences);
   if (!file.open(QIODevice::ReadOnly)) return nlohmann::json::array();

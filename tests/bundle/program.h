@@ -16,6 +16,8 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kelvo::testing {
 
@@ -42,6 +44,11 @@ class Program {
   QTemporaryDir home_;
   QProcess process_;
 };
+
+// The marks a start wrote to the file KELVO_START_TRACE named, in the order
+// written: each name with the monotonic clock in milliseconds.
+using StartMarks = std::vector<std::pair<QString, double>>;
+StartMarks readStartMarks(const QString& path);
 
 // The camera roll the program stored in the preferences file, parsed; an
 // empty list before it stored one.

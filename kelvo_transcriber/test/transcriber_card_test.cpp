@@ -34,22 +34,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The shown widget of type W under `root` that `matches`, or null. A
-// rebuilt widget shows on the next turn of the event loop: it is waited for.
+// The visible widget of type W under `root` that `matches`, now, or null.
+template <class W>
+W* visible(QWidget* root, const std::function<bool(W*)>& matches) {
+  for (W* widget : root->findChildren<W*>()) {
+    if (widget->isVisible() && matches(widget)) return widget;
+  }
+  return nullptr;
+}
+
+// The same, waited for: a rebuilt widget shows on the next turn of the
+// event loop.
 template <class W>
 W* shown(QWidget* root, const std::function<bool(W*)>& matches) {
   W* found = nullptr;
-  testing::waitUntil(
-      [&] {
-        for (W* widget : root->findChildren<W*>()) {
-          if (widget->isVisible() && matches(widget)) {
-            found = widget;
-            return true;
-          }
-        }
-        return false;
-      },
-      2s);
+  testing::waitUntil([&] { return (found = visible<W>(root, matches)) != nullptr; }, 2s);
   return found;
 }
 
@@ -113,10 +112,22 @@ TEST_F(CardTest, ItJoinsTheStartUpCopyAndIsReadyWhenItEnds) {
   TranscriberCard* card = showCard();
   // The settings' read ends on the next turn, while the copy still runs on its worker.
   ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
-  if (card->gettingReady()) {
-    EXPECT_EQ(popButton(card)->label()->text(), "Getting the transcriber ready…");
-    EXPECT_FALSE(popButton(card)->isActive());
-    EXPECT_NE(shownLabel(card, "Downloading… 0 of 60 MB"), nullptr);
+  // While it runs, and before its file is in place, the card says so. The
+  // copy may end at any turn of the loop, so what is shown is read in one
+  // go, between two turns.
+  const auto copying = [&] { return card->gettingReady() && !card->installed(); };
+  bool toldGettingReady = false;
+  (void)testing::waitUntil([&] {
+    if (!copying()) return true;
+    PopButton* pop = visible<PopButton>(card, [](PopButton*) { return true; });
+    QLabel* progress =
+        visible<QLabel>(card, [](QLabel* label) { return label->text() == "Downloading… 0 of 60 MB"; });
+    if (pop == nullptr || progress == nullptr) return false;
+    toldGettingReady = pop->label()->text() == "Getting the transcriber ready…" && !pop->isActive();
+    return true;
+  });
+  if (copying()) {
+    EXPECT_TRUE(toldGettingReady);
   }
   testing::run(std::move(startUp));
   ASSERT_TRUE(testing::waitUntil([&] { return card->installed() && !card->gettingReady(); }));

@@ -191,14 +191,21 @@ bool pickInDialog(XSession& x, xcb_window_t window, std::optional<QPoint> button
     shot = x.grab(*dialog);
     return !shot.isNull() && shot == before;
   }, kPatience);
-  if (!x.click(*dialog, shot.width() / 2, shot.height() - 73)) return false;
-  if (!keys.selectAll() || !keys.type(path)) return false;
-  saveShot(x.grab(*dialog), shotName);
-  keys.type(QStringLiteral("\n"));
   const auto gone = [&] { return x.grab(*dialog).isNull(); };
-  if (waitUntil(gone, std::chrono::seconds(3))) return true;
-  keys.type(QStringLiteral("\n"));
-  return waitUntil(gone, kPatience);
+  // The dialog weighs the typed name as it changes, against the folders it
+  // has read so far; on a busy machine it may not have read the folder by
+  // the last key, and its Open then stays off. The name is typed afresh
+  // until the dialog takes it.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (!x.click(*dialog, shot.width() / 2, shot.height() - 73)) return gone();
+    if (!keys.selectAll() || !keys.type(path)) return false;
+    if (attempt == 0) saveShot(x.grab(*dialog), shotName);
+    keys.type(QStringLiteral("\n"));
+    if (waitUntil(gone, std::chrono::seconds(3))) return true;
+    keys.type(QStringLiteral("\n"));
+    if (waitUntil(gone, kPatience / 4)) return true;
+  }
+  return false;
 }
 
 TEST(Bundle, AProjectOfAClipAndAPhotoIsSavedAsAPlayableVideo) {

@@ -1,7 +1,9 @@
 // Start-up to the first frame, the bundle beside a bare Qt window: each is
 // started afresh on a private X server with a fresh home, and timed from
-// its start until its window is mapped (the host maps its window on the
-// engine's first frame). Prints the median of each and their ratio. Given
+// its start until its window is mapped, and until its first frame is on the
+// screen (the bare window paints only once mapped; the host maps its window
+// on the engine's first frame, drawn hidden, and the window then shows it).
+// Prints the median of each and their ratios. Given
 // another bundle folder (say a copy of an earlier build), it runs that one
 // too, in the same rounds, so a change is measured against what it changed.
 // The bundle's own marks (KELVO_START_TRACE) tell where its time goes: to
@@ -19,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -35,11 +38,29 @@ double monotonicMs() {
   return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Milliseconds from the start of `program` to its mapped window (-1 when it
-// never showed), and the program's marks, each from the start.
-double firstFrame(const QString& program, bool bundle, StartMarks* marks = nullptr) {
+// Whether the window shows anything yet: on the test server a window no one
+// has painted is black, and neither program paints its first frame black
+// (the bundle's themes nor Qt's default palette).
+bool painted(XSession& x, xcb_window_t window) {
+  const WindowGeometry size = x.geometry(window);
+  const QImage centre = x.grab(window, QRect(size.width / 2 - 2, size.height / 2 - 2, 5, 5));
+  for (int y = 0; y < centre.height(); ++y) {
+    for (int px = 0; px < centre.width(); ++px) {
+      if ((centre.pixel(px, y) & 0xFFFFFF) != 0) return true;
+    }
+  }
+  return false;
+}
+
+struct Start {
+  double mapped = -1;   // ms from the start to the mapped window (-1: never)
+  double content = -1;  // ms from the start to its first frame on the screen
+};
+
+// The start of `program`, and its marks, each from the start.
+Start firstFrame(const QString& program, bool bundle, StartMarks* marks = nullptr) {
   XSession x;
-  if (!x.ok()) return -1;
+  if (!x.ok()) return {};
   QTemporaryDir traces;
   const QString trace = traces.filePath(QStringLiteral("start.trace"));
   const auto prepare = [](const QString& home) { QDir().mkpath(home + QStringLiteral("/Pictures")); };
@@ -49,15 +70,18 @@ double firstFrame(const QString& program, bool bundle, StartMarks* marks = nullp
   const double start = monotonicMs();
   Program started(x, program, {}, {}, prepare, environment);
   const std::optional<xcb_window_t> window = waitForWindow(x, 30000);
-  const double ms = monotonicMs() - start;
-  if (!window) return -1;
+  Start times;
+  if (!window) return times;
+  times.mapped = monotonicMs() - start;
+  while (!painted(x, *window) && monotonicMs() - start < 30000) usleep(200);
+  times.content = monotonicMs() - start;
   x.requestClose(*window);
   started.exitCode(10000);
   if (marks != nullptr) {
     *marks = readStartMarks(trace);
     for (auto& mark : *marks) mark.second -= start;
   }
-  return ms;
+  return times;
 }
 
 double median(std::vector<double> values) {
@@ -75,26 +99,38 @@ int main(int argc, char** argv) {
   kelvo::testing::BundleCopy bundle;
   std::optional<kelvo::testing::BundleCopy> earlier;
   if (argc > 2) earlier.emplace(QString::fromLocal8Bit(argv[2]));
-  std::vector<double> program, bare, before;
+  std::vector<double> program, bare, before, programContent, bareContent, beforeContent;
   // Each phase of the bundle's start: the time from the mark before it.
   QStringList phases;
   std::map<QString, std::vector<double>> phaseTimes;
   // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
-    if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));
+    if (earlier) {
+      const auto times = kelvo::testing::firstFrame(earlier->program(), true);
+      before.push_back(times.mapped);
+      beforeContent.push_back(times.content);
+    }
     kelvo::testing::StartMarks marks;
-    program.push_back(kelvo::testing::firstFrame(bundle.program(), true, &marks));
+    const auto times = kelvo::testing::firstFrame(bundle.program(), true, &marks);
+    program.push_back(times.mapped);
+    programContent.push_back(times.content);
     double last = 0;
     for (const auto& [name, at] : marks) {
       if (phaseTimes.find(name) == phaseTimes.end()) phases.push_back(name);
       phaseTimes[name].push_back(at - last);
       last = at;
     }
-    bare.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false));
+    const auto bareTimes = kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false);
+    bare.push_back(bareTimes.mapped);
+    bareContent.push_back(bareTimes.content);
   }
   const double a = kelvo::testing::median(program);
   const double b = kelvo::testing::median(bare);
-  std::printf("first frame, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds, a, b,
+  const double ac = kelvo::testing::median(programContent);
+  const double bc = kelvo::testing::median(bareContent);
+  std::printf("first frame on the screen, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds,
+              ac, bc, bc > 0 ? ac / bc : 0.0);
+  std::printf("window mapped, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds, a, b,
               b > 0 ? a / b : 0.0);
   if (!phases.empty()) {
     std::printf("where the bundle's time goes (medians, each from the mark before):");
@@ -105,7 +141,9 @@ int main(int argc, char** argv) {
   }
   if (earlier) {
     const double e = kelvo::testing::median(before);
-    std::printf("the earlier bundle, same rounds: %.1f ms, ratio %.2f\n", e, b > 0 ? e / b : 0.0);
+    const double ec = kelvo::testing::median(beforeContent);
+    std::printf("the earlier bundle, same rounds: on the screen %.1f ms (ratio %.2f), mapped %.1f ms (ratio %.2f)\n", ec,
+                bc > 0 ? ec / bc : 0.0, e, b > 0 ? e / b : 0.0);
   }
-  return a > 0 && b > 0 ? 0 : 1;
+  return a > 0 && b > 0 && ac > 0 && bc > 0 ? 0 : 1;
 }

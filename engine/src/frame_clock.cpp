@@ -1,5 +1,7 @@
 #include "frame_clock.h"
 
+#include "first_frame_cover.h"
+
 #include <QEvent>
 #include <QTimer>
 
@@ -34,12 +36,16 @@ void FrameClock::forceRedraw() {
     if (!view_) return;
     if (view_->isVisible()) {
       canvas_ = {};  // shown already: the window draws its own frames
+      delete cover_.data();
       view_->repaint();
     } else {
-      const QImage drawn = drawHidden();
+      delete cover_.data();  // an earlier hidden frame's, not part of this one
+      QImage drawn = drawHidden();
+      // The frame stays on the view until the view paints itself on the
+      // screen: the window shows it as soon as it is shown.
+      if (!drawn.isNull() && drawn.size() == pixelSizeOf(*view_)) cover_ = new FirstFrameCover(view_, std::move(drawn));
       // Drawn, and not inside any painting: what waits for this frame (the
       // host's showing of the window) goes before the rest of the queue.
-      // The picture is let go only after that.
       if (!pending_.empty()) fireCallbacks();
     }
   });

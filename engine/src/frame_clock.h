@@ -1,6 +1,6 @@
 // Tells when the view has drawn a frame, and draws one on request even
 // while the window is still hidden (the host shows the window only after
-// the first frame).
+// the first frame, which the window then shows at once).
 #pragma once
 
 #include <QImage>
@@ -34,6 +34,8 @@ class FrameClock final : public QObject {
   QImage drawHidden();
 
   QPointer<QWidget> view_;
+  // The hidden frame, on the view until the view paints itself.
+  QPointer<QWidget> cover_;
   // The picture the hidden frame is drawn into, the view's size, made and
   // filled on a worker while the application builds its first screen: a
   // fresh buffer of that size would otherwise be faulted in, page by page,

@@ -102,16 +102,21 @@ WindowGeometry XSession::geometry(xcb_window_t window) {
 
 QImage XSession::grab(xcb_window_t window) {
   const WindowGeometry size = geometry(window);
-  if (size.width <= 0 || size.height <= 0) return {};
-  auto cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, std::uint16_t(size.width),
-                              std::uint16_t(size.height), ~0u);
+  return grab(window, QRect(0, 0, size.width, size.height));
+}
+
+QImage XSession::grab(xcb_window_t window, const QRect& part) {
+  if (part.width() <= 0 || part.height() <= 0) return {};
+  auto cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(part.x()),
+                              std::int16_t(part.y()), std::uint16_t(part.width()), std::uint16_t(part.height()), ~0u);
   xcb_get_image_reply_t* reply = xcb_get_image_reply(connection_, cookie, nullptr);
   if (!reply) return {};
   QImage image;
   const int length = xcb_get_image_data_length(reply);
   // Xvfb's 24-bit screens keep 32 bits per pixel, blue first.
-  if (reply->depth >= 24 && length >= size.width * size.height * 4) {
-    image = QImage(xcb_get_image_data(reply), size.width, size.height, size.width * 4, QImage::Format_RGB32).copy();
+  if (reply->depth >= 24 && length >= part.width() * part.height() * 4) {
+    image = QImage(xcb_get_image_data(reply), part.width(), part.height(), part.width() * 4, QImage::Format_RGB32)
+                .copy();
   }
   std::free(reply);
   return image;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 
 #include <xcb/xcb.h>
@@ -41,9 +42,10 @@ class XSession {
   WindowGeometry geometry(xcb_window_t window);
   QString title(xcb_window_t window);
   QByteArray property(xcb_window_t window, const char* name);
-  // The window's content as it is drawn now (a null image when it cannot
-  // be read).
+  // The window's content as it is drawn now, all of it or a part (a null
+  // image when it cannot be read).
   QImage grab(xcb_window_t window);
+  QImage grab(xcb_window_t window, const QRect& part);
   // Asks the window to close (WM_DELETE_WINDOW), as a window manager does.
   void requestClose(xcb_window_t window);
   // Moves the pointer to (x, y) of the window's content and clicks the

@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 
 namespace kelvo::engine {
 
@@ -26,22 +25,16 @@ void FirstFrameCover::paintEvent(QPaintEvent* event) {
   painter.drawImage(event->rect(), frame_, QRectF(QPointF(event->rect().topLeft()) * frame_.devicePixelRatio(),
                                                    QSizeF(event->rect().size()) * frame_.devicePixelRatio()));
   // Shown once: after this paint the view paints itself.
-  leave();
+  deleteLater();
 }
 
 bool FirstFrameCover::eventFilter(QObject* watched, QEvent* event) {
   // Another size: the picture no longer fits.
   if (watched == parent() && event->type() == QEvent::Resize) {
     hide();
-    leave();
+    deleteLater();
   }
   return false;
-}
-
-void FirstFrameCover::leave() {
-  if (leaving_) return;
-  leaving_ = true;
-  QTimer::singleShot(0, this, [this] { deleteLater(); });
 }
 
 }  // namespace kelvo::engine

@@ -23,10 +23,7 @@ class FirstFrameCover final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void leave();
-
   QImage frame_;
-  bool leaving_ = false;
 };
 
 }  // namespace kelvo::engine

@@ -41,9 +41,8 @@ double monotonicMs() {
 // Whether the window shows anything yet: on the test server a window no one
 // has painted is black, and neither program paints its first frame black
 // (the bundle's themes nor Qt's default palette).
-bool painted(XSession& x, xcb_window_t window) {
-  const WindowGeometry size = x.geometry(window);
-  const QImage centre = x.grab(window, QRect(size.width / 2 - 2, size.height / 2 - 2, 5, 5));
+bool painted(XSession& x, xcb_window_t window, const QRect& centrePart) {
+  const QImage centre = x.grab(window, centrePart);
   for (int y = 0; y < centre.height(); ++y) {
     for (int px = 0; px < centre.width(); ++px) {
       if ((centre.pixel(px, y) & 0xFFFFFF) != 0) return true;
@@ -73,7 +72,9 @@ Start firstFrame(const QString& program, bool bundle, StartMarks* marks = nullpt
   Start times;
   if (!window) return times;
   times.mapped = monotonicMs() - start;
-  while (!painted(x, *window) && monotonicMs() - start < 30000) usleep(200);
+  const WindowGeometry size = x.geometry(*window);
+  const QRect centre(size.width / 2 - 2, size.height / 2 - 2, 5, 5);
+  while (!painted(x, *window, centre) && monotonicMs() - start < 30000) usleep(200);
   times.content = monotonicMs() - start;
   x.requestClose(*window);
   started.exitCode(10000);
@@ -89,6 +90,13 @@ double median(std::vector<double> values) {
   return values.empty() ? -1 : values[values.size() / 2];
 }
 
+// The median of one of the starts' times.
+double median(const std::vector<Start>& starts, double Start::*time) {
+  std::vector<double> values;
+  for (const Start& start : starts) values.push_back(start.*time);
+  return median(std::move(values));
+}
+
 }  // namespace
 }  // namespace kelvo::testing
 
@@ -99,35 +107,28 @@ int main(int argc, char** argv) {
   kelvo::testing::BundleCopy bundle;
   std::optional<kelvo::testing::BundleCopy> earlier;
   if (argc > 2) earlier.emplace(QString::fromLocal8Bit(argv[2]));
-  std::vector<double> program, bare, before, programContent, bareContent, beforeContent;
+  std::vector<kelvo::testing::Start> program, bare, before;
   // Each phase of the bundle's start: the time from the mark before it.
   QStringList phases;
   std::map<QString, std::vector<double>> phaseTimes;
   // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
-    if (earlier) {
-      const auto times = kelvo::testing::firstFrame(earlier->program(), true);
-      before.push_back(times.mapped);
-      beforeContent.push_back(times.content);
-    }
+    if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));
     kelvo::testing::StartMarks marks;
-    const auto times = kelvo::testing::firstFrame(bundle.program(), true, &marks);
-    program.push_back(times.mapped);
-    programContent.push_back(times.content);
+    program.push_back(kelvo::testing::firstFrame(bundle.program(), true, &marks));
     double last = 0;
     for (const auto& [name, at] : marks) {
       if (phaseTimes.find(name) == phaseTimes.end()) phases.push_back(name);
       phaseTimes[name].push_back(at - last);
       last = at;
     }
-    const auto bareTimes = kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false);
-    bare.push_back(bareTimes.mapped);
-    bareContent.push_back(bareTimes.content);
+    bare.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false));
   }
-  const double a = kelvo::testing::median(program);
-  const double b = kelvo::testing::median(bare);
-  const double ac = kelvo::testing::median(programContent);
-  const double bc = kelvo::testing::median(bareContent);
+  using kelvo::testing::Start;
+  const double a = kelvo::testing::median(program, &Start::mapped);
+  const double b = kelvo::testing::median(bare, &Start::mapped);
+  const double ac = kelvo::testing::median(program, &Start::content);
+  const double bc = kelvo::testing::median(bare, &Start::content);
   std::printf("first frame on the screen, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds,
               ac, bc, bc > 0 ? ac / bc : 0.0);
   std::printf("window mapped, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds, a, b,
@@ -140,8 +141,8 @@ int main(int argc, char** argv) {
     std::printf(" mapped %.1f ms after the start\n", a);
   }
   if (earlier) {
-    const double e = kelvo::testing::median(before);
-    const double ec = kelvo::testing::median(beforeContent);
+    const double e = kelvo::testing::median(before, &Start::mapped);
+    const double ec = kelvo::testing::median(before, &Start::content);
     std::printf("the earlier bundle, same rounds: on the screen %.1f ms (ratio %.2f), mapped %.1f ms (ratio %.2f)\n", ec,
                 bc > 0 ? ec / bc : 0.0, e, b > 0 ? e / b : 0.0);
   }

@@ -34,12 +34,11 @@ void FrameClock::forceRedraw() {
   // part of the frame.
   QTimer::singleShot(0, this, [this] {
     if (!view_) return;
+    delete cover_.data();  // an earlier frame's: this frame is drawn afresh
     if (view_->isVisible()) {
       canvas_ = {};  // shown already: the window draws its own frames
-      delete cover_.data();
       view_->repaint();
     } else {
-      delete cover_.data();  // an earlier hidden frame's, not part of this one
       QImage drawn = drawHidden();
       // The frame stays on the view until the view paints itself on the
       // screen: the window shows it as soon as it is shown.

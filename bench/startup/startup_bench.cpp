@@ -3,7 +3,9 @@
 // its start until its window is mapped, and until its first frame is on the
 // screen (the bare window paints only once mapped; the host maps its window
 // on the engine's first frame, drawn hidden, and the window then shows it).
-// Prints the median of each and their ratios. Given
+// Prints the median of each and their ratios. A third program, the bare
+// window painting the home screen's text in that screen's fonts, tells what
+// the text alone costs Qt on the way to a first frame. Given
 // another bundle folder (say a copy of an earlier build), it runs that one
 // too, in the same rounds, so a change is measured against what it changed.
 // The bundle's own marks (KELVO_START_TRACE) tell where its time goes: to
@@ -17,6 +19,7 @@
 #include "x_session.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -57,7 +60,7 @@ struct Start {
 };
 
 // The start of `program`, and its marks, each from the start.
-Start firstFrame(const QString& program, bool bundle, StartMarks* marks = nullptr) {
+Start firstFrame(const QString& program, bool bundle, StartMarks* marks = nullptr, const QStringList& more = {}) {
   XSession x;
   if (!x.ok()) return {};
   QTemporaryDir traces;
@@ -65,7 +68,7 @@ Start firstFrame(const QString& program, bool bundle, StartMarks* marks = nullpt
   const auto prepare = [](const QString& home) { QDir().mkpath(home + QStringLiteral("/Pictures")); };
   const QStringList environment = bundle ? QStringList{QStringLiteral("KELVO_CAMERA_SYNTHETIC=1"),
                                                        QStringLiteral("KELVO_START_TRACE=") + trace}
-                                         : QStringList{};
+                                         : more;
   const double start = monotonicMs();
   Program started(x, program, {}, {}, prepare, environment);
   const std::optional<xcb_window_t> window = waitForWindow(x, 30000);
@@ -107,10 +110,26 @@ int main(int argc, char** argv) {
   kelvo::testing::BundleCopy bundle;
   std::optional<kelvo::testing::BundleCopy> earlier;
   if (argc > 2) earlier.emplace(QString::fromLocal8Bit(argv[2]));
-  std::vector<kelvo::testing::Start> program, bare, before;
+  std::vector<kelvo::testing::Start> program, bare, text, before;
   // Each phase of the bundle's start: the time from the mark before it.
   QStringList phases;
   std::map<QString, std::vector<double>> phaseTimes;
+  // The host's font rule for the text window: the icon font from its
+  // TrueType file, not the compressed web forms installed beside it.
+  QTemporaryDir fontRule;
+  const QString rule = fontRule.filePath(QStringLiteral("fonts.conf"));
+  if (QFile file(rule); file.open(QIODevice::WriteOnly)) {
+    file.write(R"(<?xml version="1.0"?>
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont>
+    <glob>*/material-design-icons-iconfont/*.woff</glob>
+    <glob>*/material-design-icons-iconfont/*.woff2</glob>
+  </rejectfont></selectfont>
+</fontconfig>
+)");
+  }
+  const QStringList textFonts{QStringLiteral("FONTCONFIG_FILE=") + rule};
   // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
     if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));
@@ -123,6 +142,7 @@ int main(int argc, char** argv) {
       last = at;
     }
     bare.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false));
+    text.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_TEXT_WINDOW), false, nullptr, textFonts));
   }
   using kelvo::testing::Start;
   const double a = kelvo::testing::median(program, &Start::mapped);
@@ -133,6 +153,9 @@ int main(int argc, char** argv) {
               ac, bc, bc > 0 ? ac / bc : 0.0);
   std::printf("window mapped, median of %d: bundle %.1f ms, bare Qt window %.1f ms, ratio %.2f\n", rounds, a, b,
               b > 0 ? a / b : 0.0);
+  const double tc = kelvo::testing::median(text, &Start::content);
+  std::printf("the bare window with the home screen's text, on the screen: %.1f ms, ratio %.2f to the bare window\n", tc,
+              bc > 0 ? tc / bc : 0.0);
   if (!phases.empty()) {
     std::printf("where the bundle's time goes (medians, each from the mark before):");
     for (const QString& name : phases) {

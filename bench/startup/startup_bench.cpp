@@ -14,6 +14,7 @@
 //
 //   build/bench/startup_bench [rounds] [earlier-bundle-folder]
 #include "bundle_copy.h"
+#include "icon_font_rule.h"
 #include "program.h"
 #include "test_support.h"
 #include "x_session.h"
@@ -117,19 +118,17 @@ int main(int argc, char** argv) {
   // The host's font rule for the text window: the icon font from its
   // TrueType file, not the compressed web forms installed beside it.
   QTemporaryDir fontRule;
-  const QString rule = fontRule.filePath(QStringLiteral("fonts.conf"));
-  if (QFile file(rule); file.open(QIODevice::WriteOnly)) {
-    file.write(R"(<?xml version="1.0"?>
-<fontconfig>
-  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
-  <selectfont><rejectfont>
-    <glob>*/material-design-icons-iconfont/*.woff</glob>
-    <glob>*/material-design-icons-iconfont/*.woff2</glob>
-  </rejectfont></selectfont>
-</fontconfig>
-)");
+  const QString rule = fontRule.filePath(QStringLiteral("rule.conf"));
+  const QString fonts = fontRule.filePath(QStringLiteral("fonts.conf"));
+  if (QFile file(rule); file.open(QIODevice::WriteOnly)) file.write(kelvo::host::kIconFontWebForms);
+  if (QFile file(fonts); file.open(QIODevice::WriteOnly)) {
+    file.write(QStringLiteral("<?xml version=\"1.0\"?>\n<fontconfig>\n"
+                              "  <include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include>\n"
+                              "  <include>%1</include>\n</fontconfig>\n")
+                   .arg(rule)
+                   .toUtf8());
   }
-  const QStringList textFonts{QStringLiteral("FONTCONFIG_FILE=") + rule};
+  const QStringList textFonts{QStringLiteral("FONTCONFIG_FILE=") + fonts};
   // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
     if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));

@@ -495,8 +495,10 @@ QCoro::Task<void> ImageEditorView::addText() {
   if (made && isDecoded()) {
     const EditorDocument& current = document();
     EditorLayer layer = textLayerAt(*made, QRectF(keptRect(current.frame, current.pictureSize())).center());
-    // Upright for the user whatever the picture's turns.
-    layer.rotation = (current.frame.flip ? 90.0 : -90.0) * current.frame.turns;
+    // Upright and reading left to right for the user whatever the picture's
+    // turns and mirror: the layer's own mirror undoes the picture's.
+    layer.rotation = -90.0 * current.frame.turns;
+    layer.mirror = current.frame.flip;
     const QString id = layer.id;
     push(current.withLayers(withLayer(current.layers, std::make_shared<const EditorLayer>(std::move(layer)))));
     layerTool_->select(id);

@@ -91,6 +91,19 @@ TEST(Eraser, FollowsAMovedAndScaledStrokeAndLeavesTextsAlone) {
   EXPECT_EQ(after[2], textLayer);
 }
 
+// A stored stroke a million pixels long, scaled a thousand times: the
+// eraser cuts it into a bounded number of points, not billions.
+TEST(Eraser, CutsAnEnormousStrokeIntoBoundedPieces) {
+  EditorLayer layer = strokeFromPicturePoints({QPointF(-1e6, -1e6), QPointF(1e6, 1e6)}, {Qt::red, 2}, PaintMode::pen);
+  layer.scale = 1000;
+  const std::vector<LayerPtr> pieces =
+      eraseAlong({std::make_shared<const EditorLayer>(std::move(layer))}, {{QPointF(0, 0), QPointF(1, 1)}, 10});
+  size_t points = 0;
+  for (const LayerPtr& piece : pieces) points += piece->stroke()->points.size();
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_LE(points, 200000u);
+}
+
 TEST(CropRatios, FitTheLargestWholePixelRectangleOnOddSizes) {
   struct Case {
     QSize picture;

@@ -30,7 +30,9 @@ EditHistory sampleHistory() {
   history.push(history.current().withLayers({stroke}));
   TextLayer text{QStringLiteral("Hällo \"you\"\nline"), Qt::AlignLeft, Qt::black, Qt::yellow,
                  TextBackgroundMode::backgroundAndColour, 1.5};
-  const LayerPtr label = share(movedLayer(textLayerAt(text, {30, 20}), {31, 22}, 1.25, -15));
+  EditorLayer mirroredLabel = movedLayer(textLayerAt(text, {30, 20}), {31, 22}, 1.25, -15);
+  mirroredLabel.mirror = true;
+  const LayerPtr label = share(mirroredLabel);
   history.push(history.current().withLayers({stroke, label}));
   history.push(history.current().withFrame(mirrored(turnedClockwise({QRect(3, 5, 41, 27)}))));
   history.push(history.current().withLook({.brightness = 0.25, .warmth = -0.5}, history.current().filter));
@@ -76,8 +78,11 @@ TEST(EditHistoryMap, RoundTripsThroughTextAndSharesEachLayerOnce) {
   const Json map = historyToMap(history);
   EXPECT_EQ(map["version"], kEditHistoryVersion);
   EXPECT_EQ(map["layers"].size(), 2u) << "a layer kept over steps is stored once";
+  EXPECT_EQ(map["layers"][1]["mirror"], true);
+  EXPECT_FALSE(map["layers"][0].contains("mirror")) << "an unmirrored layer is stored as before";
   const EditHistory back = historyFromText(map.dump());
   expectSameHistory(history, back);
+  EXPECT_TRUE(back.steps()[2].layers[1]->mirror);
   EXPECT_EQ(back.steps()[2].layers[0], back.steps()[5].layers[0]);
   EXPECT_TRUE(back.current().picture.isNull());
   const EditHistory attached = attachPicture(back, plainPicture());
@@ -116,6 +121,7 @@ TEST(EditHistoryMap, RefusesDamagedMapsWhole) {
       {"no width", [](Json& m) { m["layers"][0].erase("width"); }},
       {"a zero scale", [](Json& m) { m["layers"][1]["scale"] = 0; }},
       {"an empty id", [](Json& m) { m["layers"][1]["id"] = ""; }},
+      {"a mirror that is not a truth value", [](Json& m) { m["layers"][1]["mirror"] = 1; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +148,78 @@ TEST(EditHistoryMap, RefusesCutTextNewerVersionsAndCropsOutsideThePicture) {
   const EditHistory stored = historyFromText(text);
   EXPECT_THROW(attachPicture(stored, plainPicture({40, 30})), ImageEditorError);
   EXPECT_THROW(attachPicture(stored, QImage()), ImageEditorError);
+}
+
+// Hand-made layers far outside the picture are refused with the history;
+// ones the user could have moved a little off the picture are not.
+TEST(EditHistoryMap, RefusesLayersFarOutsideThePicture) {
+  struct Case {
+    const char* name;
+    QPointF position;
+    double scale;
+    std::vector<std::optional<QPointF>> points;
+    bool fits;
+  };
+  const std::vector<Case> cases = {
+      {"on the picture", {32, 24}, 1, {QPointF(-10, 0), QPointF(10, 0)}, true},
+      {"half off its edge", {70, 24}, 2, {QPointF(-20, 0), QPointF(20, 5)}, true},
+      {"placed a million pixels away", {1e6, 24}, 1, {QPointF(-1, 0), QPointF(1, 0)}, false},
+      {"points a million pixels out", {32, 24}, 1, {QPointF(-1e6, 0), QPointF(1e6, 0)}, false},
+      {"a small stroke scaled a thousand times", {32, 24}, 1000, {QPointF(-10, 0), QPointF(10, 0)}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditorLayer layer = strokeFromPicturePoints({QPointF(0, 0), QPointF(1, 1)}, {Qt::red, 2}, PaintMode::pen);
+    layer.position = c.position;
+    layer.scale = c.scale;
+    layer.content = StrokeLayer{c.points, {Qt::red, 2}, PaintMode::pen};
+    EXPECT_EQ(layerFitsPicture(layer, {64, 48}), c.fits);
+    EditorDocument first;
+    EditHistory history(first);
+    history.push(history.current().withLayers({share(layer)}));
+    const EditHistory stored = historyFromMap(historyToMap(history));
+    if (c.fits) EXPECT_NO_THROW(attachPicture(stored, plainPicture()));
+    else EXPECT_THROW(attachPicture(stored, plainPicture()), ImageEditorError);
+  }
+  EditorLayer huge = textLayerAt({QStringLiteral("big"), Qt::AlignHCenter, Qt::white, Qt::black,
+                                  TextBackgroundMode::colourOnly, 100}, {32, 24});
+  huge.scale = 1000;
+  EXPECT_FALSE(layerFitsPicture(huge, {64, 48})) << "a text a hundred thousand times its size";
+}
+
+// What is written reads back: a session longer than the reader takes keeps
+// its newest steps, and a step too large to read is not written at all.
+TEST(EditHistoryMap, WritesOnlyWhatItsReaderTakes) {
+  EditorDocument first;
+  EditHistory history(first);
+  for (int i = 1; i <= 10050; ++i) {
+    EditorDocument next = history.current();
+    next.tune.brightness = (i % 200) / 200.0;
+    next.filter = i % 2 ? QStringLiteral("sepia") : QString();
+    history.push(std::move(next));
+  }
+  history.undo();
+  ASSERT_EQ(history.length(), 10051);
+  const Json map = historyToMap(history);
+  EXPECT_EQ(map["steps"].size(), 10000u);
+  const EditHistory back = historyFromMap(map);
+  EXPECT_EQ(back.length(), 10000);
+  EXPECT_EQ(back.position(), 9999) << "the newest steps up to the current one";
+  EXPECT_EQ(back.current().tune, history.current().tune);
+  EXPECT_EQ(back.current().filter, history.current().filter);
+
+  // Over four million points on an old step: the step goes, the newer one stays.
+  std::vector<std::optional<QPointF>> many(4000001, QPointF(1, 1));
+  const LayerPtr heavy = share(strokeFromPicturePoints(std::move(many), {Qt::red, 2}, PaintMode::pen));
+  EditHistory large(first);
+  large.push(large.current().withLayers({heavy}));
+  large.push(large.current().withLayers({share(strokeFromPicturePoints({QPointF(1, 1), QPointF(5, 5)}, {Qt::red, 2},
+                                                                        PaintMode::pen))}));
+  const Json trimmed = historyToMap(large);
+  EXPECT_EQ(trimmed["steps"].size(), 1u);
+  EXPECT_EQ(historyFromMap(trimmed).current().layers.size(), 1u);
+  large.undo();
+  EXPECT_THROW(historyToMap(large), ImageEditorError) << "the shown step alone is more than a reader takes";
 }
 
 }  // namespace

@@ -169,6 +169,43 @@ TEST_F(ImageEditorViewTest, AScriptedSessionDrawsErasesAddsAndMovesTextCropsUndo
             (std::vector<EditorPart>{EditorPart::paint, EditorPart::text, EditorPart::cropRotate, EditorPart::main}));
 }
 
+// A text added after the picture was mirrored (and turned) reads as it does
+// on a picture turned the same way but not mirrored: on a plain grey picture
+// the two exports match, while a mirrored caption would not.
+TEST_F(ImageEditorViewTest, TextAddedOnAMirroredPictureReadsLeftToRight) {
+  const auto exportWith = [&](int turns, bool flip) {
+    open({400, 300});
+    click(view_.get(), "open-crop-rotate-editor-btn");
+    for (int i = 0; i < turns; ++i) click(view_.get(), "crop-rotate");
+    if (flip) click(view_.get(), "crop-flip");
+    click(view_.get(), "image-editor-apply");
+    EXPECT_EQ(view_->document().frame.flip, flip);
+    click(view_.get(), "open-text-editor-btn");
+    EXPECT_TRUE(testing::waitUntil([&] { return view_->document().layers.size() == 1; }));
+    session_.done.reset();
+    click(view_.get(), "image-editor-done");
+    EXPECT_TRUE(testing::waitUntil([&] { return session_.done.has_value(); }));
+    const QImage out = QImage::fromData(session_.done.value_or(QByteArray()), "jpeg").convertToFormat(QImage::Format_RGB32);
+    view_.reset();
+    return out;
+  };
+  const auto difference = [](const QImage& a, const QImage& b) {
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x) sum += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y)));
+    return sum / (a.width() * a.height());
+  };
+  for (int turns : {0, 1}) {
+    const QImage plain = exportWith(turns, false);
+    const QImage flipped = exportWith(turns, true);
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_EQ(flipped.size(), plain.size()) << turns;
+    const QImage mirroredPlain = plain.mirrored(true, false);
+    ASSERT_GT(difference(plain, mirroredPlain), 0.2) << "the caption is not symmetric";
+    EXPECT_LT(difference(flipped, plain), difference(flipped, mirroredPlain) / 4) << "turns " << turns;
+  }
+}
+
 TEST_F(ImageEditorViewTest, AStrokeDrawnOnAZoomedViewLandsWhereItWasDrawn) {
   open({800, 600});
   click(view_.get(), "open-paint-editor-btn");

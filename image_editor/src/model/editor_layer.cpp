@@ -22,6 +22,7 @@ QTransform layerMatrix(const EditorLayer& layer) {
   matrix.translate(layer.position.x(), layer.position.y());
   matrix.rotate(layer.rotation);
   matrix.scale(layer.scale, layer.scale);
+  if (layer.mirror) matrix.scale(-1, 1);
   return matrix;
 }
 

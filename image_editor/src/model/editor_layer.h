@@ -54,6 +54,9 @@ struct EditorLayer {
   QPointF position;
   double scale = 1.0;
   double rotation = 0.0;  // degrees, clockwise
+  // Drawn mirrored left to right about its origin: a text added on a
+  // mirrored picture carries it so that the two mirrors cancel.
+  bool mirror = false;
   std::variant<StrokeLayer, TextLayer> content;
 
   bool isStroke() const { return std::holds_alternative<StrokeLayer>(content); }
@@ -67,7 +70,8 @@ using LayerPtr = std::shared_ptr<const EditorLayer>;
 // A fresh layer id, unique within the run.
 QString newLayerId();
 
-// From the layer's own coordinates to picture coordinates.
+// From the layer's own coordinates to picture coordinates (its mirror
+// first, then its scale, rotation and place).
 QTransform layerMatrix(const EditorLayer& layer);
 
 // A stroke made of points in picture coordinates: the layer's origin is put

@@ -4,7 +4,9 @@
 #include "model/picture_look.h"
 
 #include <cmath>
+#include <algorithm>
 #include <map>
+#include <set>
 
 namespace kelvo {
 namespace {
@@ -16,6 +18,8 @@ constexpr size_t kMaxLayers = 100000;
 constexpr size_t kMaxPoints = 4000000;  // over all strokes
 constexpr size_t kMaxText = 10000;
 constexpr double kMaxCoordinate = 1e6;
+// How far beyond the picture's edges a layer may reach, in picture sizes.
+constexpr double kReach = 4;
 
 [[noreturn]] void fail(const char* what) {
   throw ImageEditorError(QStringLiteral("The stored edit is damaged (%1).").arg(QLatin1String(what)));
@@ -103,6 +107,7 @@ EditorLayer readLayer(const Json& map, size_t& pointBudget) {
                            number(field(map, "y"), "y", -kMaxCoordinate, kMaxCoordinate));
   layer.scale = number(field(map, "scale"), "scale", 0.001, 1000);
   layer.rotation = number(field(map, "rotation"), "rotation", -1e5, 1e5);
+  if (const auto mirror = map.find("mirror"); mirror != map.end()) layer.mirror = boolean(*mirror, "mirror");
   const QString kind = text(field(map, "kind"), "kind", 16);
   if (kind == QLatin1String("stroke")) {
     StrokeLayer stroke;
@@ -197,6 +202,7 @@ Json layerToMap(const EditorLayer& layer) {
   map["y"] = layer.position.y();
   map["scale"] = layer.scale;
   map["rotation"] = layer.rotation;
+  if (layer.mirror) map["mirror"] = true;
   if (const StrokeLayer* stroke = layer.stroke()) {
     map["mode"] = modeName(stroke->mode);
     map["colour"] = colourText(stroke->paint.colour).toStdString();
@@ -225,20 +231,59 @@ EditorLayer layerFromMap(const Json& map) {
   return readLayer(map, budget);
 }
 
+namespace {
+
+// Whether steps [first, last] stay within what the reader takes: their
+// layers, counted once, and those layers' points.
+bool withinReadLimits(const std::vector<EditorDocument>& steps, size_t first, size_t last) {
+  if (last - first + 1 > kMaxSteps) return false;
+  std::set<const EditorLayer*> seen;
+  size_t points = 0;
+  for (size_t i = first; i <= last; ++i) {
+    if (steps[i].layers.size() > kMaxLayers) return false;
+    for (const LayerPtr& layer : steps[i].layers) {
+      if (!seen.insert(layer.get()).second) continue;
+      if (const StrokeLayer* stroke = layer->stroke()) points += stroke->points.size();
+      if (seen.size() > kMaxLayers || points > kMaxPoints) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Json historyToMap(const EditHistory& history) {
+  // A long session keeps its newest steps: what is written must read back.
+  const std::vector<EditorDocument>& all = history.steps();
+  const size_t position = size_t(history.position());
+  size_t first = 0;
+  size_t last = all.empty() ? 0 : all.size() - 1;
+  if (last - first + 1 > kMaxSteps) {
+    first = position - std::min(position, kMaxSteps - 1);
+    last = std::min(last, first + kMaxSteps - 1);
+  }
+  while (!all.empty() && !withinReadLimits(all, first, last)) {
+    if (first < position) {
+      first += std::max<size_t>(1, (position - first) / 8);
+    } else if (last > position) {
+      last -= std::max<size_t>(1, (last - position) / 8);
+    } else {
+      throw ImageEditorError("The edit is too large to be kept as a draft.");
+    }
+  }
   std::map<const EditorLayer*, size_t> pool;
   Json layers = Json::array();
-  for (const EditorDocument& step : history.steps()) {
-    for (const LayerPtr& layer : step.layers) {
+  Json steps = Json::array();
+  for (size_t i = first; !all.empty() && i <= last; ++i) {
+    for (const LayerPtr& layer : all[i].layers) {
       if (pool.emplace(layer.get(), pool.size()).second) layers.push_back(layerToMap(*layer));
     }
   }
-  Json steps = Json::array();
-  for (const EditorDocument& step : history.steps()) steps.push_back(stepToMap(step, pool));
+  for (size_t i = first; !all.empty() && i <= last; ++i) steps.push_back(stepToMap(all[i], pool));
   Json map = Json::object();
   map["format"] = "kelvo.image-edit";
   map["version"] = kEditHistoryVersion;
-  map["position"] = history.position();
+  map["position"] = position - first;
   map["layers"] = std::move(layers);
   map["steps"] = std::move(steps);
   return map;
@@ -272,14 +317,34 @@ EditHistory historyFromText(std::string_view text) {
   return historyFromMap(map);
 }
 
+bool layerFitsPicture(const EditorLayer& layer, QSize pictureSize) {
+  const double reach = kReach * std::max({pictureSize.width(), pictureSize.height(), 16});
+  const QRectF around = QRectF(QPointF(0, 0), QSizeF(pictureSize)).adjusted(-reach, -reach, reach, reach);
+  if (!around.contains(layer.position)) return false;
+  double extent = 0;
+  if (const StrokeLayer* stroke = layer.stroke()) {
+    extent = stroke->paint.width;
+    for (const auto& point : stroke->points)
+      if (point) extent = std::max({extent, std::abs(point->x()), std::abs(point->y())});
+  } else {
+    extent = layer.text()->fontScale * textBaseSize(pictureSize);
+  }
+  return extent * layer.scale <= reach;
+}
+
 EditHistory attachPicture(const EditHistory& stored, const QImage& picture) {
   if (picture.isNull()) throw ImageEditorError("The picture is not decoded yet.");
   const QRect whole(QPoint(0, 0), picture.size());
+  std::set<const EditorLayer*> checked;
   std::vector<EditorDocument> steps;
   steps.reserve(size_t(stored.length()));
   for (const EditorDocument& step : stored.steps()) {
     if (!step.frame.crop.isEmpty() && !whole.contains(step.frame.crop))
       throw ImageEditorError("The stored edit does not fit this picture.");
+    for (const LayerPtr& layer : step.layers) {
+      if (checked.insert(layer.get()).second && !layerFitsPicture(*layer, picture.size()))
+        throw ImageEditorError("The stored edit does not fit this picture.");
+    }
     EditorDocument attached = step;
     attached.picture = picture;
     steps.push_back(std::move(attached));

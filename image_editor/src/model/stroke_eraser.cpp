@@ -8,6 +8,10 @@
 namespace kelvo {
 namespace {
 
+// The most points one stroke is cut into; a longer stroke is filled in with
+// a coarser step.
+constexpr double kMaxDensePoints = 100000;
+
 double distanceToSegment(QPointF p, QPointF a, QPointF b) {
   const QPointF ab = b - a;
   const double length2 = QPointF::dotProduct(ab, ab);
@@ -27,6 +31,14 @@ double distanceToTrack(QPointF p, const std::vector<QPointF>& track) {
 // so that crossing the middle of a long straight line cuts it there.
 std::vector<std::optional<QPointF>> densePicturePoints(const EditorLayer& layer, double step) {
   const QTransform matrix = layerMatrix(layer);
+  double length = 0;
+  std::optional<QPointF> last;
+  for (const auto& point : layer.stroke()->points) {
+    const std::optional<QPointF> here = point ? std::optional<QPointF>(matrix.map(*point)) : std::nullopt;
+    if (here && last) length += QLineF(*last, *here).length();
+    last = here;
+  }
+  step = std::max(step, length / kMaxDensePoints);
   std::vector<std::optional<QPointF>> dense;
   std::optional<QPointF> previous;
   for (const auto& point : layer.stroke()->points) {

@@ -6,6 +6,8 @@
 #include "painter/face_makeup.h"
 
 #include <QImage>
+#include <QPaintEngine>
+#include <QPolygonF>
 #include <QPainterPathStroker>
 
 #include <gtest/gtest.h>
@@ -193,6 +195,71 @@ TEST(FacePainter, MakeupAtStrengthZeroStillDraws) {
       for (int x = 0; x < kSide && !painted; ++x) painted = qAlpha(image.pixel(x, y)) > 0;
     EXPECT_TRUE(painted) << faceFilters::name(item);
   }
+}
+
+// A paint device that keeps, in order, where each drawing call lands.
+class DrawOrder final : public QPaintDevice {
+ public:
+  DrawOrder() : engine_(this) {}
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const std::vector<QRect>& calls() const { return engine_.calls; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+      case PdmHeight: return kSide;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDepth: return 32;
+      case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+      case PdmDevicePixelRatio: return 1;
+      default: return QPaintDevice::metric(metric);
+    }
+  }
+
+ private:
+  struct Engine final : QPaintEngine {
+    explicit Engine(DrawOrder*) : QPaintEngine(AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return User; }
+    void updateState(const QPaintEngineState& state) override {
+      if (state.state() & DirtyTransform) transform = state.transform();
+    }
+    void keep(const QRectF& r) { calls.push_back(transform.mapRect(r).toAlignedRect()); }
+    void drawPath(const QPainterPath& path) override { keep(path.boundingRect()); }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
+      keep(QPolygonF(QList<QPointF>(points, points + count)).boundingRect());
+    }
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { keep(r); }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { keep(r); }
+    QTransform transform;
+    std::vector<QRect> calls;
+  };
+  mutable Engine engine_;
+};
+
+std::vector<QRect> drawOrder(std::vector<F> filters) {
+  DrawOrder device;
+  QPainter painter(&device);
+  paintFaceLook(painter, face(), FaceLook(std::move(filters), QColor::fromRgba(0xFFC2185B), 0.6));
+  painter.end();
+  return device.calls();
+}
+
+// Lips and hats do not overlap, so only the calls show the order: the whole
+// lipstick is painted before any part of the crown.
+TEST(FacePainter, LipstickIsPaintedBeforeACrown) {
+  const std::vector<QRect> lips = drawOrder({F::lipstick});
+  const std::vector<QRect> crown = drawOrder({F::crown});
+  ASSERT_FALSE(lips.empty());
+  ASSERT_FALSE(crown.empty());
+  std::vector<QRect> inOrder = lips;
+  inOrder.insert(inOrder.end(), crown.begin(), crown.end());
+  EXPECT_EQ(drawOrder({F::crown, F::lipstick}), inOrder);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "overlay_host.h"
 #include "test_support.h"
 
+#include <QAccessible>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QLabel>
@@ -104,8 +105,33 @@ TEST(MakeupSheet, SwatchesChipsAndStrength) {
   sheet.strength()->setValue(555);
   EXPECT_DOUBLE_EQ(reported.back().strength(), 0.555);
   EXPECT_EQ(sheet.strength()->accessibleDescription(), "56 percent");
+  QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(sheet.strength());
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->text(QAccessible::Value), "56 percent") << "the value itself is said in percent";
+  ASSERT_NE(slider->valueInterface(), nullptr);
+  EXPECT_EQ(slider->valueInterface()->currentValue().toInt(), 555);
   EXPECT_EQ(MakeupSheet::spokenStrength(0.555), "56 percent");
   EXPECT_EQ(MakeupSheet::spokenStrength(0), "0 percent");
+}
+
+// The make-up chips have no icon: their labels sit in the middle of the pill.
+TEST(MakeupSheet, ChipLabelsAreCentred) {
+  MakeupSheet sheet(FaceLook(), [](FaceLook) {});
+  sheet.show();
+  for (KelvoFilterChip* chip : sheet.chips()) {
+    const QImage picture = chip->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb background = picture.pixel(picture.width() / 2, 2);
+    int left = picture.width(), right = -1;
+    // The label's ink in the middle band, away from the pill's outline.
+    for (int y = picture.height() / 4; y < picture.height() * 3 / 4; ++y)
+      for (int x = 6; x < picture.width() - 6; ++x)
+        if (std::abs(qGray(picture.pixel(x, y)) - qGray(background)) > 60) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, left) << chip->accessibleName().toStdString();
+    EXPECT_NEAR((left + right) / 2.0, picture.width() / 2.0, 3) << chip->accessibleName().toStdString();
+  }
 }
 
 TEST(FacesPage, StatusLine) {

@@ -132,7 +132,9 @@ void KelvoFilterChip::setSelected(bool selected) {
 QSize KelvoFilterChip::sizeHint() const {
   const TextStyle style = themeOf(this).text.bodySmall;
   const QFontMetricsF metrics(style.withWeight(700).font());
-  const double width = 12 + 18 + 4 + metrics.horizontalAdvance(label_) + 12;
+  // Without an icon the chip keeps no slot for one.
+  const double icon = icon_.isEmpty() ? 0 : 18 + 4;
+  const double width = 12 + icon + metrics.horizontalAdvance(label_) + 12;
   const double height = 8 + std::max(18.0, style.lineHeight) + 8;
   return QSize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
 }
@@ -142,11 +144,13 @@ void KelvoFilterChip::paintEvent(QPaintEvent*) {
   const ColorScheme& s = theme.scheme;
   QPainter p(this);
   paintPill(p, rect(), selected_ ? withAlpha(QColor::fromRgba(kAccent), 0.55) : outlineVariant(s), selected_ ? 0.14 : 0);
-  p.drawImage(QPointF(12, (height() - 18) / 2.0), NeonIcon::render(icon_, 18, devicePixelRatioF()));
+  const double icon = icon_.isEmpty() ? 0 : 18 + 4;
+  if (!icon_.isEmpty()) p.drawImage(QPointF(12, (height() - 18) / 2.0), NeonIcon::render(icon_, 18, devicePixelRatioF()));
   const TextStyle style = selected_ ? theme.text.bodySmall.withWeight(700) : theme.text.bodySmall;
   p.setFont(style.font());
   p.setPen(s.onSurface);
-  p.drawText(QRectF(12 + 18 + 4, 0, width() - 12 - 18 - 4 - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
+  p.drawText(QRectF(12 + icon, 0, width() - 12 - icon - 12, height()),
+             Qt::AlignVCenter | (icon_.isEmpty() ? Qt::AlignHCenter : Qt::AlignLeft), label_);
   paintInk(p);
 }
 

@@ -38,6 +38,7 @@ class KelvoToggleChip final : public TapArea {
   QVariantAnimation animation_;
 };
 
+// A filter chip: an icon (none for an empty name) and its label in a pill.
 class KelvoFilterChip final : public TapArea {
   Q_OBJECT
  public:

@@ -13,10 +13,6 @@
 namespace kelvo::facepaint {
 namespace {
 
-QPen stroke(QRgb colour, double width, Qt::PenCapStyle cap = Qt::FlatCap, Qt::PenJoinStyle join = Qt::MiterJoin) {
-  return QPen(argb(colour), width, Qt::SolidLine, cap, join);
-}
-
 constexpr std::array<double, 2> kGooglyX{-0.5, 0.5};
 constexpr std::array<double, 2> kGooglyPhase{0.9, 4.0};
 

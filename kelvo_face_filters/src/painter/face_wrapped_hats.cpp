@@ -78,7 +78,7 @@ void cowboyHat(QPainter& canvas, const FaceLocal& local) {
   canvas.restore();
   QPainterPath buckle;
   buckle.addRoundedRect(QRectF(-0.1, 0.045 - 0.06, 0.2, 0.12), 0.02, 0.02);
-  canvas.strokePath(buckle, QPen(argb(0xFFD9DEE4), 0.03));
+  canvas.strokePath(buckle, stroke(0xFFD9DEE4, 0.03));
   QPainterPath brim;
   brim.moveTo(-1.95 * w, -0.3);
   brim.cubicTo(-1.55 * w, 0.3, -0.6 * w, 0.46, 0, 0.46);
@@ -114,7 +114,7 @@ void truckerCap(QPainter& canvas, const FaceLocal& local) {
     mesh.moveTo(x, 0.4);
     mesh.lineTo(x - 1.3, -1);
   }
-  canvas.strokePath(mesh, QPen(argb(0x38FFFFFF), 0.012));
+  canvas.strokePath(mesh, stroke(0x38FFFFFF, 0.012));
   QPainterPath panel;
   panel.moveTo(-0.66 * w, 0.4);
   panel.cubicTo(-0.74 * w, -0.3, -0.52 * w, -0.86, 0, -0.95);
@@ -124,7 +124,7 @@ void truckerCap(QPainter& canvas, const FaceLocal& local) {
   QPainterPath seam;
   seam.moveTo(0, -0.94);
   seam.lineTo(0, 0.3);
-  canvas.strokePath(seam, QPen(argb(0x2E000000), 0.012));
+  canvas.strokePath(seam, stroke(0x2E000000, 0.012));
   canvas.restore();
   QPainterPath patch;
   patch.addEllipse(QPointF(0, -0.34), 0.3, 0.21);
@@ -142,7 +142,7 @@ void truckerCap(QPainter& canvas, const FaceLocal& local) {
   stitching.moveTo(-0.84 * w, 0.33);
   stitching.cubicTo(-0.6 * w, 0.5, -0.3 * w, 0.57, 0, 0.57);
   stitching.cubicTo(0.3 * w, 0.57, 0.6 * w, 0.5, 0.84 * w, 0.33);
-  canvas.strokePath(stitching, QPen(argb(0x40FFFFFF), 0.012));
+  canvas.strokePath(stitching, stroke(0x40FFFFFF, 0.012));
   canvas.restore();
 }
 
@@ -178,7 +178,7 @@ void backwardsCap(QPainter& canvas, const FaceLocal& local) {
   seams.quadTo(-0.52 * w, -0.5, -0.56 * w, 0.3);
   seams.moveTo(0, -0.78);
   seams.quadTo(0.52 * w, -0.5, 0.56 * w, 0.3);
-  canvas.strokePath(seams, QPen(argb(0x40000000), 0.014));
+  canvas.strokePath(seams, stroke(0x40000000, 0.014));
   canvas.restore();
   canvas.strokePath(opening, QPen(argb(0xFF1B4530), 0.035, Qt::SolidLine, Qt::RoundCap));
   QPainterPath strap;
@@ -217,7 +217,7 @@ void toque(QPainter& canvas, const FaceLocal& local) {
     ribs.moveTo(0, -1.04);
     ribs.quadTo(1.12 * i * W / 6.5, -0.62, i * W / 6.5, 0.14);
   }
-  canvas.strokePath(ribs, QPen(argb(0x33000000), 0.022));
+  canvas.strokePath(ribs, stroke(0x33000000, 0.022));
   canvas.restore();
 
   const double C = 1.05 * W;
@@ -244,7 +244,7 @@ void toque(QPainter& canvas, const FaceLocal& local) {
     ribbing.moveTo(x, -0.1);
     ribbing.lineTo(x, 0.4);
   }
-  canvas.strokePath(ribbing, QPen(argb(0x33000000), 0.016));
+  canvas.strokePath(ribbing, stroke(0x33000000, 0.016));
   canvas.restore();
   canvas.strokePath(cuff, QPen(argb(0x807A1611), 0.02, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
 

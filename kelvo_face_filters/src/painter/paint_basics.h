@@ -3,12 +3,19 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <QPen>
 
 #include <algorithm>
 
 namespace kelvo::facepaint {
 
 inline QColor argb(QRgb value) { return QColor::fromRgba(value); }
+
+// A solid stroke; unless told otherwise with flat (butt) ends and mitre
+// joins.
+inline QPen stroke(QRgb colour, double width, Qt::PenCapStyle cap = Qt::FlatCap, Qt::PenJoinStyle join = Qt::MiterJoin) {
+  return QPen(argb(colour), width, Qt::SolidLine, cap, join);
+}
 
 // `colour` with its alpha replaced by `alpha` (0..1).
 inline QColor at(QRgb colour, double alpha) {

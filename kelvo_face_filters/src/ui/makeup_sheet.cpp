@@ -1,6 +1,7 @@
 #include "ui/makeup_sheet.h"
 
 #include "kelvo_chips.h"
+#include "ui/spoken_slider.h"
 #include "kelvo_sheets.h"
 #include "kelvo_tokens.h"
 #include "kit_style.h"
@@ -123,7 +124,7 @@ MakeupSheet::MakeupSheet(FaceLook look, std::function<void(FaceLook)> onChanged,
 
   column->addSpacing(12);
   column->addWidget(styledLabel(QStringLiteral("Strength"), KelvoText::label(this)));
-  strength_ = new QSlider(Qt::Horizontal);
+  strength_ = new SpokenSlider(Qt::Horizontal, [](int value) { return spokenStrength(double(value) / kSteps); });
   strength_->setRange(0, kSteps);
   strength_->setValue(int(std::lround(look_.strength() * kSteps)));
   strength_->setAccessibleName(QStringLiteral("Strength"));

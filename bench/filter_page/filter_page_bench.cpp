@@ -53,16 +53,6 @@ void serveRunner() {
   (void)runner;
 }
 
-bool waitFor(const std::function<bool()>& condition) {
-  QElapsedTimer limit;
-  limit.start();
-  while (!condition()) {
-    if (limit.elapsed() > 60000) return false;
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-  }
-  return true;
-}
-
 void BM_FilterPageFirstTile(benchmark::State& state) {
   serveRunner();
   const QString photo = bigPhoto();
@@ -82,12 +72,12 @@ void BM_FilterPageFirstTile(benchmark::State& state) {
     timer.start();
     auto picking = pickFilter(navigator->current()->content(), photo, false);
     FilterPage* page = nullptr;
-    waitFor([&] {
+    bench::waitUntil([&] {
       page = root.findChild<FilterPage*>();
       return page && page->sample().has_value();
     });
     sampleMs = timer.nsecsElapsed() / 1e6;
-    waitFor([&] { return page->looks().contains(first); });
+    bench::waitUntil([&] { return page->looks().contains(first); });
     tileMs = timer.nsecsElapsed() / 1e6;
     state.SetIterationTime(tileMs / 1000);
     navigator->pop();

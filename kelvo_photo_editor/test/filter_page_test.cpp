@@ -150,6 +150,33 @@ TEST_F(FilterPageTest, TheDraftPreselectsAPresetAndApplyMakesANewFileAndClearsIt
   EXPECT_FALSE(run(MediaDrafts::instance().load(QStringLiteral("filter"), photo)));
 }
 
+// On a video the hint speaks of the whole video; an Apply that fails says
+// why in the hint line and leaves the page open with its choice and draft.
+TEST_F(FilterPageTest, AVideosHintAndAFailedApplyThatKeepsThePage) {
+  const QString clip = makeClip(QStringLiteral("apply.mp4"), {.seconds = 0.5});
+  // Only Apply's command names both the clip and the filter.
+  testing::FakeFfmpeg failing("#!/bin/sh\ncase \"$*\" in *apply.mp4*negate*) echo 'no space left' >&2; exit 1;; esac\n"
+                              "exec /usr/bin/ffmpeg \"$@\"\n");
+  FilterPage* page = open(clip, true);
+  EXPECT_EQ(page->hint(), QStringLiteral("Original: one frame shown; Apply puts it on the whole video, as a new one in the list."));
+  ASSERT_TRUE(waitUntil([&] { return page->sample().has_value(); }, std::chrono::seconds(60)));
+  for (FilterTile* tile : page->tiles())
+    if (tile->filter().id == QLatin1String("negative")) QTest::mouseClick(tile, Qt::LeftButton);
+  ASSERT_EQ(page->chosen().id, QStringLiteral("negative"));
+  const QString chosenHint = page->hint();
+  EXPECT_EQ(chosenHint, QStringLiteral("Negative: one frame shown; Apply puts it on the whole video, as a new one in the list."));
+  QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }, std::chrono::seconds(60)));
+  EXPECT_FALSE(answered_) << "the page stays";
+  EXPECT_FALSE(page->hint().isEmpty());
+  EXPECT_NE(page->hint(), chosenHint) << "the hint line says what went wrong";
+  EXPECT_TRUE(page->applyButton()->isEnabled()) << "Apply can be tried again";
+  EXPECT_EQ(page->chosen().id, QStringLiteral("negative"));
+  const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), clip));
+  ASSERT_TRUE(draft);
+  EXPECT_EQ((*draft)["filter"], "negative");
+}
+
 TEST_F(FilterPageTest, AnUnreadableFileSaysSoInTheHintLine) {
   const QString broken = scratch.file(QStringLiteral("broken.jpg"));
   QFile file(broken);

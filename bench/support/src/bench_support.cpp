@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -50,6 +53,20 @@ const QByteArray& photoJpeg() {
     return data;
   }();
   return bytes;
+}
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  // Wakes the loop now and then for a condition that no event announces.
+  QTimer tick;
+  tick.start(10);
+  QEventLoop loop;
+  while (!condition()) {
+    if (elapsed.elapsed() > limit.count()) return false;
+    loop.processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
 }
 
 int runBenchmarks(int argc, char** argv, Needs needs) {

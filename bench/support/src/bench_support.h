@@ -11,6 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <functional>
+
 namespace kelvo::bench {
 
 // The temporary home of this run, removed at its end.
@@ -33,6 +36,11 @@ bool runFfmpeg(const QStringList& arguments);
 // after each run), with the frames written counted as "fps": the plain
 // reference an export of ours is measured beside.
 void timePlainFfmpeg(benchmark::State& state, const QStringList& arguments, const QString& out, int frames);
+
+// Runs the event loop until `condition` holds (true) or `limit` has passed
+// (false). Between events the thread sleeps, so a benchmark's own waiting
+// costs no time beside what it measures.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
 enum class Needs { core, widgets };
 

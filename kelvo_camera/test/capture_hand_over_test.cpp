@@ -48,8 +48,10 @@ class CaptureHandOverTest : public ::testing::Test {
     handOver = std::make_unique<CaptureHandOver>(
         window->page(), *roll,
         CaptureHandOver::Hooks{.added = [this](CameraItem item) { return note(item); },
-                               .editPhoto = [](QWidget*, QByteArray bytes, PhotoEditorConfigs,
-                                             std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
+                               .editPhoto = [](QWidget*, QByteArray bytes, PhotoEditorConfigs, std::optional<QString>,
+                                               PhotoEditHooks::Keep keep) -> QCoro::Task<std::optional<QByteArray>> {
+                                 auto keeping = keep(bytes);
+                                 co_await std::move(keeping);
                                  co_return bytes;
                                }});
   }

@@ -158,9 +158,13 @@ TEST_F(HomeCapture, WithoutThePhotoEditorTheReviewOffersNoEdit) {
 TEST_F(HomeCapture, WithTheEditorTheReviewOffersEditAndAnUnreadablePhotoSaysSo) {
   CameraSettings::instance().setAfterPhoto(AfterPhoto::ask);
   bool edited = false;
-  PhotoEditHooks::editPhoto = [&edited](QWidget*, QByteArray bytes, PhotoEditorConfigs,
-                                        std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
+  PhotoEditHooks::editPhoto = [&edited](QWidget*, QByteArray bytes, PhotoEditorConfigs, std::optional<QString>,
+                                        PhotoEditHooks::Keep keep) -> QCoro::Task<std::optional<QByteArray>> {
     edited = true;
+    if (keep) {
+      auto keeping = keep(bytes);
+      co_await std::move(keeping);
+    }
     co_return bytes;
   };
   CameraPage& home = openPage();

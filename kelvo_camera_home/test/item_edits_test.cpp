@@ -51,11 +51,14 @@ class StandInTranscriber final : public ChunkedTranscriber {
 TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKeepingItsTime) {
   writePhoto(inCamera(QStringLiteral("e.jpg")));
   auto seenKey = std::make_shared<QString>();
-  PhotoEditHooks::editPhoto = [seenKey](QWidget*, QByteArray bytes, PhotoEditorConfigs, std::optional<QString> draftKey)
-      -> QCoro::Task<std::optional<QByteArray>> {
+  PhotoEditHooks::editPhoto = [seenKey](QWidget*, QByteArray bytes, PhotoEditorConfigs, std::optional<QString> draftKey,
+                                        PhotoEditHooks::Keep keep) -> QCoro::Task<std::optional<QByteArray>> {
     *seenKey = draftKey.value_or(QString());
-    const bool read = !bytes.isEmpty();
-    co_return read ? std::optional<QByteArray>(greenJpeg()) : std::nullopt;
+    if (bytes.isEmpty()) co_return std::nullopt;
+    const QByteArray edited = greenJpeg();
+    auto keeping = keep(edited);
+    co_await std::move(keeping);
+    co_return edited;
   };
   CameraPage& shown = openPage();
   const CameraItem before = items().front();

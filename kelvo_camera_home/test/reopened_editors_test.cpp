@@ -28,7 +28,8 @@ class ReopenedEditors : public HomeTest {
   std::shared_ptr<std::vector<Json>> recordEditor(TakenItems& taken) {
     auto seen = std::make_shared<std::vector<Json>>();
     TakenItems* watched = &taken;
-    PhotoEditHooks::editPhoto = [seen, watched](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>)
+    PhotoEditHooks::editPhoto = [seen, watched](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>,
+                                                PhotoEditHooks::Keep)
         -> QCoro::Task<std::optional<QByteArray>> {
       for (const auto& screen : watched->openScreens()) seen->push_back(*screen);
       co_return std::nullopt;

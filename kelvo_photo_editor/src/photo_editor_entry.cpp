@@ -8,8 +8,8 @@ namespace kelvo {
 
 void attachPhotoEditor() {
   PhotoEditHooks::editPhoto = [](QWidget* context, QByteArray bytes, PhotoEditorConfigs configs,
-                                 std::optional<QString> draftKey) {
-    return editPhoto(context, std::move(bytes), std::move(configs), std::move(draftKey));
+                                 std::optional<QString> draftKey, PhotoEditHooks::Keep keep) {
+    return editPhoto(context, std::move(bytes), std::move(configs), std::move(draftKey), std::move(keep));
   };
   PhotoEditHooks::cameraPhotoEditorConfigs = [] { return cameraEditorConfigs(); };
   PhotoEditHooks::pickFilter = [](QWidget* context, QString path, bool isVideo) {

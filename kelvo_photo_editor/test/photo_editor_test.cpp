@@ -10,6 +10,7 @@
 #include "ui/editor_canvas.h"
 
 #include "navigator.h"
+#include "notification_bar.h"
 #include "overlay_host.h"
 #include "test_support.h"
 
@@ -48,6 +49,24 @@ std::optional<Json> storedDraft(const QString& key) {
   return run(MediaDrafts::instance().load(QStringLiteral("photo_edit"), key));
 }
 
+// A caller's keep for Done: it looks whether the draft is still stored
+// while it runs, and fails while told to.
+struct KeepProbe {
+  QString key;
+  bool fail = true;
+  int attempts = 0;
+  bool draftWhileKeeping = false;
+  std::optional<QByteArray> kept;
+};
+
+QCoro::Task<void> keepInto(KeepProbe* probe, QByteArray bytes) {
+  ++probe->attempts;
+  auto loading = MediaDrafts::instance().load(QStringLiteral("photo_edit"), probe->key);
+  probe->draftWhileKeeping = (co_await std::move(loading)).has_value();
+  if (probe->fail) throw std::runtime_error("No space left on the disk.");
+  probe->kept = std::move(bytes);
+}
+
 class PhotoEditorTest : public ::testing::Test {
  protected:
   PhotoEditorTest() {
@@ -70,11 +89,12 @@ class PhotoEditorTest : public ::testing::Test {
   }
 
   // Opens the page and waits until its view shows the photo.
-  PhotoEditorPage* open(std::optional<QString> key, PhotoEditorConfigs configs = cameraEditorConfigs()) {
+  PhotoEditorPage* open(std::optional<QString> key, PhotoEditorConfigs configs = cameraEditorConfigs(),
+                        PhotoEditHooks::Keep keep = {}) {
     answer_.reset();
     answered_ = false;
     QWidget* context = navigator_->current()->content();
-    opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), configs, key)));
+    opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), configs, key, std::move(keep))));
     PhotoEditorPage* page = nullptr;
     EXPECT_TRUE(waitUntil([&] {
       page = nullptr;
@@ -162,6 +182,100 @@ TEST_F(PhotoEditorTest, LeavingKeepsTheDraftAndReopeningPutsStrokesAndTextsBack)
   const QImage out = QImage::fromData(*answer_, "jpeg");
   EXPECT_EQ(out.size(), QSize(900, 600));
   ASSERT_TRUE(waitUntil([&] { return !storedDraft(key); }));
+}
+
+// A damaged stroke object, or one far outside the picture, in "paint": the
+// history comes back, the strokes do not.
+TEST_F(PhotoEditorTest, ADamagedOrFarAwayPaintStrokeIsDroppedAndTheHistoryKept) {
+  testing::ScratchFolder folder;
+  EditorDocument first;
+  first.picture = QImage(900, 600, QImage::Format_RGB32);
+  EditHistory history(first);
+  history.push(history.current().withLayers({stroke({10, 10}, {200, 200})}));
+  Json damaged = layerToMap(*stroke({300, 300}, {500, 300}));
+  damaged.erase("points");
+  EditorLayer far = *stroke({300, 300}, {500, 300});
+  far.position = {5e5, 5e5};
+  const std::vector<std::pair<const char*, Json>> cases = {
+      {"damaged", Json::array({layerToMap(*stroke({100, 500}, {200, 500})), damaged})},
+      {"far", Json::array({layerToMap(far), layerToMap(*stroke({100, 500}, {200, 500}))})},
+  };
+  for (const auto& [name, paint] : cases) {
+    SCOPED_TRACE(name);
+    const QString key = folder.file(QString::fromLatin1(name) + QStringLiteral(".jpg"));
+    Json draft = Json::object();
+    draft["history"] = historyToMap(history);
+    draft["paint"] = paint;
+    MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
+    PhotoEditorPage* page = open(key);
+    ASSERT_TRUE(waitUntil([&] { return page->editor()->historyLength() >= 2; })) << "the history is put back";
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    const size_t expected = std::string_view(name) == "far" ? 2 : 1;
+    EXPECT_EQ(page->editor()->document().layers.size(), expected);
+    click(page->editor(), "image-editor-close");
+    ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  }
+}
+
+// A draft pass under way when the page closes still hands its edit to the
+// store: the change made just before leaving is in the draft.
+TEST_F(PhotoEditorTest, ADraftPassStartedBeforeLeavingIsFinished) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_6.jpg"));
+  PhotoEditorPage* page = open(key);
+  ASSERT_TRUE(draftHasSteps(key, 1));
+  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
+  QThreadPool* pool = &ImageEditorView::workers();
+  QSemaphore gate;
+  const int workers = pool->maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+  page->editor()->addLayer(stroke({0, 0}, {10, 10}));
+  const bool waiting = waitUntil([&] { return page->isSavingDraft(); }, std::chrono::seconds(30));
+  navigator_->pop();
+  const bool answered = waitUntil([&] { return answered_; });
+  const bool gone = waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return root_.findChildren<PhotoEditorPage*>().isEmpty();
+  });
+  gate.release(workers);
+  ASSERT_TRUE(waiting);
+  ASSERT_TRUE(answered && gone);
+  EXPECT_TRUE(draftHasSteps(key, 2)) << "the last change is kept";
+  pool->waitForDone();
+}
+
+// Done stores the result through the caller before the draft goes; when
+// that fails the editor stays, with its draft, and Done can be tried again.
+TEST_F(PhotoEditorTest, DoneKeepsTheResultBeforeTheDraftGoesAndCanBeTriedAgain) {
+  testing::ScratchFolder folder;
+  KeepProbe probe{folder.file(QStringLiteral("IMG_7.jpg"))};
+  PhotoEditorPage* page = open(probe.key, cameraEditorConfigs(),
+                               [&probe](QByteArray bytes) { return keepInto(&probe, std::move(bytes)); });
+  ImageEditorView* view = page->editor();
+  view->addLayer(stroke({10, 10}, {300, 300}));
+  ASSERT_TRUE(draftHasSteps(probe.key, 2));
+
+  click(view, "image-editor-done");
+  ASSERT_TRUE(waitUntil([&] { return probe.attempts == 1 && !page->isKeeping(); }, std::chrono::seconds(30)));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(answered_) << "the editor stays open";
+  EXPECT_TRUE(probe.draftWhileKeeping);
+  ASSERT_TRUE(storedDraft(probe.key)) << "the failed Done keeps the draft";
+  EXPECT_TRUE(view->isEnabled());
+  EXPECT_EQ(NotificationBar::currentText().value_or(QString()).toStdString(),
+            "Could not keep the edited photo: No space left on the disk.")
+      << "the editor says why";
+  // Editing goes on and is drafted again.
+  view->addLayer(stroke({20, 400}, {300, 400}));
+  ASSERT_TRUE(draftHasSteps(probe.key, 3));
+
+  probe.fail = false;
+  click(view, "image-editor-done");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }, std::chrono::seconds(30)));
+  EXPECT_TRUE(probe.draftWhileKeeping) << "the draft goes only after the result is kept";
+  ASSERT_TRUE(probe.kept && answer_);
+  EXPECT_EQ(*answer_, *probe.kept);
+  EXPECT_FALSE(storedDraft(probe.key));
 }
 
 TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {

@@ -8,8 +8,11 @@
 #include "services/photo_editor_hooks.h"
 #include "ui/filter_page.h"
 #include "ui/photo_editor.h"
+#include "services/media_drafts.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -58,6 +61,54 @@ TEST_F(RollHandOver, AnEditedRollPhotoReplacesItsItemKeepingItsTakenTime) {
   EXPECT_EQ(edited.size(), QSize(64, 48));
   EXPECT_GT(edited.pixelColor(32, 24).blue(), 180);
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
+  EXPECT_TRUE(QDir(QDir::tempPath() + QStringLiteral("/camera")).entryList({QStringLiteral("*.jpg")}).isEmpty())
+      << "the edited photo's file in the temporary folder goes once the roll holds it";
+}
+
+// Done keeps the edited photo in the roll before the draft goes: while the
+// photo cannot be kept, the item and its draft stay and the editor stays
+// open; Done again, once it can be, replaces the item and drops the draft.
+TEST_F(RollHandOver, AnEditThatCannotBeKeptLeavesTheItemAndItsDraftForAnotherTry) {
+  writePhoto(inCamera(QStringLiteral("k.jpg")));
+  CameraPage& shown = openPage();
+  const CameraItem before = items().front();
+  const auto draft = [&] { return run(MediaDrafts::instance().load(QStringLiteral("photo_edit"), before.path())); };
+  // A file where the temporary "camera" folder goes: no photo can be kept.
+  const QString camera = QDir::tempPath() + QStringLiteral("/camera");
+  QDir(camera).removeRecursively();
+  QFile blocker(camera);
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+
+  tileOf(shown.list()->cards().front(), QStringLiteral("Edit photo"))->click();
+  auto* editor = shownPage<PhotoEditorPage>();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return editor->editor() && editor->editor()->isDecoded(); }));
+  QPointer<PhotoEditorPage> page(editor);
+  ImageEditorView* view = editor->editor();
+  view->addLayer(std::make_shared<const EditorLayer>(
+      strokeFromPicturePoints({QPointF(0, 24), QPointF(64, 24)}, {Qt::blue, 12}, PaintMode::pen)));
+  ASSERT_TRUE(waitUntil([&] {
+    const auto stored = draft();
+    return stored && (*stored)["history"]["steps"].size() == 2;
+  }));
+  bool settled = false;
+  QObject::connect(view, &ImageEditorView::doneSettled, [&] { settled = true; });
+  QTest::mouseClick(view->findChild<QAbstractButton*>(QStringLiteral("image-editor-done")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return settled && page && !page->isKeeping(); }, std::chrono::seconds(30)));
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(page && page->isVisible()) << "the editor stays open";
+  EXPECT_EQ(items().front().path(), before.path());
+  EXPECT_TRUE(QFile::exists(before.path()));
+  EXPECT_TRUE(draft()) << "the draft stays for another try";
+
+  ASSERT_TRUE(QFile::remove(camera));
+  QTest::mouseClick(view->findChild<QAbstractButton*>(QStringLiteral("image-editor-done")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return items().front().path() != before.path(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(items().size(), 1u);
+  EXPECT_TRUE(waitUntil([&] { return !draft(); }));
+  EXPECT_TRUE(waitUntil([&] { return !page || !page->isVisible(); })) << "the editor closes once the photo is kept";
+  EXPECT_TRUE(QDir(camera).entryList({QStringLiteral("*.jpg")}).isEmpty());
 }
 
 TEST_F(RollHandOver, AReopenedFilterScreenAddsTheFilteredPhotoFirst) {

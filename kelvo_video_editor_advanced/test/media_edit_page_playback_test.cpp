@@ -221,8 +221,8 @@ struct StandInPictureEditors {
       std::optional<QString> edited = this->video;
       co_return edited;
     };
-    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray, PhotoEditorConfigs,
-                                       std::optional<QString>) -> QCoro::Task<std::optional<QByteArray>> {
+    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>,
+                                       PhotoEditHooks::Keep) -> QCoro::Task<std::optional<QByteArray>> {
       std::optional<QByteArray> edited = this->photo;
       co_return edited;
     };

@@ -30,8 +30,8 @@ using namespace kelvo::testing;
 // Fills the editors' hooks while it lives.
 struct StandInEditors {
   StandInEditors() {
-    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray bytes, PhotoEditorConfigs,
-                                       std::optional<QString> key) -> QCoro::Task<std::optional<QByteArray>> {
+    PhotoEditHooks::editPhoto = [this](QWidget*, QByteArray bytes, PhotoEditorConfigs, std::optional<QString> key,
+                                       PhotoEditHooks::Keep) -> QCoro::Task<std::optional<QByteArray>> {
       photoIn = bytes;
       draftKey = key;
       std::optional<QByteArray> answer = photoOut;  // co_return moves from what it names

@@ -16,6 +16,12 @@
 namespace kelvo {
 namespace {
 
+// The edited photo written as a new capture, its path left in `kept`.
+QCoro::Task<void> keepEdited(std::shared_ptr<std::optional<QString>> kept, QByteArray bytes) {
+  auto keeping = keepPhoto(std::move(bytes));
+  *kept = co_await std::move(keeping);
+}
+
 QByteArray readWhole(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
@@ -97,12 +103,14 @@ QCoro::Task<std::optional<CapturedFile>> CaptureHandOver::reviewEditWith(std::sh
     co_return std::nullopt;
   }
   if (!screen || !state->hooks.editPhoto) co_return std::nullopt;
-  auto editing = state->hooks.editPhoto(screen.data(), bytes, cameraPhotoEditorConfigs(), photo.path);
-  const std::optional<QByteArray> edited = co_await std::move(editing);
-  if (!edited) co_return std::nullopt;
-  auto keeping = keepPhoto(*edited);
-  const QString kept = co_await std::move(keeping);
-  co_return CapturedFile{kept, kPhotoMime};
+  // The editor keeps its result before it lets its draft go.
+  auto kept = std::make_shared<std::optional<QString>>();
+  PhotoEditHooks::Keep keep = [kept](QByteArray edited) { return keepEdited(kept, std::move(edited)); };
+  auto editing = state->hooks.editPhoto(screen.data(), bytes, cameraPhotoEditorConfigs(), photo.path, std::move(keep));
+  (void)co_await std::move(editing);
+  // A kept result counts even when the editor was left while keeping it.
+  if (!*kept) co_return std::nullopt;
+  co_return CapturedFile{**kept, kPhotoMime};
 }
 
 }  // namespace kelvo

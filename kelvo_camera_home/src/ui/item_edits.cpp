@@ -29,11 +29,14 @@ QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, Q
   (void)co_await std::move(replacing);
 }
 
+// The edited photo in place of its item; the photo's file in the
+// temporary folder goes once the roll holds its copy.
 QCoro::Task<void> keepAndReplace(CameraRoll* roll, CameraItem item, QByteArray bytes) {
   auto keeping = keepPhoto(std::move(bytes));
   const QString kept = co_await std::move(keeping);
   auto replacing = replaceWith(roll, std::move(item), kept, QStringLiteral("image/jpeg"));
   co_await std::move(replacing);
+  QFile::remove(kept);
 }
 
 }  // namespace
@@ -120,12 +123,10 @@ QCoro::Task<void> TakenItems::editPhotoNow(TakenItems* taken, CameraItem item, b
     co_return;
   }
   if (!shown || !context) co_return;
-  auto editing = PhotoEditHooks::editPhoto(context, bytes, cameraPhotoEditorConfigs(), item.path());
-  const std::optional<QByteArray> edited = co_await std::move(editing);
-  if (!edited || !shown || !taken->screen_) co_return;
-  const QByteArray result = *edited;
-  auto running = taken->run([roll, item, result] { return keepAndReplace(roll, item, result); });
-  co_await std::move(running);
+  // The editor keeps its result in the roll before it lets its draft go.
+  PhotoEditHooks::Keep keep = [roll, item](QByteArray edited) { return keepAndReplace(roll, item, std::move(edited)); };
+  auto editing = PhotoEditHooks::editPhoto(context, bytes, cameraPhotoEditorConfigs(), item.path(), std::move(keep));
+  (void)co_await std::move(editing);
 }
 
 QCoro::Task<void> TakenItems::filter(CameraItem item) {

@@ -24,11 +24,16 @@ struct ImageEditorConfig;
 using PhotoEditorConfigs = std::shared_ptr<const ImageEditorConfig>;
 
 struct PhotoEditHooks {
+  // Stores an edited photo where the caller keeps it (the roll, the
+  // capture's review); throws saying why when it cannot.
+  using Keep = std::function<QCoro::Task<void>(QByteArray bytes)>;
   // Pushes the photo editor on encoded photo bytes with `configs` (none:
   // the editor's default), keeping its unfinished state under the draft key
-  // (none: no draft); the edited JPEG bytes, or nothing.
+  // (none: no draft); the edited JPEG bytes, or nothing. Given `keep`, Done
+  // stores the result through it before the draft goes; when it fails the
+  // editor stays open with its draft and says why.
   using EditPhoto = std::function<QCoro::Task<std::optional<QByteArray>>(
-      QWidget* context, QByteArray bytes, PhotoEditorConfigs configs, std::optional<QString> draftKey)>;
+      QWidget* context, QByteArray bytes, PhotoEditorConfigs configs, std::optional<QString> draftKey, Keep keep)>;
   // Pushes the filter page on a photo or video; the filtered file, or nothing.
   using PickFilter = std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString path, bool isVideo)>;
 

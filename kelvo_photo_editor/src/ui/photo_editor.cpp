@@ -4,6 +4,9 @@
 #include "services/media_drafts.h"
 #include "text_entry_sheet.h"
 
+#include "friendly_error.h"
+#include "notification_bar.h"
+
 #include "background.h"
 #include "kelvo_busy_dot.h"
 #include "navigator.h"
@@ -15,6 +18,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kelvo {
@@ -129,19 +133,23 @@ TextLayer textLayerOf(const TextChoice& choice) {
 }
 
 QCoro::Task<std::optional<QByteArray>> editPhoto(QWidget* context, QByteArray photo, PhotoEditorConfigs configs,
-                                                 std::optional<QString> draftKey) {
+                                                 std::optional<QString> draftKey, PhotoEditHooks::Keep keep) {
   Navigator* navigator = Navigator::of(context, true);
   if (!navigator) co_return std::nullopt;
   auto route = std::make_unique<PageRoute>(
-      [photo, configs, draftKey] { return new PhotoEditorPage(photo, draftKey, configs); },
+      [photo, configs, draftKey, keep] { return new PhotoEditorPage(photo, draftKey, configs, keep); },
       RouteSettings{QStringLiteral("photo editor"), {}});
   auto pushed = navigator->pushFor<QByteArray>(std::move(route));
   co_return co_await std::move(pushed);
 }
 
 PhotoEditorPage::PhotoEditorPage(QByteArray photo, std::optional<QString> draftKey, PhotoEditorConfigs configs,
-                                 QWidget* parent)
-    : QWidget(parent), photo_(std::move(photo)), draftKey_(std::move(draftKey)), given_(std::move(configs)) {
+                                 PhotoEditHooks::Keep keep, QWidget* parent)
+    : QWidget(parent),
+      photo_(std::move(photo)),
+      draftKey_(std::move(draftKey)),
+      given_(std::move(configs)),
+      keep_(std::move(keep)) {
   setObjectName(QStringLiteral("photo-editor-page"));
   stack_ = new QStackedLayout(this);
   waiting_ = blackPage(this);
@@ -175,12 +183,20 @@ const ImageEditorConfig& PhotoEditorPage::configs() {
 void PhotoEditorPage::showEditor() {
   ImageEditorCallbacks callbacks;
   callbacks.onDone = [this](QByteArray bytes) {
+    *finished_ = true;
+    if (keep_) {
+      // Kept from the next turn: the view's own close after Done comes
+      // first and is passed over while keeping.
+      keeping_ = true;
+      QTimer::singleShot(0, this, [this, bytes = std::move(bytes)] { startLogged(keepResult(bytes), "photo editor"); });
+      return;
+    }
     result_ = std::move(bytes);
-    finished_ = true;
     if (draftKey_) startLogged(clearDraft(), "photo draft");
   };
   callbacks.onClose = [this](EditorPart part) {
-    if (part == EditorPart::main) leave();
+    // While the result is being kept, the page leaves once it is.
+    if (part == EditorPart::main && !keeping_) leave();
   };
   callbacks.createTextLayer = [this] { return askText(std::nullopt); };
   callbacks.editTextLayer = [this](TextLayer layer) { return askText(std::move(layer)); };
@@ -205,6 +221,39 @@ void PhotoEditorPage::leave() {
 QCoro::Task<void> PhotoEditorPage::clearDraft() {
   auto clearing = MediaDrafts::instance().clear(QStringLiteral("photo_edit"), *draftKey_);
   co_await std::move(clearing);
+}
+
+QCoro::Task<void> PhotoEditorPage::keepResult(QByteArray bytes) {
+  auto shown = stillShown(this);
+  const std::optional<QString> key = draftKey_;
+  if (view_) view_->setEnabled(false);
+  try {
+    auto keeping = keep_(bytes);
+    co_await std::move(keeping);
+  } catch (const std::exception& error) {
+    if (!shown) co_return;
+    // The draft stays and Done can be pressed again.
+    *finished_ = false;
+    keeping_ = false;
+    if (view_) view_->setEnabled(true);
+    // The caller's reason (the roll's own message, the file system's) in
+    // its words, unless it reads as raw technical output.
+    NotificationBar::show(this, QStringLiteral("Could not keep the edited photo: ") +
+                                    friendlyError(QString::fromUtf8(error.what())));
+    // The edit as it stands now goes into the draft again.
+    lastSignature_.clear();
+    watch();
+    co_return;
+  }
+  // Kept: only now may the draft go, also when the page closed meanwhile.
+  if (key) {
+    auto clearing = MediaDrafts::instance().clear(QStringLiteral("photo_edit"), *key);
+    co_await std::move(clearing);
+  }
+  if (!shown) co_return;
+  keeping_ = false;
+  result_ = std::move(bytes);
+  leave();
 }
 
 QCoro::Task<std::optional<TextLayer>> PhotoEditorPage::askText(std::optional<TextLayer> layer) {

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QStackedLayout;
@@ -40,14 +41,16 @@ std::optional<TextChoice> textChoiceOf(const std::optional<TextLayer>& layer);
 TextLayer textLayerOf(const TextChoice& choice);
 
 // Pushes the page; the edited JPEG bytes after Done, nothing otherwise.
+// Given `keep`, Done stores the bytes through it before the draft is
+// cleared, and stays in the editor saying why when it throws.
 QCoro::Task<std::optional<QByteArray>> editPhoto(QWidget* context, QByteArray photo, PhotoEditorConfigs configs = {},
-                                                 std::optional<QString> draftKey = {});
+                                                 std::optional<QString> draftKey = {}, PhotoEditHooks::Keep keep = {});
 
 class PhotoEditorPage final : public QWidget {
   Q_OBJECT
  public:
   PhotoEditorPage(QByteArray photo, std::optional<QString> draftKey, PhotoEditorConfigs configs,
-                  QWidget* parent = nullptr);
+                  PhotoEditHooks::Keep keep = {}, QWidget* parent = nullptr);
   ~PhotoEditorPage() override;
 
   // The view, once ready; null before.
@@ -56,6 +59,8 @@ class PhotoEditorPage final : public QWidget {
   const std::optional<Json>& faces() const { return faces_; }
   // A draft pass (export and hand-over to the store) is under way.
   bool isSavingDraft() const { return saving_; }
+  // Done's result is being stored through the caller's keep.
+  bool isKeeping() const { return keeping_; }
   // The edit signature: history length and position, and the open paint
   // editor's ("-" when none).
   static QString editSignature(const ImageEditorView& view);
@@ -78,6 +83,7 @@ class PhotoEditorPage final : public QWidget {
   QCoro::Task<void> restore(EditHistory history, std::vector<LayerPtr> paint);
   QCoro::Task<void> openFaces();
   QCoro::Task<void> clearDraft();
+  QCoro::Task<void> keepResult(QByteArray bytes);
   QCoro::Task<std::optional<TextLayer>> askText(std::optional<TextLayer> layer);
   void showEditor();
   void leave();
@@ -87,6 +93,8 @@ class PhotoEditorPage final : public QWidget {
   QByteArray photo_;
   std::optional<QString> draftKey_;
   PhotoEditorConfigs given_;
+  PhotoEditHooks::Keep keep_;
+  bool keeping_ = false;
 
   std::optional<QByteArray> result_;
   std::optional<EditHistory> historyToPutBack_;
@@ -94,7 +102,8 @@ class PhotoEditorPage final : public QWidget {
   bool saving_ = false;
   bool saveAgain_ = false;
   bool restoring_ = false;
-  bool finished_ = false;
+  // Done was pressed; shared with a draft pass that may outlive the page.
+  std::shared_ptr<bool> finished_ = std::make_shared<bool>(false);
   ImageEditorKey editorKey_;
   std::vector<Json> paintLayers_;
   std::vector<LayerPtr> draftPaintLayers_;

@@ -3,6 +3,7 @@
 #include "ui/photo_editor.h"
 
 #include "image_editor_view.h"
+#include "model/history_map.h"
 #include "photo_edit_draft.h"
 #include "services/media_drafts.h"
 
@@ -114,32 +115,37 @@ void PhotoEditorPage::readPainting(ImageEditorView& view) {
 }
 
 QCoro::Task<void> PhotoEditorPage::keepDraft() {
-  if (!draftKey_ || restoring_ || finished_) co_return;
+  if (!draftKey_ || restoring_ || *finished_) co_return;
   if (saving_) {
     saveAgain_ = true;
     co_return;
   }
   auto shown = stillShown(this);
+  // A pass once started is finished even when the page closes during it:
+  // it holds what it writes and Done's mark, and only a further pass needs
+  // the page.
+  const QString key = *draftKey_;
+  const std::shared_ptr<const bool> finished = finished_;
   saving_ = true;
   try {
     do {
       saveAgain_ = false;
       if (!view_) break;
+      std::vector<Json> paint = paintLayers_;
+      std::optional<Json> faces = faces_;
       auto exporting = view_->exportHistory();
       EditHistory history = co_await std::move(exporting);
-      if (!shown) co_return;
       auto mapping = ImageEditorView::historyToMap(std::move(history));
       Json map = co_await std::move(mapping);
-      if (!shown) co_return;
       // Done may have come during the export: its clearing stays final.
-      if (finished_) break;
+      if (*finished) break;
       Json draft = Json::object();
       draft["history"] = std::move(map);
-      if (!paintLayers_.empty()) draft["paint"] = paintLayers_;
-      if (faces_) draft["faces"] = *faces_;
-      MediaDrafts::instance().save(kDraftKind, *draftKey_, std::move(draft));
-      emit draftKept();
-    } while (saveAgain_);
+      if (!paint.empty()) draft["paint"] = std::move(paint);
+      if (faces) draft["faces"] = std::move(*faces);
+      MediaDrafts::instance().save(kDraftKind, key, std::move(draft));
+      if (shown) emit draftKept();
+    } while (shown && saveAgain_);
   } catch (const std::exception& error) {
     debugLog(kArea, error);
   }
@@ -174,7 +180,10 @@ QCoro::Task<void> PhotoEditorPage::restore(EditHistory history, std::vector<Laye
   if (!shown) co_return;
   restoring_ = false;
   if (ImageEditorView* view = editorKey_.state()) {
-    for (const LayerPtr& layer : paint) view->addLayer(layer);
+    for (const LayerPtr& layer : paint) {
+      if (layerFitsPicture(*layer, view->document().pictureSize())) view->addLayer(layer);
+      else debugLog(kArea, QStringLiteral("a stored stroke lies far outside the picture"));
+    }
   }
   draftPaintLayers_.clear();
   // The restored edit's own signature is written as the next draft.

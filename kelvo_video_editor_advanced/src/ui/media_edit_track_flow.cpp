@@ -88,7 +88,7 @@ QCoro::Task<void> openOwnEditor(MediaEditHost* host, TrackRef track) {
       auto reading = onWorker([path] { return readWhole(path); });
       const QByteArray bytes = co_await std::move(reading);
       if (!shown) co_return;
-      auto editing = PhotoEditHooks::editPhoto(host->page(), bytes, nullptr, std::nullopt);
+      auto editing = PhotoEditHooks::editPhoto(host->page(), bytes, nullptr, std::nullopt, {});
       const std::optional<QByteArray> result = co_await std::move(editing);
       if (!shown || !result) co_return;
       auto writing = writeLayerPicture(*result);

@@ -1,8 +1,8 @@
 // The filter page on a 4000 x 3000 JPEG, offscreen: the time from the push
 // to the sample shown and to the first preset's tile (goal: within 1 s),
 // beside the same two FFmpeg commands (the sample, then the first still)
-// run directly; the difference is what the page, the job runner and the
-// media service cost.
+// run directly in the same iteration; the ratio is what the page, the job
+// runner and the media service cost over FFmpeg's own time.
 #include "bench_support.h"
 
 #include "engine_binding.h"
@@ -53,61 +53,77 @@ void serveRunner() {
   (void)runner;
 }
 
-void BM_FilterPageFirstTile(benchmark::State& state) {
-  serveRunner();
-  const QString photo = bigPhoto();
-  const QString first = mediaFilters()[1].id;
+struct Times {
   double sampleMs = 0;
   double tileMs = 0;
-  for (auto _ : state) {
-    QWidget root;
-    root.resize(1280, 800);
-    OverlayHost::install(&root);
-    auto* navigator = new Navigator(&root);
-    navigator->resize(root.size());
-    (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
-    root.show();
-    QCoreApplication::processEvents();
-    QElapsedTimer timer;
-    timer.start();
-    auto picking = pickFilter(navigator->current()->content(), photo, false);
-    FilterPage* page = nullptr;
-    bench::waitUntil([&] {
-      page = root.findChild<FilterPage*>();
-      return page && page->sample().has_value();
-    });
-    sampleMs = timer.nsecsElapsed() / 1e6;
-    bench::waitUntil([&] { return page->looks().contains(first); });
-    tileMs = timer.nsecsElapsed() / 1e6;
-    state.SetIterationTime(tileMs / 1000);
-    navigator->pop();
-    QCoreApplication::processEvents();
-  }
-  state.counters["sample_ms"] = sampleMs;
-  state.counters["first_tile_ms"] = tileMs;
+};
+
+// The page from its push to the sample shown and to the first preset's tile.
+Times pageTimes(const QString& photo) {
+  const QString first = mediaFilters()[1].id;
+  QWidget root;
+  root.resize(1280, 800);
+  OverlayHost::install(&root);
+  auto* navigator = new Navigator(&root);
+  navigator->resize(root.size());
+  (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+  root.show();
+  QCoreApplication::processEvents();
+  Times times;
+  QElapsedTimer timer;
+  timer.start();
+  auto picking = pickFilter(navigator->current()->content(), photo, false);
+  FilterPage* page = nullptr;
+  bench::waitUntil([&] {
+    page = root.findChild<FilterPage*>();
+    return page && page->sample().has_value();
+  });
+  times.sampleMs = timer.nsecsElapsed() / 1e6;
+  bench::waitUntil([&] { return page->looks().contains(first); });
+  times.tileMs = timer.nsecsElapsed() / 1e6;
+  navigator->pop();
+  QCoreApplication::processEvents();
+  return times;
 }
 
-void BM_PlainFfmpegSampleAndFirstStill(benchmark::State& state) {
-  const QString photo = bigPhoto();
+// The same two FFmpeg commands run directly.
+Times plainTimes(const QString& photo) {
   const QString sample = folder().filePath(QStringLiteral("sample.jpg"));
   const QString still = folder().filePath(QStringLiteral("still.jpg"));
-  double sampleMs = 0;
-  double tileMs = 0;
-  for (auto _ : state) {
-    QElapsedTimer timer;
-    timer.start();
-    runFfmpeg(filterSampleArguments(photo, false, sample));
-    sampleMs = timer.nsecsElapsed() / 1e6;
-    runFfmpeg(filterPictureArguments(sample, mediaFilters()[1].filterText, QStringLiteral("3"), still));
-    tileMs = timer.nsecsElapsed() / 1e6;
-    state.SetIterationTime(tileMs / 1000);
-  }
-  state.counters["sample_ms"] = sampleMs;
-  state.counters["first_tile_ms"] = tileMs;
+  Times times;
+  QElapsedTimer timer;
+  timer.start();
+  runFfmpeg(filterSampleArguments(photo, false, sample));
+  times.sampleMs = timer.nsecsElapsed() / 1e6;
+  runFfmpeg(filterPictureArguments(sample, mediaFilters()[1].filterText, QStringLiteral("3"), still));
+  times.tileMs = timer.nsecsElapsed() / 1e6;
+  return times;
 }
 
-BENCHMARK(BM_FilterPageFirstTile)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFfmpegSampleAndFirstStill)->UseManualTime()->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+// Each iteration runs the page and then plain FFmpeg, so that both meet the
+// same load on a busy machine; the time is the page's.
+void BM_FilterPageFirstTileBesidePlainFfmpeg(benchmark::State& state) {
+  serveRunner();
+  const QString photo = bigPhoto();
+  Times page;
+  Times plain;
+  for (auto _ : state) {
+    page = pageTimes(photo);
+    plain = plainTimes(photo);
+    state.SetIterationTime(page.tileMs / 1000);
+  }
+  state.counters["sample_ms"] = page.sampleMs;
+  state.counters["first_tile_ms"] = page.tileMs;
+  state.counters["plain_sample_ms"] = plain.sampleMs;
+  state.counters["plain_first_tile_ms"] = plain.tileMs;
+  state.counters["ratio"] = page.tileMs / plain.tileMs;
+}
+
+BENCHMARK(BM_FilterPageFirstTileBesidePlainFfmpeg)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace kelvo

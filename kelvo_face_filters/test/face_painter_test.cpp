@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPaintEngine>
+#include <QPen>
 #include <QPolygonF>
 #include <QPainterPathStroker>
 
@@ -203,6 +204,8 @@ class DrawOrder final : public QPaintDevice {
   DrawOrder() : engine_(this) {}
   QPaintEngine* paintEngine() const override { return &engine_; }
   const std::vector<QRect>& calls() const { return engine_.calls; }
+  // The pen of each stroked path.
+  const std::vector<QPen>& pens() const { return engine_.pens; }
 
  protected:
   int metric(PaintDeviceMetric metric) const override {
@@ -228,26 +231,49 @@ class DrawOrder final : public QPaintDevice {
     Type type() const override { return User; }
     void updateState(const QPaintEngineState& state) override {
       if (state.state() & DirtyTransform) transform = state.transform();
+      if (state.state() & DirtyPen) pen = state.pen();
     }
     void keep(const QRectF& r) { calls.push_back(transform.mapRect(r).toAlignedRect()); }
-    void drawPath(const QPainterPath& path) override { keep(path.boundingRect()); }
+    void drawPath(const QPainterPath& path) override {
+      keep(path.boundingRect());
+      if (pen.style() != Qt::NoPen) pens.push_back(pen);
+    }
     void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
       keep(QPolygonF(QList<QPointF>(points, points + count)).boundingRect());
     }
     void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { keep(r); }
     void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { keep(r); }
     QTransform transform;
+    QPen pen;
     std::vector<QRect> calls;
+    std::vector<QPen> pens;
   };
   mutable Engine engine_;
 };
 
-std::vector<QRect> drawOrder(std::vector<F> filters) {
-  DrawOrder device;
+void paintOn(DrawOrder& device, std::vector<F> filters) {
   QPainter painter(&device);
   paintFaceLook(painter, face(), FaceLook(std::move(filters), QColor::fromRgba(0xFFC2185B), 0.6));
   painter.end();
+}
+
+std::vector<QRect> drawOrder(std::vector<F> filters) {
+  DrawOrder device;
+  paintOn(device, std::move(filters));
   return device.calls();
+}
+
+// Every hat line names its ends and joins: none keeps the pen's default
+// square ends or bevel joins.
+TEST(FacePainter, HatStrokesNeverUseSquareEndsOrBevelJoins) {
+  for (F hat : faceFilters::of(FaceFilterGroup::hats)) {
+    DrawOrder device;
+    paintOn(device, {hat});
+    for (const QPen& pen : device.pens()) {
+      EXPECT_NE(pen.capStyle(), Qt::SquareCap) << faceFilters::name(hat) << " " << pen.widthF();
+      EXPECT_NE(pen.joinStyle(), Qt::BevelJoin) << faceFilters::name(hat) << " " << pen.widthF();
+    }
+  }
 }
 
 // Lips and hats do not overlap, so only the calls show the order: the whole

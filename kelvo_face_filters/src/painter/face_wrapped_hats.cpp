@@ -180,7 +180,7 @@ void backwardsCap(QPainter& canvas, const FaceLocal& local) {
   seams.quadTo(0.52 * w, -0.5, 0.56 * w, 0.3);
   canvas.strokePath(seams, stroke(0x40000000, 0.014));
   canvas.restore();
-  canvas.strokePath(opening, QPen(argb(0xFF1B4530), 0.035, Qt::SolidLine, Qt::RoundCap));
+  canvas.strokePath(opening, stroke(0xFF1B4530, 0.035, Qt::RoundCap));
   QPainterPath strap;
   strap.addRoundedRect(QRectF(QPointF(-b - 0.04, 0.14), QPointF(b + 0.04, 0.24)), 0.02, 0.02);
   canvas.fillPath(strap, argb(0xFF1B4530));
@@ -253,8 +253,8 @@ void toque(QPainter& canvas, const FaceLocal& local) {
   pompom.setColorAt(0.5, argb(0xFFF4EBDD));
   pompom.setColorAt(1, argb(0xFFCBBBA3));
   canvas.fillPath(circle({0, -1.1}, 0.24), pompom);
-  canvas.strokePath(strands(pomStrands()[0]), QPen(argb(0xE6FFFDF8), 0.018, Qt::SolidLine, Qt::RoundCap));
-  canvas.strokePath(strands(pomStrands()[1]), QPen(argb(0x40806A50), 0.018, Qt::SolidLine, Qt::RoundCap));
+  canvas.strokePath(strands(pomStrands()[0]), stroke(0xE6FFFDF8, 0.018, Qt::RoundCap));
+  canvas.strokePath(strands(pomStrands()[1]), stroke(0x40806A50, 0.018, Qt::RoundCap));
   canvas.restore();
 }
 

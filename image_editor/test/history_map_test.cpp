@@ -163,6 +163,7 @@ TEST(EditHistoryMap, RefusesLayersFarOutsideThePicture) {
   const std::vector<Case> cases = {
       {"on the picture", {32, 24}, 1, {QPointF(-10, 0), QPointF(10, 0)}, true},
       {"half off its edge", {70, 24}, 2, {QPointF(-20, 0), QPointF(20, 5)}, true},
+      {"across the picture, scaled as far as the editor goes", {32, 24}, 50, {QPointF(-32, -24), QPointF(32, 24)}, true},
       {"placed a million pixels away", {1e6, 24}, 1, {QPointF(-1, 0), QPointF(1, 0)}, false},
       {"points a million pixels out", {32, 24}, 1, {QPointF(-1e6, 0), QPointF(1e6, 0)}, false},
       {"a small stroke scaled a thousand times", {32, 24}, 1000, {QPointF(-10, 0), QPointF(10, 0)}, false},
@@ -220,6 +221,11 @@ TEST(EditHistoryMap, WritesOnlyWhatItsReaderTakes) {
   EXPECT_EQ(historyFromMap(trimmed).current().layers.size(), 1u);
   large.undo();
   EXPECT_THROW(historyToMap(large), ImageEditorError) << "the shown step alone is more than a reader takes";
+  EditHistory worded(first);
+  worded.push(worded.current().withLayers({share(textLayerAt(
+      {QString(40001, QLatin1Char('a')), Qt::AlignHCenter, Qt::white, Qt::black, TextBackgroundMode::colourOnly, 1},
+      {1, 1}))}));
+  EXPECT_THROW(historyToMap(worded), ImageEditorError) << "a caption longer than a reader takes";
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ constexpr size_t kMaxLayers = 100000;
 constexpr size_t kMaxPoints = 4000000;  // over all strokes
 constexpr size_t kMaxText = 10000;
 constexpr double kMaxCoordinate = 1e6;
-// How far beyond the picture's edges a layer may reach, in picture sizes.
-constexpr double kReach = 4;
+// How far beyond the picture's edges a layer may lie or reach, in picture
+// sizes: far more than the editor's own moves and scales can give.
+constexpr double kReach = 100;
 
 [[noreturn]] void fail(const char* what) {
   throw ImageEditorError(QStringLiteral("The stored edit is damaged (%1).").arg(QLatin1String(what)));
@@ -244,6 +245,7 @@ bool withinReadLimits(const std::vector<EditorDocument>& steps, size_t first, si
     for (const LayerPtr& layer : steps[i].layers) {
       if (!seen.insert(layer.get()).second) continue;
       if (const StrokeLayer* stroke = layer->stroke()) points += stroke->points.size();
+      if (const TextLayer* t = layer->text(); t && size_t(t->text.toUtf8().size()) > kMaxText * 4) return false;
       if (seen.size() > kMaxLayers || points > kMaxPoints) return false;
     }
   }

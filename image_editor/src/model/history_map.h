@@ -37,8 +37,8 @@ EditHistory historyFromMap(const nlohmann::ordered_json& map);
 // The same from JSON text (for readers of stored files and fuzzing).
 EditHistory historyFromText(std::string_view text);
 
-// Whether a layer stays near a picture of `pictureSize`: its place within a
-// few picture sizes of the picture and its drawn extent no larger.
+// Whether a layer stays near a picture of `pictureSize`: its place and its
+// drawn extent within a hundred picture sizes of it.
 bool layerFitsPicture(const EditorLayer& layer, QSize pictureSize);
 
 // A read history on the picture it was made on; throws when a step's crop

@@ -13,7 +13,7 @@
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHash>
+#include <QCache>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -30,18 +30,22 @@ namespace {
 constexpr int kHeight = 190;
 constexpr int kCropHeight = 260;
 constexpr int kCropBarHeight = 44;
+constexpr int kFallbackIcon = 48;
 
-// Pictures decoded off the application thread, kept by path. A picture that
+// Pictures decoded off the application thread, kept by path, the least
+// recently drawn going first beyond a few dozen megabytes. A picture that
 // cannot be decoded is kept as a null image.
 class PictureCache {
  public:
+  static constexpr qsizetype kKilobytes = 64 * 1024;
+
   static PictureCache& instance() {
     static PictureCache cache;
     return cache;
   }
   // The picture, or nothing while it is being read (`ready` is called once it is).
   std::optional<QImage> get(const QString& path, QPointer<QWidget> ready) {
-    if (const auto found = pictures_.constFind(path); found != pictures_.constEnd()) return *found;
+    if (const QImage* found = pictures_.object(path)) return *found;
     if (!loading_.contains(path)) {
       loading_.insert(path);
       (void)load(path, ready);
@@ -60,11 +64,11 @@ class PictureCache {
       return reader.read();
     });
     const QImage picture = co_await std::move(reading);
-    pictures_.insert(path, picture);
+    pictures_.insert(path, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
     loading_.remove(path);
     if (ready) ready->update();
   }
-  QHash<QString, QImage> pictures_;
+  QCache<QString, QImage> pictures_{kKilobytes};
   QSet<QString> loading_;
 };
 
@@ -168,10 +172,10 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   const TrackRef& main = project_->video;
   if (main && player != nullptr) {
     showing_ = QStringLiteral("player");
-    if (viewOf_ != player) {
+    if (viewOf_ != playback_->videoGeneration()) {
       delete videoView_;
       videoView_ = player->createView(this);
-      viewOf_ = player;
+      viewOf_ = playback_->videoGeneration();
       videoView_->show();
     }
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(videoView_->graphicsEffect());
@@ -184,7 +188,7 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   } else {
     delete videoView_;
     videoView_ = nullptr;
-    viewOf_ = nullptr;
+    viewOf_ = 0;
     if (main && main->isStill)
       showing_ = QStringLiteral("still");
     else if (!main)
@@ -195,11 +199,8 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   const bool picture = showing_ == QStringLiteral("player") || showing_ == QStringLiteral("still");
   overlays_ = picture ? overlaysAt(*project_, view_->playhead) : std::vector<TrackRef>{};
   fallback_->setVisible(!picture);
-  if (!picture) {
-    const QString glyph = main ? QStringLiteral("movie") : QStringLiteral("graphic_eq");
-    fallback_->setText(showing_);
-    fallback_->setToolTip(glyph);
-  }
+  fallbackGlyph_ = picture ? QString() : main ? QStringLiteral("movie") : QStringLiteral("graphic_eq");
+  if (!picture) fallback_->setText(showing_);
   const bool cropShown = cropping && showing_ == QStringLiteral("player");
   cropOverlay_->setVisible(cropShown);
   cropBar_->setVisible(cropShown);
@@ -216,7 +217,8 @@ void MediaEditPreview::place() {
   if (videoView_ != nullptr) videoView_->setGeometry(area.toAlignedRect());
   layers_->setGeometry(rect());
   layers_->raise();
-  fallback_->setGeometry(rect().adjusted(16, 0, -16, 0));
+  // The text sits under the fallback icon, which is drawn centred above it.
+  fallback_->setGeometry(rect().adjusted(16, kFallbackIcon / 2 + 8, -16, 0));
   cropOverlay_->setGeometry(0, 0, width(), height() - kCropBarHeight);
   cropOverlay_->raise();
   cropBar_->setGeometry(0, height() - kCropBarHeight, width(), kCropBarHeight);
@@ -227,6 +229,12 @@ void MediaEditPreview::place() {
 void MediaEditPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
+  if (!fallbackGlyph_.isEmpty()) {
+    painter.setFont(iconFont(kFallbackIcon));
+    painter.setPen(QColor(255, 255, 255, 138));
+    const QRect icon(0, height() / 2 - kFallbackIcon - 4, width(), kFallbackIcon + 8);
+    painter.drawText(icon, Qt::AlignCenter, fallbackGlyph_);
+  }
   if (showing_ == QStringLiteral("still") && project_->video) {
     if (const std::optional<QImage> still = PictureCache::instance().get(project_->video->path, this)) {
       if (still->isNull()) {

@@ -5,6 +5,7 @@
 #include "ui/media_edit_playback_driver.h"
 #include "ui/media_edit_preview.h"
 
+#include "edit_tracks.h"
 #include "fake_video_player.h"
 #include "media_fixture.h"
 
@@ -45,12 +46,9 @@ class OverlayFitTest : public MediaTest {
                         out}));
     return out;
   }
-  static TrackRef trackOf(TrackKind kind, const QString& path, double length, bool still) {
-    auto made = std::make_shared<EditTrack>();
-    made->kind = kind;
+  static TrackRef trackOf(const QString& path, bool still) {
+    TrackRef made = track(TrackKind::video, 0, 1, QFileInfo(path).fileName());
     made->path = path;
-    made->name = QFileInfo(path).baseName();
-    made->length = length;
     made->isStill = still;
     return made;
   }
@@ -90,8 +88,8 @@ TEST_F(OverlayFitTest, TheExportPlacesAPhotoWhereThePreviewShowsIt) {
     const QRectF expected(each.fitted.x() / 1280, each.fitted.y() / 720, each.fitted.width() / 1280,
                           each.fitted.height() / 720);
     EditProject project;
-    project.video = trackOf(TrackKind::video, black, 1, false);
-    project.overlays.push_back(trackOf(TrackKind::video, makePicture(each.photo), 1, true));
+    project.video = trackOf(black, false);
+    project.overlays.push_back(trackOf(makePicture(each.photo), true));
     project.overlays.back()->layer = 1;
 
     const QRectF out = exported(project);

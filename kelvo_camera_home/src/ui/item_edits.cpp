@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <stdexcept>
+
 namespace kelvo {
 namespace {
 
@@ -84,7 +86,9 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
     // The editor hands its result over to be kept before it drops its draft.
     const QPointer<TakenItems> keeper(taken);
     auto keep = [keeper, roll, item](QString path) {
-      if (keeper) keeper->saveWordsNow();
+      // The roll is the camera screen's: once it went, the editor keeps its draft.
+      if (!keeper) throw std::runtime_error("the camera screen was closed");
+      keeper->saveWordsNow();
       return replaceWith(roll, item, std::move(path), QStringLiteral("video/mp4"));
     };
     auto editing = VideoEditHooks::editVideo(context, item.path(), std::move(keep));

@@ -3,23 +3,20 @@
 #include "services/media_edit_playback.h"
 #include "services/media_edit_time.h"
 #include "ui/media_edit_playback_driver.h"
+#include "ui/preview_pictures.h"
 
 #include "icon_button.h"
 #include "kit_style.h"
 #include "text_style.h"
 #include "theme_controller.h"
-#include "worker.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QCache>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 
 #include <algorithm>
 
@@ -31,46 +28,6 @@ constexpr int kHeight = 190;
 constexpr int kCropHeight = 260;
 constexpr int kCropBarHeight = 44;
 constexpr int kFallbackIcon = 48;
-
-// Pictures decoded off the application thread, kept by path, the least
-// recently drawn going first beyond a few dozen megabytes. A picture that
-// cannot be decoded is kept as a null image.
-class PictureCache {
- public:
-  static constexpr qsizetype kKilobytes = 64 * 1024;
-
-  static PictureCache& instance() {
-    static PictureCache cache;
-    return cache;
-  }
-  // The picture, or nothing while it is being read (`ready` is called once it is).
-  std::optional<QImage> get(const QString& path, QPointer<QWidget> ready) {
-    if (const QImage* found = pictures_.object(path)) return *found;
-    if (!loading_.contains(path)) {
-      loading_.insert(path);
-      (void)load(path, ready);
-    }
-    return std::nullopt;
-  }
-
- private:
-  QCoro::Task<void> load(QString path, QPointer<QWidget> ready) {
-    auto reading = onWorker([path] {
-      QImageReader reader(path);
-      reader.setAutoTransform(true);
-      const QSize size = reader.size();
-      if (size.isValid() && std::max(size.width(), size.height()) > 1600)
-        reader.setScaledSize(size.scaled(1600, 1600, Qt::KeepAspectRatio));
-      return reader.read();
-    });
-    const QImage picture = co_await std::move(reading);
-    pictures_.insert(path, new QImage(picture), std::max<qsizetype>(1, picture.sizeInBytes() / 1024));
-    loading_.remove(path);
-    if (ready) ready->update();
-  }
-  QCache<QString, QImage> pictures_{kKilobytes};
-  QSet<QString> loading_;
-};
 
 void drawFitted(QPainter& painter, const QImage& picture, const QRectF& area, double opacity) {
   if (picture.isNull() || area.isEmpty()) return;
@@ -95,7 +52,7 @@ class OverlayLayer final : public QWidget {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF area = area_();
     for (const TrackRef& overlay : *shown_)
-      if (const std::optional<QImage> picture = PictureCache::instance().get(overlay->path, this))
+      if (const std::optional<QImage> picture = PreviewPictures::instance().get(overlay->path, this))
         drawFitted(painter, *picture, area, overlay->opacity);
   }
 
@@ -159,7 +116,7 @@ QRectF MediaEditPreview::pictureArea() const {
   if (showing_ == QStringLiteral("player") && playback_->videoPlayer() != nullptr)
     return pictureBox(space, playback_->videoPlayer()->value().aspectRatio);
   if (showing_ == QStringLiteral("still") && project_->video) {
-    const std::optional<QImage> still = PictureCache::instance().get(project_->video->path, const_cast<MediaEditPreview*>(this));
+    const std::optional<QImage> still = PreviewPictures::instance().get(project_->video->path, const_cast<MediaEditPreview*>(this));
     if (still && !still->isNull()) return pictureBox(space, double(still->width()) / still->height());
   }
   return QRectF(QPointF(0, 0), space);
@@ -236,7 +193,7 @@ void MediaEditPreview::paintEvent(QPaintEvent*) {
     painter.drawText(icon, Qt::AlignCenter, fallbackGlyph_);
   }
   if (showing_ == QStringLiteral("still") && project_->video) {
-    if (const std::optional<QImage> still = PictureCache::instance().get(project_->video->path, this)) {
+    if (const std::optional<QImage> still = PreviewPictures::instance().get(project_->video->path, this)) {
       if (still->isNull()) {
         painter.setFont(iconFont(48));
         painter.setPen(QColor(255, 255, 255, 138));

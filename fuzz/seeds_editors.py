@@ -119,6 +119,8 @@ put("video_edit_draft", "full", json.dumps({"start": 500, "end": 4000, "mute": T
     "crop": [0.1, 0.2, 0.5, 0.5], "song": "/s/song.mp3", "songName": "Song", "keepSound": False, "songVolume": 0.7,
     "captions": [{"text": "Hello", "color": 4294901760, "boxed": True, "size": 1, "x": 0.5, "y": 0.3}],
     "spoken": [{"start": 0, "end": 900, "text": "hi"}]}))
+put("video_edit_draft", "caption_sizes", json.dumps({"captions": [{"text": "Huge", "size": 1e5},
+    {"text": "Tiny", "size": -3, "boxed": True}, {"text": "Wide " * 40, "size": 3}]}))
 
 put("video_rotation", "tag", json.dumps({"streams": [{"tags": {"rotate": "90"}}]}))
 put("video_rotation", "matrix", json.dumps({"streams": [{"side_data_list": [{"rotation": -90.0}]}]}))

@@ -1,12 +1,42 @@
 // The short-video editor's "video_edit" draft: the edit it restores on
-// videos of a few lengths, its FFmpeg shape chain, and a draft of that
-// edit that restores the same edit.
+// videos of a few lengths, its FFmpeg shape chain, its captions drawn as
+// the preview and the render draw them (a stored size must not ask for a
+// giant font), and a draft of that edit that restores the same edit.
 #include "fuzz_support.h"
 
 #include "json_files.h"
+#include "text_layer.h"
 #include "video_edit_state.h"
 
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
 #include <cstdlib>
+
+namespace {
+
+// Text is drawn only under a GUI application (offscreen here): one takes
+// the place of the plain application the shared set-up made.
+void needGuiApplication() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) return;
+  delete QCoreApplication::instance();
+  static int argc = 1;
+  static char name[] = "fuzz_video_edit_draft";
+  static char* argv[] = {name, nullptr};
+  new QGuiApplication(argc, argv);
+}
+
+void drawCaptions(const kelvo::VideoEdit& edit) {
+  if (edit.texts.empty()) return;
+  needGuiApplication();
+  QImage picture(160, 90, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  kelvo::drawCaptions(painter, QSizeF(picture.size()), edit.texts);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<kelvo::Json> draft = kelvo::parseJson(kelvo::fuzz::textOf(data, size));
@@ -16,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kelvo::shapeChain(edit);
     (void)kelvo::editChanged(edit, lengthMs);
     (void)kelvo::editRemade(edit, lengthMs);
+    if (lengthMs == 0) drawCaptions(edit);
     if (kelvo::editFromDraft(kelvo::draftOf(edit), lengthMs) != edit) std::abort();
   }
   return 0;

@@ -82,8 +82,12 @@ TEST_F(ItemEdits, EditVideoIsOfferedWithTheEditorAndANewFileItAnswersReplacesThe
 
   const QString edited = writeFile(scratch.file(QStringLiteral("edited.mp4")), "edited");
   auto asked = std::make_shared<QString>();
-  VideoEditHooks::editVideo = [asked, edited](QWidget*, QString path) -> QCoro::Task<std::optional<QString>> {
+  // The editor keeps its result through the roll before it answers.
+  VideoEditHooks::editVideo = [asked, edited](QWidget*, QString path,
+                                              VideoEditHooks::KeepEdited keep) -> QCoro::Task<std::optional<QString>> {
     *asked = path;
+    auto keeping = keep(edited);
+    co_await std::move(keeping);
     co_return std::optional<QString>(edited);
   };
   CameraPage& shown = openPage();

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,6 +135,19 @@ TEST_F(SelectionBarTest, ALinkedSoundHasVolumeAndSeparate) {
   EXPECT_EQ(bar->volume()->slider(), slider) << "the slider lives on through the drag";
   emit slider->sliderReleased();
   EXPECT_FALSE(view.dragging);
+
+  // A key step, and a change made elsewhere, move the same slider: it is
+  // not built anew under the pointer or the keyboard focus.
+  const QPointer<QSlider> kept(slider);
+  QTest::keyClick(slider, Qt::Key_Left);
+  QCoreApplication::processEvents();
+  EXPECT_LT(sound->volume, 1.5);
+  sound->volume = 0;
+  bar->refresh();
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(kept.isNull());
+  EXPECT_EQ(bar->volume()->slider(), slider);
+  EXPECT_EQ(bar->volume()->labelText(), QStringLiteral("0%"));
 
   ASSERT_NE(bar->separateButton(), nullptr);
   QTest::mouseClick(bar->separateButton(), Qt::LeftButton);

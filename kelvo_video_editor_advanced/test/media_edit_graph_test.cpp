@@ -53,7 +53,7 @@ TEST(ExportGraph, WorkedExampleMatchesWhole) {
   const QString graph = QStringList{
       QStringLiteral("[0:v]setpts=PTS-STARTPTS,format=yuv420p[v0]"),
       QStringLiteral("[1:v]format=rgba,setpts=PTS-STARTPTS+2.000/TB[p0r]"),
-      QStringLiteral("[p0r][v0]scale2ref=w='min(main_w,main_h*iw/ih)':h='min(main_h,main_w*ih/iw)'[p0][b0]"),
+      QStringLiteral("[p0r][v0]scale2ref=w='min(iw,ih*main_w/main_h)':h='min(ih,iw*main_h/main_w)'[p0][b0]"),
       QStringLiteral("[b0][p0]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:enable='between(t,2.000,5.000)',"
                      "format=yuv420p[o0]"),
       QStringLiteral("[2:a]asetpts=PTS-STARTPTS[a0]"),

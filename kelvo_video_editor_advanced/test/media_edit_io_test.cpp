@@ -87,6 +87,13 @@ TEST_F(MediaEditIoTest, ProbeTellsPicturesFromCoverArt) {
   EXPECT_FALSE(run(probeMedia(scratch.file(QStringLiteral("missing.mp4")))));
 }
 
+TEST_F(MediaEditIoTest, AProbedNameIsAFileNeverAProtocol) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  ASSERT_TRUE(run(probeMedia(clip)));
+  // Read as a protocol, this name would join the clip to itself.
+  EXPECT_FALSE(run(probeMedia(QStringLiteral("concat:") + clip + QLatin1Char('|') + clip)));
+}
+
 TEST_F(MediaEditIoTest, SlideshowFitsPhotosOnBlackBars) {
   const QString wide = makePicture(QStringLiteral("wide.png"), QStringLiteral("red"), QStringLiteral("400x100"));
   const QString tall = makePicture(QStringLiteral("tall.png"), QStringLiteral("green"), QStringLiteral("90x300"));

@@ -217,7 +217,8 @@ TEST_F(PagePlaybackTest, ASoundHandedToTheSoundEditorComesBackAsItsNewFile) {
 // The video and photo editors answering files of their own while they live.
 struct StandInPictureEditors {
   StandInPictureEditors(QString video, QByteArray photo) : video(std::move(video)), photo(std::move(photo)) {
-    VideoEditHooks::editVideo = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+    VideoEditHooks::editVideo = [this](QWidget*, QString,
+                                       VideoEditHooks::KeepEdited) -> QCoro::Task<std::optional<QString>> {
       std::optional<QString> edited = this->video;
       co_return edited;
     };

@@ -138,6 +138,13 @@ TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {
   const QString tone = makeTone(QStringLiteral("tone.wav"), 1, 440);
   run(addPath(page, tone, QStringLiteral("tone.wav")));
   EXPECT_EQ(page->preview()->showing(), QStringLiteral("Sound only"));
+  // The fallback's icon is painted above its text, not left as a tooltip.
+  EXPECT_EQ(page->preview()->fallbackGlyph(), QStringLiteral("graphic_eq"));
+  const QImage shot = page->preview()->grab().toImage();
+  int lit = 0;
+  for (int y = shot.height() / 2 - 52; y < shot.height() / 2 - 14; ++y)
+    for (int x = 0; x < shot.width(); ++x) lit += qGray(shot.pixel(x, y)) > 80 ? 1 : 0;
+  EXPECT_GT(lit, 40);
 
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .sound = false});
   videos.aspect = 16.0 / 9;

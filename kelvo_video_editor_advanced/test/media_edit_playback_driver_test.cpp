@@ -41,23 +41,15 @@ class FakeAudioPlayer final : public AudioPlayer {
     co_return;
   }
   void setVolume(double volume) override { state.volume = volume; }
+  void setLooping(bool on) override { looping = on; }
   AudioValue value() const override { return state; }
-  int subscribe(Listener listener) override {
-    listener_ = std::move(listener);
-    return 1;
-  }
-  void unsubscribe(int) override { listener_ = {}; }
-  void end() {
-    state.ended = true;
-    if (listener_) listener_();
-  }
+  int subscribe(Listener) override { return 1; }
+  void unsubscribe(int) override {}
   AudioValue state;
   std::vector<std::chrono::microseconds> seeks;
   int plays = 0;
   int pauses = 0;
-
- private:
-  Listener listener_;
+  std::optional<bool> looping;
 };
 
 class FakeAudioService final : public AudioPlaybackService {
@@ -143,9 +135,32 @@ TEST_F(PlaybackTest, AnExtendedSoundStartsAtItsLoopedOffsetAndLoops) {
   FakeAudioPlayer* player = sounds.opened.at(QStringLiteral("/song.mp3"));
   ASSERT_TRUE(waitUntil([&] { return player->plays == 1; }));
   EXPECT_EQ(player->seeks, std::vector<std::chrono::microseconds>{3s});
-  player->end();
-  EXPECT_EQ(player->seeks.back(), 0s);
-  EXPECT_EQ(player->plays, 2);
+  EXPECT_EQ(player->looping, true) << "the player itself loops the extended sound";
+
+  // Once the extension is taken back, the next start plays the sound once.
+  playback.stop();
+  song->extendedTo.reset();
+  project.video->extendedTo.reset();
+  view.playhead = 2;
+  playback.play();
+  after(0);
+  ASSERT_TRUE(waitUntil([&] { return player->plays == 2; }));
+  EXPECT_EQ(player->looping, false);
+}
+
+TEST_F(PlaybackTest, AStillPhotoOpensNoPlayerAndEachNewPlayerIsANewGeneration) {
+  run(playback.loadVideo(project.video));
+  const auto first = playback.videoGeneration();
+  run(playback.loadVideo(project.video));
+  EXPECT_NE(playback.videoGeneration(), first) << "a new player, even at the old one's address";
+  const auto opened = videos.opened;
+  TrackRef still = track(TrackKind::video, 0, 5);
+  still->isStill = true;
+  still->path = QStringLiteral("/photo.jpg");
+  project.video = still;
+  run(playback.loadVideo(still));
+  EXPECT_EQ(playback.videoPlayer(), nullptr);
+  EXPECT_EQ(videos.opened, opened) << "the preview draws the photo from its file";
 }
 
 TEST_F(PlaybackTest, AVideoHeldPastItsFileAndSeeksWhilePaused) {

@@ -12,14 +12,18 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "kelvo/share/share_service.h"
 
+#include "app_folders.h"
 #include "engine_binding.h"
 #include "kelvo_dialog_frame.h"
 #include "kelvo_dialogs.h"
 #include "kelvo_menu_sheet.h"
 #include "kelvo_sheets.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -46,9 +50,17 @@ struct StandInDialogs final : Served<FileDialogs> {
     std::optional<QString> chosen = answer;  // co_return moves from what it names
     co_return chosen;
   }
+  QCoro::Task<std::optional<QString>> saveLocationFor(QString suggested, QStringList filters, QString folder) override {
+    types = filters;
+    openedIn = folder;
+    auto asking = saveLocation(std::move(suggested));
+    co_return co_await std::move(asking);
+  }
   QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
   std::optional<QString> answer;
   QString asked;
+  QStringList types;
+  QString openedIn;
 };
 
 struct StandInShare final : Served<ShareService> {
@@ -146,7 +158,7 @@ TEST_F(DeliveryTest, ACopyIsConfirmedAndCanBeShared) {
   ASSERT_NE(shareButton, nullptr);
   QTest::mouseClick(shareButton, Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !share.shared.empty(); }));
-  EXPECT_EQ(share.shared.front().path, exported);
+  EXPECT_EQ(share.shared.front().path, target) << "the user's copy, which outlives the temporary one";
   EXPECT_EQ(share.shared.front().mime, QStringLiteral("video/mp4"));
   EXPECT_NE(frame(), nullptr) << "Share leaves the dialog open";
   QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
@@ -187,11 +199,21 @@ TEST_F(SaveFlowTest, TheWorkIsSavedOnlyOnceTheFileIsKept) {
     QTest::mouseClick(name->okButton(), Qt::LeftButton);
   };
 
-  // A cancelled location: exported, but not saved.
+  const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+  ASSERT_TRUE(QDir().mkpath(videos));
+  const auto exportFolders = [] {
+    return QDir(AppFolders::temporary()).entryList({QStringLiteral("edit_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+  };
+  const QStringList before = exportFolders();
+
+  // A cancelled location: exported, but not saved; the export goes all the same.
   auto cancelled = saveProject(&host);
   answerTheQuestions();
   EXPECT_FALSE(run(std::move(cancelled)));
   EXPECT_EQ(dialogs.asked, QStringLiteral("video.mp4"));
+  EXPECT_EQ(dialogs.types, QStringList{QStringLiteral("MP4 (*.mp4)")});
+  EXPECT_EQ(dialogs.openedIn, videos);
+  EXPECT_EQ(exportFolders(), before);
   EXPECT_TRUE(host.unsaved);
   EXPECT_EQ(host.saved, 0);
   EXPECT_EQ(host.busyTexts, QStringList{QStringLiteral("Making the video…")});
@@ -210,6 +232,14 @@ TEST_F(SaveFlowTest, TheWorkIsSavedOnlyOnceTheFileIsKept) {
   EXPECT_FALSE(host.unsaved);
   EXPECT_EQ(host.saved, 1);
   EXPECT_TRUE(QFileInfo(*dialogs.answer).size() > 0);
+  EXPECT_EQ(exportFolders(), before) << "the rendered copy goes once it has been copied";
+
+  // The next save opens where the last one went.
+  dialogs.answer.reset();
+  auto again = saveProject(&host);
+  answerTheQuestions();
+  EXPECT_FALSE(run(std::move(again)));
+  EXPECT_EQ(dialogs.openedIn, scratch.path());
 }
 
 }  // namespace

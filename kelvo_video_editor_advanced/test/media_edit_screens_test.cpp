@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -208,9 +209,15 @@ TEST(PhotoLengthDialogScreen, AnswersThroughNextEnterOrNothing) {
   QTest::mouseClick(dialogOf()->nextButton(), Qt::LeftButton);
   EXPECT_EQ(run(std::move(asking)), -1.0);
 
+  // The field has the keyboard with its "5" selected: typing replaces it.
+  QApplication::setActiveWindow(w.page()->window());
   auto typed = askPhotoLength(w.page(), 1, QStringLiteral("the video"));
-  dialogOf()->secondsField()->field()->setText(QStringLiteral("2.5"));
-  QTest::keyClick(dialogOf()->secondsField()->field(), Qt::Key_Return);
+  QLineEdit* field = dialogOf()->secondsField()->field();
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->selectedText(), QStringLiteral("5"));
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2.5"));
+  EXPECT_EQ(field->text(), QStringLiteral("2.5"));
+  QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(run(std::move(typed)), 2.5);
 
   auto cancelled = askPhotoLength(w.page(), 1, QStringLiteral("the video"));

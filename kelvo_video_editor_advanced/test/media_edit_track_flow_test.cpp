@@ -37,7 +37,8 @@ struct StandInEditors {
       std::optional<QByteArray> answer = photoOut;  // co_return moves from what it names
       co_return answer;
     };
-    VideoEditHooks::editVideo = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+    VideoEditHooks::editVideo = [this](QWidget*, QString,
+                                       VideoEditHooks::KeepEdited) -> QCoro::Task<std::optional<QString>> {
       std::optional<QString> answer = videoOut;
       co_return answer;
     };

@@ -128,7 +128,8 @@ QLabel* glyphLabel(const QString& glyph, QWidget* parent) {
 
 }  // namespace
 
-VideoEditPage::VideoEditPage(QString path, QWidget* parent) : QWidget(parent), path_(std::move(path)) {
+VideoEditPage::VideoEditPage(QString path, QWidget* parent, VideoEditHooks::KeepEdited keep)
+    : QWidget(parent), path_(std::move(path)), keep_(std::move(keep)) {
   if (auto* videos = service<VideoPlaybackService>()) player_ = videos->open(VideoSourceKind::file, path_);
   build();
   rebuild();
@@ -479,6 +480,27 @@ QCoro::Task<void> VideoEditPage::save() {
       if (result != source) QFile::remove(result);
       co_return;
     }
+    if (keep_ && result != source) {
+      // The result is kept before the draft goes: until then the draft can
+      // make it again.
+      const VideoEditHooks::KeepEdited keep = keep_;
+      try {
+        auto keeping = keep(result);
+        co_await std::move(keeping);
+      } catch (const std::exception& error) {
+        QFile::remove(result);
+        if (!shown) co_return;
+        busy_ = false;
+        message_ = QStringLiteral("Could not keep the video: ") + errorText(error);
+        rebuild();
+        co_return;
+      }
+      QFile::remove(result);
+      auto clearing = MediaDrafts::instance().clear(kVideoEditDraft, source);
+      co_await std::move(clearing);
+      if (shown && inStack()) closeRouteOf(this, result);
+      co_return;
+    }
     auto clearing = MediaDrafts::instance().clear(kVideoEditDraft, source);
     co_await std::move(clearing);
     if (!shown || !inStack()) {
@@ -793,10 +815,11 @@ bool VideoEditPage::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<std::optional<QString>> editVideo(QWidget* context, QString path) {
+QCoro::Task<std::optional<QString>> editVideo(QWidget* context, QString path, VideoEditHooks::KeepEdited keep) {
   Navigator* navigator = context ? Navigator::of(context) : nullptr;
   if (!navigator) co_return std::nullopt;
-  auto pushing = navigator->pushFor<QString>(std::make_unique<PageRoute>([path] { return new VideoEditPage(path); }));
+  auto pushing = navigator->pushFor<QString>(
+      std::make_unique<PageRoute>([path, keep] { return new VideoEditPage(path, nullptr, keep); }));
   co_return co_await std::move(pushing);
 }
 

@@ -12,6 +12,7 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "kelvo/video_player/video_player_service.h"
 #include "route.h"
+#include "services/video_editor_hooks.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -47,7 +48,7 @@ inline const QString kVideoEditDraft = QStringLiteral("video_edit");
 class VideoEditPage final : public QWidget, public ClosingGuard {
   Q_OBJECT
  public:
-  explicit VideoEditPage(QString path, QWidget* parent = nullptr);
+  explicit VideoEditPage(QString path, QWidget* parent = nullptr, VideoEditHooks::KeepEdited keep = {});
   ~VideoEditPage() override;
 
   QCoro::Task<bool> mayClose() override;
@@ -135,6 +136,7 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
   double playerAspect() const;
 
   QString path_;
+  VideoEditHooks::KeepEdited keep_;
   std::unique_ptr<VideoPlayer> player_;
   std::unique_ptr<AudioPlayer> songPlayer_;
   QString songPlayerPath_;
@@ -191,8 +193,8 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
 };
 
 // Pushes the editor on the video at `path` and answers what it closes
-// with: the same path when nothing changed, a new file in the temporary
-// folder, or nothing when the user left it another way.
-QCoro::Task<std::optional<QString>> editVideo(QWidget* context, QString path);
+// with: the same path when nothing changed, a new file (in the temporary
+// folder, or as `keep` kept it), or nothing when the user left it another way.
+QCoro::Task<std::optional<QString>> editVideo(QWidget* context, QString path, VideoEditHooks::KeepEdited keep = {});
 
 }  // namespace kelvo

@@ -10,6 +10,9 @@ constexpr QRgb kWhite = 0xFFFFFFFF;
 // A stored crop must leave the crop page's clamps a valid range.
 constexpr double kMinCropSide = 0.1;
 constexpr double kSlack = 1e-9;
+// A caption's size, as the text sheet offers it.
+constexpr double kMinCaptionSize = 0.5;
+constexpr double kMaxCaptionSize = 3.0;
 
 QString fourDecimals(double value) { return QString::number(value, 'f', 4); }
 
@@ -55,7 +58,9 @@ std::vector<Caption> captionsFrom(const Json& draft) {
     const auto colour = jsonInteger(each, "color");
     const QRgb rgb = colour ? QRgb(std::uint64_t(*colour) & 0xFFFFFFFFU) : kWhite;
     const bool boxed = jsonBool(each, "boxed").value_or(false);
-    TextChoice choice(*text, rgb, boxed, numberOr(each, "size", 1));
+    // The text sheet's own range: a stored size beyond it asks for a font
+    // thousands of pixels high.
+    TextChoice choice(*text, rgb, boxed, std::clamp(numberOr(each, "size", 1), kMinCaptionSize, kMaxCaptionSize));
     texts.push_back({std::move(choice), std::clamp(numberOr(each, "x", 0.5), 0.0, 1.0),
                      std::clamp(numberOr(each, "y", 0.3), 0.0, 1.0)});
   }

@@ -172,6 +172,12 @@ TEST(VideoEditState, TheDraftReaderTakesEachKeyByItselfAndNeverFails) {
        },
        "captions"},
       {R"({"captions": {"text": "Hi"}})", [](const VideoEdit& e) { return e.texts.empty(); }, "captions object"},
+      {R"({"captions": [{"text": "A", "size": 1e5}, {"text": "B", "size": -3}, {"text": "C", "size": 2.5}]})",
+       [](const VideoEdit& e) {
+         return e.texts.size() == 3 && e.texts[0].choice.size() == 3 && e.texts[1].choice.size() == 0.5 &&
+                e.texts[2].choice.size() == 2.5;
+       },
+       "caption sizes held to the sheet's range"},
       {R"({"spoken": []})", [](const VideoEdit& e) { return e.spoken && e.spoken->empty(); }, "empty spoken"},
       {R"({"spoken": [{"start": 1, "end": 2, "text": "a"}, {"start": 1.5, "end": 2, "text": "b"}]})",
        [](const VideoEdit& e) { return e.spoken && e.spoken->size() == 1; }, "invalid spoken entries skipped"},

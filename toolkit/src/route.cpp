@@ -176,8 +176,14 @@ void PopupRoute::install(Navigator& navigator) {
   host->insert(entry, OverlayHost::Layer::Routes);
   content->show();
   entry->placeContent();
-  // The keyboard goes to the pop-up: its first focusable control, else the
-  // entry itself (Escape).
+  // The keyboard goes to the pop-up: where its page placed it on showing,
+  // else its first focusable control, else the entry itself (Escape).
+  QWidget* placed = QApplication::focusWidget();
+  if (placed == nullptr || !content->isAncestorOf(placed)) placed = content->focusWidget();
+  if (placed != nullptr && content->isAncestorOf(placed) && placed->isVisibleTo(content)) {
+    placed->setFocus(Qt::PopupFocusReason);
+    return;
+  }
   entry->setFocus(Qt::PopupFocusReason);
   const auto children = content->findChildren<QWidget*>();
   for (QWidget* child : children) {

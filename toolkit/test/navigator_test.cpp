@@ -169,6 +169,36 @@ TEST(Navigator, APopupTakesTheKeyboardKeepsTabInsideAndGivesItBack) {
   EXPECT_TRUE(pageField->hasFocus());
 }
 
+// A pop-up page that puts the keyboard on its second field when it shows.
+class SecondFieldFirst final : public QWidget {
+ public:
+  SecondFieldFirst() {
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(first = new QLineEdit(this));
+    layout->addWidget(second = new QLineEdit(this));
+  }
+  QLineEdit* first;
+  QLineEdit* second;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    second->setFocus();
+  }
+};
+
+TEST(Navigator, APopupKeepsTheFocusItsPagePlaced) {
+  Window w;
+  (void)w.navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));
+  QApplication::setActiveWindow(&w.root);
+  SecondFieldFirst* page = nullptr;
+  PopupRoute::Options options;
+  options.kind = Route::Kind::Dialog;
+  (void)w.navigator->push(std::make_unique<PopupRoute>([&page] { return page = new SecondFieldFirst; }, options));
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->second->hasFocus());
+}
+
 TEST(OverlayHost, EntriesStayInLayerOrderAndFollowTheWindowSize) {
   QWidget root;
   root.resize(300, 200);

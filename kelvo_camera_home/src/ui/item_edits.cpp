@@ -15,6 +15,8 @@
 
 #include <QFile>
 
+#include <stdexcept>
+
 namespace kelvo {
 namespace {
 
@@ -82,9 +84,23 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
   auto shown = stillShown(taken);
   QPointer<QWidget> context = taken->screen_;
   CameraRoll* roll = &taken->roll_;
+  if (item.kind() == CameraKind::video) {
+    if (!VideoEditHooks::editVideo || !context) co_return;
+    // The editor hands its result over to be kept before it drops its draft.
+    const QPointer<TakenItems> keeper(taken);
+    auto keep = [keeper, roll, item](QString path) {
+      // The roll is the camera screen's: once it went, the editor keeps its draft.
+      if (!keeper) throw std::runtime_error("the camera screen was closed");
+      keeper->saveWordsNow();
+      return replaceWith(roll, item, std::move(path), QStringLiteral("video/mp4"));
+    };
+    auto editing = VideoEditHooks::editVideo(context, item.path(), std::move(keep));
+    co_await std::move(editing);
+    co_return;
+  }
   if (item.kind() != CameraKind::photo) {
     const bool sound = item.kind() == CameraKind::audio;
-    const auto& hook = sound ? SoundEditHooks::editAudioRecording : VideoEditHooks::editVideo;
+    const auto& hook = SoundEditHooks::editAudioRecording;
     if (!hook || !context) co_return;
     auto editing = hook(context, item.path());
     const std::optional<QString> result = co_await std::move(editing);

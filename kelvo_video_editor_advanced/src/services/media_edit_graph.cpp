@@ -26,7 +26,7 @@ namespace {
 
 using media_edit_internal::n;
 
-const QString kFitToFrame = QStringLiteral("scale2ref=w='min(main_w,main_h*iw/ih)':h='min(main_h,main_w*ih/iw)'");
+const QString kFitToFrame = QStringLiteral("scale2ref=w='min(iw,ih*main_w/main_h)':h='min(ih,iw*main_h/main_w)'");
 
 struct GraphBuilder {
   QStringList inputs;

@@ -6,6 +6,7 @@
 #include "json_files.h"
 #include "services/camera_media.h"
 #include "services/ffmpeg_arguments.h"
+#include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_jobs.h"
 
 #include <QDir>
@@ -35,7 +36,9 @@ std::int64_t uniqueMicros() {
 QString editName(std::int64_t micros) { return QStringLiteral("edit_%1").arg(micros); }
 
 QCoro::Task<std::optional<Json>> mediaJson(QString path) {
-  const std::optional<QByteArray> bytes = co_await ffmpegRunner().mediaInformation(path);
+  // As every FFmpeg input: a name with a colon is not taken for a protocol.
+  auto probing = ffmpegRunner().mediaInformation(ffmpegInputPath(path));
+  const std::optional<QByteArray> bytes = co_await std::move(probing);
   if (!bytes) co_return std::nullopt;
   co_return parseJson(bytes->toStdString());
 }
@@ -62,7 +65,8 @@ bool squarePixels(const Json& info) {
 
 QCoro::Task<bool> hasSquarePixels(QString path) {
   try {
-    const std::optional<Json> info = co_await mediaJson(path);
+    auto reading = mediaJson(path);
+    const std::optional<Json> info = co_await std::move(reading);
     if (info) co_return squarePixels(*info);
   } catch (const std::exception& error) {
     debugLog("probe media", error);
@@ -70,13 +74,12 @@ QCoro::Task<bool> hasSquarePixels(QString path) {
   co_return true;
 }
 
-// Removes a failed or stopped export's file and its folder.
+}  // namespace
+
 void removeExport(const QString& out) {
   removeQuietly(out);
   QDir().rmdir(QFileInfo(out).path());
 }
-
-}  // namespace
 
 namespace media_edit_internal {
 
@@ -123,7 +126,8 @@ QString exportFailure(const QString& lastLog) {
 
 QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
   try {
-    const std::optional<Json> info = co_await mediaJson(path);
+    auto reading = mediaJson(path);
+    const std::optional<Json> info = co_await std::move(reading);
     if (!info) co_return std::nullopt;
     const auto format = info->find("format");
     const QString durationText =

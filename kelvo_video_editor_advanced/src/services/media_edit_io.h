@@ -64,6 +64,9 @@ using ExportProgress = std::function<void(double fraction)>;
 QCoro::Task<QString> exportProject(EditProject project, std::shared_ptr<MediaExport> control, bool mp3,
                                    QString name, ExportProgress onProgress = {});
 
+// Removes an export's file and its folder once nothing needs them.
+void removeExport(const QString& out);
+
 // The handle of one download: Stop calls cancel().
 class MediaDownload {
  public:

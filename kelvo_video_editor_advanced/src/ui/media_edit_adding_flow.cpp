@@ -13,9 +13,15 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
 namespace kelvo {
 
 namespace {
+
+constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 
 QString textOf(const std::exception& error) {
   if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
@@ -197,13 +203,18 @@ QCoro::Task<void> addLink(MediaEditHost* host) {
     auto control = std::make_shared<MediaDownload>();
     // Stop aborts the download, which deletes its part and says nothing.
     host->rebuild([host, control] { host->setBusy(QStringLiteral("Downloading…"), std::nullopt, [control] { control->cancel(); }); });
+    // Each showing rebuilds the page: a few times a second is enough, and
+    // the end is always shown.
+    auto lastShown = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
     auto fetching = downloadMedia(
         link,
-        [host, shown, control](std::optional<double> fraction) {
-          if (shown)
-            host->rebuild([host, fraction, control] {
-              host->setBusy(QStringLiteral("Downloading…"), fraction, [control] { control->cancel(); });
-            });
+        [host, shown, control, lastShown](std::optional<double> fraction) {
+          const auto now = std::chrono::steady_clock::now();
+          if (!shown || (*lastShown && now - **lastShown < kProgressEvery && fraction != 1.0)) return;
+          *lastShown = now;
+          host->rebuild([host, fraction, control] {
+            host->setBusy(QStringLiteral("Downloading…"), fraction, [control] { control->cancel(); });
+          });
         },
         control);
     const QString file = co_await std::move(fetching);

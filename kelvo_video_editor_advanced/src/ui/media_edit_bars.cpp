@@ -120,18 +120,27 @@ void MediaEditSelectionBar::clear() {
   remove_ = nullptr;
 }
 
+void MediaEditSelectionBar::showVolume() {
+  const TrackRef& track = selection_->track;
+  if (volume_ == nullptr || !track || selection_->cut) return;
+  if (volume_->value() != track->volume) volume_->setValue(track->volume);
+  if (volumeIcon_ != nullptr)
+    volumeIcon_->setText(track->volume == 0 ? QStringLiteral("volume_off") : QStringLiteral("volume_up"));
+}
+
 QString MediaEditSelectionBar::keyOf() const {
   if (selection_->cut && *selection_->cut >= 0 && *selection_->cut < int(project_->cuts.size())) {
     const TrimSection& cut = project_->cuts[std::size_t(*selection_->cut)];
     return QStringLiteral("cut %1 %2 %3 %4").arg(*selection_->cut).arg(cut.start).arg(cut.end).arg(project_->origin());
   }
   if (const TrackRef& t = selection_->track)
-    return QStringLiteral("track %1 %2 %3 %4 %5 %6 %7")
+    // Not the volume: its slider follows it in place, keeping the focus
+    // and the pointer it has.
+    return QStringLiteral("track %1 %2 %3 %4 %5 %6")
         .arg(quintptr(t.get()))
         .arg(t->name)
         .arg(t->layer)
         .arg(t->shownLength())
-        .arg(t->volume)
         .arg(t->linked)
         .arg(int(t->kind));
   return QStringLiteral("none");
@@ -142,7 +151,10 @@ void MediaEditSelectionBar::refresh() {
   if (view_->dragging && volume_ != nullptr && shownTrack_ == selection_->track && !selection_->cut) return;
   // Built anew only when what it shows changed (playback rebuilds the page 25 times a second).
   const QString key = keyOf();
-  if (key == shownKey_) return;
+  if (key == shownKey_) {
+    showVolume();
+    return;
+  }
   shownKey_ = key;
   clear();
   shownTrack_ = selection_->track;
@@ -209,10 +221,7 @@ void MediaEditSelectionBar::refresh() {
                                             track->volume = value;
                                             if (hooks_.volumeChanged) hooks_.volumeChanged(track, value);
                                           });
-                                          if (volume_ != nullptr) volume_->setValue(value);
-                                          if (volumeIcon_ != nullptr)
-                                            volumeIcon_->setText(value == 0 ? QStringLiteral("volume_off")
-                                                                            : QStringLiteral("volume_up"));
+                                          showVolume();
                                         },
                                     .text = percent});
     // The draft waits while the slider is held, and is written when it lets go.

@@ -84,6 +84,8 @@ class MediaEditSelectionBar final : public QWidget {
   void change(const std::function<void()>& step);
   void clear();
   QString keyOf() const;
+  // The shown slider and icon follow the selected track's volume.
+  void showVolume();
 
   EditProject* project_;
   EditSelection* selection_;

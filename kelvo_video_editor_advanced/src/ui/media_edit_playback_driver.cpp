@@ -37,8 +37,11 @@ MediaEditPlayback::~MediaEditPlayback() {
 
 QCoro::Task<void> MediaEditPlayback::loadVideo(TrackRef track) {
   const QPointer<MediaEditPlayback> alive(this);
-  video_.reset();
-  videoReady_ = false;
+  dropVideo();
+  if (track->isStill) {
+    if (onChanged_) onChanged_();
+    co_return;
+  }
   VideoPlaybackService* service = kelvo::service<VideoPlaybackService>();
   if (service == nullptr) {
     debugLog("media edit preview", QStringLiteral("there is no video playback here"));
@@ -47,6 +50,7 @@ QCoro::Task<void> MediaEditPlayback::loadVideo(TrackRef track) {
   std::unique_ptr<VideoPlayer> player = service->open(VideoSourceKind::file, track->path);
   VideoPlayer* opening = player.get();
   video_ = std::move(player);
+  ++videoGeneration_;
   try {
     auto starting = opening->initialize();
     co_await std::move(starting);
@@ -62,6 +66,7 @@ QCoro::Task<void> MediaEditPlayback::loadVideo(TrackRef track) {
 void MediaEditPlayback::dropVideo() {
   video_.reset();
   videoReady_ = false;
+  ++videoGeneration_;
 }
 
 double MediaEditPlayback::elapsedSeconds() const {
@@ -134,7 +139,7 @@ QCoro::Task<void> MediaEditPlayback::startVideo(double offset) {
   if (alive && video_.get() == player && playing_) player->play();
 }
 
-QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double offset, double volume) {
+QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double offset, double volume, bool loop) {
   const QPointer<MediaEditPlayback> alive(this);
   auto found = sounds_.find(id);
   AudioPlayer* player = found != sounds_.end() ? found->second.get() : nullptr;
@@ -145,16 +150,6 @@ QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double off
       std::unique_ptr<AudioPlayer> made = service->open(path);
       player = made.get();
       sounds_[id] = std::move(made);
-      // An extended sound loops: at its end it starts again while its track plays.
-      player->subscribe([this, alive, id, player] {
-        if (!alive || soundPlayer(id) != player || !started_.count(id) || !player->value().ended) return;
-        const auto track = std::find_if(project_->audio.begin(), project_->audio.end(),
-                                        [id](const TrackRef& t) { return t->id == id; });
-        if (track == project_->audio.end() || !(*track)->extendedTo) return;
-        auto rewinding = player->seekTo(std::chrono::microseconds(0));
-        (void)rewinding;
-        player->play();
-      });
       auto starting = player->initialize();
       co_await std::move(starting);
       if (!alive || soundPlayer(id) != player) co_return;
@@ -162,6 +157,8 @@ QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double off
     auto seeking = player->seekTo(micros(offset));
     co_await std::move(seeking);
     if (!alive || soundPlayer(id) != player || !started_.count(id)) co_return;
+    // An extended sound starts again at its end while its track plays.
+    player->setLooping(loop);
     player->setVolume(std::clamp(volume, 0.0, 1.0));
     player->play();
   } catch (const std::exception& error) {
@@ -189,7 +186,7 @@ void MediaEditPlayback::sync() {
     const bool wasStarted = started_.count(sound->id) > 0;
     if (inside && !wasStarted) {
       started_.insert(sound->id);
-      (void)startSound(sound->id, sound->path, soundOffset(*sound, t), sound->volume);
+      (void)startSound(sound->id, sound->path, soundOffset(*sound, t), sound->volume, sound->extendedTo.has_value());
     } else if (!inside && wasStarted) {
       started_.erase(sound->id);
       if (AudioPlayer* player = soundPlayer(sound->id)) player->pause();

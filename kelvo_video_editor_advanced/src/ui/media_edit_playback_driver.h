@@ -36,9 +36,13 @@ class MediaEditPlayback final : public QObject {
 
   // Opens a muted video player on the main track's file; a file it cannot
   // open leaves the preview without a player (written to the debug log).
+  // A still photo needs no player: the preview draws it from its file.
   QCoro::Task<void> loadVideo(TrackRef track);
   void dropVideo();
   VideoPlayer* videoPlayer() const { return videoReady_ ? video_.get() : nullptr; }
+  // Counts the video players made: a view drawn for one generation is not
+  // another player's, even when the new player sits at the old address.
+  std::uint64_t videoGeneration() const { return videoGeneration_; }
 
   void play();
   void stop();
@@ -58,7 +62,7 @@ class MediaEditPlayback final : public QObject {
  private:
   void sync();
   void pauseAll();
-  QCoro::Task<void> startSound(int id, QString path, double offset, double volume);
+  QCoro::Task<void> startSound(int id, QString path, double offset, double volume, bool loop);
   QCoro::Task<void> startVideo(double offset);
   double elapsedSeconds() const;
 
@@ -67,6 +71,7 @@ class MediaEditPlayback final : public QObject {
   std::function<void()> onChanged_;
   std::unique_ptr<VideoPlayer> video_;
   bool videoReady_ = false;
+  std::uint64_t videoGeneration_ = 0;
   std::map<int, std::unique_ptr<AudioPlayer>> sounds_;
   std::set<int> started_;
   QTimer timer_;

@@ -3,23 +3,20 @@
 #include "services/media_edit_playback.h"
 #include "services/media_edit_time.h"
 #include "ui/media_edit_playback_driver.h"
+#include "ui/preview_pictures.h"
 
 #include "icon_button.h"
 #include "kit_style.h"
 #include "text_style.h"
 #include "theme_controller.h"
-#include "worker.h"
 
 #include <QCheckBox>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 
 #include <algorithm>
 
@@ -30,43 +27,7 @@ namespace {
 constexpr int kHeight = 190;
 constexpr int kCropHeight = 260;
 constexpr int kCropBarHeight = 44;
-
-// Pictures decoded off the application thread, kept by path. A picture that
-// cannot be decoded is kept as a null image.
-class PictureCache {
- public:
-  static PictureCache& instance() {
-    static PictureCache cache;
-    return cache;
-  }
-  // The picture, or nothing while it is being read (`ready` is called once it is).
-  std::optional<QImage> get(const QString& path, QPointer<QWidget> ready) {
-    if (const auto found = pictures_.constFind(path); found != pictures_.constEnd()) return *found;
-    if (!loading_.contains(path)) {
-      loading_.insert(path);
-      (void)load(path, ready);
-    }
-    return std::nullopt;
-  }
-
- private:
-  QCoro::Task<void> load(QString path, QPointer<QWidget> ready) {
-    auto reading = onWorker([path] {
-      QImageReader reader(path);
-      reader.setAutoTransform(true);
-      const QSize size = reader.size();
-      if (size.isValid() && std::max(size.width(), size.height()) > 1600)
-        reader.setScaledSize(size.scaled(1600, 1600, Qt::KeepAspectRatio));
-      return reader.read();
-    });
-    const QImage picture = co_await std::move(reading);
-    pictures_.insert(path, picture);
-    loading_.remove(path);
-    if (ready) ready->update();
-  }
-  QHash<QString, QImage> pictures_;
-  QSet<QString> loading_;
-};
+constexpr int kFallbackIcon = 48;
 
 void drawFitted(QPainter& painter, const QImage& picture, const QRectF& area, double opacity) {
   if (picture.isNull() || area.isEmpty()) return;
@@ -91,7 +52,7 @@ class OverlayLayer final : public QWidget {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF area = area_();
     for (const TrackRef& overlay : *shown_)
-      if (const std::optional<QImage> picture = PictureCache::instance().get(overlay->path, this))
+      if (const std::optional<QImage> picture = PreviewPictures::instance().get(overlay->path, this))
         drawFitted(painter, *picture, area, overlay->opacity);
   }
 
@@ -155,7 +116,7 @@ QRectF MediaEditPreview::pictureArea() const {
   if (showing_ == QStringLiteral("player") && playback_->videoPlayer() != nullptr)
     return pictureBox(space, playback_->videoPlayer()->value().aspectRatio);
   if (showing_ == QStringLiteral("still") && project_->video) {
-    const std::optional<QImage> still = PictureCache::instance().get(project_->video->path, const_cast<MediaEditPreview*>(this));
+    const std::optional<QImage> still = PreviewPictures::instance().get(project_->video->path, const_cast<MediaEditPreview*>(this));
     if (still && !still->isNull()) return pictureBox(space, double(still->width()) / still->height());
   }
   return QRectF(QPointF(0, 0), space);
@@ -168,10 +129,10 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   const TrackRef& main = project_->video;
   if (main && player != nullptr) {
     showing_ = QStringLiteral("player");
-    if (viewOf_ != player) {
+    if (viewOf_ != playback_->videoGeneration()) {
       delete videoView_;
       videoView_ = player->createView(this);
-      viewOf_ = player;
+      viewOf_ = playback_->videoGeneration();
       videoView_->show();
     }
     auto* fade = qobject_cast<QGraphicsOpacityEffect*>(videoView_->graphicsEffect());
@@ -184,7 +145,7 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   } else {
     delete videoView_;
     videoView_ = nullptr;
-    viewOf_ = nullptr;
+    viewOf_ = 0;
     if (main && main->isStill)
       showing_ = QStringLiteral("still");
     else if (!main)
@@ -195,11 +156,8 @@ void MediaEditPreview::refresh(bool cropping, const CropRect& crop) {
   const bool picture = showing_ == QStringLiteral("player") || showing_ == QStringLiteral("still");
   overlays_ = picture ? overlaysAt(*project_, view_->playhead) : std::vector<TrackRef>{};
   fallback_->setVisible(!picture);
-  if (!picture) {
-    const QString glyph = main ? QStringLiteral("movie") : QStringLiteral("graphic_eq");
-    fallback_->setText(showing_);
-    fallback_->setToolTip(glyph);
-  }
+  fallbackGlyph_ = picture ? QString() : main ? QStringLiteral("movie") : QStringLiteral("graphic_eq");
+  if (!picture) fallback_->setText(showing_);
   const bool cropShown = cropping && showing_ == QStringLiteral("player");
   cropOverlay_->setVisible(cropShown);
   cropBar_->setVisible(cropShown);
@@ -216,7 +174,8 @@ void MediaEditPreview::place() {
   if (videoView_ != nullptr) videoView_->setGeometry(area.toAlignedRect());
   layers_->setGeometry(rect());
   layers_->raise();
-  fallback_->setGeometry(rect().adjusted(16, 0, -16, 0));
+  // The text sits under the fallback icon, which is drawn centred above it.
+  fallback_->setGeometry(rect().adjusted(16, kFallbackIcon / 2 + 8, -16, 0));
   cropOverlay_->setGeometry(0, 0, width(), height() - kCropBarHeight);
   cropOverlay_->raise();
   cropBar_->setGeometry(0, height() - kCropBarHeight, width(), kCropBarHeight);
@@ -227,8 +186,14 @@ void MediaEditPreview::place() {
 void MediaEditPreview::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
+  if (!fallbackGlyph_.isEmpty()) {
+    painter.setFont(iconFont(kFallbackIcon));
+    painter.setPen(QColor(255, 255, 255, 138));
+    const QRect icon(0, height() / 2 - kFallbackIcon - 4, width(), kFallbackIcon + 8);
+    painter.drawText(icon, Qt::AlignCenter, fallbackGlyph_);
+  }
   if (showing_ == QStringLiteral("still") && project_->video) {
-    if (const std::optional<QImage> still = PictureCache::instance().get(project_->video->path, this)) {
+    if (const std::optional<QImage> still = PreviewPictures::instance().get(project_->video->path, this)) {
       if (still->isNull()) {
         painter.setFont(iconFont(48));
         painter.setPen(QColor(255, 255, 255, 138));

@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 
 class QLabel;
@@ -37,6 +38,8 @@ class MediaEditPreview final : public QWidget {
 
   // What shows now, for tests: "player", "still", or the fallback text.
   QString showing() const { return showing_; }
+  // The icon drawn above the fallback text, or empty.
+  QString fallbackGlyph() const { return fallbackGlyph_; }
   CropOverlay* cropOverlay() const { return cropOverlay_; }
   QPushButton* resetButton() const { return reset_; }
   QPushButton* doneButton() const { return done_; }
@@ -56,7 +59,8 @@ class MediaEditPreview final : public QWidget {
   MediaEditPlayback* playback_;
   Hooks hooks_;
   QWidget* videoView_ = nullptr;
-  const void* viewOf_ = nullptr;
+  // The generation of the video player the view shows (0: none).
+  std::uint64_t viewOf_ = 0;
   QWidget* layers_ = nullptr;
   CropOverlay* cropOverlay_ = nullptr;
   QWidget* cropBar_ = nullptr;
@@ -64,6 +68,7 @@ class MediaEditPreview final : public QWidget {
   QPushButton* done_ = nullptr;
   QLabel* fallback_ = nullptr;
   QString showing_;
+  QString fallbackGlyph_;
   std::vector<TrackRef> overlays_;
   bool cropping_ = false;
 };

@@ -15,8 +15,10 @@
 #include "services/file_save.h"
 #include "worker.h"
 
+#include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -51,6 +53,21 @@ QCoro::Task<std::optional<QString>> askExportName(const QWidget* context, bool m
 
 namespace {
 
+// Where the save dialog opens: the folder of the last file saved here, else
+// the user's Videos or Music folder, else the system's choice.
+QString& lastSaveFolder() {
+  static QString folder;
+  return folder;
+}
+
+QString saveFolderFor(const QString& extension) {
+  if (!lastSaveFolder().isEmpty() && QFileInfo(lastSaveFolder()).isDir()) return lastSaveFolder();
+  const auto kind = extension.compare(QStringLiteral("mp3"), Qt::CaseInsensitive) == 0 ? QStandardPaths::MusicLocation
+                                                                                        : QStandardPaths::MoviesLocation;
+  const QString standard = QStandardPaths::writableLocation(kind);
+  return QFileInfo(standard).isDir() ? standard : QString();
+}
+
 // Shares the exported file; a failure shows in the notification bar while
 // `where` is still shown.
 QCoro::Task<void> shareExport(QPointer<QWidget> where, QString exported) {
@@ -73,16 +90,22 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
   const SuggestedName suggested = suggestedName(exported);
   QString message;
   bool copied = false;
+  QString shared = exported;
   try {
     FileDialogs* dialogs = kelvo::service<FileDialogs>();
     if (!dialogs) throw std::runtime_error("there is no save dialog on this system");
-    auto asking = dialogs->saveLocation(suggested.fileName);
+    const QString extension = QFileInfo(suggested.fileName).suffix();
+    const QStringList types{extension.toUpper() + QStringLiteral(" (*.") + extension + QLatin1Char(')')};
+    auto asking = dialogs->saveLocationFor(suggested.fileName, types, saveFolderFor(extension));
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen) co_return false;
     const QString target = *chosen;
     auto copying = onWorker([exported, target] { copyFileReplacing(exported, target); });
     co_await std::move(copying);
     copied = true;
+    lastSaveFolder() = QFileInfo(target).absolutePath();
+    // The user's copy is the one shared from here on.
+    shared = target;
     message = QStringLiteral("Saved as ") + target + QLatin1Char('.');
   } catch (const CameraMediaException& error) {
     message = error.message();
@@ -94,11 +117,11 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
   options.icon = DialogIcon{QStringLiteral("check_circle_outline")};
   options.title = message.startsWith(QStringLiteral("Saved")) ? QStringLiteral("Done") : QStringLiteral("Finished");
   options.content = message;
-  options.actions = [exported] {
+  options.actions = [shared] {
     auto* share = new QPushButton(QStringLiteral("Share"));
     setButtonKind(share, ButtonKind::Text);
     QObject::connect(share, &QAbstractButton::clicked, share,
-                     [share, exported] { (void)shareExport(QPointer<QWidget>(share), exported); });
+                     [share, shared] { (void)shareExport(QPointer<QWidget>(share), shared); });
     QPushButton* ok = closingButton(QStringLiteral("OK"), ButtonKind::Filled, true);
     ok->setMinimumHeight(44);
     return std::vector<QAbstractButton*>{share, ok};
@@ -154,6 +177,9 @@ QCoro::Task<bool> saveProject(MediaEditHost* host) {
   });
   auto delivering = deliverExport(host->page(), exported);
   const bool kept = co_await std::move(delivering);
+  // The rendered file in the temporary folder has served: copied, or offered
+  // while the last dialog stood (the page may be gone by now).
+  removeExport(exported);
   if (kept && shown) host->markSaved();
   co_return kept;
 }

@@ -99,7 +99,7 @@ QCoro::Task<void> openOwnEditor(MediaEditHost* host, TrackRef track) {
       edited = co_await std::move(editing);
     } else {
       if (!VideoEditHooks::editVideo) co_return;
-      auto editing = VideoEditHooks::editVideo(host->page(), track->path);
+      auto editing = VideoEditHooks::editVideo(host->page(), track->path, {});
       edited = co_await std::move(editing);
     }
   } catch (const std::exception& error) {

@@ -15,9 +15,11 @@ class QtAudioPlayer final : public kelvo::AudioPlayer {
   QCoro::Task<void> initialize() override {
     if (playback_.initialized()) co_return;
     if (!QFileInfo(path_).isFile()) throw kelvo::AudioPlaybackError("the file is missing");
+    const auto alive = playback_.aliveToken();  // `this` may go while loading
     auto loading = playback_.load(QUrl::fromLocalFile(path_), [] { return QStringLiteral("it did not load in time"); },
                                   [] { return QStringLiteral("the file is not a sound this player can read"); });
     const std::optional<QString> why = co_await std::move(loading);
+    if (alive.expired()) co_return;
     if (why) throw kelvo::AudioPlaybackError(why->toStdString());
     playback_.loaded();
   }
@@ -28,6 +30,7 @@ class QtAudioPlayer final : public kelvo::AudioPlayer {
     co_return;
   }
   void setVolume(double volume) override { playback_.setVolume(volume); }
+  void setLooping(bool looping) override { playback_.setLooping(looping); }
   kelvo::AudioValue value() const override {
     kelvo::AudioValue value;
     playback_.fill(value);

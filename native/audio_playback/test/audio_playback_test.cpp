@@ -43,6 +43,25 @@ TEST(AudioPlayback, PlaysPausesSeeksAndFailsWithAReason) {
   EXPECT_THROW(testing::run(broken->initialize()), AudioPlaybackError);
   auto missing = service->open(folder.file("gone.m4a"));
   EXPECT_THROW(testing::run(missing->initialize()), AudioPlaybackError);
+
+  // A player destroyed while it loads: its load's waits end without
+  // reaching it (the sanitizer build tells a use after free).
+  for (int round = 0; round < 3; ++round) {
+    auto leaving = service->open(path);
+    auto loading = leaving->initialize();
+    testing::waitUntil([] { return false; }, 1ms);
+    leaving.reset();
+    testing::waitUntil([] { return false; }, 400ms);
+  }
+
+  // Looping: the sound starts again at its end instead of ending.
+  auto looping = service->open(path);
+  testing::run(looping->initialize());
+  looping->setLooping(true);
+  looping->play();
+  ASSERT_TRUE(testing::waitUntil([&] { return looping->value().position > 1500ms; }, 10s));
+  EXPECT_TRUE(testing::waitUntil([&] { return looping->value().position < 1000ms; }, 10s)) << "it came round again";
+  EXPECT_FALSE(looping->value().ended);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ void QtPlayback::makeParts(QVideoSink* sink) {
   player_ = std::make_unique<QMediaPlayer>();
   audio_ = std::make_unique<QAudioOutput>();
   audio_->setVolume(float(volume_));
+  player_->setLoops(looping_ ? QMediaPlayer::Infinite : QMediaPlayer::Once);
   player_->setAudioOutput(audio_.get());
   if (sink) player_->setVideoSink(sink);
   QObject* context = context_.get();
@@ -59,12 +60,14 @@ QCoro::Task<std::optional<QString>> QtPlayback::load(QUrl url, std::function<QSt
   makeParts();
   player_->setSource(url);
   const auto deadline = std::chrono::steady_clock::now() + kLoadTimeout;
+  const std::weak_ptr<const void> alive = alive_;  // `this` may go while waiting
   while (!hasLoaded() && !failed()) {
     if (std::chrono::steady_clock::now() >= deadline) co_return std::optional<QString>(timedOut());
     QTimer tick;
     tick.setSingleShot(true);
     tick.start(std::chrono::milliseconds(20));
     co_await tick;
+    if (alive.expired()) co_return std::nullopt;
   }
   if (failed()) co_return std::optional<QString>(!error_.isEmpty() ? error_ : unreadable());
   co_return std::nullopt;
@@ -89,6 +92,11 @@ void QtPlayback::seekTo(std::chrono::microseconds position) {
   if (player_->duration() > 0) millis = std::min(millis, player_->duration());
   player_->setPosition(millis);
   notify();
+}
+
+void QtPlayback::setLooping(bool looping) {
+  looping_ = looping;
+  if (player_) player_->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
 }
 
 void QtPlayback::setVolume(double volume) {

@@ -38,14 +38,27 @@ QFileDialog* openDialog(const QString& title, const QStringList& nameFilters, QF
   return dialog;
 }
 
+QFileDialog* saveDialog(const QString& suggestedName, const QStringList& nameFilters, const QString& folder) {
+  auto* dialog = new QFileDialog(QApplication::activeWindow());
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
+  if (!folder.isEmpty()) dialog->setDirectory(folder);
+  dialog->selectFile(suggestedName);
+  return dialog;
+}
+
 class Implementation final : public kelvo::FileDialogs {
  public:
   QCoro::Task<std::optional<QString>> saveLocation(QString suggestedName) override {
-    auto* dialog = new QFileDialog(QApplication::activeWindow());
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(suggestedName);
-    co_return co_await chooseWith(dialog);
+    auto choosing = chooseWith(saveDialog(suggestedName, {}, {}));
+    co_return co_await std::move(choosing);
+  }
+
+  QCoro::Task<std::optional<QString>> saveLocationFor(QString suggestedName, QStringList nameFilters,
+                                                      QString folder) override {
+    auto choosing = chooseWith(saveDialog(suggestedName, nameFilters, folder));
+    co_return co_await std::move(choosing);
   }
 
   QCoro::Task<std::optional<QString>> openLocation(QString title, QStringList nameFilters) override {

@@ -7,6 +7,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -92,6 +93,14 @@ TEST_F(FileDialogsTest, OneFileASaveLocationAndCancelledDialogs) {
   EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
   typeAndOpen(dialog, folder_.path(), QStringLiteral("holiday.mp4"));
   EXPECT_EQ(testing::run(std::move(saving)), folder_.file(QStringLiteral("holiday.mp4")));
+
+  // Saving with one type, opening in a given folder.
+  auto typed = dialogs_->saveLocationFor(QStringLiteral("song.mp3"), {QStringLiteral("MP3 (*.mp3)")}, folder_.path());
+  dialog = shownDialog();
+  EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("MP3 (*.mp3)")});
+  EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder_.path()).canonicalPath());
+  dialog->reject();
+  EXPECT_EQ(testing::run(std::move(typed)), std::nullopt);
 }
 
 // A dialog system that knows only the one-file dialog.

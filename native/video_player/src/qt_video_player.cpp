@@ -75,13 +75,14 @@ QCoro::Task<void> QtVideoPlayer::initialize() {
   const auto unreadable = [player, status] {
     return !player->errorString().isEmpty() ? player->errorString() : status();
   };
+  const std::weak_ptr<int> alive = alive_;  // `this` may go while loading
   auto loading = playback_.load(urlOf(kind_, source_), status, unreadable);
   const std::optional<QString> why = co_await std::move(loading);
+  if (alive.expired()) co_return;
   if (why) throw VideoPlaybackError(why->toStdString());
   const QMediaMetaData meta = playback_.player().metaData();
   tagRotation_ = quarterDegrees(meta.value(QMediaMetaData::Orientation).toInt());
   if (kind_ == VideoSourceKind::file && tagRotation_ == 0) {
-    const std::weak_ptr<int> alive = alive_;
     auto probing = probeRotation(source_);
     const int tagged = co_await std::move(probing);
     if (alive.expired()) co_return;

@@ -74,6 +74,18 @@ TEST_F(VideoPlayerTest, LoadsTheClipWithItsLengthAndAspectAndPlaysToTheEnd) {
   }
 }
 
+TEST_F(VideoPlayerTest, APlayerDestroyedWhileItLoadsIsNeverTouchedAgain) {
+  // The load waits in steps; once the player is gone those steps end
+  // without reaching it (the sanitizer build tells a use after free).
+  for (int round = 0; round < 3; ++round) {
+    auto player = service->open(VideoSourceKind::file, clip_);
+    auto loading = player->initialize();
+    kelvo::testing::waitUntil([] { return false; }, 1ms);
+    player.reset();
+    kelvo::testing::waitUntil([] { return false; }, 400ms);
+  }
+}
+
 TEST_F(VideoPlayerTest, PausesSeeksAndSetsTheVolume) {
   auto player = service->open(VideoSourceKind::file, clip_);
   kelvo::testing::run(player->initialize());

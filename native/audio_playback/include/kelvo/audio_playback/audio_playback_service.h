@@ -44,6 +44,8 @@ class AudioPlayer {
   virtual void pause() = 0;
   virtual QCoro::Task<void> seekTo(std::chrono::microseconds position) = 0;
   virtual void setVolume(double volume) = 0;
+  // Plays the sound over and over from its end (on) or stops there (off, the default).
+  virtual void setLooping(bool looping) = 0;
   virtual AudioValue value() const = 0;
   virtual int subscribe(Listener listener) = 0;
   virtual void unsubscribe(int id) = 0;

@@ -43,8 +43,15 @@ class QtPlayback {
   // Sets the source and waits until it has loaded; answers why it cannot
   // be played, or nothing. `timedOut` and `unreadable` give the words for
   // a load that takes too long and a player that fails without saying why.
+  // A playback destroyed while it waits answers nothing and is not touched
+  // again: the caller checks `aliveToken()` after its wait.
   QCoro::Task<std::optional<QString>> load(QUrl url, std::function<QString()> timedOut,
                                            std::function<QString()> unreadable);
+  // Expires when the playback is destroyed: what a coroutine of its owner
+  // checks after each wait before it touches the owner again.
+  std::weak_ptr<const void> aliveToken() const { return alive_; }
+  // Plays the media over and over (on) or once (off).
+  void setLooping(bool looping);
   bool initialized() const { return initialized_; }
   // Marks the media as loaded and tells the listeners.
   void loaded();
@@ -80,8 +87,10 @@ class QtPlayback {
   std::unique_ptr<QAudioOutput> audio_;
   Listeners listeners_;
   bool initialized_ = false;
+  bool looping_ = false;
   double volume_ = 1;
   QString error_;
+  std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace kelvo::native

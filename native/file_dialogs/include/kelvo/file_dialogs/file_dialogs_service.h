@@ -22,6 +22,16 @@ class FileDialogs {
   // Asks where to save a file, suggesting `suggestedName`; answers the
   // chosen path, or nothing when the user cancels.
   virtual QCoro::Task<std::optional<QString>> saveLocation(QString suggestedName) = 0;
+  // The same, offering only the types of `nameFilters` (as "MP4 (*.mp4)")
+  // and opening in `folder` (none: where the system chooses). A form
+  // without these choices offers the plain dialog.
+  virtual QCoro::Task<std::optional<QString>> saveLocationFor(QString suggestedName, QStringList nameFilters,
+                                                              QString folder) {
+    (void)nameFilters;
+    (void)folder;
+    auto asking = saveLocation(std::move(suggestedName));
+    co_return co_await std::move(asking);
+  }
   // Asks for a file to open; `nameFilters` as "Videos (*.mp4 *.mov)", none
   // for any file. Answers the chosen path, or nothing when cancelled.
   virtual QCoro::Task<std::optional<QString>> openLocation(QString title, QStringList nameFilters) = 0;

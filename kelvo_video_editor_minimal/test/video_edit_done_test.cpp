@@ -1,0 +1,99 @@
+// "Done" with a keeper, as the camera roll hands one over: the result is
+// kept while the draft is still there, then the draft and the editor's own
+// file go; a keeper that fails leaves the page open with its draft, says
+// why, and leaves no file behind.
+#include "edit_fixture.h"
+
+#include "app_folders.h"
+#include "services/media_drafts.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kelvo::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::optional<Json> storedDraft(const QString& path) { return run(MediaDrafts::instance().load(kVideoEditDraft, path)); }
+
+QStringList madeVideos() {
+  return QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList({QStringLiteral("*.mp4")}, QDir::Files);
+}
+
+// What the stand-in roll saw and does.
+struct Keeper {
+  QString source;
+  QString into;
+  bool fail = false;
+  int calls = 0;
+  std::optional<bool> draftWhileKeeping;
+};
+
+QCoro::Task<void> keepInto(std::shared_ptr<Keeper> keeper, QString path) {
+  ++keeper->calls;
+  auto loading = MediaDrafts::instance().load(kVideoEditDraft, keeper->source);
+  const std::optional<Json> draft = co_await std::move(loading);
+  keeper->draftWhileKeeping = draft.has_value();
+  if (keeper->fail) throw std::runtime_error("no space left on the disk");
+  QFile::remove(keeper->into);
+  if (!QFile::copy(path, keeper->into)) throw std::runtime_error("the copy failed");
+}
+
+QCoro::Task<void> collect(QWidget* context, QString path, std::shared_ptr<Keeper> keeper, bool* closed,
+                          std::optional<QString>* answer) {
+  auto editing = editVideo(context, std::move(path), [keeper](QString made) { return keepInto(keeper, made); });
+  *answer = co_await std::move(editing);
+  *closed = true;
+}
+
+class VideoEditDone : public EditTest {
+ protected:
+  void SetUp() override { clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .size = QStringLiteral("320x180")}); }
+  QString clip;
+  bool closed = false;
+  std::optional<QString> answer;
+};
+
+TEST_F(VideoEditDone, TheResultIsKeptBeforeTheDraftGoesAndAFailedKeepLosesNothing) {
+  MediaDrafts::instance().save(kVideoEditDraft, clip, Json{{"turns", 1}});
+  ASSERT_TRUE(waitUntil([&] { return storedDraft(clip).has_value(); }));
+  auto keeper = std::make_shared<Keeper>();
+  keeper->source = clip;
+  keeper->into = scratch.file(QStringLiteral("kept.mp4"));
+  keeper->fail = true;
+  const QStringList before = madeVideos();
+  (void)collect(window->top(), clip, keeper, &closed, &answer);
+  auto* page = qobject_cast<VideoEditPage*>(window->top());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitOpen(*page));
+  ASSERT_EQ(page->edit().turns, 1);
+
+  // The keeper fails (a full disk): the old item stays with its draft.
+  page->doneButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return keeper->calls == 1 && !page->busy(); }, 60s));
+  EXPECT_FALSE(closed);
+  EXPECT_EQ(page->message(), QStringLiteral("Could not keep the video: no space left on the disk"));
+  EXPECT_TRUE(storedDraft(clip));
+  EXPECT_EQ(madeVideos(), before) << "the made file goes; the draft can make it again";
+
+  // Kept: only then do the draft and the editor's own file go.
+  keeper->fail = false;
+  page->doneButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return closed; }, 60s));
+  EXPECT_EQ(keeper->calls, 2);
+  EXPECT_EQ(keeper->draftWhileKeeping, true) << "the draft still stood while the result was kept";
+  ASSERT_TRUE(answer);
+  EXPECT_NE(*answer, clip);
+  EXPECT_NEAR(secondsOf(keeper->into), 1.0, 0.2);
+  EXPECT_TRUE(waitUntil([&] { return !storedDraft(clip); }));
+  EXPECT_EQ(madeVideos(), before) << "the temporary copy goes once kept";
+}
+
+}  // namespace
+}  // namespace kelvo::testing

@@ -79,16 +79,28 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
   auto shown = stillShown(taken);
   QPointer<QWidget> context = taken->screen_;
   CameraRoll* roll = &taken->roll_;
-  if (item.kind() != CameraKind::photo) {
-    const bool sound = item.kind() == CameraKind::audio;
-    const auto& hook = sound ? SoundEditHooks::editAudioRecording : VideoEditHooks::editVideo;
+  if (item.kind() == CameraKind::audio) {
+    if (!SoundEditHooks::editAudioRecording || !context) co_return;
+    // The editor keeps the edited sound in the roll before it lets its
+    // draft go, and removes its file from the temporary folder once kept.
+    SoundEditHooks::Keep keep = [shown, roll, item](QString path) {
+      // Edits waiting for their save land before the item is replaced.
+      if (shown && shown->screen_) shown->saveWordsNow();
+      return replaceWith(roll, item, std::move(path), QStringLiteral("audio/mp4"));
+    };
+    auto editing = SoundEditHooks::editAudioRecording(context, item.path(), std::move(keep));
+    (void)co_await std::move(editing);
+    co_return;
+  }
+  if (item.kind() == CameraKind::video) {
+    const auto& hook = VideoEditHooks::editVideo;
     if (!hook || !context) co_return;
     auto editing = hook(context, item.path());
     const std::optional<QString> result = co_await std::move(editing);
     if (!result || *result == item.path() || !shown || !taken->screen_) co_return;
     taken->saveWordsNow();
     const QString path = *result;
-    const QString mime = sound ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
+    const QString mime = QStringLiteral("video/mp4");
     auto running = taken->run([roll, item, path, mime] { return replaceWith(roll, item, path, mime); });
     co_await std::move(running);
     co_return;

@@ -5,6 +5,7 @@
 
 #include "sound_server.h"
 #include "test_support.h"
+#include "wav_bytes.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -24,12 +25,9 @@ QString writeTone(const QString& path, double seconds) {
     const auto v = qint16(std::lround(8000 * std::sin(2 * std::numbers::pi * 440 * f / rate)));
     data.append(reinterpret_cast<const char*>(&v), 2);
   }
-  auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-  auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
   QFile out(path);
   EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write("RIFF" + le32(quint32(36 + data.size())) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(rate) +
-            le32(rate * 2) + le16(2) + le16(16) + "data" + le32(quint32(data.size())) + data);
+  out.write(testing::pcmWavHeader(rate, 1, quint32(data.size())) + data);
   return path;
 }
 

@@ -6,6 +6,7 @@
 #include "mixer.h"
 
 #include "test_support.h"
+#include "wav_bytes.h"
 
 #include <QFile>
 
@@ -22,14 +23,7 @@ namespace {
 
 constexpr int kRate = 44100;
 
-QByteArray le32(quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); }
-QByteArray le16(quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); }
-
-QByteArray wavHeader(int rate, int channels, quint32 dataBytes) {
-  return "RIFF" + le32(36 + dataBytes) + "WAVEfmt " + le32(16) + le16(1) + le16(quint16(channels)) +
-         le32(quint32(rate)) + le32(quint32(rate * channels * 2)) + le16(quint16(channels * 2)) + le16(16) +
-         "data" + le32(dataBytes);
-}
+using testing::pcmWavHeader;
 
 // A WAV whose sample of channel c at frame f is sample(c, f) (from -1 to 1).
 QString writeWav(const QString& path, int channels, double seconds, const std::function<double(int, double)>& sample,
@@ -45,7 +39,7 @@ QString writeWav(const QString& path, int channels, double seconds, const std::f
   }
   QFile out(path);
   EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(wavHeader(rate, channels, quint32(data.size())) + data);
+  out.write(pcmWavHeader(rate, channels, quint32(data.size())) + data);
   return path;
 }
 
@@ -142,7 +136,7 @@ TEST(StreamedVoice, AnHourLongSoundPlaysWithoutItsWeightInMemory) {
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(wavHeader(kRate, 2, bytes));
+    file.write(pcmWavHeader(kRate, 2, bytes));
     ASSERT_TRUE(file.resize(44 + qint64(bytes)));
   }
   const std::int64_t before = residentBytes();

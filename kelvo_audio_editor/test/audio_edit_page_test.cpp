@@ -14,6 +14,7 @@
 #include "services/media_drafts.h"
 #include "theme.h"
 #include "theme_controller.h"
+#include "wav_bytes.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -460,10 +461,7 @@ TEST_F(AudioEditPageTest, ASoundAtARateNoRecordingHasIsRefused) {
   {
     QFile file(odd);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-    const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
-    file.write("RIFF" + le32(36 + 20) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(1) + le32(2) + le16(2) +
-               le16(16) + "data" + le32(20) + QByteArray(20, '\x10'));
+    file.write(testing::pcmWavHeader(1, 1, 20) + QByteArray(20, '\x10'));
   }
   AudioEditPage* page = open(odd);
   EXPECT_FALSE(page->sound());

@@ -9,6 +9,7 @@
 #include "services/transcription.h"
 #include "transcriber_fixture.h"
 #include "transcript_journal.h"
+#include "wav_bytes.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -173,11 +174,8 @@ TEST_F(ChunkedResume, ASoundAtARateNoRecordingHasIsRefusedBeforeAnythingIsCut) {
   {
     QFile file(odd);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    const auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
-    const auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
     // 10 KB at 1 Hz: 83 minutes as FFmpeg reads it.
-    file.write("RIFF" + le32(36 + 10000) + "WAVEfmt " + le32(16) + le16(1) + le16(1) + le32(1) + le32(2) + le16(2) +
-               le16(16) + "data" + le32(10000) + QByteArray(10000, '\x10'));
+    file.write(testing::pcmWavHeader(1, 1, 10000) + QByteArray(10000, '\x10'));
   }
   testing::ScriptedEngine& engine = script();
   try {

@@ -1,7 +1,6 @@
 #include "sound_stream.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace kelvo {
 namespace {
@@ -168,7 +167,7 @@ void SoundReader::run() {
     std::vector<std::shared_ptr<SoundStream>> open;
     {
       std::unique_lock guard(lock_);
-      wake_.wait_for(guard, std::chrono::milliseconds(20), [this] { return nudged_; });
+      wake_.wait(guard, [this] { return nudged_; });
       nudged_ = false;
       std::erase_if(streams_, [](const std::weak_ptr<SoundStream>& stream) { return stream.expired(); });
       for (const auto& stream : streams_)

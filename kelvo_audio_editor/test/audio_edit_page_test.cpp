@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace kelvo {
 namespace {
 
@@ -467,6 +469,32 @@ TEST_F(AudioEditPageTest, ASoundAtARateNoRecordingHasIsRefused) {
   EXPECT_FALSE(page->sound());
   EXPECT_EQ(page->errorText(), "This sound cannot be opened.");
   EXPECT_FALSE(QFileInfo::exists(AudioEditPage::workingFolderOf(odd)));
+}
+
+// A 5.1 sound, as the media editor hands one over, opens with its six
+// channels and its preview plays.
+TEST_F(AudioEditPageTest, ASixChannelSoundOpensAndPlays) {
+  const QString surround = scratch.file(QStringLiteral("surround.wav"));
+  {
+    QByteArray data;
+    for (int f = 0; f < 2 * 44100; ++f) {
+      for (int c = 0; c < 6; ++c) {
+        const auto v = qint16(c == 2 ? std::lround(8000 * std::sin(f * 0.06)) : 0);
+        data.append(reinterpret_cast<const char*>(&v), 2);
+      }
+    }
+    QFile file(surround);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testing::pcmWavHeader(44100, 6, quint32(data.size())) + data);
+  }
+  AudioEditPage* page = open(surround);
+  ASSERT_TRUE(page->sound()) << page->errorText().value_or(QString()).toStdString();
+  EXPECT_EQ(page->sound()->channels, 6);
+  EXPECT_NEAR(double(page->length()), 2000, 30);
+  page->playPause();
+  ASSERT_TRUE(page->playing());
+  EXPECT_TRUE(waitUntil([&] { return page->playLine() > 300; })) << "the preview does not move";
+  page->playPause();
 }
 
 // The working copy is written in the working folder itself: a temporary

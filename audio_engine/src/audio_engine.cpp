@@ -15,12 +15,18 @@ AudioEngine& AudioEngine::instance() {
   return *engine;
 }
 
+AudioEngine::AudioEngine() : notices_(new AudioEngineNotices) {}
+
 QCoro::Task<void> AudioEngine::initialize(Output output) {
   if (thread_) co_return;
   thread_ = new QThread;
   thread_->setObjectName(QStringLiteral("audio mixer"));
   output_ = new AudioOutput(mixer_, output == Output::silent ? QAudioDevice() : AudioOutput::usableDefault());
   output_->moveToThread(thread_);
+  QObject::connect(output_, &AudioOutput::lost, notices_, [this] {
+    aloud_ = false;
+    emit notices_->outputLost();
+  });
   thread_->start(QThread::TimeCriticalPriority);
   bool aloud = false;
   QMetaObject::invokeMethod(output_, &AudioOutput::start, Qt::BlockingQueuedConnection, &aloud);

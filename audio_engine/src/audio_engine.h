@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -27,9 +28,19 @@ namespace kelvo {
 
 class AudioOutput;
 
+// What befalls the engine's output, told on the application thread.
+class AudioEngineNotices final : public QObject {
+  Q_OBJECT
+ signals:
+  // The device went away while it played: every voice is paused and the
+  // engine goes on into the silent sink.
+  void outputLost();
+};
+
 class AudioEngine {
  public:
   static AudioEngine& instance();
+  AudioEngineNotices& notices() { return *notices_; }
 
   enum class Output { automatic, silent };
   bool initialized() const { return thread_ != nullptr; }
@@ -39,8 +50,9 @@ class AudioEngine {
   // Whether a real device plays (false for the silent sink).
   bool playsAloud() const { return aloud_; }
 
-  // Loads a 16-bit PCM WAV (mono or stereo) on a worker; fails with a
-  // sentence when the file cannot be taken.
+  // Takes a 16-bit PCM WAV of any channel count (played as stereo) on a
+  // worker, which reads only its layout: the frames stream from the file
+  // while they play. Fails with a sentence when the file cannot be taken.
   QCoro::Task<int> load(QString path);
   void release(int source) { mixer_.releaseSource(source); }
   void setPitchFilter(int source, bool on) { mixer_.setPitchFilter(source, on); }
@@ -58,11 +70,12 @@ class AudioEngine {
   Mixer& mixer() { return mixer_; }
 
  private:
-  AudioEngine() = default;
+  AudioEngine();
   Mixer mixer_;
+  AudioEngineNotices* notices_;
   QThread* thread_ = nullptr;
   AudioOutput* output_ = nullptr;
-  bool aloud_ = false;
+  std::atomic<bool> aloud_ = false;
 };
 
 }  // namespace kelvo

@@ -52,22 +52,41 @@ QAudioDevice AudioOutput::usableDefault() {
 }
 
 bool AudioOutput::start() {
+  mixer_.setLive(true);
   if (!deviceInfo_.isNull()) {
     device_ = std::make_unique<MixerDevice>(mixer_);
     device_->open(QIODevice::ReadOnly);
     sink_ = std::make_unique<QAudioSink>(deviceInfo_, sinkFormat());
     sink_->setBufferSize(Mixer::kRate / 10 * 4);  // 100 ms
     sink_->start(device_.get());
-    if (sink_->error() == QAudio::NoError) return true;
+    if (sink_->error() == QAudio::NoError) {
+      QObject::connect(sink_.get(), &QAudioSink::stateChanged, this, &AudioOutput::deviceStateChanged);
+      return true;
+    }
     sink_.reset();
     device_.reset();
   }
+  startSilent();
+  return false;
+}
+
+void AudioOutput::deviceStateChanged(QAudio::State state) {
+  if (state != QAudio::StoppedState || !sink_ || sink_->error() == QAudio::NoError) return;
+  // Inside the sink's own signal: it and its device go once it returns.
+  sink_.release()->deleteLater();
+  device_.release()->deleteLater();
+  mixer_.pauseAll();
+  startSilent();
+  emit lost();
+}
+
+void AudioOutput::startSilent() {
+  rendered_ = 0;
   timer_ = std::make_unique<QTimer>();
   timer_->setTimerType(Qt::PreciseTimer);
   QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { silentTick(); });
   clock_.start();
   timer_->start(10);
-  return false;
 }
 
 void AudioOutput::silentTick() {

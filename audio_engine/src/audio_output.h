@@ -48,8 +48,15 @@ class AudioOutput final : public QObject {
   Q_INVOKABLE bool start();
   Q_INVOKABLE void shutDown();
 
+ signals:
+  // The device stopped with an error while it played (it went away): every
+  // voice was paused and the silent sink took over.
+  void lost();
+
  private:
+  void startSilent();
   void silentTick();
+  void deviceStateChanged(QAudio::State state);
 
   Mixer& mixer_;
   QAudioDevice deviceInfo_;

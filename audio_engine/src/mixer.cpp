@@ -58,6 +58,11 @@ void Mixer::setPaused(int handle, bool paused) {
   if (Voice* v = voice(handle)) v->setPaused(paused);
 }
 
+void Mixer::pauseAll() {
+  std::lock_guard guard(lock_);
+  for (auto& [handle, voice] : voices_) voice->setPaused(true);
+}
+
 void Mixer::seek(int handle, double ms) {
   std::lock_guard guard(lock_);
   if (Voice* v = voice(handle)) v->seek(ms);
@@ -95,7 +100,8 @@ void Mixer::stop(int handle) {
 void Mixer::render(float* out, int frames) {
   std::fill(out, out + 2 * std::size_t(frames), 0.0f);
   std::lock_guard guard(lock_);
-  for (auto& [handle, voice] : voices_) voice->mixInto(out, frames);
+  const bool wait = !live_;
+  for (auto& [handle, voice] : voices_) voice->mixInto(out, frames, wait);
   std::erase_if(voices_, [](const auto& entry) { return entry.second->finished(); });
 }
 

@@ -8,6 +8,7 @@
 #include "audio_source.h"
 #include "voice.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,7 @@ class Mixer {
   // or it has played to its end.
   bool isValid(int voice) const;
   void setPaused(int voice, bool paused);
+  void pauseAll();
   void seek(int voice, double ms);
   void setSpeed(int voice, double speed);
   void setVolume(int voice, double volume);
@@ -44,6 +46,10 @@ class Mixer {
   // Sums every voice into `out` (stereo, interleaved, overwritten) and
   // drops the voices that played to their end.
   void render(float* out, int frames);
+  // Live, the mixer feeds an output in real time and never waits for the
+  // disk (a voice whose frames are not read yet is silent); offline (the
+  // default) it reads them at once, so every render is complete.
+  void setLive(bool live) { live_ = live; }
 
   static constexpr double kMinSpeed = 0.5, kMaxSpeed = 2;
   static constexpr double kMinPitch = 0.05, kMaxPitch = 4;
@@ -59,6 +65,7 @@ class Mixer {
   mutable std::mutex lock_;
   std::map<int, Source> sources_;
   std::map<int, std::unique_ptr<Voice>> voices_;
+  std::atomic<bool> live_ = false;
   int nextSource_ = 1;
   int nextVoice_ = 1;
 };

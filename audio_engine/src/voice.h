@@ -1,9 +1,12 @@
 // One playing voice: reads its source at a fractional position (the step
 // is the speed, so the pitch follows it), then through a pitch shifter
-// when one is set, then its gain. Used only under the mixer's lock.
+// when one is set, then its gain. Used only under the mixer's lock. The
+// frames come from the voice's stream; when the disk has not kept up, the
+// voice waits in silence where it is.
 #pragma once
 
 #include "audio_source.h"
+#include "sound_stream.h"
 
 #include <cstdint>
 #include <memory>
@@ -36,15 +39,19 @@ class Voice {
   // hears now, not what was read ahead for the shifter.
   double positionMs() const;
 
-  // Adds up to `frames` stereo frames to `out` (interleaved floats).
-  void mixInto(float* out, int frames);
+  // Adds up to `frames` stereo frames to `out` (interleaved floats). With
+  // `wait` (rendering offline) frames not yet read are read at once.
+  void mixInto(float* out, int frames, bool wait = true);
 
  private:
-  // Reads `frames` resampled stereo frames into `out`; answers how many
-  // came before the source ended.
-  int readResampled(float* out, int frames);
+  // Reads up to `frames` resampled stereo frames into `out` and answers
+  // how many; fewer at the source's end (then `ended_` is set) or when
+  // the stream has not read that far yet.
+  int readResampled(float* out, int frames, bool wait);
+  bool shifting() const;
 
   std::shared_ptr<const AudioSource> source_;
+  std::shared_ptr<SoundStream> stream_;
   int sourceId_;
   int outputRate_;
   double position_ = 0;  // in source frames
@@ -53,9 +60,11 @@ class Voice {
   double pitch_ = 1;
   bool paused_ = true;
   bool finished_ = false;
+  bool ended_ = false;
   bool flushed_ = false;
   std::unique_ptr<soundtouch::SoundTouch> shifter_;
   std::vector<float> scratch_;
+  std::vector<float> window_;  // source frames around the position
 };
 
 }  // namespace kelvo

@@ -3,7 +3,9 @@
 // those peaks, whole and zoomed in, never reading them again; and the mixer
 // rendering a stereo 44.1 kHz voice with speed and pitch shift beside one
 // with neither, reported as the share of one core that real-time playing
-// costs.
+// costs, and beside the same voice read from a copy held whole in memory
+// (how the engine played before it streamed); and the resident memory
+// while a three-hour file plays, beside the size the whole file would take.
 #include "bench_support.h"
 #include "mixer.h"
 #include "sound_wav.h"
@@ -20,9 +22,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -134,11 +138,89 @@ void mixing(benchmark::State& state, double speed, double pitch) {
   state.counters["core_share_percent"] = 100.0 * busy / rendered;
 }
 
+// The reference: the voice's reading and mixing from a minute held whole in
+// memory, the way the engine played before it streamed from disk.
+void mixingFromMemory(benchmark::State& state) {
+  static const QString path = sineWav(QStringLiteral("minute.wav"), 60);
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  file.seek(44);
+  const QByteArray bytes = file.readAll();
+  const auto* data = reinterpret_cast<const qint16*>(bytes.constData());
+  const std::int64_t frames = bytes.size() / 4, last = frames - 1;
+  std::vector<float> block(2 * 441), scratch(2 * 441);
+  double position = 0, rendered = 0, busy = 0;
+  constexpr float kScale = 1.0f / 32768.0f;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int b = 0; b < 100; ++b) {
+      std::fill(block.begin(), block.end(), 0.0f);
+      for (int made = 0; made < 441; ++made) {
+        auto i = std::int64_t(position);
+        if (i > last) position = 0, i = 0;
+        const float frac = float(position - double(i));
+        const std::int64_t j = std::min(i + 1, last);
+        scratch[std::size_t(2 * made)] = (data[2 * i] + (data[2 * j] - data[2 * i]) * frac) * kScale;
+        scratch[std::size_t(2 * made + 1)] = (data[2 * i + 1] + (data[2 * j + 1] - data[2 * i + 1]) * frac) * kScale;
+        position += 1;
+      }
+      for (std::size_t k = 0; k < block.size(); ++k) block[k] += scratch[k];
+      benchmark::DoNotOptimize(block.data());
+    }
+    busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rendered += 1;
+  }
+  state.counters["core_share_percent"] = 100.0 * busy / rendered;
+}
+
+double residentMb() {
+  QFile statm(QStringLiteral("/proc/self/statm"));
+  if (!statm.open(QIODevice::ReadOnly)) return 0;
+  const QList<QByteArray> fields = statm.readAll().split(' ');
+  return fields.size() > 1 ? double(fields[1].toLongLong() * sysconf(_SC_PAGESIZE)) / (1 << 20) : 0;
+}
+
+// Three hours of stereo (1.9 GB, sparse on disk so the bench writes no
+// data): the growth of resident memory from before the load to the most
+// seen while a minute plays at the start and one near the end.
+void playingThreeHours(benchmark::State& state) {
+  const QString path = QDir(bench::home()).filePath(QStringLiteral("three_hours.wav"));
+  const qint64 bytes = 3LL * 3600 * kRate * 4;
+  {
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(header(bytes, 2));
+    file.resize(44 + bytes);
+  }
+  std::vector<float> block(2 * 4410);
+  double growth = 0;
+  for (auto _ : state) {
+    const double before = residentMb();
+    double most = before;
+    Mixer mixer;
+    const int voice = *mixer.play(mixer.addSource(loadWavSource(path)), 1);
+    mixer.setPaused(voice, false);
+    for (const double at : {0.0, 3.0 * 3600 * 1000 - 61'000}) {
+      mixer.seek(voice, at);
+      for (int i = 0; i < 600; ++i) {
+        mixer.render(block.data(), 4410);
+        if (i % 50 == 0) most = std::max(most, residentMb());
+      }
+    }
+    growth = std::max(growth, most - before);
+  }
+  QFile::remove(path);
+  state.counters["resident_growth_mb"] = growth;
+  state.counters["whole_file_mb"] = double(bytes) / (1 << 20);
+}
+
 BENCHMARK(peaksOfAnHour)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(readingAnHour)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(paintingAnHour)->Arg(3'600'000)->Arg(60'000)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(mixing, plain, 1.0, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(mixing, speed_and_pitch, 1.25, 0.8)->Unit(benchmark::kMillisecond);
+BENCHMARK(mixingFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(playingThreeHours)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace kelvo

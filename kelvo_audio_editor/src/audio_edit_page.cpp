@@ -20,6 +20,7 @@
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
 #include "theme_controller.h"
+#include "worker.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -44,28 +45,63 @@ namespace {
 constexpr const char* kArea = "sound editor";
 constexpr std::int64_t kShortestSelection = 20;
 const QString kSaving = QStringLiteral("Saving\u2026");
+const QString kOutputLost = QStringLiteral("The sound output went away, so the preview stopped.");
 
 QString failureText(const std::exception& error) {
   if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
   return QString::fromUtf8(error.what());
 }
 
+// Removes every file directly inside `folder` but those named in `keep`;
+// each failure is ignored and folders stay. Runs on a worker.
+void removeFilesBut(const QString& folder, const QStringList& keep) {
+  const QFileInfoList left = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+  for (const QFileInfo& file : left) {
+    if (!keep.contains(file.absoluteFilePath())) QFile::remove(file.absoluteFilePath());
+  }
+}
+
+QCoro::Task<void> removeFolder(QString folder) {
+  if (folder.isEmpty()) co_return;
+  auto removing = onWorker([folder] { QDir(folder).removeRecursively(); });
+  co_await std::move(removing);
+}
+
 }  // namespace
+
+// Lets the draft of `path` and its working folder go, in that order, the
+// folder's files on a worker. Needs no page: it also ends a Done whose page
+// went away after its result was kept.
+QCoro::Task<void> AudioEditPage::dropWork(QString path, QString folder) {
+  auto clearing = MediaDrafts::instance().clear(QString::fromLatin1(kDraftKind), path);
+  co_await std::move(clearing);
+  auto removing = removeFolder(std::move(folder));
+  co_await std::move(removing);
+}
 
 void AudioEditPage::launch(QCoro::Task<bool> job) {
   startLogged([](QCoro::Task<bool> task) -> QCoro::Task<void> { co_await std::move(task); }(std::move(job)), kArea);
 }
 
-AudioEditPage::AudioEditPage(QString path, QWidget* parent)
-    : QWidget(parent), engine_(AudioEngine::instance()), path_(std::move(path)) {
+AudioEditPage::AudioEditPage(QString path, SoundEditHooks::Keep keep, QWidget* parent)
+    : QWidget(parent), engine_(AudioEngine::instance()), path_(std::move(path)), keep_(std::move(keep)) {
   buildFrame();
   refresh();
+  // A device that goes away ends the preview where it was, said plainly.
+  connect(&engine_.notices(), &AudioEngineNotices::outputLost, this, [this] {
+    if (!playing_) return;
+    pausePreview();
+    banner(kOutputLost);
+  });
   startLogged(open(), kArea);
 }
 
 AudioEditPage::~AudioEditPage() {
   stopTicker();
   releaseVoiceAndSource();
+  // Without a draft nothing will come back to the working copy: it goes
+  // with the page instead of staying on disk for good.
+  if (!drafted_) startLogged(removeFolder(folder_), kArea);
 }
 
 QCoro::Task<bool> AudioEditPage::mayClose() { co_return busy_ != kSaving; }
@@ -109,6 +145,7 @@ void AudioEditPage::keepDraft() {
   draft.keepPitch = keepPitch_;
   draft.semitones = semitones_;
   MediaDrafts::instance().save(QString::fromLatin1(kDraftKind), path_, draft.toJson());
+  drafted_ = true;
 }
 
 void AudioEditPage::putBack(const AudioEditDraft& draft) {
@@ -126,41 +163,47 @@ QCoro::Task<void> AudioEditPage::open() {
       co_await std::move(starting);
       if (!shown) co_return;
     }
-    folder_ = workingFolderOf(path_);
-    if (!QDir().mkpath(folder_)) throw std::runtime_error("The working folder cannot be made.");
+    // A rate far below any recording's would make a huge working copy.
+    auto probing = soundRateTooLow(path_);
+    const bool refused = co_await std::move(probing);
+    if (!shown) co_return;
+    if (refused) {
+      error_ = kSoundRefused;
+      refresh();
+      co_return;
+    }
+    // The draft is known before the folder is the page's: a page closed in
+    // between never takes a stored draft's files with it.
     auto loading = MediaDrafts::instance().load(QString::fromLatin1(kDraftKind), path_);
     const std::optional<Json> stored = co_await std::move(loading);
     if (!shown) co_return;
     std::optional<AudioEditDraft> draft;
     if (stored) draft = AudioEditDraft::fromJson(*stored);
+    drafted_ = stored.has_value();
+    folder_ = workingFolderOf(path_);
+    if (!QDir().mkpath(folder_)) throw std::runtime_error("The working folder cannot be made.");
 
     QString work;
     if (draft && draft->work && insideWorkingFolder(*draft->work)) {
       work = QFileInfo(*draft->work).absoluteFilePath();
     } else {
+      // The working copy is written in its folder at once: no move across
+      // file systems, no copy of the whole sound afterwards.
       const QString target = fresh(QStringLiteral("step"));
-      auto converting = audioPreviewWav(path_);
+      auto converting = audioPreviewWav(path_, target);
       const QString made = co_await std::move(converting);
-      if (!shown) {
-        QFile::remove(made);
-        co_return;
-      }
-      if (!QFile::rename(made, target)) {
-        const bool copied = QFile::copy(made, target);
-        QFile::remove(made);
-        if (!copied) throw std::runtime_error("The working copy cannot be made.");
-      }
-      work = target;
-      firstWork_ = target;
+      if (!shown) co_return;  // the file goes with the folder's next cleaning
+      work = QFileInfo(made).absoluteFilePath();
+      firstWork_ = work;
     }
     if (draft && draft->clip && insideWorkingFolder(*draft->clip)) clip_ = QFileInfo(*draft->clip).absoluteFilePath();
 
     // What an earlier visit left behind goes; folders stay.
-    const QFileInfoList left = QDir(folder_).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo& file : left) {
-      const QString name = file.absoluteFilePath();
-      if (name != work && name != clip_) QFile::remove(name);
-    }
+    QStringList keep{work};
+    if (clip_) keep << *clip_;
+    auto cleaning = onWorker([folder = folder_, keep] { removeFilesBut(folder, keep); });
+    co_await std::move(cleaning);
+    if (!shown) co_return;
 
     history_ = {work};
     index_ = 0;
@@ -340,6 +383,25 @@ QCoro::Task<void> AudioEditPage::saveJob(std::optional<QString>* result) {
     QFile::remove(out);
     co_return;
   }
+  if (keep_) {
+    // The result is stored before the draft and the working files go, so
+    // a failure or a kill on the way leaves the edit to try again.
+    const SoundEditHooks::Keep keep = keep_;
+    const QString path = path_, folder = folder_;
+    try {
+      auto keeping = keep(out);
+      co_await std::move(keeping);
+    } catch (const std::exception& error) {
+      QFile::remove(out);
+      throw std::runtime_error("Could not keep the edited sound: " + failureText(error).toStdString());
+    }
+    QFile::remove(out);
+    if (!shown) {
+      auto dropping = dropWork(path, folder);
+      co_await std::move(dropping);
+      co_return;
+    }
+  }
   auto finishing = finish();
   co_await std::move(finishing);
   *result = out;
@@ -356,10 +418,8 @@ QCoro::Task<void> AudioEditPage::finish() {
   QPointer<AudioEditPage> shown = this;
   stopTicker();
   releaseVoiceAndSource();
-  const QString folder = folder_;
-  auto clearing = MediaDrafts::instance().clear(QString::fromLatin1(kDraftKind), path_);
-  co_await std::move(clearing);
-  if (!folder.isEmpty()) QDir(folder).removeRecursively();
+  auto dropping = dropWork(path_, folder_);
+  co_await std::move(dropping);
   if (shown) refresh();
 }
 
@@ -383,10 +443,10 @@ void AudioEditPage::zoom(double factor) {
   refresh();
 }
 
-QCoro::Task<std::optional<QString>> editAudioRecording(QWidget* context, QString path) {
+QCoro::Task<std::optional<QString>> editAudioRecording(QWidget* context, QString path, SoundEditHooks::Keep keep) {
   Navigator* navigator = Navigator::of(context);
   if (!navigator) co_return std::nullopt;
-  auto route = std::make_unique<PageRoute>([path] { return new AudioEditPage(path); });
+  auto route = std::make_unique<PageRoute>([path, keep] { return new AudioEditPage(path, keep); });
   auto pushing = navigator->pushFor<QString>(std::move(route));
   std::optional<QString> answer = co_await std::move(pushing);
   co_return answer;

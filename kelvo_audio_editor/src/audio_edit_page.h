@@ -15,6 +15,7 @@
 #include "sound_waveform.h"
 
 #include "route.h"
+#include "services/sound_editor_hooks.h"
 
 #include <QPointer>
 #include <QString>
@@ -48,7 +49,9 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   static constexpr int kHistory = 30;
   static constexpr const char* kDraftKind = "audio_edit";
 
-  explicit AudioEditPage(QString path, QWidget* parent = nullptr);
+  // Given `keep`, Done stores the edited sound through it (see
+  // SoundEditHooks::Keep).
+  explicit AudioEditPage(QString path, SoundEditHooks::Keep keep = {}, QWidget* parent = nullptr);
   ~AudioEditPage() override;
 
   // Back is refused while "Done" renders.
@@ -143,6 +146,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   QCoro::Task<void> saveJob(std::optional<QString>* result);
   QCoro::Task<void> finishUnchanged();
   QCoro::Task<void> finish();
+  static QCoro::Task<void> dropWork(QString path, QString folder);
   QString fresh(const QString& kind);
   void forget(const QString& path);
   bool insideWorkingFolder(const QString& path) const;
@@ -186,6 +190,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
 
   AudioEngine& engine_;
   const QString path_;
+  const SoundEditHooks::Keep keep_;
   std::optional<int> source_;
   std::optional<int> voice_;
   QTimer* ticker_ = nullptr;
@@ -206,6 +211,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   std::optional<QString> busy_;
   std::optional<QString> error_;
   int counter_ = 0;
+  bool drafted_ = false;  // a draft of this file is stored
   std::optional<double> appliedPitch_;
 
   // Controls.
@@ -241,8 +247,10 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
 };
 
 // Pushes the sound editor for `path` and answers when it closes: a new
-// ".m4a" in the temporary folder after "Done" with changes, `path` itself
-// after "Done" without, nothing after Back.
-QCoro::Task<std::optional<QString>> editAudioRecording(QWidget* context, QString path);
+// ".m4a" in the temporary folder after "Done" with changes (already kept
+// and removed when `keep` is given), `path` itself after "Done" without,
+// nothing after Back.
+QCoro::Task<std::optional<QString>> editAudioRecording(QWidget* context, QString path,
+                                                       SoundEditHooks::Keep keep = {});
 
 }  // namespace kelvo

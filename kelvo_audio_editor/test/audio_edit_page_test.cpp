@@ -14,8 +14,12 @@
 #include "services/media_drafts.h"
 #include "theme.h"
 #include "theme_controller.h"
+#include "wav_bytes.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +28,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kelvo {
 namespace {
@@ -53,8 +59,8 @@ class AudioEditPageTest : public testing::MediaTest {
   }
 
   // Opens the editor on `path` and waits for its sound (or its error).
-  AudioEditPage* open(const QString& path) {
-    answer.emplace(editAudioRecording(navigator->current()->content(), path));
+  AudioEditPage* open(const QString& path, SoundEditHooks::Keep keep = {}) {
+    answer.emplace(editAudioRecording(navigator->current()->content(), path, std::move(keep)));
     auto* page = qobject_cast<AudioEditPage*>(navigator->current()->content());
     EXPECT_TRUE(page);
     EXPECT_TRUE(waitUntil([&] { return page->sound() || page->errorText(); }));
@@ -79,6 +85,27 @@ class AudioEditPageTest : public testing::MediaTest {
   QString sound;
   std::optional<QCoro::Task<std::optional<QString>>> answer;
 };
+
+// What a keep of Done saw when it was called, and whether it fails.
+struct KeepSeen {
+  bool failing = false;
+  int calls = 0;
+  QString path;
+  double seconds = 0;
+  bool draftThere = false;
+  bool folderThere = false;
+};
+
+QCoro::Task<void> noteKeep(std::shared_ptr<KeepSeen> seen, QString sound, QString path) {
+  ++seen->calls;
+  seen->path = path;
+  seen->seconds = testing::secondsOf(path);
+  seen->folderThere = QFileInfo::exists(AudioEditPage::workingFolderOf(sound));
+  auto loading = MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound);
+  const std::optional<Json> draft = co_await std::move(loading);
+  seen->draftThere = draft.has_value();
+  if (seen->failing) throw std::runtime_error("The disk is full.");
+}
 
 TEST_F(AudioEditPageTest, FirstVisitAndDoneWithoutChanges) {
   AudioEditPage* page = open(sound);
@@ -278,8 +305,12 @@ TEST_F(AudioEditPageTest, WorkEndingAfterThePageWentIsDropped) {
   const QString first = page->history().front();
   page->setVolume(1.5, true);  // a draft on the first working file
   page->effect(QStringLiteral("Step"), QStringLiteral("volume=0.5"));
+  const QPointer<AudioEditPage> gone = page;
   navigator->pop();
   EXPECT_FALSE(closedWith());
+  // The page goes as the program's event loop would let it go.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_FALSE(gone);
   const QString folder = AudioEditPage::workingFolderOf(sound);
   ASSERT_TRUE(waitUntil([&] { return filesIn(folder).size() == 2; })) << "the graph's file is written";
   AudioEditPage* again = open(sound);
@@ -386,6 +417,133 @@ TEST_F(AudioEditPageTest, AFileThatCannotBeOpenedSaysSo) {
   EXPECT_FALSE(page->source());
   page->playPause();
   EXPECT_FALSE(page->playing());
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Done stores the result before the draft and the working files go: a keep
+// that fails leaves the edit as it was, says why and can be tried again; a
+// keep that works leaves neither draft nor working folder nor the rendered
+// file in the temporary folder.
+TEST_F(AudioEditPageTest, DoneKeepsTheResultBeforeItLetsTheDraftGo) {
+  auto seen = std::make_shared<KeepSeen>();
+  seen->failing = true;
+  AudioEditPage* page = open(sound, [seen, s = sound](QString path) { return noteKeep(seen, s, std::move(path)); });
+  ASSERT_TRUE(page->sound());
+  page->setVolume(2, true);
+  const QString folder = AudioEditPage::workingFolderOf(sound);
+  act(page, [&] { page->done(); });
+  ASSERT_EQ(seen->calls, 1);
+  EXPECT_NEAR(seen->seconds, 3, 0.1) << "the keep was handed the whole render";
+  EXPECT_TRUE(seen->draftThere && seen->folderThere) << "the draft went before the result was kept";
+  EXPECT_EQ(page->errorText(), "Could not keep the edited sound: The disk is full.");
+  EXPECT_EQ(navigator->current()->content(), page) << "the page stays";
+  EXPECT_TRUE(hasDraft());
+  EXPECT_EQ(filesIn(folder).size(), 1);
+  EXPECT_FALSE(QFileInfo::exists(seen->path)) << "the render that was not kept stays in the temporary folder";
+
+  seen->failing = false;
+  page->done();
+  const std::optional<QString> result = closedWith();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(seen->calls, 2);
+  EXPECT_TRUE(seen->draftThere && seen->folderThere);
+  EXPECT_FALSE(hasDraft());
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  EXPECT_FALSE(QFileInfo::exists(*result)) << "the kept file stays in the temporary folder";
+}
+
+TEST_F(AudioEditPageTest, ASoundAtARateNoRecordingHasIsRefused) {
+  // Ten seconds at 1 Hz: as a working copy at 44.1 kHz it would take 0.9 GB.
+  const QString odd = scratch.file(QStringLiteral("odd.wav"));
+  {
+    QFile file(odd);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testing::pcmWavHeader(1, 1, 20) + QByteArray(20, '\x10'));
+  }
+  AudioEditPage* page = open(odd);
+  EXPECT_FALSE(page->sound());
+  EXPECT_EQ(page->errorText(), "This sound cannot be opened.");
+  EXPECT_FALSE(QFileInfo::exists(AudioEditPage::workingFolderOf(odd)));
+}
+
+// A 5.1 sound, as the media editor hands one over, opens with its six
+// channels and its preview plays.
+TEST_F(AudioEditPageTest, ASixChannelSoundOpensAndPlays) {
+  const QString surround = scratch.file(QStringLiteral("surround.wav"));
+  {
+    QByteArray data;
+    for (int f = 0; f < 2 * 44100; ++f) {
+      for (int c = 0; c < 6; ++c) {
+        const auto v = qint16(c == 2 ? std::lround(8000 * std::sin(f * 0.06)) : 0);
+        data.append(reinterpret_cast<const char*>(&v), 2);
+      }
+    }
+    QFile file(surround);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(testing::pcmWavHeader(44100, 6, quint32(data.size())) + data);
+  }
+  AudioEditPage* page = open(surround);
+  ASSERT_TRUE(page->sound()) << page->errorText().value_or(QString()).toStdString();
+  EXPECT_EQ(page->sound()->channels, 6);
+  EXPECT_NEAR(double(page->length()), 2000, 30);
+  page->playPause();
+  ASSERT_TRUE(page->playing());
+  EXPECT_TRUE(waitUntil([&] { return page->playLine() > 300; })) << "the preview does not move";
+  page->playPause();
+}
+
+// The working copy is written in the working folder itself: a temporary
+// folder on another file system (tmpfs), here one that takes no files at
+// all, is never the way through, so no copy of the sound is made after.
+TEST_F(AudioEditPageTest, TheWorkingCopyNeverPassesThroughTheTemporaryFolder) {
+  if (!QFileInfo(QStringLiteral("/dev/shm")).isWritable()) GTEST_SKIP() << "no tmpfs at /dev/shm";
+  QTemporaryDir elsewhere(QStringLiteral("/dev/shm/kelvo-sound-XXXXXX"));
+  ASSERT_TRUE(elsewhere.isValid());
+  QFile blocker(elsewhere.filePath(QStringLiteral("camera")));  // where the media service writes
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  const QByteArray before = qgetenv("TMPDIR");
+  qputenv("TMPDIR", elsewhere.path().toUtf8());
+  AudioEditPage* page = open(sound);
+  qputenv("TMPDIR", before);
+  ASSERT_TRUE(page->sound()) << page->errorText().value_or(QString()).toStdString();
+  EXPECT_EQ(QFileInfo(page->history().front()).absolutePath(),
+            QFileInfo(AudioEditPage::workingFolderOf(sound)).absoluteFilePath());
+}
+
+// A visit that stored no draft leaves no working copy behind; one that did
+// keeps it for the next visit.
+TEST_F(AudioEditPageTest, BackWithoutADraftTakesTheWorkingFolderWithIt) {
+  const QString folder = AudioEditPage::workingFolderOf(sound);
+  for (const bool drafted : {false, true}) {
+    SCOPED_TRACE(drafted ? "with a draft" : "without a draft");
+    AudioEditPage* page = open(sound);
+    ASSERT_TRUE(page->sound());
+    if (drafted) page->setSpeed(1.5, true);
+    navigator->pop();
+    EXPECT_FALSE(closedWith());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (drafted) {
+      EXPECT_TRUE(QFileInfo::exists(folder));
+    } else {
+      EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }));
+    }
+  }
+}
+
+// A sound device that goes away while the preview plays stops it and says so.
+TEST_F(AudioEditPageTest, AnOutputThatGoesAwayStopsThePreviewWithAMessage) {
+  AudioEditPage* page = open(sound);
+  page->playPause();
+  ASSERT_TRUE(page->playing());
+  emit AudioEngine::instance().notices().outputLost();
+  EXPECT_FALSE(page->playing());
+  EXPECT_EQ(NotificationBar::currentText(), "The sound output went away, so the preview stopped.");
 }
 
 }  // namespace

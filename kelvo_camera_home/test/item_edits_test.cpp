@@ -144,8 +144,12 @@ TEST_F(ItemEdits, EditSoundIsOfferedWithTheEditorAndANewFileItAnswersReplacesThe
 
   const QString edited = writeFile(scratch.file(QStringLiteral("edited.m4a")), "edited");
   auto asked = std::make_shared<QString>();
-  SoundEditHooks::editAudioRecording = [asked, edited](QWidget*, QString path) -> QCoro::Task<std::optional<QString>> {
+  // The editor keeps its result through the roll's keep before it answers.
+  SoundEditHooks::editAudioRecording = [asked, edited](QWidget*, QString path,
+                                                       SoundEditHooks::Keep keep) -> QCoro::Task<std::optional<QString>> {
     *asked = path;
+    auto keeping = keep(edited);
+    co_await std::move(keeping);
     co_return std::optional<QString>(edited);
   };
   struct Unhook {

@@ -1,6 +1,7 @@
 #include "chunked_transcriber.h"
 
 #include "device_transcriber.h"
+#include "services/ffmpeg_media_io.h"
 #include "services/kelvo_transcriber.h"
 #include "services/minute_transcriber.h"
 #include "services/transcription.h"
@@ -45,6 +46,9 @@ QCoro::Task<std::vector<TimedWords>> ChunkedWhisperTranscriber::transcribeTimed(
   auto asking = problem();
   const std::optional<QString> refusal = co_await std::move(asking);
   if (refusal) throw TranscriptionError(*refusal);
+  // A rate far below any recording's would make a file of countless pieces.
+  auto rating = soundRateTooLow(path);
+  if (co_await std::move(rating)) throw TranscriptionError(kSoundRefused);
   auto probing = MinuteTranscriber::secondsOf(path);
   const std::optional<double> seconds = co_await std::move(probing);
   if (!seconds) {
@@ -71,8 +75,10 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> ChunkedWhisperTranscriber::t
   TranscriptionSettings& settings = TranscriptionSettings::instance();
   auto loading = settings.load();
   co_await std::move(loading);
+  // One language for the whole run: the journal's name and every piece.
+  const QString language = settings.language();
   std::optional<TranscriptJournal> journal =
-      TranscriptJournal::open(path, settings.language(), kTranscriptionModelNames.qname(settings.model()));
+      TranscriptJournal::open(path, language, kTranscriptionModelNames.qname(settings.model()));
 
   const auto pieces = piecesOf(length, pieceLength_);
   const auto count = std::int64_t(pieces.size());
@@ -82,7 +88,7 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> ChunkedWhisperTranscriber::t
     if (const std::vector<TimedWords>* kept = journal ? journal->find(start, span) : nullptr) {
       words = *kept;
     } else {
-      auto cutting = MinuteTranscriber::transcribePiece(path, start, span);
+      auto cutting = MinuteTranscriber::transcribePiece(path, start, span, language);
       std::optional<std::vector<TimedWords>> heard = co_await std::move(cutting);
       if (!heard) {
         // Without a probed length the file is taken to end where a later piece fails.

@@ -2,13 +2,16 @@
 
 #include "app_folders.h"
 #include "debug_log.h"
+#include "micro_time.h"
 #include "services/part_file.h"
 #include "worker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 
@@ -17,7 +20,27 @@ namespace {
 
 constexpr qint64 kLargestJournal = 64LL * 1024 * 1024;
 
+// No piece's span says more than this: a longer text is not what the
+// recogniser wrote, and laying it out would hold the screen up.
+constexpr qsizetype kLongestSpanText = 4096;
+
 std::int64_t wholeMs(std::chrono::microseconds duration) { return duration.count() / 1000; }
+
+// Whether every span lies inside the piece its key names, in order (start
+// before end) and of a sane length. Times are whole milliseconds, so an
+// end may pass the piece's end by the one the key's rounding lost.
+bool spansFit(const std::string& key, const std::vector<TimedWords>& words) {
+  const QStringList parts = QString::fromStdString(key).split(QLatin1Char('-'));
+  if (parts.size() != 2) return false;
+  bool startOk = false, lengthOk = false;
+  const qint64 start = parts[0].toLongLong(&startOk);
+  const qint64 length = parts[1].toLongLong(&lengthOk);
+  if (!startOk || !lengthOk || start < 0 || length <= 0 || start > kLongestMillis - length) return false;
+  return std::all_of(words.begin(), words.end(), [&](const TimedWords& span) {
+    const std::int64_t from = wholeMs(span.start()), to = wholeMs(span.end());
+    return from >= start && from <= to && to <= start + length + 1 && span.text().size() <= kLongestSpanText;
+  });
+}
 
 }  // namespace
 
@@ -43,6 +66,12 @@ std::optional<TranscriptJournal::Pieces> TranscriptJournal::readPieces(const QBy
   for (auto member = found->begin(); member != found->end(); ++member) {
     std::optional<std::vector<TimedWords>> words = TimedWords::listFromJson(member.value());
     if (!words) continue;
+    if (!spansFit(member.key(), *words)) {
+      // Recognised again by the run that reads it.
+      debugLog("transcript journal",
+               QStringLiteral("a piece with spans outside it is not taken: ") + QString::fromStdString(member.key()));
+      continue;
+    }
     pieces.emplace_back(QString::fromStdString(member.key()), std::move(*words));
   }
   return pieces;
@@ -62,11 +91,10 @@ std::optional<TranscriptJournal> TranscriptJournal::open(const QString& path, co
     const QFileInfo recording(path);
     if (!recording.exists()) return std::nullopt;
     const std::int64_t modifiedMs = recording.lastModified().toMSecsSinceEpoch();
-    const QString name = hash(QStringLiteral("%1|%2|%3|%4|%5")
-                                  .arg(recording.absoluteFilePath())
-                                  .arg(recording.size())
-                                  .arg(modifiedMs)
-                                  .arg(language, model));
+    // Joined, not substituted: a "%2" in the path stays as it is.
+    const QString name = hash(QStringList{recording.absoluteFilePath(), QString::number(recording.size()),
+                                          QString::number(modifiedMs), language, model}
+                                  .join(QLatin1Char('|')));
     const QString file = AppFolders::join(AppFolders::join(AppFolders::applicationSupportPath(),
                                                            QStringLiteral("transcripts")),
                                           name + QStringLiteral(".json"));

@@ -175,7 +175,8 @@ TEST_F(PagePlaybackTest, ASeekWhilePausedMovesThePictureAndARepeatedSoundStartsW
 // A sound editor answering a file of its own while it lives.
 struct StandInSoundEditor {
   explicit StandInSoundEditor(QString answer) : answer(std::move(answer)) {
-    SoundEditHooks::editAudioRecording = [this](QWidget*, QString path) -> QCoro::Task<std::optional<QString>> {
+    SoundEditHooks::editAudioRecording = [this](QWidget*, QString path,
+                                                SoundEditHooks::Keep) -> QCoro::Task<std::optional<QString>> {
       handed = path;
       std::optional<QString> edited = this->answer;  // co_return moves from what it names
       co_return edited;

@@ -42,7 +42,8 @@ struct StandInEditors {
       std::optional<QString> answer = videoOut;
       co_return answer;
     };
-    SoundEditHooks::editAudioRecording = [this](QWidget*, QString) -> QCoro::Task<std::optional<QString>> {
+    SoundEditHooks::editAudioRecording = [this](QWidget*, QString,
+                                                SoundEditHooks::Keep) -> QCoro::Task<std::optional<QString>> {
       std::optional<QString> answer = soundOut;
       co_return answer;
     };

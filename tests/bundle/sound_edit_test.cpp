@@ -106,7 +106,10 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   EXPECT_EQ(roll[0].value("mime", ""), "audio/mp4");
   EXPECT_EQ(roll[0].value("kind", ""), "audio");
   EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(recording); }, kPatience)) << "the old file goes";
-  EXPECT_TRUE(QDir(program.home() + kSupport + QStringLiteral("/audio_edit")).isEmpty()) << "the working folder goes";
+  // The draft and the working folder go once the roll holds the result.
+  EXPECT_TRUE(waitUntil([&] { return QDir(program.home() + kSupport + QStringLiteral("/audio_edit")).isEmpty(); },
+                        kPatience))
+      << "the working folder goes";
 
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);

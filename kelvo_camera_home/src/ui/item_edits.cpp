@@ -81,35 +81,23 @@ QCoro::Task<void> TakenItems::edit(CameraItem item) {
 }
 
 QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
-  auto shown = stillShown(taken);
   QPointer<QWidget> context = taken->screen_;
   CameraRoll* roll = &taken->roll_;
-  if (item.kind() == CameraKind::video) {
-    if (!VideoEditHooks::editVideo || !context) co_return;
+  if (item.kind() == CameraKind::video || item.kind() == CameraKind::audio) {
+    const bool sound = item.kind() == CameraKind::audio;
+    const auto& hook = sound ? SoundEditHooks::editAudioRecording : VideoEditHooks::editVideo;
+    if (!hook || !context) co_return;
     // The editor hands its result over to be kept before it drops its draft.
     const QPointer<TakenItems> keeper(taken);
-    auto keep = [keeper, roll, item](QString path) {
+    const QString mime = sound ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
+    auto keep = [keeper, roll, item, mime](QString path) {
       // The roll is the camera screen's: once it went, the editor keeps its draft.
       if (!keeper) throw std::runtime_error("the camera screen was closed");
       keeper->saveWordsNow();
-      return replaceWith(roll, item, std::move(path), QStringLiteral("video/mp4"));
+      return replaceWith(roll, item, std::move(path), mime);
     };
-    auto editing = VideoEditHooks::editVideo(context, item.path(), std::move(keep));
+    auto editing = hook(context, item.path(), std::move(keep));
     co_await std::move(editing);
-    co_return;
-  }
-  if (item.kind() != CameraKind::photo) {
-    const bool sound = item.kind() == CameraKind::audio;
-    const auto& hook = SoundEditHooks::editAudioRecording;
-    if (!hook || !context) co_return;
-    auto editing = hook(context, item.path());
-    const std::optional<QString> result = co_await std::move(editing);
-    if (!result || *result == item.path() || !shown || !taken->screen_) co_return;
-    taken->saveWordsNow();
-    const QString path = *result;
-    const QString mime = sound ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
-    auto running = taken->run([roll, item, path, mime] { return replaceWith(roll, item, path, mime); });
-    co_await std::move(running);
     co_return;
   }
   auto editing = editPhotoNow(taken, std::move(item), true);

@@ -322,8 +322,14 @@ QCoro::Task<std::optional<QString>> videoLastFrame(QString path) {
 
 // Sound ---------------------------------------------------------------------
 
-QCoro::Task<QString> audioPreviewWav(QString path) {
-  const QString out = fresh(QStringLiteral("wav"));
+QCoro::Task<bool> soundRateTooLow(QString path) {
+  auto probing = ffmpeg_internal::sampleRate(std::move(path));
+  const std::optional<int> rate = co_await std::move(probing);
+  co_return rate && *rate < kLowestSoundRate;
+}
+
+QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target) {
+  const QString out = target.value_or(fresh(QStringLiteral("wav")));
   const FinishedJob job = co_await runToCompletion(audioPreviewArguments(path, out));
   if (co_await failureLog(job, "preview wav"))
     throw CameraMediaException(QStringLiteral("Could not open the recording to play."));

@@ -64,7 +64,15 @@ QCoro::Task<QStringList> videoStills(QString video, QString folder);
 QCoro::Task<std::optional<QString>> videoLastFrame(QString path);
 
 // Sound.
-QCoro::Task<QString> audioPreviewWav(QString path);
+// Below this rate a file is no sound anyone records: it is refused.
+constexpr int kLowestSoundRate = 8000;
+inline const QString kSoundRefused = QStringLiteral("This sound cannot be opened.");
+// Whether the file's first sound stream has a rate below kLowestSoundRate;
+// false when it cannot be probed (the conversion then says what is wrong).
+QCoro::Task<bool> soundRateTooLow(QString path);
+// A 16-bit PCM WAV at 44 100 Hz with the file's own channels, written to
+// `out`, else to a new file in the temporary folder; answers its path.
+QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> out = std::nullopt);
 QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out);
 struct EditAudioOptions {
   bool keepPitch = true;

@@ -29,9 +29,16 @@ class ChunkedTranscriber {
 };
 
 struct SoundEditHooks {
+  // Stores an edited sound where the caller keeps it (the roll); throws
+  // saying why when it cannot.
+  using Keep = std::function<QCoro::Task<void>(QString path)>;
   // The sound editor on a sound file: the edited file's path (the same when
-  // nothing changed), or nothing when the user backs out.
-  static inline std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString path)> editAudioRecording;
+  // nothing changed), or nothing when the user backs out. Given `keep`,
+  // Done stores the edited file through it before the editor lets its draft
+  // and working files go, and removes the file once kept; when keeping
+  // fails the editor stays open with its draft and says why.
+  static inline std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString path, Keep keep)>
+      editAudioRecording;
   // The transcriber of the item actions and the video editor's captions.
   static inline std::shared_ptr<ChunkedTranscriber> chunkedTranscriber;
   // Makes sure the speech model is installed; never fails.

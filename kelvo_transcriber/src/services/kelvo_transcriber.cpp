@@ -243,9 +243,11 @@ QCoro::Task<T> WhisperTranscriber::reading(QString path, std::function<QCoro::Ta
   co_return std::move(*result);
 }
 
-QCoro::Task<QString> WhisperTranscriber::transcribe(QString path, TranscriptionProgress onProgress) {
-  std::function<QCoro::Task<QString>(QString)> operation = [this, onProgress](QString wav) {
-    return engine().transcribe(std::move(wav), settings_.language(), QStringLiteral("base"), onProgress);
+QCoro::Task<QString> WhisperTranscriber::transcribe(QString path, TranscriptionProgress onProgress,
+                                                   std::optional<QString> language) {
+  std::function<QCoro::Task<QString>(QString)> operation = [this, onProgress, language](QString wav) {
+    return engine().transcribe(std::move(wav), language.value_or(settings_.language()), QStringLiteral("base"),
+                               onProgress);
   };
   auto running = reading<QString>(std::move(path), std::move(operation));
   const QString text = co_await std::move(running);
@@ -253,9 +255,11 @@ QCoro::Task<QString> WhisperTranscriber::transcribe(QString path, TranscriptionP
 }
 
 QCoro::Task<std::vector<TimedWords>> WhisperTranscriber::transcribeTimed(QString path,
-                                                                         TranscriptionProgress onProgress) {
-  std::function<QCoro::Task<std::vector<TimedWords>>(QString)> operation = [this, onProgress](QString wav) {
-    return engine().transcribeTimed(std::move(wav), settings_.language(), QStringLiteral("base"), onProgress);
+                                                                         TranscriptionProgress onProgress,
+                                                                         std::optional<QString> language) {
+  std::function<QCoro::Task<std::vector<TimedWords>>(QString)> operation = [this, onProgress, language](QString wav) {
+    return engine().transcribeTimed(std::move(wav), language.value_or(settings_.language()), QStringLiteral("base"),
+                                    onProgress);
   };
   auto running = reading<std::vector<TimedWords>>(std::move(path), std::move(operation));
   std::vector<TimedWords> words = co_await std::move(running);

@@ -47,10 +47,13 @@ class WhisperTranscriber {
   // Copies the base model into place when it is missing; never fails.
   QCoro::Task<void> ensureDefaultModel();
 
-  // The tidied text of the whole file ("" when nothing usable was heard).
-  QCoro::Task<QString> transcribe(QString path, TranscriptionProgress onProgress = {});
+  // The tidied text of the whole file ("" when nothing usable was heard),
+  // in `language` (none: the settings' language now).
+  QCoro::Task<QString> transcribe(QString path, TranscriptionProgress onProgress = {},
+                                  std::optional<QString> language = std::nullopt);
   // The recogniser's segments of the whole file, trimmed, times from its start.
-  QCoro::Task<std::vector<TimedWords>> transcribeTimed(QString path, TranscriptionProgress onProgress = {});
+  QCoro::Task<std::vector<TimedWords>> transcribeTimed(QString path, TranscriptionProgress onProgress = {},
+                                                       std::optional<QString> language = std::nullopt);
 
   // Bracketed tags out, white space folded, "" when no letter is left.
   static QString tidy(const QString& text);

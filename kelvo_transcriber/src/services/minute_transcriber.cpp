@@ -25,7 +25,8 @@ void removeIfThere(const QString& path) {
 
 // The words of a cut piece, times from its start; nothing when nothing
 // could recognise it. Errors other than the transcriber's refusals pass on.
-QCoro::Task<std::optional<std::vector<TimedWords>>> recognised(QString piece, Duration start, Duration length) {
+QCoro::Task<std::optional<std::vector<TimedWords>>> recognised(QString piece, Duration start, Duration length,
+                                                               std::optional<QString> language) {
   std::optional<std::vector<TimedWords>> answer;
   if (MinuteTranscriber::firstTranscriber) {
     try {
@@ -42,7 +43,7 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> recognised(QString piece, Du
   if (problem) co_return std::nullopt;
   bool timedFailed = false;
   try {
-    auto timing = transcriber.transcribeTimed(piece);
+    auto timing = transcriber.transcribeTimed(piece, {}, language);
     std::vector<TimedWords> words = co_await std::move(timing);
     co_return words;
   } catch (const TranscriptionError&) {
@@ -50,7 +51,7 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> recognised(QString piece, Du
   }
   if (!timedFailed) co_return std::nullopt;
   // Without times, the whole text stands for the whole piece.
-  auto plain = transcriber.transcribe(piece);
+  auto plain = transcriber.transcribe(piece, {}, language);
   const QString text = co_await std::move(plain);
   std::vector<TimedWords> words;
   if (!text.isEmpty()) words.emplace_back(Duration(0), length, text);
@@ -72,8 +73,8 @@ std::vector<TimedWords> MinuteTranscriber::placed(const std::vector<TimedWords>&
   return words;
 }
 
-QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcribePiece(QString path, Duration start,
-                                                                                       Duration length) {
+QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcribePiece(
+    QString path, Duration start, Duration length, std::optional<QString> language) {
   if (!firstTranscriber) {
     auto asking = WhisperTranscriber::instance().problem();
     const std::optional<QString> problem = co_await std::move(asking);
@@ -94,7 +95,7 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcrib
       removeIfThere(piece);
       co_return std::nullopt;
     }
-    auto recognising = recognised(piece, start, length);
+    auto recognising = recognised(piece, start, length, language);
     std::optional<std::vector<TimedWords>> spans = co_await std::move(recognising);
     if (spans) answer = placed(*spans, start, length);
   } catch (const std::exception& error) {

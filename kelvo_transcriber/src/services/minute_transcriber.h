@@ -27,9 +27,10 @@ class MinuteTranscriber {
   static inline FirstTranscriber firstTranscriber;
 
   // The words of [start, start + length) of the file, times from the file's
-  // start; nothing when the piece cannot be cut or recognised.
-  static QCoro::Task<std::optional<std::vector<TimedWords>>> transcribePiece(QString path, Duration start,
-                                                                             Duration length);
+  // start, recognised in `language` (none: the settings' language now);
+  // nothing when the piece cannot be cut or recognised.
+  static QCoro::Task<std::optional<std::vector<TimedWords>>> transcribePiece(
+      QString path, Duration start, Duration length, std::optional<QString> language = std::nullopt);
   // The file's length in seconds as FFmpeg reports it; nothing without one.
   static QCoro::Task<std::optional<double>> secondsOf(QString path);
 

@@ -95,7 +95,7 @@ QCoro::Task<void> openOwnEditor(MediaEditHost* host, TrackRef track) {
       edited = co_await std::move(writing);
     } else if (track->kind == TrackKind::audio) {
       if (!SoundEditHooks::editAudioRecording) co_return;
-      auto editing = SoundEditHooks::editAudioRecording(host->page(), track->path);
+      auto editing = SoundEditHooks::editAudioRecording(host->page(), track->path, {});
       edited = co_await std::move(editing);
     } else {
       if (!VideoEditHooks::editVideo) co_return;

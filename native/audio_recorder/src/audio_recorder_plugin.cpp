@@ -50,16 +50,25 @@ class QtAudioRecorder final : public kelvo::AudioRecorder {
   QCoro::Task<std::optional<QString>> stop() override {
     if (!source_) co_return std::nullopt;
     const QString path = path_;
-    end();
+    QString failure;
+    if (!end(&failure))
+      throw kelvo::AudioRecorderError(QStringLiteral("Could not write the recording: %1").arg(failure).toStdString());
     co_return path;
   }
 
  private:
-  void end() {
+  // Stops and completes the file; false with the reason when the file
+  // could not be completed.
+  bool end(QString* failure = nullptr) {
     if (source_) source_->stop();
     source_.reset();
-    if (sink_) sink_->finish();
+    bool complete = true;
+    if (sink_) {
+      complete = sink_->finish();
+      if (!complete && failure) *failure = sink_->errorString();
+    }
     sink_.reset();
+    return complete;
   }
 
   QString path_;

@@ -70,6 +70,8 @@ bool WavFileSink::finish() {
   const std::uint64_t whole = dataBytes_ - dataBytes_ % frame;
   bool ok = !failed_ && file_.resize(qint64(44 + whole)) && file_.seek(0) &&
             file_.write(wavHeader(sampleRate_, channels_, std::uint32_t(whole))) == 44 && file_.flush();
+  if (!ok) setErrorString(file_.errorString().isEmpty() ? QStringLiteral("the file could not be completed")
+                                                        : file_.errorString());
   file_.close();
   close();
   failed_ = !ok;

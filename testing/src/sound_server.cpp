@@ -1,0 +1,65 @@
+#include "sound_server.h"
+
+#include "test_support.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace kelvo::testing {
+
+SoundServer::SoundServer() : folder_(QStringLiteral("/tmp/kelvo-sound-XXXXXX")) {}
+
+SoundServer::~SoundServer() { kill(); }
+
+bool SoundServer::start(QString* why) {
+  const QString program = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
+  if (program.isEmpty()) {
+    *why = QStringLiteral("pulseaudio is not installed (scripts/setup installs it)");
+    return false;
+  }
+  if (!folder_.isValid()) {
+    *why = QStringLiteral("no folder for the server");
+    return false;
+  }
+  const QString socket = folder_.filePath(QStringLiteral("native"));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), folder_.path());
+  environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder_.path());
+  environment.insert(QStringLiteral("PULSE_RUNTIME_PATH"), folder_.path());
+  environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+  server_ = std::make_unique<QProcess>();
+  server_->setProcessEnvironment(environment);
+  server_->setProcessChannelMode(QProcess::MergedChannels);
+  server_->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=120"),
+                           QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
+                           QStringLiteral("--log-target=stderr"),
+                           // The socket last: once it is there, the devices are.
+                           QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=kelvo_test_sink"),
+                           QStringLiteral("-L"),
+                           QStringLiteral("module-remap-source master=kelvo_test_sink.monitor "
+                                          "source_name=kelvo_test_microphone"),
+                           QStringLiteral("-L"),
+                           QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
+  if (!server_->waitForStarted(10000) ||
+      !waitUntil([&] { return QFileInfo::exists(socket) || server_->state() == QProcess::NotRunning; },
+                 std::chrono::seconds(30)) ||
+      !QFileInfo::exists(socket)) {
+    *why = QStringLiteral("the server did not start: ") + QString::fromUtf8(server_->readAll());
+    kill();
+    return false;
+  }
+  qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
+  qputenv("PULSE_RUNTIME_PATH", folder_.path().toUtf8());
+  return true;
+}
+
+void SoundServer::kill() {
+  if (!server_) return;
+  if (server_->state() != QProcess::NotRunning) {
+    server_->kill();
+    server_->waitForFinished(10000);
+  }
+  server_.reset();
+}
+
+}  // namespace kelvo::testing

@@ -1,5 +1,6 @@
 #include "rotation_probe.h"
 
+#include "kelvo/ffmpeg_runner/child_process.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
 
 #include <QJsonArray>
@@ -42,6 +43,7 @@ int rotationOfProbe(const QByteArray& json) {
 QCoro::Task<int> probeRotation(QString path) {
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
+  endWithThisProgram(process);
   const QString program = findFfmpegProgram(QStringLiteral("ffprobe"));
   if (program.isEmpty()) co_return 0;
   auto running = qCoro(process).start(

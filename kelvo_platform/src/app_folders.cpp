@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelvo {
@@ -23,6 +24,20 @@ QString productName() {
 QString environment(const char* name) { return qEnvironmentVariable(name); }
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+// Whether the canonical `file` lies at any depth in `folder`.
+bool within(const QString& file, const QString& folder) {
+  if (folder.isEmpty()) return false;
+  QString root = QFileInfo(folder).canonicalFilePath();
+  // A home of "/" (no home at all) would take in every file.
+  if (root.isEmpty() || QDir(root).isRoot()) return false;
+  if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+#if defined(Q_OS_WIN)
+  return file.startsWith(root, Qt::CaseInsensitive);
+#else
+  return file.startsWith(root);
+#endif
+}
 
 }  // namespace
 
@@ -70,6 +85,20 @@ std::optional<QString> AppFolders::userProfile() {
 #endif
   if (profile.isEmpty()) return std::nullopt;
   return profile;
+}
+
+bool AppFolders::holdsOwnFile(const QString& path, const QStringList& more) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty()) return false;
+  QStringList folders = more;
+  folders << QDir::homePath() << temporary() << applicationSupportPath();
+  if (const std::optional<QString> profile = userProfile()) folders << *profile;
+  for (const auto kind : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
+                          QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation}) {
+    folders << QStandardPaths::standardLocations(kind);
+  }
+  return std::any_of(folders.cbegin(), folders.cend(), [&file](const QString& folder) { return within(file, folder); });
 }
 
 QString AppFolders::pictures() {

@@ -1,6 +1,7 @@
 #include "ui/media_edit_page.h"
 
 #include "services/media_edit_changes.h"
+#include "services/media_edit_io.h"
 #include "ui/media_edit_adding_flow.h"
 #include "ui/media_edit_bars.h"
 #include "ui/media_edit_playback_driver.h"
@@ -124,6 +125,13 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
   auto reading = draft_.read(project_);
   std::optional<EditProject> restored = co_await std::move(reading);
   if (!shown) co_return;
+  if (restored) {
+    auto checking = checkStoredProject(std::move(*restored));
+    EditProject checked = co_await std::move(checking);
+    if (!shown) co_return;
+    restored.reset();
+    if (!checked.isEmpty()) restored = std::move(checked);
+  }
   if (restored) {
     project_ = std::move(*restored);
     unsaved_ = true;

@@ -25,13 +25,9 @@ QString environment(const char* name) { return qEnvironmentVariable(name); }
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
 
-// Whether the canonical `file` lies at any depth in `folder`.
-bool within(const QString& file, const QString& folder) {
-  if (folder.isEmpty()) return false;
-  QString root = QFileInfo(folder).canonicalFilePath();
-  // A home of "/" (no home at all) would take in every file.
-  if (root.isEmpty() || QDir(root).isRoot()) return false;
-  if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+// Whether the canonical `file` lies at any depth in the canonical `root`
+// (which ends with a separator).
+bool within(const QString& file, const QString& root) {
 #if defined(Q_OS_WIN)
   return file.startsWith(root, Qt::CaseInsensitive);
 #else
@@ -88,8 +84,16 @@ std::optional<QString> AppFolders::userProfile() {
 }
 
 bool AppFolders::holdsOwnFile(const QString& path, const QStringList& more) {
+  return liesInAny(path, ownFolders(more));
+}
+
+bool AppFolders::liesInAny(const QString& path, const QStringList& roots) {
   const QString file = QFileInfo(path).canonicalFilePath();
   if (file.isEmpty()) return false;
+  return std::any_of(roots.cbegin(), roots.cend(), [&file](const QString& root) { return within(file, root); });
+}
+
+QStringList AppFolders::ownFolders(const QStringList& more) {
   QStringList folders = more;
   folders << QDir::homePath() << temporary() << applicationSupportPath();
   if (const std::optional<QString> profile = userProfile()) folders << *profile;
@@ -98,7 +102,16 @@ bool AppFolders::holdsOwnFile(const QString& path, const QStringList& more) {
                           QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation}) {
     folders << QStandardPaths::standardLocations(kind);
   }
-  return std::any_of(folders.cbegin(), folders.cend(), [&file](const QString& folder) { return within(file, folder); });
+  QStringList roots;
+  for (const QString& folder : folders) {
+    if (folder.isEmpty()) continue;
+    QString root = QFileInfo(folder).canonicalFilePath();
+    // A home of "/" (no home at all) would take in every file.
+    if (root.isEmpty() || QDir(root).isRoot()) continue;
+    if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    if (!roots.contains(root)) roots << root;
+  }
+  return roots;
 }
 
 QString AppFolders::pictures() {

@@ -36,6 +36,10 @@ class AppFolders {
   // roll's own folders). Links are followed first: a link in the home
   // folder to a file elsewhere does not count. Reads the disk.
   static bool holdsOwnFile(const QString& path, const QStringList& more = {});
+  // The same question for many files: the folders, found once (canonical,
+  // never the root), then each file against them.
+  static QStringList ownFolders(const QStringList& more = {});
+  static bool liesInAny(const QString& path, const QStringList& roots);
   // Joins with the platform's separator.
   static QString join(const QString& folder, const QString& name);
 };

@@ -94,11 +94,11 @@ class DesktopSettings {
 };
 
 TEST(Bundle, AStopSignalClosesTheProgramAsItsWindowsCloseDoes) {
-  XSession x;
-  ASSERT_TRUE(x.ok());
   BundleCopy bundle;
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal);
+    XSession x;  // a session of its own: no window of the run before
+    ASSERT_TRUE(x.ok());
     Program program(x, bundle.program());
     const auto window = waitForWindow(x);
     ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();

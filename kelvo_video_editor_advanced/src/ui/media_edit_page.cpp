@@ -132,6 +132,7 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
     restored.reset();
     if (!checked.isEmpty()) restored = std::move(checked);
   }
+  checkingDraft_ = false;
   if (restored) {
     project_ = std::move(*restored);
     unsaved_ = true;
@@ -166,7 +167,7 @@ void MediaEditPage::refreshAll() {
   timeline_->refresh();
   selectionBar_->refresh();
   // Nothing is added before the stored draft was read.
-  bottomBar_->refresh(project_, locked || !draft_.ready());
+  bottomBar_->refresh(project_, locked || !draftRead());
 }
 
 void MediaEditPage::makeAppBar(bool withNewProject) {

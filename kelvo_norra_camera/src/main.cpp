@@ -49,7 +49,12 @@ void main() {
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
   // The working files earlier runs left in the temporary folder, on a worker.
-  startLogged(onWorker([] { (void)removeOldLeftovers(AppFolders::temporary(), Clock::now()); }),
+  startLogged(onWorker([] {
+                const QString support = AppFolders::applicationSupportPath();
+                (void)removeOldLeftovers(AppFolders::temporary(), Clock::now());
+                (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")),
+                                           AppFolders::join(support, QStringLiteral("drafts")), Clock::now());
+              }),
               "temporary leftovers");
   // 6. The application object, inside the engine's view.
   EngineContext* context = EngineBinding::context();

@@ -1,11 +1,14 @@
 #include "temporary_leftovers.h"
 
 #include "debug_log.h"
+#include "json_files.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -65,7 +68,46 @@ int removeIn(const QString& folder, bool inCamera, const QDateTime& before) {
   return removed;
 }
 
+// Every text a stored draft holds, at any depth.
+void collectTexts(const Json& value, QStringList& texts) {
+  if (value.is_string()) texts << QString::fromStdString(value.get<std::string>());
+  if (value.is_array() || value.is_object())
+    for (const Json& inner : value) collectTexts(inner, texts);
+}
+
+// Whether a draft's text names `folder` or a file in it.
+bool named(const QStringList& texts, const QString& folder) {
+  const QString inside = folder + QLatin1Char('/');
+  return std::any_of(texts.cbegin(), texts.cend(),
+                     [&](const QString& text) { return text == folder || text.startsWith(inside); });
+}
+
 }  // namespace
+
+int removeOldWorkFolders(const QString& workRoot, const QString& drafts, const QDateTime& now,
+                         std::chrono::seconds age) {
+  if (workRoot.isEmpty() || !QFileInfo(workRoot).isDir()) return 0;
+  QStringList texts;
+  for (const QFileInfo& draft : QDir(drafts).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+    const JsonRead read = readJsonFile(draft.absoluteFilePath());
+    // A draft that cannot be read might name any folder: none goes.
+    if (read.status != JsonReadStatus::ok) return 0;
+    collectTexts(read.value, texts);
+  }
+  const QDateTime before = now.addSecs(-age.count());
+  int removed = 0;
+  for (const QFileInfo& entry : QDir(workRoot).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+    if (entry.isSymLink() || !isOwn(entry)) continue;
+    const QString folder = entry.absoluteFilePath();
+    if (named(texts, folder) || lastChange(entry) >= before) continue;
+    if (QDir(folder).removeRecursively()) {
+      ++removed;
+    } else {
+      debugLog(kArea, QStringLiteral("could not remove %1").arg(folder));
+    }
+  }
+  return removed;
+}
 
 bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera) {
   if (inCamera) {

@@ -23,4 +23,11 @@ bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera);
 int removeOldLeftovers(const QString& folder, const QDateTime& now,
                        std::chrono::seconds age = kLeftoverAge);
 
+// Removes the work folders directly in `workRoot` (the sound editor's
+// "audio_edit" folder) last changed before `now` - `age`, except those a
+// stored draft in `drafts` still names: those hold an edit not finished yet.
+// Answers how many went. Reads the disk: run it on a worker.
+int removeOldWorkFolders(const QString& workRoot, const QString& drafts, const QDateTime& now,
+                         std::chrono::seconds age = kLeftoverAge);
+
 }  // namespace kelvo

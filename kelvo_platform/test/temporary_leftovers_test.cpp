@@ -94,5 +94,30 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
   EXPECT_EQ(removeOldLeftovers(temporary.file("missing"), now), 0);
 }
 
+TEST(TemporaryLeftovers, OldWorkFoldersGoUnlessADraftStillNamesThem) {
+  testing::ScratchFolder support;
+  const QString work = support.file("audio_edit");
+  const QString drafts = support.file("drafts");
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  for (const char* name : {"left", "drafted", "recent"}) {
+    const QString file = work + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("/work-1-0.wav");
+    makeFile(file);
+    const QDateTime when = qstrcmp(name, "recent") == 0 ? now.addSecs(-60) : now.addDays(-3);
+    setChanged(file, when);
+    setChanged(QFileInfo(file).path(), when);
+  }
+  makeFile(drafts + QStringLiteral("/audio_edit-0123.json"),
+           QStringLiteral(R"({"work": "%1/drafted/work-1-0.wav", "volume": 1})").arg(work).toUtf8());
+  makeFile(drafts + QStringLiteral("/photo_edit-4567.json"), R"({"turn": 90})");
+
+  // A draft that cannot be read might name any of them: none goes.
+  makeFile(drafts + QStringLiteral("/audio_edit-89ab.json"), "{\"work\": ");
+  EXPECT_EQ(removeOldWorkFolders(work, drafts, now), 0);
+  QFile::remove(drafts + QStringLiteral("/audio_edit-89ab.json"));
+
+  EXPECT_EQ(removeOldWorkFolders(work, drafts, now), 1);
+  EXPECT_EQ(QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"drafted", "recent"}));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -7,9 +7,12 @@
 #include "session_bus_linux.h"
 #include "start_marks.h"
 #include "start_up_task.h"
+#include "stop_signals_linux.h"
 #include "version_info.h"
 
 #include <QApplication>
+#include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -37,6 +40,10 @@ int main(int argc, char** argv) {
   }
   MarkStart("window and engine");
   window->SetQuitOnDestroy(true);
+  // A stop signal takes the window's own close path, shown or not yet.
+  CloseOnStopSignals([handle = QPointer<QWidget>(window->GetHandle())] {
+    if (handle) handle->close();
+  });
   // The first frame's loop, then the application's own.
   if (RunUntilShown(window->GetHandle())) {
     MarkStart("shown");

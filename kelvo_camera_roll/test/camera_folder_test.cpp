@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace kelvo {
 namespace {
 
@@ -78,6 +81,24 @@ TEST_F(CameraFolderTest, ListingTakesTheMediaFilesNewestFirst) {
   EXPECT_EQ(items[2].path(), folder + QStringLiteral("/old.JPG"));
   EXPECT_EQ(items[2].takenAtMicros(), 1'000'000);
   EXPECT_TRUE(CameraFolder::list(folder + QStringLiteral("/missing")).empty());
+}
+
+TEST_F(CameraFolderTest, AFileWhoseNameIsNotUtf8IsSkippedAndSaidOnce) {
+  const QString folder = scratch.path();
+  writeFile(folder + QStringLiteral("/good.jpg"), "x");
+  const QByteArray bad = QFile::encodeName(folder) + "/\xff\xfe photo.jpg";
+  const int made = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(made, 0);
+  ::close(made);
+  ::testing::internal::CaptureStderr();
+  for (int listing = 0; listing < 2; ++listing) {
+    const std::vector<CameraItem> items = CameraFolder::list(folder);
+    ASSERT_EQ(items.size(), 1U);
+    EXPECT_EQ(items[0].name(), QStringLiteral("good.jpg"));
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("not valid UTF-8"), std::string::npos) << said;
+  EXPECT_EQ(said.find("not valid UTF-8"), said.rfind("not valid UTF-8")) << said;
 }
 
 TEST_F(CameraFolderTest, PathsCompareAsTheFileSystemDoes) {

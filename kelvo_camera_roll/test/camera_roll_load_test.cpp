@@ -68,6 +68,21 @@ TEST_F(CameraRollLoad, AMissingFileIsDroppedButAnUnreachableFolderKeepsItsItemsS
   EXPECT_EQ(storedPaths(), QStringList({here, unplugged}));
 }
 
+TEST_F(CameraRollLoad, AStoredItemOutsideTheUsersAndTheRollsFoldersIsNeitherShownNorDropped) {
+  const QString here = writeFile(scratch.file(QStringLiteral("here.jpg")), "x");
+  const QString link = scratch.file(QStringLiteral("passwd.mp4"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), link));
+  storeRoll({storedItem(here, "photo", "2024-05-03T00:00:00.000Z"),
+             storedItem(QStringLiteral("/etc/passwd"), "video", "2024-05-02T00:00:00.000Z"),
+             storedItem(link, "video", "2024-05-01T00:00:00.000Z")});
+  CameraRoll& roll = loadedRoll();
+  EXPECT_EQ(paths(), QStringList({here}));
+  run(roll.rescan());
+  EXPECT_EQ(paths(), QStringList({here}));
+  run(roll.setWords(items()[0], {}));  // any change stores the roll: what it does not show stays stored
+  EXPECT_EQ(storedPaths(), QStringList({here, QStringLiteral("/etc/passwd"), link}));
+}
+
 TEST_F(CameraRollLoad, TheStoredOrderIsKeptAndTheReadIsShownBeforeTheRescanEnds) {
   const QString a = writeFile(scratch.file(QStringLiteral("a.jpg")), "a");
   const QString b = writeFile(scratch.file(QStringLiteral("b.jpg")), "b");

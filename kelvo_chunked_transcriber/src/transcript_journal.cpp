@@ -2,13 +2,14 @@
 
 #include "app_folders.h"
 #include "debug_log.h"
+#include "json_files.h"
 #include "micro_time.h"
-#include "services/part_file.h"
 #include "worker.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 #include <QStringList>
 
 #include <algorithm>
@@ -40,6 +41,32 @@ bool spansFit(const std::string& key, const std::vector<TimedWords>& words) {
     const std::int64_t from = wholeMs(span.start()), to = wholeMs(span.end());
     return from >= start && from <= to && to <= start + length + 1 && span.text().size() <= kLongestSpanText;
   });
+}
+
+// The pieces stored in `file`; none when it is missing, out of reach or
+// damaged (the next write replaces it).
+TranscriptJournal::Pieces storedPieces(const QString& file) {
+  QFile journal(file);
+  if (!journal.exists()) return {};
+  try {
+    if (!journal.open(QIODevice::ReadOnly)) throw std::runtime_error(journal.errorString().toStdString());
+    if (journal.size() > kLargestJournal) throw std::runtime_error("the journal is too large");
+    std::optional<TranscriptJournal::Pieces> read = TranscriptJournal::readPieces(journal.readAll());
+    if (!read) throw std::runtime_error("the journal is not a JSON object");
+    return std::move(*read);
+  } catch (const std::exception& error) {
+    debugLog("transcript journal", QStringLiteral("%1: %2; starting it again").arg(file, QString::fromUtf8(error.what())));
+  }
+  return {};
+}
+
+// `own` followed by the stored pieces it lacks.
+TranscriptJournal::Pieces withStored(TranscriptJournal::Pieces own, TranscriptJournal::Pieces stored) {
+  for (auto& piece : stored) {
+    const bool known = std::any_of(own.begin(), own.end(), [&](const auto& mine) { return mine.first == piece.first; });
+    if (!known) own.push_back(std::move(piece));
+  }
+  return own;
 }
 
 }  // namespace
@@ -98,16 +125,7 @@ std::optional<TranscriptJournal> TranscriptJournal::open(const QString& path, co
     const QString file = AppFolders::join(AppFolders::join(AppFolders::applicationSupportPath(),
                                                            QStringLiteral("transcripts")),
                                           name + QStringLiteral(".json"));
-    Pieces pieces;
-    QFile journal(file);
-    if (journal.exists()) {
-      if (!journal.open(QIODevice::ReadOnly)) throw std::runtime_error(journal.errorString().toStdString());
-      if (journal.size() > kLargestJournal) throw std::runtime_error("the journal is too large");
-      std::optional<Pieces> read = readPieces(journal.readAll());
-      if (!read) throw std::runtime_error("the journal is not a JSON object");
-      pieces = std::move(*read);
-    }
-    return TranscriptJournal(file, std::move(pieces));
+    return TranscriptJournal(file, storedPieces(file));
   } catch (const std::exception& error) {
     debugLog("transcript journal", error);
   }
@@ -133,11 +151,14 @@ QCoro::Task<void> TranscriptJournal::put(Duration start, Duration length, std::v
   }
   if (!replaced) pieces_.emplace_back(key, std::move(words));
   const QString file = file_;
-  const QByteArray text = QByteArray::fromStdString(toJson(pieces_).dump());
   try {
-    auto writing = onWorker([file, text] {
+    // Another run on the same recording may have stored pieces since this
+    // one read the journal: they are kept beside this run's own.
+    auto writing = onWorker([file, pieces = pieces_] {
+      static QMutex writingJournals;  // this process's runs merge one at a time
+      QMutexLocker guard(&writingJournals);
       if (!QDir().mkpath(QFileInfo(file).absolutePath())) throw std::runtime_error("cannot make the transcripts folder");
-      writeThroughPart(file, text);
+      writeFileAtomic(file, QByteArray::fromStdString(toJson(withStored(pieces, storedPieces(file))).dump()));
     });
     co_await std::move(writing);
   } catch (const std::exception& error) {

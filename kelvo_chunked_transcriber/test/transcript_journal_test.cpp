@@ -60,7 +60,8 @@ TEST(TranscriptJournalFile, PutsPiecesInOrderAndReadsThemBack) {
   testing::run(journal->put(30s, 30s, {{ms(31000), ms(32000), "second"}}));
   testing::run(journal->put(0s, 30s, {}));
   testing::run(journal->put(30s, 30s, {{ms(30500), ms(31000), "again"}}));
-  EXPECT_FALSE(QFile::exists(journal->file() + ".part"));
+  EXPECT_EQ(QDir(QFileInfo(journal->file()).path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(journal->file()).fileName()});
 
   std::optional<TranscriptJournal> again = TranscriptJournal::open(recording, "auto", "base");
   ASSERT_TRUE(again.has_value());
@@ -76,12 +77,66 @@ TEST(TranscriptJournalFile, PutsPiecesInOrderAndReadsThemBack) {
   EXPECT_NE(TranscriptJournal::open(recording, "de", "base")->file(), journal->file());
   EXPECT_NE(TranscriptJournal::open(recording, "auto", "small")->file(), journal->file());
 
-  // A broken journal is not read; the run goes on without it.
-  QFile broken(journal->file());
-  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-  broken.write("{\"pieces\": ");
-  broken.close();
-  EXPECT_FALSE(TranscriptJournal::open(recording, "auto", "base").has_value());
+}
+
+QString recordingIn(const testing::ScratchFolder& folder) {
+  const QString recording = folder.file("talk.m4a");
+  QFile file(recording);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("sound");
+  return recording;
+}
+
+TEST(TranscriptJournalFile, ABrokenJournalReadsAsEmptyAndTheNextPutReplacesIt) {
+  testing::ScratchFolder folder;
+  const QString recording = recordingIn(folder);
+  const QString file = TranscriptJournal::open(recording, "auto", "base")->file();
+  QDir().mkpath(QFileInfo(file).path());
+  for (const QByteArray& broken : {QByteArray("{\"pieces\": "), QByteArray("[1, 2]")}) {
+    SCOPED_TRACE(broken.toStdString());
+    QFile damaged(file);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(broken);
+    damaged.close();
+    std::optional<TranscriptJournal> journal = TranscriptJournal::open(recording, "auto", "base");
+    ASSERT_TRUE(journal.has_value());
+    EXPECT_TRUE(journal->pieces().empty());
+    testing::run(journal->put(0s, 30s, {{ms(100), ms(900), "hi"}}));
+    std::optional<TranscriptJournal> again = TranscriptJournal::open(recording, "auto", "base");
+    ASSERT_NE(again->find(0s, 30s), nullptr);
+    EXPECT_EQ(*again->find(0s, 30s), (std::vector<TimedWords>{{ms(100), ms(900), "hi"}}));
+  }
+}
+
+TEST(TranscriptJournalFile, TwoRunsOnOneRecordingKeepEachOthersPieces) {
+  testing::ScratchFolder folder;
+  const QString recording = recordingIn(folder);
+  // Two runs open the same journal and put their pieces in turn, the
+  // second writing while the first's writes are under way.
+  std::optional<TranscriptJournal> first = TranscriptJournal::open(recording, "auto", "base");
+  std::optional<TranscriptJournal> second = TranscriptJournal::open(recording, "auto", "base");
+  ASSERT_TRUE(first && second);
+  const auto words = [](int piece, const char* run) {
+    return std::vector<TimedWords>{{ms(piece * 30000 + 10), ms(piece * 30000 + 20), run}};
+  };
+  std::vector<QCoro::Task<void>> writes;
+  for (int piece = 0; piece < 40; piece += 2) {
+    writes.push_back(first->put(std::chrono::seconds(30 * piece), 30s, words(piece, "first")));
+    writes.push_back(second->put(std::chrono::seconds(30 * (piece + 1)), 30s, words(piece + 1, "second")));
+  }
+  for (auto& write : writes) testing::run(std::move(write));
+
+  std::optional<TranscriptJournal> reread = TranscriptJournal::open(recording, "auto", "base");
+  ASSERT_TRUE(reread.has_value());
+  EXPECT_EQ(reread->pieces().size(), 40U);
+  for (int piece = 0; piece < 40; ++piece) {
+    SCOPED_TRACE(piece);
+    const std::vector<TimedWords>* stored = reread->find(std::chrono::seconds(30 * piece), 30s);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(*stored, words(piece, piece % 2 == 0 ? "first" : "second"));
+  }
+  EXPECT_EQ(QDir(QFileInfo(reread->file()).path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList{QFileInfo(reread->file()).fileName()});
 }
 
 }  // namespace

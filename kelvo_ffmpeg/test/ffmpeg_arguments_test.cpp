@@ -7,7 +7,11 @@
 
 #include "qt_printers.h"
 
+#include "kelvo/ffmpeg_runner/rotation_tag.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace kelvo {
 namespace {
@@ -215,6 +219,12 @@ TEST(MediaInfo, RotationOfAStream) {
       {R"({"tags":{"language":"und"},"side_data_list":[{"rotation":-90.0}]})", 90},
       {R"({"tags":{"rotate":"x"},"side_data_list":[{"side_data_type":"other"},3,{"rotation":-89.6}]})", 90},
       {R"({"side_data_list":[{"rotation":"90"}]})", 0},
+      // Not a quarter turn: the nearest one, as the viewer shows it.
+      {R"({"tags":{"rotate":"45"}})", 90},
+      {R"({"tags":{"rotate":"44"}})", 0},
+      {R"({"tags":{"rotate":"-135"}})", 180},
+      {R"({"tags":{"rotate":"405"}})", 90},
+      {R"({"side_data_list":[{"rotation":-45.0}]})", 90},
       {R"({"side_data_list":{}})", 0},
       {R"({})", 0},
   };
@@ -224,6 +234,13 @@ TEST(MediaInfo, RotationOfAStream) {
     EXPECT_EQ(ffmpeg_internal::rotationOf(&properties), c.degrees);
   }
   EXPECT_EQ(ffmpeg_internal::rotationOf(nullptr), 0);
+}
+
+TEST(MediaInfo, RotationTagsTurnByTheNearestQuarter) {
+  const std::pair<double, int> cases[] = {{0, 0},     {90, 90},   {44.9, 0},    {45, 90},  {134, 90}, {135, 180},
+                                          {-45, 270}, {-90, 270}, {-135, 180}, {360, 0},  {405, 90}, {-720, 0},
+                                          {std::nan(""), 0},      {INFINITY, 0}};
+  for (const auto& [tag, degrees] : cases) EXPECT_EQ(quarterTurnDegrees(tag), degrees) << tag;
 }
 
 TEST(MediaInfo, ADurationWhoseMicrosecondsNoInt64HoldsIsNoLength) {

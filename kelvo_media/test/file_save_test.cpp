@@ -4,6 +4,7 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
 #include "engine_binding.h"
+#include "disk_conditions.h"
 #include "test_support.h"
 
 #include <QFile>
@@ -83,6 +84,21 @@ TEST(SaveFileToDevice, AFailedCopyFailsAndLeavesTheTarget) {
   EXPECT_THROW(testing::run(saveFileToDevice({source}, "IMG_3.jpg")), std::runtime_error);
   // No temporary file is left beside the target.
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST(SaveFileToDevice, ACopyOntoAFullDiskFailsAndLeavesTheTarget) {
+  testing::ScratchFolder folder;
+  testing::SmallDisk disk(folder.file("disk"), 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+  const QString target = folder.file("disk/copy.jpg");
+  writeFile(target, "old");
+  disk.fill();
+  // Small enough to sit whole in a write buffer, so only its flush fails.
+  const QString source = folder.file("IMG_4.jpg");
+  writeFile(source, QByteArray(3000, 'p'));
+  EXPECT_THROW(copyFileReplacing(source, target), std::runtime_error);
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(QDir(folder.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.jpg", "filler"}));
 }
 
 }  // namespace

@@ -136,22 +136,28 @@ TEST_F(MediaDraftsTest, ClearWaitsForTheWriteUnderWayAndDropsWaitingDrafts) {
   EXPECT_FALSE(run(drafts.load(QStringLiteral("media_editor"), source)));
 }
 
-TEST_F(MediaDraftsTest, AFailedWriteIsLoggedAndTheNextOneReplacesItsTmp) {
-  drafts.setTextWriterForTesting([](const QString& path, const QByteArray&) {
-    writeFile(path, "half");
-    throw std::runtime_error("disk full");
-  });
+TEST_F(MediaDraftsTest, AWriteThatFailsPartWayKeepsTheOldDraftAndTheNextOneReplacesIt) {
   const QString source = QStringLiteral("/music/song.m4a");
   const QString file = draftFile(QStringLiteral("audio_edit"), source);
   drafts.save(QStringLiteral("audio_edit"), source, Json{{"v", 1}});
-  ASSERT_TRUE(waitUntil([&] { return QFile::exists(file + QStringLiteral(".tmp")); }));
-  ASSERT_TRUE(waitUntil([&] { return !run(drafts.load(QStringLiteral("audio_edit"), source)).has_value(); }));
-  EXPECT_FALSE(QFile::exists(file));
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":1})"; }));
 
-  drafts.setTextWriterForTesting(nullptr);
+  // As a full disk does: some bytes reach the file, then the write fails.
+  std::atomic<int> failed{0};
+  setAtomicByteWriterForTesting([&](QIODevice& out, const QByteArray& bytes) -> qint64 {
+    out.write(bytes.left(3));
+    ++failed;
+    return -1;
+  });
   drafts.save(QStringLiteral("audio_edit"), source, Json{{"v", 2}});
-  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":2})"; }));
-  EXPECT_FALSE(QFile::exists(file + QStringLiteral(".tmp")));
+  ASSERT_TRUE(waitUntil([&] { return run(drafts.load(QStringLiteral("audio_edit"), source)) == Json{{"v", 1}}; }));
+  setAtomicByteWriterForTesting(nullptr);
+  EXPECT_EQ(failed.load(), 1);
+  EXPECT_EQ(contents(file), R"({"v":1})");
+  EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files).filter(QFileInfo(file).fileName()).size(), 1);
+
+  drafts.save(QStringLiteral("audio_edit"), source, Json{{"v", 3}});
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":3})"; }));
 }
 
 }  // namespace

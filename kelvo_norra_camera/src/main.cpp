@@ -6,16 +6,20 @@
 #include "vedivuzave_camera_app.h"
 
 #include "audio_edit_page.h"
+#include "app_folders.h"
 #include "background.h"
+#include "clock.h"
 #include "chunked_transcriber.h"
 #include "permissions_card.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
+#include "temporary_leftovers.h"
 #include "ui/media_edit_page.h"
 #include "ui/settings_card_hooks.h"
 #include "ui/transcriber_card.h"
 #include "video_editor_attach.h"
+#include "worker.h"
 
 namespace kelvo {
 
@@ -44,6 +48,14 @@ void main() {
   VideoEditHooks::openMediaEditor = &openMediaEditor;
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
+  // The working files earlier runs left in the temporary folder, on a worker.
+  startLogged(onWorker([] {
+                const QString support = AppFolders::applicationSupportPath();
+                (void)removeOldLeftovers(AppFolders::temporary(), Clock::now());
+                (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")),
+                                           AppFolders::join(support, QStringLiteral("drafts")), Clock::now());
+              }),
+              "temporary leftovers");
   // 6. The application object, inside the engine's view.
   EngineContext* context = EngineBinding::context();
   VedivUzaveCameraApp::run(context ? context->view() : nullptr);

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelvo {
@@ -23,6 +24,16 @@ QString productName() {
 QString environment(const char* name) { return qEnvironmentVariable(name); }
 
 bool isFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+// Whether the canonical `file` lies at any depth in the canonical `root`
+// (which ends with a separator).
+bool within(const QString& file, const QString& root) {
+#if defined(Q_OS_WIN)
+  return file.startsWith(root, Qt::CaseInsensitive);
+#else
+  return file.startsWith(root);
+#endif
+}
 
 }  // namespace
 
@@ -70,6 +81,37 @@ std::optional<QString> AppFolders::userProfile() {
 #endif
   if (profile.isEmpty()) return std::nullopt;
   return profile;
+}
+
+bool AppFolders::holdsOwnFile(const QString& path, const QStringList& more) {
+  return liesInAny(path, ownFolders(more));
+}
+
+bool AppFolders::liesInAny(const QString& path, const QStringList& roots) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty()) return false;
+  return std::any_of(roots.cbegin(), roots.cend(), [&file](const QString& root) { return within(file, root); });
+}
+
+QStringList AppFolders::ownFolders(const QStringList& more) {
+  QStringList folders = more;
+  folders << QDir::homePath() << temporary() << applicationSupportPath();
+  if (const std::optional<QString> profile = userProfile()) folders << *profile;
+  for (const auto kind : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation,
+                          QStandardPaths::MusicLocation, QStandardPaths::MoviesLocation,
+                          QStandardPaths::PicturesLocation, QStandardPaths::DownloadLocation}) {
+    folders << QStandardPaths::standardLocations(kind);
+  }
+  QStringList roots;
+  for (const QString& folder : folders) {
+    if (folder.isEmpty()) continue;
+    QString root = QFileInfo(folder).canonicalFilePath();
+    // A home of "/" (no home at all) would take in every file.
+    if (root.isEmpty() || QDir(root).isRoot()) continue;
+    if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    if (!roots.contains(root)) roots << root;
+  }
+  return roots;
 }
 
 QString AppFolders::pictures() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,16 @@ class AppFolders {
   // The Pictures folder: the known folder when it exists, else "Pictures"
   // in the user profile when that exists, else Documents.
   static QString pictures();
+  // Whether the file at `path` lies in the user's own folders (the home
+  // folder and the desktop's standard folders), in the program's own
+  // (application support, the temporary folder) or in one of `more` (the
+  // roll's own folders). Links are followed first: a link in the home
+  // folder to a file elsewhere does not count. Reads the disk.
+  static bool holdsOwnFile(const QString& path, const QStringList& more = {});
+  // The same question for many files: the folders, found once (canonical,
+  // never the root), then each file against them.
+  static QStringList ownFolders(const QStringList& more = {});
+  static bool liesInAny(const QString& path, const QStringList& roots);
   // Joins with the platform's separator.
   static QString join(const QString& folder, const QString& name);
 };

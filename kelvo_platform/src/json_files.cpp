@@ -7,7 +7,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace kelvo {
 namespace {
@@ -21,17 +28,22 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit) {
   QFileInfo info(path);
   if (!info.exists()) return result;
   result.status = JsonReadStatus::unreadable;
+  if (info.isDir()) {
+    result.error = QStringLiteral("%1 is not a file").arg(path);
+    return result;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.status = JsonReadStatus::inaccessible;
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    return result;
+  }
   if (!info.isFile()) {
     result.error = QStringLiteral("%1 is not a file").arg(path);
     return result;
   }
   if (info.size() > limit) {
     result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
-    return result;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
     return result;
   }
   // Read a piece at a time: a single read of `limit` bytes would take that
@@ -43,6 +55,11 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit) {
     const QByteArray piece = file.read(std::min<std::int64_t>(limit + 1 - bytes.size(), kReadPiece));
     if (piece.isEmpty()) break;
     bytes += piece;
+  }
+  if (file.error() != QFileDevice::NoError) {
+    result.status = JsonReadStatus::inaccessible;
+    result.error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+    return result;
   }
   if (bytes.size() > limit) {
     result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
@@ -69,19 +86,57 @@ std::optional<Json> parseJson(const std::string& text) {
   return parsed;
 }
 
+namespace {
+
+AtomicByteWriter& byteWriter() {
+  static AtomicByteWriter writer;
+  return writer;
+}
+
+// Makes the folder's new entry (the rename) survive a power cut.
+bool syncFolderOf(const QString& path) {
+#if defined(Q_OS_UNIX)
+  const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return false;
+  const bool synced = ::fsync(folder) == 0;
+  ::close(folder);
+  return synced;
+#else
+  (void)path;
+  return true;
+#endif
+}
+
+}  // namespace
+
+void setAtomicByteWriterForTesting(AtomicByteWriter writer) { byteWriter() = std::move(writer); }
+
 void writeFileAtomic(const QString& path, const QByteArray& bytes) {
+  const auto failure = [&](const QString& why) {
+    return std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+  };
+  // A temporary file of its own beside the target, renamed over it only
+  // once every byte is on the disk: until then the old file is untouched.
+  // Unbuffered, so that a full disk fails the write itself instead of a
+  // flush whose failure QSaveFile's commit would not report.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-  }
-  if (file.write(bytes) != bytes.size()) {
-    const QString why = file.errorString();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw failure(file.errorString());
+  const qint64 written = byteWriter() ? byteWriter()(file, bytes) : file.write(bytes);
+  if (written != bytes.size() || file.error() != QFileDevice::NoError) {
+    const QString why = file.error() != QFileDevice::NoError ? file.errorString()
+                                                             : QStringLiteral("only part of it was written");
     file.cancelWriting();
-    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+    throw failure(why);
   }
-  if (!file.commit()) {
-    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
+#if defined(Q_OS_UNIX)
+  if (::fsync(file.handle()) != 0) {
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+    file.cancelWriting();
+    throw failure(why);
   }
+#endif
+  if (!file.commit()) throw failure(file.errorString());
+  if (!syncFolderOf(path)) throw failure(QStringLiteral("its folder could not be flushed to disk"));
 }
 
 void writeJsonFileAtomic(const QString& path, const Json& value, int indent) {

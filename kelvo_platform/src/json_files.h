@@ -3,11 +3,13 @@
 // that no reader ever sees half a file.
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -16,7 +18,9 @@ namespace kelvo {
 using Json = nlohmann::ordered_json;
 
 // Why a stored file could not be read.
-enum class JsonReadStatus { ok, missing, unreadable };
+// `inaccessible`: the file is there but could not be opened (no permission):
+// it is not damaged, so it is never set aside or replaced as if it were.
+enum class JsonReadStatus { ok, missing, unreadable, inaccessible };
 
 struct JsonRead {
   JsonReadStatus status = JsonReadStatus::missing;
@@ -32,12 +36,19 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit = kDefaultJsonRead
 // Parses text; nothing when it is not JSON.
 std::optional<Json> parseJson(const std::string& text);
 
-// Writes `value` atomically (a temporary file in the same folder, then a
-// rename). Throws std::runtime_error with the reason on failure.
+// Writes `value` atomically: a temporary file of its own in the same
+// folder, every byte checked and flushed to disk, then renamed over the
+// target (and the folder flushed). On any failure the old file stays as it
+// was and std::runtime_error says why.
 void writeJsonFileAtomic(const QString& path, const Json& value, int indent = -1);
 
 // Writes bytes atomically, as above.
 void writeFileAtomic(const QString& path, const QByteArray& bytes);
+
+// Tests put a writer in place of the plain write of the bytes (one that
+// fails part-way as a full disk does); an empty one restores the plain write.
+using AtomicByteWriter = std::function<qint64(QIODevice& file, const QByteArray& bytes)>;
+void setAtomicByteWriterForTesting(AtomicByteWriter writer);
 
 // Typed lookups that answer nothing for a missing key or a wrong type.
 std::optional<QString> jsonString(const Json& object, const char* key);

@@ -125,6 +125,13 @@ void Preferences::load() {
     return;
   }
   if (read.status == JsonReadStatus::missing) return;
+  if (read.status == JsonReadStatus::inaccessible) {
+    // Not damaged, only out of reach: kept where it is, and not replaced by
+    // this session's defaults.
+    keepsFile_ = read.error;
+    debugLog(kArea, QStringLiteral("%1; starting with defaults, and changes are not stored").arg(read.error));
+    return;
+  }
   if (read.error.isEmpty()) read.error = QStringLiteral("%1 does not hold a JSON object").arg(filePath_);
   // Never overwritten silently: the old file is kept beside the new one.
   const QString aside = setAside(filePath_);
@@ -217,6 +224,7 @@ std::uint64_t Preferences::handOver() {
 }
 
 QCoro::Task<void> Preferences::persist() {
+  if (!keepsFile_.isEmpty()) throw std::runtime_error(keepsFile_.toStdString());
   // No lock is held across a suspension point of this coroutine.
   const std::uint64_t generation = handOver();
   // One writer: a write that starts later takes the newest snapshot, so

@@ -72,6 +72,9 @@ class Preferences : public QObject {
 
   QString filePath_;
   Json values_ = Json::object();
+  // Why the file on disk must not be replaced (it is there but could not be
+  // read); empty when writes may go ahead.
+  QString keepsFile_;
   std::shared_ptr<Shared> shared_;
   QThreadPool writer_;
 };

@@ -79,5 +79,25 @@ TEST(AppFolders, PicturesFallBackInOrder) {
   EXPECT_EQ(AppFolders::pictures(), documents);
 }
 
+TEST(AppFolders, OwnFilesLieInTheUsersOrTheProgramsFoldersAfterLinksAreFollowed) {
+  testing::ScratchFolder home;  // under the test's home
+  const QString photo = home.file("photo.jpg");
+  QFile(photo).open(QIODevice::WriteOnly);
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), home.file("passwd.jpg")));
+  QTemporaryDir outside(QStringLiteral("/var/tmp/kelvo-roll-XXXXXX"));  // neither the home nor the temporary folder
+  ASSERT_TRUE(outside.isValid());
+  const QString rollFile = outside.filePath("clip.mp4");
+  QFile(rollFile).open(QIODevice::WriteOnly);
+  EXPECT_TRUE(AppFolders::holdsOwnFile(photo));
+  EXPECT_TRUE(AppFolders::holdsOwnFile(home.path() + QStringLiteral("/../") + QFileInfo(home.path()).fileName() +
+                                       QStringLiteral("/photo.jpg")));
+  EXPECT_FALSE(AppFolders::holdsOwnFile(QStringLiteral("/etc/passwd")));
+  EXPECT_FALSE(AppFolders::holdsOwnFile(home.file("passwd.jpg")));
+  EXPECT_FALSE(AppFolders::holdsOwnFile(home.file("missing.jpg")));
+  EXPECT_FALSE(AppFolders::holdsOwnFile(rollFile));
+  EXPECT_TRUE(AppFolders::holdsOwnFile(rollFile, {outside.path()}));  // a roll folder of its own
+  EXPECT_FALSE(AppFolders::holdsOwnFile(QStringLiteral("/etc/passwd"), {QStringLiteral("/")}));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -53,7 +53,8 @@ IndexRead readIndex(const QString& bin) {
   JsonRead read = readJsonFile(indexPathOf(bin));
   if (read.status == JsonReadStatus::missing) return result;
   result.state = IndexRead::State::damaged;
-  if (read.status == JsonReadStatus::unreadable) {
+  if (read.status == JsonReadStatus::unreadable || read.status == JsonReadStatus::inaccessible) {
+    result.outOfReach = read.status == JsonReadStatus::inaccessible;
     result.problems << read.error;
     return result;
   }
@@ -115,6 +116,7 @@ std::vector<TrashEntry> loadBin(const QString& bin, std::int64_t now, const Inde
   const std::vector<TrashEntry> unlisted = unlistedItems(bin, read.entries);
   if (read.state != IndexRead::State::damaged && unlisted.empty()) return read.entries;
 
+  if (read.outOfReach) throw TrashFileError(QStringLiteral("The trash list cannot be read"), indexPathOf(bin));
   if (read.state == IndexRead::State::damaged) {
     const QString index = indexPathOf(bin);
     const QString aside = TrashPaths::join(bin, QStringLiteral("index.json.damaged-%1").arg(now));

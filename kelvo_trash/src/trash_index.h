@@ -32,6 +32,7 @@ struct IndexRead {
   State state = State::missing;
   std::vector<TrashEntry> entries;  // the usable entries, in file order
   QStringList problems;             // why it is damaged
+  bool outOfReach = false;          // there, but it could not be opened: never set aside
 };
 
 // The path of the index of `bin`.

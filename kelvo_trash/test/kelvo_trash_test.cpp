@@ -1,8 +1,10 @@
 #include "kelvo_trash.h"
 #include "local_time_text.h"
+#include "trash_index.h"
 #include "trash_paths.h"
 
 #include "clock.h"
+#include "disk_conditions.h"
 #include "test_support.h"
 #include "trash_test_files.h"
 
@@ -223,6 +225,27 @@ TEST_F(TrashTest, AnEmptyObjectIndexListsNothingAndIsKeptAside) {
   const QStringList aside = QDir(bin).entryList({QStringLiteral("index.json.damaged-*")});
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(contents(bin + QLatin1Char('/') + aside[0]), "{}");
+}
+
+TEST(TrashIndex, AnIndexThatCannotBeOpenedIsNeitherSetAsideNorRewritten) {
+  ScratchFolder bin;
+  const QString index = indexPathOf(bin.path());
+  const QByteArray stored = "[]";
+  makeFile(index, stored);
+  makeFile(bin.file(QStringLiteral("1700000000000000-a.jpg")));  // an item no entry names
+  ASSERT_TRUE(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther));
+  ASSERT_TRUE(QFile::setPermissions(index, QFile::Permissions()));
+  int writes = 0;
+  {
+    testing::AsOrdinaryUser user;
+    EXPECT_TRUE(readIndex(bin.path()).outOfReach);
+    EXPECT_THROW(loadBin(bin.path(), 1, [&](const QString&, const QByteArray&) { ++writes; }), TrashFileError);
+  }
+  EXPECT_EQ(writes, 0);
+  ASSERT_TRUE(QFile::setPermissions(index, QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_EQ(contents(index), stored);
+  EXPECT_TRUE(QDir(bin.path()).entryList({QStringLiteral("index.json.damaged-*")}).isEmpty());
 }
 
 TEST_F(TrashTest, ACorruptIndexIsSetAsideAndTheListRebuiltFromTheBin) {

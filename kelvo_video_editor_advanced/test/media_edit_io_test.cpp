@@ -94,6 +94,41 @@ TEST_F(MediaEditIoTest, AProbedNameIsAFileNeverAProtocol) {
   EXPECT_FALSE(run(probeMedia(QStringLiteral("concat:") + clip + QLatin1Char('|') + clip)));
 }
 
+TEST_F(MediaEditIoTest, AStoredProjectKeepsOnlyTheUsersMediaBoundedByTheirOwnLengths) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const QString picture = makePicture(QStringLiteral("dot.png"), QStringLiteral("red"), QStringLiteral("32x32"));
+  const QString notes = scratch.file(QStringLiteral("notes.mp4"));
+  {
+    QFile file(notes);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a video at all");
+  }
+  // A link in the user's folder to a file outside it is outside too.
+  const QString link = scratch.file(QStringLiteral("passwd.mp4"));
+  ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), link));
+
+  EditProject project;
+  project.video = trackOf(TrackKind::video, clip, 0, 1e9);
+  project.video->trimmedTo = 5e8;
+  project.audio = {trackOf(TrackKind::audio, clip, 0, 1e9), trackOf(TrackKind::audio, QStringLiteral("/etc/passwd"), 0, 10),
+                   trackOf(TrackKind::audio, notes, 0, 3), trackOf(TrackKind::audio, link, 0, 3)};
+  project.overlays = {trackOf(TrackKind::video, picture, 0, 4, true), trackOf(TrackKind::video, notes, 0, 4, true)};
+  const EditProject checked = run(checkStoredProject(project));
+  ASSERT_TRUE(checked.video);
+  EXPECT_NEAR(checked.video->length, 1.0, 0.1);
+  EXPECT_FALSE(checked.video->trimmedTo);
+  ASSERT_EQ(checked.audio.size(), 1U);
+  EXPECT_EQ(checked.audio[0]->path, clip);
+  EXPECT_NEAR(checked.audio[0]->length, 1.0, 0.1);
+  ASSERT_EQ(checked.overlays.size(), 1U);
+  EXPECT_EQ(checked.overlays[0]->path, picture);
+  EXPECT_EQ(checked.overlays[0]->length, 4);  // a picture's shown length is its own
+  EXPECT_LT(checked.savedLength(), 5);
+
+  project.video->path = QStringLiteral("/etc/passwd");
+  EXPECT_FALSE(run(checkStoredProject(project)).video);
+}
+
 TEST_F(MediaEditIoTest, SlideshowFitsPhotosOnBlackBars) {
   const QString wide = makePicture(QStringLiteral("wide.png"), QStringLiteral("red"), QStringLiteral("400x100"));
   const QString tall = makePicture(QStringLiteral("tall.png"), QStringLiteral("green"), QStringLiteral("90x300"));

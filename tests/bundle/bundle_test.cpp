@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <functional>
 #include <nlohmann/json.hpp>
 
@@ -90,6 +92,20 @@ class DesktopSettings {
   QProcess portal_;
   QString address_;
 };
+
+TEST(Bundle, AStopSignalClosesTheProgramAsItsWindowsCloseDoes) {
+  BundleCopy bundle;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal);
+    XSession x;  // a session of its own: no window of the run before
+    ASSERT_TRUE(x.ok());
+    Program program(x, bundle.program());
+    const auto window = waitForWindow(x);
+    ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
+    ::kill(pid_t(program.process().processId()), signal);
+    EXPECT_EQ(program.exitCode(), 0);
+  }
+}
 
 TEST(Bundle, TheTitleBarFollowsTheDesktopColourScheme) {
   XSession x;

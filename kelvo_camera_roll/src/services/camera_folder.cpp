@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
+#include <QStringDecoder>
+
+#if defined(Q_OS_UNIX)
+#include <dirent.h>
+#endif
 
 #include <algorithm>
 #include <stdexcept>
@@ -19,6 +26,31 @@ namespace {
 constexpr char kArea[] = "camera folder";
 
 bool makeFolder(const QString& path) { return QDir().mkpath(path) && QFileInfo(path).isDir(); }
+
+// Qt's listing leaves out a file whose name is not valid UTF-8 (no text
+// could name it again): such files are said once a run, not taken.
+void sayNamesThatAreNotText(const QString& folder) {
+#if defined(Q_OS_UNIX)
+  DIR* listing = ::opendir(QFile::encodeName(folder).constData());
+  if (listing == nullptr) return;
+  static QMutex lock;
+  static QSet<QByteArray> told;
+  while (const dirent* entry = ::readdir(listing)) {
+    const QByteArray name(entry->d_name);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(name);
+    if (!utf8.hasError()) continue;
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    QMutexLocker guard(&lock);
+    if (told.contains(path)) continue;
+    told.insert(path);
+    debugLog(kArea, QStringLiteral("skipped %1/%2: its name is not valid UTF-8").arg(folder, text));
+  }
+  ::closedir(listing);
+#else
+  (void)folder;
+#endif
+}
 
 }  // namespace
 
@@ -75,6 +107,7 @@ std::vector<CameraItem> CameraFolder::list(const QString& folder) {
     items.emplace_back(path, lastComponent(path), type->mime, type->kind,
                        file.lastModified().toMSecsSinceEpoch() * 1000);
   }
+  sayNamesThatAreNotText(folder);
   sortNewestFirst(items);
   return items;
 }

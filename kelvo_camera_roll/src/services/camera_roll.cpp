@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMutex>
+#include <QSet>
 
 #include <algorithm>
 
@@ -63,18 +65,38 @@ std::optional<QIcon> iconOf(const TrashEntry& entry) {
 // What a rescan found on disk, worked out on a worker.
 struct Scan {
   std::vector<CameraItem> shown;        // listed items whose file is there
-  std::vector<CameraItem> unreachable;  // items whose folder is missing
+  std::vector<CameraItem> unreachable;  // items whose folder is missing, or that may not be shown
   std::vector<CameraItem> found;        // new files in the listed folders
   bool changed = false;
 };
 
-Scan scanDisk(std::vector<CameraItem> listed, std::size_t shownBefore, std::vector<std::pair<QString, bool>> folders) {
+// Whether a stored item's file lies where the roll's files may: the user's
+// own folders, the program's, or the roll's folders. One that does not
+// (a roll naming a system file) is never shown or opened, but stays stored.
+bool inOwnPlace(const QString& path, const QStringList& own) {
+  if (AppFolders::liesInAny(path, own)) return true;
+  static QMutex lock;
+  static QSet<QString> told;
+  QMutexLocker guard(&lock);
+  if (!told.contains(path)) {
+    told.insert(path);
+    debugLog(kArea, QStringLiteral("not shown %1: it lies outside the user's and the roll's folders").arg(path));
+  }
+  return false;
+}
+
+Scan scanDisk(std::vector<CameraItem> listed, std::size_t shownBefore, std::vector<std::pair<QString, bool>> folders,
+              const QStringList& rollFolders) {
   Scan scan;
   std::set<QString> known;
+  const QStringList own = AppFolders::ownFolders(rollFolders);
   for (std::size_t i = 0; i < listed.size(); ++i) {
     CameraItem& item = listed[i];
     known.insert(CameraFolder::pathKey(item.path()));
-    switch (RollFiles::presence(item.path())) {
+    RollFiles::Presence presence = RollFiles::presence(item.path());
+    if (presence == RollFiles::Presence::present && !inOwnPlace(item.path(), own))
+      presence = RollFiles::Presence::unreachable;
+    switch (presence) {
       case RollFiles::Presence::present:
         if (i >= shownBefore) scan.changed = true;  // its folder came back
         scan.shown.push_back(std::move(item));
@@ -275,7 +297,11 @@ QCoro::Task<void> CameraRoll::readStored() {
     if (!text) co_return;
     std::vector<CameraItem> stored = readStoredRoll(*text);
     const std::size_t count = stored.size();
-    auto checking = onWorker([stored = std::move(stored), count]() mutable { return scanDisk(std::move(stored), count, {}); });
+    auto asking = rollFolders();
+    const QStringList folders = co_await std::move(asking);
+    auto checking = onWorker([stored = std::move(stored), count, folders]() mutable {
+      return scanDisk(std::move(stored), count, {}, folders);
+    });
     Scan scan = co_await std::move(checking);
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
@@ -289,11 +315,13 @@ QCoro::Task<void> CameraRoll::rescan() {
   try {
     auto asking = windowsFolders();
     std::vector<std::pair<QString, bool>> folders = co_await std::move(asking);
+    auto namingFolders = rollFolders();
+    const QStringList rolls = co_await std::move(namingFolders);
     std::vector<CameraItem> listed = *items_;
     const std::size_t shownBefore = listed.size();
     listed.insert(listed.end(), unreachable_.begin(), unreachable_.end());
-    auto scanning = onWorker([listed = std::move(listed), shownBefore, folders = std::move(folders)]() mutable {
-      return scanDisk(std::move(listed), shownBefore, std::move(folders));
+    auto scanning = onWorker([listed = std::move(listed), shownBefore, folders = std::move(folders), rolls]() mutable {
+      return scanDisk(std::move(listed), shownBefore, std::move(folders), rolls);
     });
     Scan scan = co_await std::move(scanning);
     if (!scan.changed) co_return;
@@ -491,6 +519,17 @@ QCoro::Task<QString> CameraRoll::folderFor(CameraKind kind) {
   }
   auto making = CameraFolder::windows(true);
   co_return co_await std::move(making);
+}
+
+QCoro::Task<QStringList> CameraRoll::rollFolders() {
+  auto settingsLoad = settings_.load();
+  co_await std::move(settingsLoad);
+  auto asking = CameraFolder::windows(false);
+  const QString camera = co_await std::move(asking);
+  QStringList folders{camera, settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder(),
+                      AppFolders::documents() + QStringLiteral("/camera_roll")};
+  folders.removeAll(QString());
+  co_return folders;
 }
 
 QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() {

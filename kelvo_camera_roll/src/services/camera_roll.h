@@ -113,6 +113,8 @@ class CameraRoll : public QObject {
   QCoro::Task<QString> folderFor(CameraKind kind);
   // The folders a rescan lists, the camera folder first (flagged true).
   QCoro::Task<std::vector<std::pair<QString, bool>>> windowsFolders();
+  // Every folder the roll keeps or takes files in (it may not exist).
+  QCoro::Task<QStringList> rollFolders();
 
   QCoro::Task<void> readStored();
   QCoro::Task<void> rescanQueued();

@@ -40,7 +40,7 @@ QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QStrin
   QHash<QString, std::int64_t> lengths;
   if (!QFileInfo::exists(file)) return lengths;
   JsonRead read = readJsonFile(file);
-  if (read.status == JsonReadStatus::unreadable) throw std::runtime_error(read.error.toStdString());
+  if (read.status == JsonReadStatus::unreadable || read.status == JsonReadStatus::inaccessible) throw std::runtime_error(read.error.toStdString());
   if (read.status != JsonReadStatus::ok || !read.value.is_object()) return lengths;
   for (auto it = read.value.begin(); it != read.value.end(); ++it) {
     if (!it.value().is_number()) continue;

@@ -2,6 +2,8 @@
 
 #include "micro_time.h"
 
+#include "kelvo/ffmpeg_runner/rotation_tag.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -65,12 +67,12 @@ int rotationOf(const Json* properties) {
   if (const auto tags = properties->find("tags"); tags != properties->end() && tags->is_object()) {
     bool ok = false;
     const int rotate = propertyText(*tags, "rotate").toInt(&ok);
-    if (ok) return std::abs(rotate);
+    if (ok) return quarterTurnDegrees(std::abs(rotate));
   }
   if (const auto list = properties->find("side_data_list"); list != properties->end() && list->is_array()) {
     for (const Json& entry : *list) {
       const auto rotation = jsonNumber(entry, "rotation");
-      if (rotation) return std::abs(int(std::lround(*rotation)));
+      if (rotation) return quarterTurnDegrees(std::abs(*rotation));
     }
   }
   return 0;

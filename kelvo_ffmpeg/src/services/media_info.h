@@ -25,9 +25,10 @@ std::optional<int> sampleRateOfInfo(const Json& info);
 std::optional<bool> hasAudioOfInfo(const Json& info);
 
 namespace ffmpeg_internal {
-// A stream's turn in degrees, without its sign: the "rotate" tag when it
-// reads as an integer, else the first side data entry with a numeric
-// "rotation", else 0. `properties` may be null.
+// A stream's turn in degrees, without its sign and rounded to a quarter
+// turn (0, 90, 180, 270): the "rotate" tag when it reads as an integer, else
+// the first side data entry with a numeric "rotation", else 0. `properties`
+// may be null.
 int rotationOf(const Json* properties);
 }  // namespace ffmpeg_internal
 

@@ -27,8 +27,10 @@ void copyFileReplacing(const QString& source, const QString& target) {
   if (sameFile(source, target)) return;  // it is there already
   // QSaveFile writes to a temporary name beside the target and renames it
   // over the target on commit; until then the target is untouched.
+  // Unbuffered, so that a full disk fails a write: a failed flush of the
+  // last buffered bytes would not fail the commit.
   QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly))
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw std::runtime_error(("could not write there: " + out.errorString()).toStdString());
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty()) {

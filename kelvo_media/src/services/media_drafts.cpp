@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <filesystem>
 #include <stdexcept>
 
 namespace kelvo {
@@ -16,14 +15,7 @@ namespace {
 
 constexpr std::string_view kArea = "drafts";
 
-void writeText(const QString& path, const QByteArray& text) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
-    throw std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()).toStdString());
-  }
-}
-
-std::filesystem::path fsPath(const QString& path) { return std::filesystem::path(path.toStdU16String()); }
+void writeText(const QString& path, const QByteArray& text) { writeFileAtomic(path, text); }
 
 void logged(const std::exception& error) { debugLog(kArea, error); }
 
@@ -93,11 +85,8 @@ QCoro::Task<void> MediaDrafts::write(QString key, Json draft) {
   try {
     auto naming = file(key);
     const QString path = co_await std::move(naming);
-    auto writing = onWorker([path, draft = std::move(draft), writer = writer_] {
-      const QString tmp = path + QStringLiteral(".tmp");
-      writer(tmp, QByteArray::fromStdString(draft.dump()));
-      std::filesystem::rename(fsPath(tmp), fsPath(path));
-    });
+    auto writing = onWorker(
+        [path, draft = std::move(draft), writer = writer_] { writer(path, QByteArray::fromStdString(draft.dump())); });
     co_await std::move(writing);
   } catch (const std::exception& error) {
     logged(error);
@@ -113,7 +102,7 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
     const QString path = co_await std::move(naming);
     auto reading = onWorker([path] { return readJsonFile(path); });
     JsonRead read = co_await std::move(reading);
-    if (read.status == JsonReadStatus::unreadable) debugLog(kArea, read.error);
+    if (read.status == JsonReadStatus::unreadable || read.status == JsonReadStatus::inaccessible) debugLog(kArea, read.error);
     if (read.status != JsonReadStatus::ok || !read.value.is_object()) co_return std::nullopt;
     co_return std::move(read.value);
   } catch (const std::exception& error) {

@@ -42,8 +42,9 @@ class MediaDrafts {
   // Drops a waiting draft, waits for a write under way and deletes the file.
   QCoro::Task<void> clear(QString kind, QString source);
 
-  // Tests: what writes a draft's text to its ".tmp" file (called on a
-  // worker thread; throws on failure).
+  // Tests: what writes a draft's text to its file (called on a worker
+  // thread; throws on failure). By default an atomic write that keeps the
+  // old draft whenever it fails.
   using TextWriter = std::function<void(const QString& path, const QByteArray& text)>;
   void setTextWriterForTesting(TextWriter writer);
 

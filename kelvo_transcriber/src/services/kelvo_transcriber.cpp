@@ -5,10 +5,10 @@
 #include "clock.h"
 #include "debug_log.h"
 #include "engine_binding.h"
+#include "json_files.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/install_signal.h"
-#include "services/part_file.h"
 #include "services/transcription_engine_io.h"
 #include "worker.h"
 
@@ -197,7 +197,8 @@ QCoro::Task<void> WhisperTranscriber::download() {
     if (!source.open(QIODevice::ReadOnly)) {
       throw std::runtime_error(QStringLiteral("cannot read %1: %2").arg(asset, source.errorString()).toStdString());
     }
-    writeThroughPart(path, source.readAll());
+    QFile::remove(path + QStringLiteral(".part"));  // a copy cut off by an earlier version
+    writeFileAtomic(path, source.readAll());
   });
   co_await std::move(copying);
 }

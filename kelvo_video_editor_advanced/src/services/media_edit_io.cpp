@@ -74,8 +74,35 @@ QCoro::Task<bool> hasSquarePixels(QString path) {
   co_return true;
 }
 
+// Whether a stored track may stay, its length bounded by its file's.
+QCoro::Task<bool> fitToItsMedia(TrackRef track) {
+  if (!AppFolders::holdsOwnFile(track->path)) {
+    debugLog("stored project", QStringLiteral("dropped %1: not in the user's folders").arg(track->path));
+    co_return false;
+  }
+  if (track->isStill) {
+    // A picture has no length of its own: it needs only a picture stream.
+    auto reading = mediaJson(track->path);
+    const std::optional<Json> info = co_await std::move(reading);
+    const Json* streams = info ? streamsOf(*info) : nullptr;
+    co_return streams != nullptr &&
+        std::any_of(streams->begin(), streams->end(),
+                    [](const Json& stream) { return jsonString(stream, "codec_type") == QStringLiteral("video"); });
+  }
+  auto probing = probeMedia(track->path);
+  const std::optional<MediaProbe> probe = co_await std::move(probing);
+  if (!probe || (track->kind == TrackKind::video ? !probe->hasVideo : !probe->hasAudio)) {
+    debugLog("stored project", QStringLiteral("dropped %1: not a media file").arg(track->path));
+    co_return false;
+  }
+  track->length = std::min(track->length, probe->duration);
+  if (track->trimmedTo && *track->trimmedTo >= track->length) track->trimmedTo.reset();
+  co_return true;
+}
+
 }  // namespace
 
+// Removes a failed or stopped export's file and its folder.
 void removeExport(const QString& out) {
   removeQuietly(out);
   QDir().rmdir(QFileInfo(out).path());
@@ -150,6 +177,26 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
     debugLog("probe media", error);
   }
   co_return std::nullopt;
+}
+
+QCoro::Task<EditProject> checkStoredProject(EditProject project) {
+  try {
+    if (project.video) {
+      auto checking = fitToItsMedia(project.video);
+      if (!co_await std::move(checking)) project.video.reset();
+    }
+    for (std::vector<TrackRef>* list : {&project.audio, &project.overlays}) {
+      std::vector<TrackRef> kept;
+      for (const TrackRef& track : *list) {
+        auto checking = fitToItsMedia(track);
+        if (co_await std::move(checking)) kept.push_back(track);
+      }
+      *list = std::move(kept);
+    }
+  } catch (const std::exception& error) {
+    debugLog("stored project", error);
+  }
+  co_return project;
 }
 
 QCoro::Task<QString> makeSlideshow(std::vector<SlideshowItem> items) {

@@ -37,6 +37,11 @@ struct MediaProbe {
 // Never throws.
 QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
 
+// A stored project made fit to open: a track whose file lies outside the
+// user's own folders and the program's, or is not media by its probe, is
+// dropped, and a file's length is bounded by its probed length. Never throws.
+QCoro::Task<EditProject> checkStoredProject(EditProject project);
+
 struct SlideshowItem {
   QString path;
   double seconds = 0;

@@ -1,6 +1,7 @@
 #include "ui/media_edit_page.h"
 
 #include "services/media_edit_changes.h"
+#include "services/media_edit_io.h"
 #include "ui/media_edit_adding_flow.h"
 #include "ui/media_edit_bars.h"
 #include "ui/media_edit_playback_driver.h"
@@ -125,6 +126,14 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
   std::optional<EditProject> restored = co_await std::move(reading);
   if (!shown) co_return;
   if (restored) {
+    auto checking = checkStoredProject(std::move(*restored));
+    EditProject checked = co_await std::move(checking);
+    if (!shown) co_return;
+    restored.reset();
+    if (!checked.isEmpty()) restored = std::move(checked);
+  }
+  checkingDraft_ = false;
+  if (restored) {
     project_ = std::move(*restored);
     unsaved_ = true;
     view_.playhead = project_.origin();
@@ -158,7 +167,7 @@ void MediaEditPage::refreshAll() {
   timeline_->refresh();
   selectionBar_->refresh();
   // Nothing is added before the stored draft was read.
-  bottomBar_->refresh(project_, locked || !draft_.ready());
+  bottomBar_->refresh(project_, locked || !draftRead());
 }
 
 void MediaEditPage::makeAppBar(bool withNewProject) {

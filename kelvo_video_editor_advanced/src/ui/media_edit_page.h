@@ -64,7 +64,7 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
 
   // The draft has been read at start-up (after the first frame); the
   // pending file is added after it.
-  bool draftRead() const { return draft_.ready(); }
+  bool draftRead() const { return draft_.ready() && !checkingDraft_; }
   bool unsaved() const { return unsaved_; }
   bool busy() const { return busyText_.has_value(); }
   bool cropping() const { return cropping_; }
@@ -90,6 +90,7 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
   EditSelection selection_;
   TimelineView view_;
   MediaEditDraft draft_;
+  bool checkingDraft_ = true;  // until the stored project's files were checked
   std::optional<QString> busyText_;
   bool unsaved_ = false;
   bool cropping_ = false;

@@ -1,5 +1,6 @@
 #include "ffmpeg_job_runner.h"
 
+#include "kelvo/ffmpeg_runner/child_process.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
 #include "progress_reader.h"
 
@@ -154,6 +155,7 @@ class Implementation final : public FfmpegJobRunner {
     process->setProgram(program);
     process->setArguments(kRunnerOptions + job->arguments);
     process->setStandardInputFile(QProcess::nullDevice());
+    endWithThisProgram(*process);
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [this, job] { readProgress(job); });
     QObject::connect(process, &QProcess::readyReadStandardError, process,
                      [job] { job->log.append(job->process->readAllStandardError()); });
@@ -229,6 +231,7 @@ class Implementation final : public FfmpegJobRunner {
                            path});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::SeparateChannels);
+    endWithThisProgram(*process);
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output, finish] {
       output->append(process->readAllStandardOutput());
       if (output->size() > kProbeOutputLimit) finish(std::nullopt);

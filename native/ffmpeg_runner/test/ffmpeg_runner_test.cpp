@@ -4,14 +4,18 @@
 #include "test_support.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace kelvo {
 namespace {
@@ -142,6 +146,48 @@ TEST_F(FfmpegRunnerTest, MediaInformationIsFfprobeJsonOrNothing) {
   text.write("not a video at all");
   text.close();
   EXPECT_EQ(run(runner->mediaInformation(text.fileName())), std::nullopt);
+}
+
+// The processes whose parent is `parent`, from /proc.
+QList<qint64> childrenOf(qint64 parent) {
+  QList<qint64> children;
+  for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+    bool number = false;
+    const qint64 pid = name.toLongLong(&number);
+    if (!number) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // "pid (name) state ppid ...": the name may hold spaces and brackets.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (after.size() > 1 && after[1].toLongLong() == parent) children << pid;
+  }
+  return children;
+}
+
+// Whether the process runs (a zombie, waiting for a parent to reap it, has
+// ended).
+bool running(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray line = stat.readAll();
+  return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+TEST(FfmpegChildren, FfmpegEndsWhenTheProgramThatStartedItIsKilled) {
+  QProcess holder;
+  holder.start(QStringLiteral(KELVO_FFMPEG_CHILD_HOLDER));
+  ASSERT_TRUE(holder.waitForStarted());
+  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+  const QList<qint64> children = childrenOf(holder.processId());
+  ASSERT_EQ(children.size(), 1);
+  const qint64 ffmpeg = children.first();
+  ASSERT_TRUE(running(ffmpeg));
+  ::kill(pid_t(holder.processId()), SIGKILL);
+  ASSERT_TRUE(holder.waitForFinished(10000));
+  const bool ended = waitUntil([&] { return !running(ffmpeg); }, std::chrono::seconds(20));
+  if (!ended) ::kill(pid_t(ffmpeg), SIGKILL);  // leave nothing behind either way
+  EXPECT_TRUE(ended);
 }
 
 TEST(ProgressReader, ReadsOutTimeInWholeMillisecondsAcrossChunks) {

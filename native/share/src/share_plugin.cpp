@@ -36,9 +36,10 @@ QString writeTextFile(const QString& text) {
   if (!folder.isValid()) throw std::runtime_error("the text could not be written down to share");
   folder.setAutoRemove(false);
   QSaveFile file(folder.filePath(textFileName(text)));
-  if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("the text could not be written down to share");
-  file.write(text.toUtf8());
-  if (!file.commit()) throw std::runtime_error("the text could not be written down to share");
+  // Unbuffered: a full disk fails the write, which commit would not report.
+  const QByteArray bytes = text.toUtf8();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
+    throw std::runtime_error("the text could not be written down to share");
   return file.fileName();
 }
 

@@ -1,6 +1,7 @@
 #include "qt_video_player.h"
 
 #include "gst_plugins.h"
+#include "kelvo/ffmpeg_runner/rotation_tag.h"
 #include "rotation_probe.h"
 #include "video_frame_view.h"
 
@@ -31,8 +32,6 @@ constexpr auto kSeekPatience = std::chrono::seconds(3);
 constexpr microseconds kArrivedWithin = std::chrono::milliseconds(60);
 constexpr microseconds kPlayingWithin = std::chrono::milliseconds(600);
 
-// A rotation tag as clockwise degrees 0, 90, 180 or 270.
-int quarterDegrees(int degrees) { return ((degrees % 360 + 360) % 360) / 90 * 90; }
 
 QCoro::Task<void> tick() {
   QTimer timer;
@@ -81,7 +80,7 @@ QCoro::Task<void> QtVideoPlayer::initialize() {
   if (alive.expired()) co_return;
   if (why) throw VideoPlaybackError(why->toStdString());
   const QMediaMetaData meta = playback_.player().metaData();
-  tagRotation_ = quarterDegrees(meta.value(QMediaMetaData::Orientation).toInt());
+  tagRotation_ = quarterTurnDegrees(meta.value(QMediaMetaData::Orientation).toDouble());
   if (kind_ == VideoSourceKind::file && tagRotation_ == 0) {
     auto probing = probeRotation(source_);
     const int tagged = co_await std::move(probing);

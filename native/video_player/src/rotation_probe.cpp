@@ -1,6 +1,8 @@
 #include "rotation_probe.h"
 
+#include "kelvo/ffmpeg_runner/child_process.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
+#include "kelvo/ffmpeg_runner/rotation_tag.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,12 +19,6 @@ namespace {
 
 constexpr qsizetype kMostAnswer = 64 * 1024;
 
-int quarterDegrees(double degrees) {
-  if (!std::isfinite(degrees)) return 0;
-  const long quarters = std::lround(degrees / 90.0) % 4;
-  return int((quarters + 4) % 4) * 90;
-}
-
 }  // namespace
 
 int rotationOfProbe(const QByteArray& json) {
@@ -31,10 +27,10 @@ int rotationOfProbe(const QByteArray& json) {
   const QJsonValue tag = stream.toObject().value(QStringLiteral("tags")).toObject().value(QStringLiteral("rotate"));
   bool ok = false;
   const int tagged = tag.toString().toInt(&ok);
-  if (ok) return quarterDegrees(tagged);
+  if (ok) return quarterTurnDegrees(tagged);
   for (const QJsonValue entry : stream.toObject().value(QStringLiteral("side_data_list")).toArray()) {
     const QJsonValue rotation = entry.toObject().value(QStringLiteral("rotation"));
-    if (rotation.isDouble()) return quarterDegrees(-rotation.toDouble());
+    if (rotation.isDouble()) return quarterTurnDegrees(-rotation.toDouble());
   }
   return 0;
 }
@@ -42,6 +38,7 @@ int rotationOfProbe(const QByteArray& json) {
 QCoro::Task<int> probeRotation(QString path) {
   QProcess process;
   process.setProcessChannelMode(QProcess::SeparateChannels);
+  endWithThisProgram(process);
   const QString program = findFfmpegProgram(QStringLiteral("ffprobe"));
   if (program.isEmpty()) co_return 0;
   auto running = qCoro(process).start(

@@ -124,7 +124,7 @@ QCoro::Task<void> readCache(QPointer<MediaPlaces> places, QString path, std::map
     auto read = onWorker([path] { return readJsonFile(path); });
     const JsonRead file = co_await std::move(read);
     if (!places) co_return;
-    if (file.status == JsonReadStatus::unreadable) throw std::runtime_error(file.error.toStdString());
+    if (file.status == JsonReadStatus::unreadable || file.status == JsonReadStatus::inaccessible) throw std::runtime_error(file.error.toStdString());
     if (file.status != JsonReadStatus::ok || !file.value.is_object()) co_return;
     for (const auto& [id, value] : file.value.items()) {
       const QString key = QString::fromStdString(id);

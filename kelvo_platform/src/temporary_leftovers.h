@@ -1,0 +1,33 @@
+// The program's own leftovers in the temporary folder: the working files of
+// edits, exports, recordings and transcriptions that a run killed or ended
+// before it could remove them. Only names this program makes are touched,
+// only when older than `age`, only the user's own, and never anything else.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+
+namespace kelvo {
+
+inline constexpr std::chrono::hours kLeftoverAge{24};
+
+// Whether `name` (a file or folder directly in the temporary folder, or in
+// its "camera" folder when `inCamera`) is one this program makes.
+bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera);
+
+// Removes the leftovers in `folder` (the temporary folder) last changed
+// before `now` - `age`; answers how many went. Reads the disk: run it on a
+// worker.
+int removeOldLeftovers(const QString& folder, const QDateTime& now,
+                       std::chrono::seconds age = kLeftoverAge);
+
+// Removes the work folders directly in `workRoot` (the sound editor's
+// "audio_edit" folder) last changed before `now` - `age`, except those a
+// stored draft in `drafts` still names: those hold an edit not finished yet.
+// Answers how many went. Reads the disk: run it on a worker.
+int removeOldWorkFolders(const QString& workRoot, const QString& drafts, const QDateTime& now,
+                         std::chrono::seconds age = kLeftoverAge);
+
+}  // namespace kelvo

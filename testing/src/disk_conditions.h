@@ -1,0 +1,78 @@
+// Disks as users meet them: a full one, and a file the user may not read.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#if defined(Q_OS_LINUX)
+#include <sys/fsuid.h>
+#include <sys/mount.h>
+#include <unistd.h>
+#endif
+
+namespace kelvo::testing {
+
+// A small file system of its own (a RAM disk of `bytes`) mounted on
+// `folder` while it lives, where the system lets the test mount one (as
+// root on Linux); fill it to make a full disk.
+class SmallDisk {
+ public:
+  SmallDisk(const QString& folder, qint64 bytes) : folder_(folder) {
+    QDir().mkpath(folder);
+#if defined(Q_OS_LINUX)
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+    mounted_ = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                       options.constData()) == 0;
+#else
+    (void)bytes;
+#endif
+  }
+  ~SmallDisk() {
+#if defined(Q_OS_LINUX)
+    if (mounted_) ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+#endif
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+  // Writes a file "filler" until the disk is full.
+  void fill() const {
+    QFile filler(folder_ + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+
+ private:
+  QString folder_;
+  bool mounted_ = false;
+};
+
+// While it lives, this thread's file access is checked as an ordinary
+// user's would be (root's access is never refused), so that a file can be
+// made unreadable to it with its permissions alone.
+class AsOrdinaryUser {
+ public:
+#if defined(Q_OS_LINUX)
+  AsOrdinaryUser() : root_(::geteuid() == 0) {
+    if (root_) ::setfsuid(65534);
+  }
+  ~AsOrdinaryUser() {
+    if (root_) ::setfsuid(0);
+  }
+#else
+  AsOrdinaryUser() = default;
+#endif
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+ private:
+  [[maybe_unused]] bool root_ = false;
+};
+
+}  // namespace kelvo::testing

@@ -43,6 +43,12 @@ TEST(ClipTokenizerTest, CutsPiecesAndMergesThemByRank) {
       {"dogs", {5, 49407, 17}},
       // A real vocabulary value is cut to an integer.
       {"bb", {30}},
+      // Whitespace is Unicode's White_Space set: next line, no-break,
+      // ideographic and mathematical spaces part pieces...
+      {"a\u0085\u00a0dog\u3000\u205f!", {1, 2, 3}},
+      // ...while U+180E is no space: it joins the run of other characters
+      // before "!" (its three bytes are symbols the vocabulary lacks).
+      {"a\u180e!", {1, 49407, 49407, 49407, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

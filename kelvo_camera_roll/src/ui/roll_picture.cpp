@@ -80,12 +80,17 @@ void RollPicture::showEvent(QShowEvent* event) {
   start();
 }
 
-void RollPicture::setSource(QString path, CameraKind kind) {
+void RollPicture::setSource(QString path, CameraKind kind, bool keepShown) {
   path_ = std::move(path);
   kind_ = kind;
   started_ = false;
   ++generation_;  // an answer still coming for the old item is dropped
   pending_ = kind_ != CameraKind::audio;
+  if (!keepShown && !image_.isNull()) {
+    image_ = QImage();
+    rendered_ = QPixmap();
+    update();
+  }
   if (isVisible()) start();
 }
 

@@ -29,8 +29,9 @@ class RollPicture final : public QWidget {
   RollPicture(QString path, CameraKind kind, int decodeWidth, double radius, QWidget* parent = nullptr);
 
   // Shows another item; the picture shown stays until the new one is there
-  // (or is known not to come).
-  void setSource(QString path, CameraKind kind);
+  // (or is known not to come). Without `keepShown` the kind's symbol shows
+  // meanwhile, as in a new picture.
+  void setSource(QString path, CameraKind kind, bool keepShown = true);
 
   const QImage& image() const { return image_; }
   // True while a picture is asked for and has not come yet.

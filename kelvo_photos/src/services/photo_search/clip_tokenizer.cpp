@@ -13,7 +13,9 @@
 namespace kelvo {
 namespace {
 
-using Json = nlohmann::ordered_json;
+// Nothing needs the file's key order, and the vocabulary holds about 50,000
+// keys: a sorted object keeps each insert cheap.
+using Json = nlohmann::json;
 
 // The byte-to-character table of byte-level BPE: printable bytes keep their
 // code, the other 68 take the codes from 256 up in byte order.
@@ -31,6 +33,11 @@ const std::array<QChar, 256>& byteChars() {
 }
 
 constexpr int kDeepestValue = 64;
+
+// Unicode's White_Space set, as the inside of a pattern class. The pattern
+// engine's \s also takes U+180E, which Unicode no longer counts as space.
+const QString kWhiteSpace = QStringLiteral(
+    "\\t\\n\\x{0B}\\f\\r \\x{85}\\x{A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}");
 
 QString textOf(const Json& value) { return QString::fromStdString(value.is_string() ? value.get<std::string>() : value.dump()); }
 
@@ -102,9 +109,10 @@ std::vector<std::int64_t> ClipTokenizer::encode(const QString& text) {
 }
 
 std::vector<std::int64_t> ClipTokenizer::idsOf(const QString& text) {
-  static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+  static const QRegularExpression spaces(QStringLiteral("[") + kWhiteSpace + QStringLiteral("]+"),
+                                         QRegularExpression::UseUnicodePropertiesOption);
   static const QRegularExpression pieces(
-      QStringLiteral("'s|'t|'re|'ve|'m|'ll|'d|[\\p{L}]+|[\\p{N}]|[^\\s\\p{L}\\p{N}]+"),
+      QStringLiteral("'s|'t|'re|'ve|'m|'ll|'d|[\\p{L}]+|[\\p{N}]|[^") + kWhiteSpace + QStringLiteral("\\p{L}\\p{N}]+"),
       QRegularExpression::UseUnicodePropertiesOption);
   QString cleaned = text;
   cleaned.replace(spaces, QStringLiteral(" "));

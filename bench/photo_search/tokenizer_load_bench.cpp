@@ -32,10 +32,10 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// Token texts of 1 to 9 printable characters, some ending a word, each once.
+// Token texts of 1 to 15 printable characters, some ending a word, each once.
 std::string tokenizerFile() {
   std::mt19937 random(7);
-  std::uniform_int_distribution<int> length(1, 9);
+  std::uniform_int_distribution<int> length(1, 15);
   std::uniform_int_distribution<int> letter('a', 'z');
   std::vector<std::string> tokens;
   nlohmann::json vocab = nlohmann::json::object();

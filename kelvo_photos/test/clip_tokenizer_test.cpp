@@ -105,6 +105,29 @@ TEST(ClipTokenizerTest, RefusesFilesThatAreNoTokenizer) {
   }
 }
 
+// The file is read as it is parsed: where a key comes twice the later value
+// counts, as in a parsed document, and members a tokenizer does not use,
+// however nested, are passed over.
+TEST(ClipTokenizerTest, LaterKeysCountAndOtherMembersArePassedOver) {
+  ClipTokenizer tokenizer = ClipTokenizer::fromJson(R"({
+      "added_tokens": [{"id": 1, "content": {"model": {"vocab": 5}}}],
+      "model": {"vocab": {"a</w>": 7}, "merges": ["a b"]},
+      "model": {"type": "BPE", "vocab": {"x": "1", "a</w>": 1, "x": 2, "y": [3]}, "merges": 3,
+                "dropout": null, "vocab": {"a</w>": 2, "b</w>": 3, "a": 4, "b": 5, "ab</w>": 6},
+                "merges": [["a", {"n": [1]}], ["a", "b</w>"], [1.5], "a b</w>"], "unk": [[[]]]},
+      "decoder": {"type": "ByteLevel"}})");
+  // a b</w> ranks 1 (its first place), so "ab" merges whole.
+  EXPECT_EQ(tokenizer.idsOf(QStringLiteral("a ab")), (Ids{2, 6}));
+
+  // Only the last value of a key is checked.
+  for (const char* text : {R"({"model": {"vocab": {"a": 1}, "merges": [], "vocab": []}})",
+                           R"({"model": {"vocab": {"a": 1, "a": "1"}, "merges": []}})",
+                           R"({"model": {"vocab": {}, "merges": []}, "model": 1})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW((void)ClipTokenizer::fromJson(text), std::runtime_error);
+  }
+}
+
 // Found by fuzzing: a vocabulary value or merge entry nested a hundred
 // thousand levels deep overflowed the stack when the merge was written out
 // or the value walked. Such files are refused; a file as deep as a

@@ -53,8 +53,15 @@ class RollPicture final : public QWidget {
 
  private:
   void start();
+  // How the picture is drawn, as asked for.
+  struct Look {
+    QSize size;
+    qreal ratio = 1;
+    Fit fit = Fit::cover;
+    double radius = 0;
+  };
   static QCoro::Task<void> load(QPointer<RollPicture> self, int generation, QString path, CameraKind kind,
-                                QString key, int limit, bool byWidth);
+                                QString key, int limit, bool byWidth, Look look);
   // The decode limit and its cache key: a height in device pixels, or the
   // width given.
   QString cacheKey(int limit) const;

@@ -53,6 +53,19 @@ class PhotoSearcherTest : public ::testing::Test {
     store->store({{rowid, unit}});
     return rowid;
   }
+  // Rows "k0" to "k<n-1>", taken at 0 to n - 1, without vectors.
+  void mergeRows(int n) {
+    std::vector<IndexItem> items;
+    for (int i = 0; i < n; ++i) {
+      IndexItem it;
+      it.key = QStringLiteral("k%1").arg(i);
+      it.uri = it.key;
+      it.taken = i;
+      it.modified = 1;
+      items.push_back(it);
+    }
+    store->merge(PhotoSources::roll, 1, items);
+  }
   std::vector<QString> keys(const std::vector<PhotoHit>& hits) {
     std::vector<QString> out;
     for (const PhotoHit& h : hits) out.push_back(h.key);
@@ -159,16 +172,7 @@ TEST_F(PhotoSearcherTest, ResetReadsTheWholeTableAgain) {
 }
 
 TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
-  std::vector<IndexItem> items;
-  for (int i = 0; i < 20500; ++i) {
-    IndexItem it;
-    it.key = QStringLiteral("k%1").arg(i);
-    it.uri = it.key;
-    it.taken = i;
-    it.modified = 1;
-    items.push_back(it);
-  }
-  store->merge(PhotoSources::roll, 1, items);
+  mergeRows(20500);
   std::vector<PhotoIndexStore::Vector> vectors;
   for (int i = 0; i < 20500; ++i) vectors.push_back({i + 1, i == 20499 ? axis(0) : axis(2)});
   store->store(vectors);
@@ -184,16 +188,7 @@ TEST_F(PhotoSearcherTest, ALargeIndexSearchedInPartsFindsTheBestOfEveryPart) {
   constexpr int kRows = 40000;
   std::mt19937 random(9);
   std::normal_distribution<float> normal;
-  std::vector<IndexItem> items;
-  for (int i = 0; i < kRows; ++i) {
-    IndexItem it;
-    it.key = QStringLiteral("k%1").arg(i);
-    it.uri = it.key;
-    it.taken = i;
-    it.modified = 1;
-    items.push_back(it);
-  }
-  store->merge(PhotoSources::roll, 1, items);
+  mergeRows(kRows);
   // Planted near the query: one row at each end and one in the middle, at
   // falling closeness; the rest point anywhere.
   const std::map<int, double> planted{{3, 0.95}, {kRows / 2, 0.92}, {kRows - 2, 0.89}};

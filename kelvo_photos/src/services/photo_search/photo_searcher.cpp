@@ -121,7 +121,7 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
       for (std::size_t i = 0; i < n; ++i) {
         const std::size_t slot = at + i;
         if (!kindAllowed[kinds_[slot]] || !allowedSource[sourceNumbers_[slot]] || !filter.inRange(takens_[slot])) continue;
-        top.add(rowids_[slot], scores[i]);
+        if (top.takes(scores[i])) top.add(rowids_[slot], scores[i]);
       }
     }
   };

@@ -36,6 +36,15 @@ void reveal(QWidget* child) {
   if (child->parentWidget() && child->parentWidget()->isVisible()) child->show();
 }
 
+// A child that goes while its tile stays.
+template <class W>
+void drop(W*& widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
+
 void passMouseThrough(QWidget* widget) {
   widget->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (QWidget* child : widget->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -200,13 +209,6 @@ class PlainTile final : public QWidget {
   }
 
  private:
-  template <class W>
-  static void drop(W*& widget) {
-    if (!widget) return;
-    widget->hide();
-    widget->deleteLater();
-    widget = nullptr;
-  }
   void place() {
     picture_->setGeometry(rect());
     tag_->move(kEdge, kEdge);
@@ -282,11 +284,7 @@ void CameraTile::showPartner() {
   std::optional<CameraItem> partner;
   if (item.side() == QStringLiteral("back")) partner = (roll_ ? *roll_ : CameraRoll::instance()).pairOf(item);
   dual_ = partner.has_value();
-  if (inset_) {
-    inset_->hide();
-    inset_->deleteLater();
-    inset_ = nullptr;
-  }
+  drop(inset_);
   if (dual_) {
     reveal(inset_ = new Inset(*partner, this));
     if (!badge_) {
@@ -294,10 +292,8 @@ void CameraTile::showPartner() {
       badge_->setObjectName(QStringLiteral("dualBadge"));
       reveal(badge_);
     }
-  } else if (badge_) {
-    badge_->hide();
-    badge_->deleteLater();
-    badge_ = nullptr;
+  } else {
+    drop(badge_);
   }
   setAccessibleName(item.name());
   place();

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <latch>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -125,19 +128,38 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
       }
     }
   };
-  const std::size_t parts = partsFor(count_);
-  std::vector<TopScores> tops(parts, TopScores(kCoarseCandidates));
-  const auto bounds = [this, parts](std::size_t part) { return count_ * part / parts; };
-  std::latch done(static_cast<std::ptrdiff_t>(parts - 1));
-  for (std::size_t part = 1; part < parts; ++part) {
-    pool_->start([&, part] {
-      scan(bounds(part), bounds(part + 1), tops[part]);
-      done.count_down();
-    });
+  // The slots go in pieces to whoever is free: this thread and the helpers
+  // each keep a best list of the pieces they take. A helper that starts
+  // late finds nothing left and goes, so the pass never waits for a thread
+  // that has not begun.
+  const std::size_t helpers = partsFor(count_) - 1;
+  const std::size_t pieces = helpers == 0 ? 1 : (count_ + kSlotsPerPart / 2 - 1) / (kSlotsPerPart / 2);
+  struct Shared {
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    std::size_t done = 0;  // pieces scanned, under `lock`
+  };
+  const auto shared = std::make_shared<Shared>();
+  std::vector<TopScores> tops(helpers + 1, TopScores(kCoarseCandidates));
+  // What lives in this call is touched only once a piece is claimed: until
+  // that piece is done, this call waits.
+  const auto work = [&, pieces](Shared& state, std::size_t part) {
+    std::size_t ended = 0;
+    for (std::size_t piece; (piece = state.next.fetch_add(1)) < pieces; ++ended)
+      scan(count_ * piece / pieces, count_ * (piece + 1) / pieces, tops[part]);
+    if (ended == 0) return;
+    const std::lock_guard<std::mutex> guard(state.lock);
+    state.done += ended;
+    state.finished.notify_all();
+  };
+  for (std::size_t part = 1; part <= helpers; ++part) pool_->start([shared, part, work] { work(*shared, part); });
+  work(*shared, 0);
+  {
+    std::unique_lock<std::mutex> guard(shared->lock);
+    shared->finished.wait(guard, [&] { return shared->done == pieces; });
   }
-  scan(0, bounds(1), tops[0]);
-  done.wait();
-  for (std::size_t part = 1; part < parts; ++part)
+  for (std::size_t part = 1; part <= helpers; ++part)
     for (const TopScores::Entry& entry : tops[part].entries()) tops[0].add(entry.id, entry.score);
 
   std::vector<std::int64_t> candidates;

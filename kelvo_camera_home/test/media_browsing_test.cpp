@@ -6,7 +6,9 @@
 #include "ui/browse_list.h"
 #include "ui/camera_tile.h"
 #include "ui/filter_sheets.h"
+#include "ui/roll_picture.h"
 #include "ui/selection_frame.h"
+#include "ui/size_tag.h"
 
 #include "kelvo_chips.h"
 #include "kelvo_fast_scroller.h"
@@ -108,6 +110,134 @@ TEST_F(MediaBrowsingTest, KindSwitchesAndFiltersNarrowTheListAndSayWhyItIsEmpty)
   EXPECT_FALSE(browsing.filters().any());
   EXPECT_EQ(browsing.visibleEntries().size(), 1u);
   EXPECT_EQ(shown.taken().openList().size(), 1u);
+}
+
+// A photo's file replaced (as an editor's Done does: same id, new path):
+// its tile follows with the new picture and size without a remake.
+TEST_F(MediaBrowsingTest, AReplacedPhotoShowsItsNewPictureAndSizeAtOnce) {
+  compact();
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)});
+  const CameraEntry entry = openPage().list()->visibleEntries().at(0);
+  const auto tileOfId = [&](const QString& id) -> CameraTile* {
+    for (CameraTile* tile : list()->findChildren<CameraTile*>())
+      if (tile->isVisibleTo(list()) && tile->entry().id() == id) return tile;
+    return nullptr;
+  };
+  const CameraItem old = entry.item();
+  const QString id = entry.id();
+  ASSERT_TRUE(testing::waitUntil([&] {
+    CameraTile* tile = tileOfId(id);
+    return tile && !tile->findChild<RollPicture*>()->image().isNull();
+  }));
+
+  // A larger blue picture, so the size differs too.
+  const QString edited = inCamera(QStringLiteral("edited.jpg"));
+  QImage big(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < big.height(); ++y)
+    for (int x = 0; x < big.width(); ++x) big.setPixel(x, y, qRgb(0, (x * y) % 64, 200 + (x + y) % 56));
+  ASSERT_TRUE(big.save(edited, "JPEG", 95));
+  run(roll->replace(old, edited, QStringLiteral("image/jpeg")));
+  QCoreApplication::processEvents();
+
+  CameraTile* tile = tileOfId(id);
+  ASSERT_NE(tile, nullptr);
+  EXPECT_EQ(tile->entry().item().path(), edited);
+  EXPECT_EQ(tile->findChild<SizeTag*>()->text(), formatBytes(QFileInfo(edited).size()));
+  ASSERT_TRUE(testing::waitUntil([&] {
+    CameraTile* now = tileOfId(id);
+    const QImage image = now ? now->findChild<RollPicture*>()->image() : QImage();
+    return !image.isNull() && qBlue(image.pixel(image.width() / 2, image.height() / 2)) > 150;
+  }));
+}
+
+// Rows leaving the view while scrolling are kept and pointed at the rows
+// coming in: every tile in view shows its own entry (never a picture, size,
+// name or length of the entry it showed before), with its own name for
+// screen readers.
+TEST_F(MediaBrowsingTest, TilesInViewShowTheirOwnEntriesWhileTheGridScrolls) {
+  compact();
+  const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::magenta, Qt::cyan, Qt::white, Qt::black};
+  constexpr int kColours = 8;
+  Json list = Json::array();
+  for (int i = 0; i < 240; ++i) {
+    // Nine a day; every seventh a sound, which shows its name.
+    const bool sound = i % 7 == 3;
+    const QString path = sound ? inCamera(QStringLiteral("s%1.m4a").arg(i))
+                               : writePhoto(inCamera(QStringLiteral("p%1.jpg").arg(i)), colours[i % kColours]);
+    if (sound) {
+      QFile file(path);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(100 + i, 'x'));
+    }
+    const QDateTime at(QDate(2023, 1, 1).addDays(i / 9), QTime(8, 0).addSecs(60 * (i % 9)));
+    list.insert(list.begin(), storedItem(path, sound ? "audio" : "photo",
+                                         at.toUTC().toString(Qt::ISODateWithMs).toStdString().c_str()));
+  }
+  storeRoll(list);
+  CameraPage& shown = openPage();
+  QScrollBar* bar = shown.scroller()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 2000);
+
+  // The entry a tile's place in the list stands for.
+  const auto entryAt = [&](CameraTile* tile) -> const CameraEntry* {
+    const QPoint at = tile->mapTo(this->list(), QPoint(0, 0));
+    const auto [first, last] = this->list()->rows().rowsIn(at.y(), at.y() + 1);
+    if (first == last) return nullptr;
+    const BrowseRow& row = this->list()->rows().rows()[first];
+    const GridMetrics grid = GridMetrics::forWidth(this->list()->width());
+    const auto column = std::size_t(std::lround(at.x() / (grid.cell + GridMetrics::kGap)));
+    if (row.kind != BrowseRow::Kind::grid || column >= row.count) return nullptr;
+    return &this->list()->entries()[row.first + column];
+  };
+  const auto check = [&](const char* where) {
+    SCOPED_TRACE(where);
+    int seen = 0;
+    for (CameraTile* tile : this->list()->findChildren<CameraTile*>()) {
+      if (!tile->isVisibleTo(this->list())) continue;
+      ++seen;
+      const CameraEntry* entry = entryAt(tile);
+      ASSERT_NE(entry, nullptr);
+      const CameraItem& item = entry->item();
+      ASSERT_EQ(tile->entry().item().path(), item.path());
+      EXPECT_EQ(tile->accessibleName(), item.name());
+      EXPECT_EQ(tile->findChild<QAbstractButton*>(QStringLiteral("tilePress"))->accessibleName(), item.name());
+      const auto* tag = tile->findChild<SizeTag*>();
+      EXPECT_EQ(tag->text(), formatBytes(QFileInfo(item.path()).size()));
+      QLabel* name = nullptr;
+      for (QLabel* label : tile->findChildren<QLabel*>(QStringLiteral("name")))
+        if (label->isVisibleTo(tile)) name = label;
+      if (item.kind() == CameraKind::audio) {
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), item.name());
+      } else {
+        EXPECT_EQ(name, nullptr);
+        // No picture yet, or this photo's colour.
+        const QImage image = tile->findChild<RollPicture*>()->image();
+        if (!image.isNull()) {
+          const int n = QFileInfo(item.path()).baseName().mid(1).toInt();
+          const QColor want = colours[n % kColours];
+          const QColor got = image.pixelColor(image.width() / 2, image.height() / 2);
+          EXPECT_LT(std::abs(got.red() - want.red()) + std::abs(got.green() - want.green()) +
+                        std::abs(got.blue() - want.blue()),
+                    90)
+              << item.name().toStdString();
+        }
+      }
+    }
+    EXPECT_GT(seen, 20);
+  };
+  check("at the top");
+  for (const int step : {bar->maximum() / 3, bar->maximum() / 3 + 130, bar->maximum(), bar->maximum() / 2, 0}) {
+    bar->setValue(step);
+    QCoreApplication::processEvents();
+    check("just scrolled");
+    testing::waitUntil([&] {
+      for (RollPicture* picture : this->list()->findChildren<RollPicture*>())
+        if (picture->isVisibleTo(this->list()) && picture->pending()) return false;
+      return true;
+    });
+    check("pictures come");
+  }
 }
 
 TEST_F(MediaBrowsingTest, TheDatesChipOpensTheSheetWhoseAnswerFiltersTheList) {

@@ -43,6 +43,12 @@ TEST(ClipTokenizerTest, CutsPiecesAndMergesThemByRank) {
       {"dogs", {5, 49407, 17}},
       // A real vocabulary value is cut to an integer.
       {"bb", {30}},
+      // Whitespace is Unicode's White_Space set: next line, no-break,
+      // ideographic and mathematical spaces part pieces...
+      {"a\u0085\u00a0dog\u3000\u205f!", {1, 2, 3}},
+      // ...while U+180E is no space: it joins the run of other characters
+      // before "!" (its three bytes are symbols the vocabulary lacks).
+      {"a\u180e!", {1, 49407, 49407, 49407, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -96,6 +102,29 @@ TEST(ClipTokenizerTest, RefusesFilesThatAreNoTokenizer) {
         EXPECT_STREQ(error.what(), c.message);
       }
     }
+  }
+}
+
+// The file is read as it is parsed: where a key comes twice the later value
+// counts, as in a parsed document, and members a tokenizer does not use,
+// however nested, are passed over.
+TEST(ClipTokenizerTest, LaterKeysCountAndOtherMembersArePassedOver) {
+  ClipTokenizer tokenizer = ClipTokenizer::fromJson(R"({
+      "added_tokens": [{"id": 1, "content": {"model": {"vocab": 5}}}],
+      "model": {"vocab": {"a</w>": 7}, "merges": ["a b"]},
+      "model": {"type": "BPE", "vocab": {"x": "1", "a</w>": 1, "x": 2, "y": [3]}, "merges": 3,
+                "dropout": null, "vocab": {"a</w>": 2, "b</w>": 3, "a": 4, "b": 5, "ab</w>": 6},
+                "merges": [["a", {"n": [1]}], ["a", "b</w>"], [1.5], "a b</w>"], "unk": [[[]]]},
+      "decoder": {"type": "ByteLevel"}})");
+  // a b</w> ranks 1 (its first place), so "ab" merges whole.
+  EXPECT_EQ(tokenizer.idsOf(QStringLiteral("a ab")), (Ids{2, 6}));
+
+  // Only the last value of a key is checked.
+  for (const char* text : {R"({"model": {"vocab": {"a": 1}, "merges": [], "vocab": []}})",
+                           R"({"model": {"vocab": {"a": 1, "a": "1"}, "merges": []}})",
+                           R"({"model": {"vocab": {}, "merges": []}, "model": 1})"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW((void)ClipTokenizer::fromJson(text), std::runtime_error);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <random>
 
 namespace kelvo {
 namespace {
@@ -50,6 +52,19 @@ class PhotoSearcherTest : public ::testing::Test {
     const std::int64_t rowid = s.integer(0);
     store->store({{rowid, unit}});
     return rowid;
+  }
+  // Rows "k0" to "k<n-1>", taken at 0 to n - 1, without vectors.
+  void mergeRows(int n) {
+    std::vector<IndexItem> items;
+    for (int i = 0; i < n; ++i) {
+      IndexItem it;
+      it.key = QStringLiteral("k%1").arg(i);
+      it.uri = it.key;
+      it.taken = i;
+      it.modified = 1;
+      items.push_back(it);
+    }
+    store->merge(PhotoSources::roll, 1, items);
   }
   std::vector<QString> keys(const std::vector<PhotoHit>& hits) {
     std::vector<QString> out;
@@ -157,22 +172,47 @@ TEST_F(PhotoSearcherTest, ResetReadsTheWholeTableAgain) {
 }
 
 TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
-  std::vector<IndexItem> items;
-  for (int i = 0; i < 20500; ++i) {
-    IndexItem it;
-    it.key = QStringLiteral("k%1").arg(i);
-    it.uri = it.key;
-    it.taken = i;
-    it.modified = 1;
-    items.push_back(it);
-  }
-  store->merge(PhotoSources::roll, 1, items);
+  mergeRows(20500);
   std::vector<PhotoIndexStore::Vector> vectors;
   for (int i = 0; i < 20500; ++i) vectors.push_back({i + 1, i == 20499 ? axis(0) : axis(2)});
   store->store(vectors);
   EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("k20499")});
   EXPECT_EQ(searcher.count(), 20500u);
   EXPECT_EQ(searcher.lastSeq(), 20500);
+}
+
+// An index large enough for the coarse pass to run in parts side by side:
+// the best rows of every part are found, in order, and a filtered part
+// gives none.
+TEST_F(PhotoSearcherTest, ALargeIndexSearchedInPartsFindsTheBestOfEveryPart) {
+  constexpr int kRows = 40000;
+  std::mt19937 random(9);
+  std::normal_distribution<float> normal;
+  mergeRows(kRows);
+  // Planted near the query: one row at each end and one in the middle, at
+  // falling closeness; the rest point anywhere.
+  const std::map<int, double> planted{{3, 0.95}, {kRows / 2, 0.92}, {kRows - 2, 0.89}};
+  std::vector<PhotoIndexStore::Vector> vectors;
+  for (int i = 0; i < kRows; ++i) {
+    std::vector<double> v(512);
+    for (double& x : v) x = normal(random);
+    v[0] = 0;
+    std::vector<float> unit = normalized(v);
+    if (const auto found = planted.find(i); found != planted.end()) {
+      for (float& x : unit) x *= static_cast<float>(std::sqrt(1 - found->second * found->second));
+      unit[0] = static_cast<float>(found->second);
+    }
+    vectors.push_back({i + 1, unit});
+  }
+  store->store(vectors);
+  const std::vector<QString> best{QStringLiteral("k3"), QStringLiteral("k20000"), QStringLiteral("k39998")};
+  EXPECT_EQ(find(all), best);
+  // The same again from arrays already loaded.
+  EXPECT_EQ(find(all), best);
+  // Taken from 10000 on: the first part's row is out.
+  SearchFilter later = all;
+  later.from = 10000;
+  EXPECT_EQ(find(later), (std::vector<QString>{QStringLiteral("k20000"), QStringLiteral("k39998")}));
 }
 
 }  // namespace

@@ -71,6 +71,41 @@ TEST(PhotoVectorsTest, CoarseQueryTableAndScoreMatchTheSignedSum) {
   EXPECT_NEAR(table.score(p.signs.data()), expected, 1e-5);
 }
 
+// The side-by-side sums give each code the very double the one-by-one sum
+// gives, for any count (whole groups and the rest) and short codes.
+TEST(PhotoVectorsTest, ScoresOfManyCodesEqualTheirSumsOneByOne) {
+  std::mt19937 random(3);
+  std::normal_distribution<float> normal;
+  std::uniform_int_distribution<int> byte(0, 255);
+  std::vector<float> query(512);
+  for (float& x : query) x = normal(random);
+  query = normalized(std::vector<double>(query.begin(), query.end()));
+  const CoarseQuery coarse(query);
+  for (const std::size_t count : {0u, 1u, 7u, 8u, 19u}) {
+    SCOPED_TRACE(count);
+    std::vector<std::uint8_t> signs(count * 64);
+    for (std::uint8_t& b : signs) b = static_cast<std::uint8_t>(byte(random));
+    std::vector<double> out(count, -1);
+    coarse.scores(signs.data(), count, out.data());
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(out[i], coarse.score(&signs[i * 64])) << i;
+  }
+  for (const std::size_t length : {512u, 100u, 0u}) {
+    for (const std::size_t count : {1u, 4u, 6u}) {
+      SCOPED_TRACE(testing::Message() << length << " bytes, " << count << " codes");
+      std::vector<std::int8_t> codes(length * count);
+      for (std::int8_t& c : codes) c = static_cast<std::int8_t>(byte(random) - 128);
+      std::vector<double> out(count, -1);
+      codeDots(query, codes.data(), length, count, out.data());
+      for (std::size_t i = 0; i < count; ++i) {
+        double dot = 0;
+        for (std::size_t k = 0; k < std::min<std::size_t>(length, 512); ++k)
+          dot += static_cast<double>(query[k]) * codes[i * length + k];
+        EXPECT_EQ(out[i], dot) << i;
+      }
+    }
+  }
+}
+
 TEST(PhotoVectorsTest, TopScoresKeepsTheBestAndRefusesTiesWhenFull) {
   TopScores top(2);
   top.add(1, 0.5);
@@ -84,9 +119,14 @@ TEST(PhotoVectorsTest, TopScoresKeepsTheBestAndRefusesTiesWhenFull) {
   EXPECT_EQ(best[1].id, 3);
   EXPECT_EQ(best[1].score, 0.7);
 
+  EXPECT_TRUE(top.takes(0.8));
+  EXPECT_FALSE(top.takes(0.7));
+  EXPECT_TRUE(TopScores(1).takes(-5));
+
   TopScores none(0);
   none.add(1, 1.0);
   EXPECT_TRUE(none.best().empty());
+  EXPECT_FALSE(none.takes(1.0));
 
   // Many offers in random order keep exactly the highest ones.
   TopScores many(50);

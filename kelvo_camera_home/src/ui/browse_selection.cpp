@@ -66,9 +66,8 @@ using HoldChoice = std::variant<QString, std::size_t>;  // "open", "select", or 
 }  // namespace
 
 QWidget* MediaBrowsing::tileOf(const CameraEntry& entry, QWidget* parent) {
-  auto* tile = new CameraTile(
-      entry, [this, entry] { tapped(entry); }, [this, entry] { startLogged(held(entry), "media browsing"); },
-      &taken_.roll());
+  const auto [onTap, onHold] = tileCalls(entry);
+  auto* tile = new CameraTile(entry, onTap, onHold, &taken_.roll());
   if (!selecting()) {
     tile->setParent(parent);
     return tile;
@@ -77,6 +76,18 @@ QWidget* MediaBrowsing::tileOf(const CameraEntry& entry, QWidget* parent) {
   // Only the first frame made for a chosen entry fades in.
   const bool fadeIn = chosen && framed_.insert(entry.id()).second;
   return new SelectableTile(tile, chosen, fadeIn, parent);
+}
+
+std::pair<std::function<void()>, std::function<void()>> MediaBrowsing::tileCalls(const CameraEntry& entry) {
+  return {[this, entry] { tapped(entry); }, [this, entry] { startLogged(held(entry), "media browsing"); }};
+}
+
+bool MediaBrowsing::repointTile(QWidget* cell, const CameraEntry& entry) {
+  // Selection marks are part of a cell: while selecting, cells are made afresh.
+  auto* tile = qobject_cast<CameraTile*>(cell);
+  if (!tile || selecting()) return false;
+  const auto [onTap, onHold] = tileCalls(entry);
+  return tile->repoint(entry, onTap, onHold);
 }
 
 const std::vector<CameraEntry>& MediaBrowsing::selected() const {

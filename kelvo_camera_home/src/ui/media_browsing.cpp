@@ -96,7 +96,8 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
   list_ = new BrowseList(
       scroller,
       [this](const CameraEntry& entry, QWidget* parent) { return tileOf(entry, parent); },
-      [this](const CameraEntry& entry, QWidget* parent) -> QWidget* { return new TakenCard(taken_, entry.item(), parent); });
+      [this](const CameraEntry& entry, QWidget* parent) -> QWidget* { return new TakenCard(taken_, entry.item(), parent); },
+      [this](QWidget* cell, const CameraEntry& entry) { return repointTile(cell, entry); });
   selectionBar_ = makeSelectionBar();
   fast_ = new KelvoFastScroller(
       scroller, [this](double fraction) { return monthLabelAt(dated_, fraction); }, {});

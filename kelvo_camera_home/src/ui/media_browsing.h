@@ -172,6 +172,10 @@ class MediaBrowsing final : public QObject {
   QWidget* makeSelectionBar();
   void updateSelectionBar();
   QWidget* tileOf(const CameraEntry& entry, QWidget* parent);
+  // A tile's tap and hold.
+  std::pair<std::function<void()>, std::function<void()>> tileCalls(const CameraEntry& entry);
+  // Points a tile made earlier at another entry; false when it cannot.
+  bool repointTile(QWidget* cell, const CameraEntry& entry);
 
   TakenItems& taken_;
   Preferences& store_;

@@ -31,6 +31,20 @@ constexpr int kInsetBorder = 2;
 constexpr int kInsetGap = 6;
 constexpr int kEdge = 4;
 
+// A child made after its parent was shown is shown with it.
+void reveal(QWidget* child) {
+  if (child->parentWidget() && child->parentWidget()->isVisible()) child->show();
+}
+
+// A child that goes while its tile stays.
+template <class W>
+void drop(W*& widget) {
+  if (!widget) return;
+  widget->hide();
+  widget->deleteLater();
+  widget = nullptr;
+}
+
 void passMouseThrough(QWidget* widget) {
   widget->setAttribute(Qt::WA_TransparentForMouseEvents);
   for (QWidget* child : widget->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -160,6 +174,28 @@ class PlainTile final : public QWidget {
     press_->setAccessibleName(item.name());
   }
 
+  // Shows another entry as a new tile of it would.
+  void repoint(const CameraEntry& entry, std::function<void()> onTap, std::function<void()> onLongPress) {
+    const CameraItem& item = entry.item();
+    picture_->setSource(item.path(), item.kind(), false);
+    tag_->setEntry(entry);
+    if (item.kind() == CameraKind::audio) {
+      if (name_) name_->setText(item.name());
+      else reveal(name_ = new NameLabel(item.name(), this));
+    } else {
+      drop(name_);
+    }
+    // A length still being learnt belongs to the old badge, which goes.
+    drop(length_);
+    if (item.kind() == CameraKind::video) reveal(length_ = lengthBadge(entry, this));
+    press_->setOnTap(std::move(onTap));
+    press_->setOnLongPress(std::move(onLongPress));
+    press_->setAttribute(Qt::WA_TransparentForMouseEvents, !press_->hasCallback() && !press_->hasLongPress());
+    press_->setAccessibleName(item.name());
+    place();
+  }
+  bool pressed() const { return press_->isDown(); }
+
  protected:
   bool event(QEvent* event) override {
     if (event->type() == QEvent::LayoutRequest) place();
@@ -187,7 +223,7 @@ class PlainTile final : public QWidget {
   }
 
   RollPicture* picture_;
-  QWidget* tag_;
+  SizeTag* tag_;
   NameLabel* name_ = nullptr;
   Badge* length_ = nullptr;
   PressArea* press_;
@@ -225,23 +261,47 @@ QString lengthText(std::chrono::microseconds length) {
 
 CameraTile::CameraTile(CameraEntry entry, std::function<void()> onTap, std::function<void()> onLongPress,
                        CameraRoll* roll, QWidget* parent)
-    : QWidget(parent), entry_(std::move(entry)) {
+    : QWidget(parent), entry_(std::move(entry)), roll_(roll) {
   setObjectName(QStringLiteral("CameraTile"));
-  const CameraItem& item = entry_.item();
-  std::optional<CameraItem> partner;
-  if (item.side() == QStringLiteral("back")) partner = (roll ? *roll : CameraRoll::instance()).pairOf(item);
-  dual_ = partner.has_value();
   tile_ = new PlainTile(entry_, std::move(onTap), std::move(onLongPress), this);
-  if (dual_) {
-    inset_ = new Inset(*partner, this);
-    badge_ = new Badge(QStringLiteral("switch_video"), QStringLiteral("DUAL"), this);
-    badge_->setObjectName(QStringLiteral("dualBadge"));
-  }
-  setAccessibleName(item.name());
+  showPartner();
   connect(&ThemeController::instance(), &ThemeController::changed, this, qOverload<>(&QWidget::update));
 }
 
-void CameraTile::resizeEvent(QResizeEvent*) {
+bool CameraTile::repoint(CameraEntry entry, std::function<void()> onTap, std::function<void()> onLongPress) {
+  // A press under way stays with the entry it began on.
+  auto* plain = static_cast<PlainTile*>(tile_);
+  if (plain->pressed()) return false;
+  entry_ = std::move(entry);
+  plain->repoint(entry_, std::move(onTap), std::move(onLongPress));
+  showPartner();
+  update();
+  return true;
+}
+
+void CameraTile::showPartner() {
+  const CameraItem& item = entry_.item();
+  std::optional<CameraItem> partner;
+  if (item.side() == QStringLiteral("back")) partner = (roll_ ? *roll_ : CameraRoll::instance()).pairOf(item);
+  dual_ = partner.has_value();
+  drop(inset_);
+  if (dual_) {
+    reveal(inset_ = new Inset(*partner, this));
+    if (!badge_) {
+      badge_ = new Badge(QStringLiteral("switch_video"), QStringLiteral("DUAL"), this);
+      badge_->setObjectName(QStringLiteral("dualBadge"));
+      reveal(badge_);
+    }
+  } else {
+    drop(badge_);
+  }
+  setAccessibleName(item.name());
+  place();
+}
+
+void CameraTile::resizeEvent(QResizeEvent*) { place(); }
+
+void CameraTile::place() {
   if (!dual_) {
     tile_->setGeometry(rect());
     return;

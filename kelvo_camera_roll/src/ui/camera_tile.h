@@ -30,6 +30,9 @@ class CameraTile final : public QWidget {
              CameraRoll* roll = nullptr, QWidget* parent = nullptr);
 
   const CameraEntry& entry() const { return entry_; }
+  // Shows another entry, with its own callbacks, as a new tile of it would;
+  // false (nothing changed) while the tile is pressed.
+  bool repoint(CameraEntry entry, std::function<void()> onTap = {}, std::function<void()> onLongPress = {});
   // True for the back half of a pair whose front half is listed.
   bool dual() const { return dual_; }
 
@@ -42,7 +45,12 @@ class CameraTile final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  // The pair partner's inset and badge, for the entry shown now.
+  void showPartner();
+  void place();
+
   CameraEntry entry_;
+  CameraRoll* roll_ = nullptr;
   bool dual_ = false;
   QWidget* tile_ = nullptr;
   QWidget* inset_ = nullptr;

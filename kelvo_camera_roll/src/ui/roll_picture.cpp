@@ -12,6 +12,8 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -36,6 +38,47 @@ QImage decodeScaled(const QString& path, const std::function<double(QSize shown)
       reader.setScaledSize(QSize(std::max(1, int(size.width() * scale + 0.5)), std::max(1, int(size.height() * scale + 0.5))));
   }
   return reader.read();
+}
+
+// Where a picture of `picture` size is drawn in `box`: the whole box, or the
+// fitted picture's part.
+QRectF shownIn(const QRectF& box, QSize picture, RollPicture::Fit fit) {
+  if (picture.isEmpty() || fit != RollPicture::Fit::contain) return box;
+  const QSizeF shown = QSizeF(picture).scaled(box.size(), Qt::KeepAspectRatio);
+  return QRectF(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2, shown.width(),
+                shown.height());
+}
+
+// The picture, scaled and rounded, into `box` of `render`.
+void drawPicture(QPainter& render, const QRectF& box, const QImage& image, RollPicture::Fit fit, double radius) {
+  render.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QRectF shown = shownIn(box, image.size(), fit);
+  QPainterPath clip;
+  clip.addRoundedRect(shown, radius, radius);
+  render.setClipPath(clip);
+  if (fit == RollPicture::Fit::contain) {
+    render.drawImage(shown, image);
+    return;
+  }
+  const QSizeF source = QSizeF(shown.size()).scaled(image.size(), Qt::KeepAspectRatio);
+  const QRectF from((image.width() - source.width()) / 2, (image.height() - source.height()) / 2, source.width(),
+                    source.height());
+  render.drawImage(shown, image, from);
+}
+
+// The picture as a widget of `size` at `ratio` draws it (what the paint
+// keeps and copies), made off the application thread; null when empty.
+QImage renderedAt(const QImage& image, QSize size, qreal ratio, RollPicture::Fit fit, double radius) {
+  const QSize pixels = (QSizeF(size) * ratio).toSize();
+  if (image.isNull() || pixels.isEmpty()) return {};
+  QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+  canvas.setDevicePixelRatio(ratio);
+  canvas.fill(Qt::transparent);
+  QPainter render(&canvas);
+  render.setRenderHint(QPainter::Antialiasing);
+  drawPicture(render, QRectF(QPointF(0, 0), QSizeF(size)), image, fit, radius);
+  render.end();
+  return canvas;
 }
 
 }  // namespace
@@ -80,12 +123,17 @@ void RollPicture::showEvent(QShowEvent* event) {
   start();
 }
 
-void RollPicture::setSource(QString path, CameraKind kind) {
+void RollPicture::setSource(QString path, CameraKind kind, bool keepShown) {
   path_ = std::move(path);
   kind_ = kind;
   started_ = false;
   ++generation_;  // an answer still coming for the old item is dropped
   pending_ = kind_ != CameraKind::audio;
+  if (!keepShown && !image_.isNull()) {
+    image_ = QImage();
+    rendered_ = QPixmap();
+    update();
+  }
   if (isVisible()) start();
 }
 
@@ -119,12 +167,13 @@ void RollPicture::start() {
     return;
   }
   pending_ = true;
-  startLogged(load(QPointer<RollPicture>(this), generation_, path_, kind_, key, limit, decodeWidth_ > 0),
+  startLogged(load(QPointer<RollPicture>(this), generation_, path_, kind_, key, limit, decodeWidth_ > 0,
+                   {size(), devicePixelRatioF(), fit_, radius_}),
               "camera picture");
 }
 
 QCoro::Task<void> RollPicture::load(QPointer<RollPicture> self, int generation, QString path, CameraKind kind,
-                                    QString key, int limit, bool byWidth) {
+                                    QString key, int limit, bool byWidth, Look look) {
   const auto wanted = [&self, generation] { return self && self->generation_ == generation; };
   QString file = path;
   if (kind == CameraKind::video) {
@@ -134,28 +183,29 @@ QCoro::Task<void> RollPicture::load(QPointer<RollPicture> self, int generation, 
     file = frame.value_or(QString());
   }
   QImage image;
+  QImage rendered;
   if (!file.isEmpty()) {
-    auto decoding = onWorker([file, limit, byWidth] { return byWidth ? decodeAtWidth(file, limit) : decodeAtHeight(file, limit); });
-    image = co_await std::move(decoding);
+    // Drawn as shown there too, so that the paint only copies it.
+    auto decoding = onWorker([file, limit, byWidth, look] {
+      QImage decoded = byWidth ? decodeAtWidth(file, limit) : decodeAtHeight(file, limit);
+      QImage drawn = renderedAt(decoded, look.size, look.ratio, look.fit, look.radius);
+      return std::pair(std::move(decoded), std::move(drawn));
+    });
+    std::tie(image, rendered) = co_await std::move(decoding);
     if (!image.isNull()) decoded().insert(key, new QImage(image), std::max(1, int(image.sizeInBytes() / 1024)));
   }
   if (!wanted()) co_return;
   // No picture: the symbol shows, also in place of an earlier item's picture.
   self->image_ = image;
-  self->rendered_ = QPixmap();
+  const bool sameLook = self->size() == look.size && self->devicePixelRatioF() == look.ratio;
+  self->rendered_ = sameLook && !rendered.isNull() ? QPixmap::fromImage(std::move(rendered)) : QPixmap();
   self->pending_ = false;
   self->update();
   self->updateGeometry();
   if (!image.isNull()) emit self->loaded();
 }
 
-QRectF RollPicture::shownRect() const {
-  QRectF box = rect();
-  if (image_.isNull() || fit_ != Fit::contain) return box;
-  const QSizeF shown = QSizeF(image_.size()).scaled(box.size(), Qt::KeepAspectRatio);
-  return QRectF(box.center().x() - shown.width() / 2, box.center().y() - shown.height() / 2, shown.width(),
-                shown.height());
-}
+QRectF RollPicture::shownRect() const { return shownIn(rect(), image_.isNull() ? QSize() : image_.size(), fit_); }
 
 void RollPicture::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -172,21 +222,8 @@ void RollPicture::paintEvent(QPaintEvent*) {
   }
   // The scaled, rounded picture is drawn once per size; a repaint (each
   // frame of a scroll) only copies it.
-  drawCached(painter, this, rendered_, [this](QPainter& render) {
-    render.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = shownRect();
-    QPainterPath clip;
-    clip.addRoundedRect(box, radius_, radius_);
-    render.setClipPath(clip);
-    if (fit_ == Fit::contain) {
-      render.drawImage(box, image_);
-      return;
-    }
-    const QSizeF source = QSizeF(box.size()).scaled(image_.size(), Qt::KeepAspectRatio);
-    const QRectF from((image_.width() - source.width()) / 2, (image_.height() - source.height()) / 2, source.width(),
-                      source.height());
-    render.drawImage(box, image_, from);
-  });
+  drawCached(painter, this, rendered_,
+             [this](QPainter& render) { drawPicture(render, QRectF(rect()), image_, fit_, radius_); });
 }
 
 }  // namespace kelvo

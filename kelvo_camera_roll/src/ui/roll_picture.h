@@ -29,8 +29,9 @@ class RollPicture final : public QWidget {
   RollPicture(QString path, CameraKind kind, int decodeWidth, double radius, QWidget* parent = nullptr);
 
   // Shows another item; the picture shown stays until the new one is there
-  // (or is known not to come).
-  void setSource(QString path, CameraKind kind);
+  // (or is known not to come). Without `keepShown` the kind's symbol shows
+  // meanwhile, as in a new picture.
+  void setSource(QString path, CameraKind kind, bool keepShown = true);
 
   const QImage& image() const { return image_; }
   // True while a picture is asked for and has not come yet.
@@ -52,8 +53,15 @@ class RollPicture final : public QWidget {
 
  private:
   void start();
+  // How the picture is drawn, as asked for.
+  struct Look {
+    QSize size;
+    qreal ratio = 1;
+    Fit fit = Fit::cover;
+    double radius = 0;
+  };
   static QCoro::Task<void> load(QPointer<RollPicture> self, int generation, QString path, CameraKind kind,
-                                QString key, int limit, bool byWidth);
+                                QString key, int limit, bool byWidth, Look look);
   // The decode limit and its cache key: a height in device pixels, or the
   // width given.
   QString cacheKey(int limit) const;

@@ -24,18 +24,31 @@ void SizeTag::paintEvent(QPaintEvent*) {
 
 SizeTag::SizeTag(const CameraEntry& entry, QWidget* parent) : QLabel(parent) {
   setObjectName(QStringLiteral("SizeTag"));
-  const std::optional<std::int64_t> size = MediaFacts::instance().fileSize(entry.item().path());
-  if (!size) {
-    hide();
-    return;
-  }
-  setText(formatBytes(*size));
   QFont small = font();
   small.setPixelSize(12);
   setFont(small);
   setContentsMargins(4, 1, 4, 1);
   setAutoFillBackground(false);
-  adjustSize();
+  setEntry(entry);
+}
+
+void SizeTag::setEntry(const CameraEntry& entry) {
+  const std::optional<std::int64_t> size = MediaFacts::instance().fileSize(entry.item().path());
+  if (!size) {
+    hide();
+    noSize_ = true;
+    return;
+  }
+  const QString text = formatBytes(*size);
+  if (text != this->text()) {
+    setText(text);
+    rendered_ = QPixmap();
+    adjustSize();
+  }
+  if (noSize_) {
+    noSize_ = false;
+    show();
+  }
 }
 
 }  // namespace kelvo

@@ -14,12 +14,15 @@ class SizeTag final : public QLabel {
   Q_OBJECT
  public:
   explicit SizeTag(const CameraEntry& entry, QWidget* parent = nullptr);
+  // Shows the size of another entry.
+  void setEntry(const CameraEntry& entry);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
   QPixmap rendered_;  // the tag as drawn at its size
+  bool noSize_ = false;  // hidden since the size could not be read
 };
 
 }  // namespace kelvo

@@ -12,9 +12,35 @@
 #include <set>
 
 namespace kelvo {
+namespace {
 
-BrowseList::BrowseList(QScrollArea* scroller, Maker makeCell, Maker makeCard, QWidget* parent)
-    : QWidget(parent), scroller_(scroller), makeCell_(std::move(makeCell)), makeCard_(std::move(makeCard)) {
+// Kept aside per kind, at most: more than a quick scroll moves in one frame.
+constexpr std::size_t kSpares = 8;
+
+// A grid row: its cells side by side, in entry order.
+class GridStrip final : public QWidget {
+ public:
+  explicit GridStrip(QWidget* parent) : QWidget(parent) {}
+  std::vector<QWidget*> cells;
+};
+
+void dispose(QWidget* widget) {
+  widget->hide();
+  widget->deleteLater();
+}
+
+BrowseRow::Kind kindOfKey(const QString& key) {
+  if (key.startsWith(QLatin1String("heading:"))) return BrowseRow::Kind::heading;
+  if (key.startsWith(QLatin1String("day:"))) return BrowseRow::Kind::dayBar;
+  if (key.startsWith(QLatin1String("grid:"))) return BrowseRow::Kind::grid;
+  return BrowseRow::Kind::card;
+}
+
+}  // namespace
+
+BrowseList::BrowseList(QScrollArea* scroller, Maker makeCell, Maker makeCard, Repointer repointCell, QWidget* parent)
+    : QWidget(parent), scroller_(scroller), makeCell_(std::move(makeCell)), makeCard_(std::move(makeCard)),
+      repointCell_(std::move(repointCell)) {
   setObjectName(QStringLiteral("BrowseList"));
   pinned_ = label(QString(), false, this);
   pinned_->setObjectName(QStringLiteral("PinnedDayBar"));
@@ -41,12 +67,28 @@ void BrowseList::resizeEvent(QResizeEvent* event) {
 }
 
 void BrowseList::remake() {
-  for (auto& [key, widget] : made_) {
-    widget->hide();
-    widget->deleteLater();
-  }
+  for (auto& [key, widget] : made_) dispose(widget);
   made_.clear();
+  dropSpares(0);
   fill();
+}
+
+void BrowseList::release(QWidget* widget, BrowseRow::Kind kind) {
+  widget->hide();
+  if (kind == BrowseRow::Kind::card) {
+    widget->deleteLater();
+    return;
+  }
+  spares_[kind].push_back(widget);
+}
+
+void BrowseList::dropSpares(std::size_t keep) {
+  for (auto& [kind, spares] : spares_) {
+    while (spares.size() > keep) {
+      dispose(spares.front());
+      spares.erase(spares.begin());
+    }
+  }
 }
 
 void BrowseList::layOut() {
@@ -65,10 +107,16 @@ QString BrowseList::keyOf(const BrowseRow& row) const {
   switch (row.kind) {
     case BrowseRow::Kind::heading: return QStringLiteral("heading:") + row.text;
     case BrowseRow::Kind::dayBar: return QStringLiteral("day:") + row.text;
-    case BrowseRow::Kind::grid:
-      return QStringLiteral("grid:%1:%2:%3").arg(shown_[row.first].id()).arg(row.count).arg(width());
+    case BrowseRow::Kind::grid: {
+      // By the id and the path of each entry: a replaced item shows its new file.
+      QString key = QStringLiteral("grid:%1:%2").arg(row.count).arg(width());
+      for (std::size_t i = row.first; i < row.first + row.count; ++i)
+        key += QLatin1Char(':') + shown_[i].id() + QLatin1Char('|') + shown_[i].item().path();
+      return key;
+    }
     case BrowseRow::Kind::card:
-      if (run_ == BrowseRows::Run::tiles) return QStringLiteral("tile:") + shown_[row.first].id();
+      if (run_ == BrowseRows::Run::tiles)
+        return QStringLiteral("tile:%1:%2").arg(shown_[row.first].id(), shown_[row.first].item().path());
       // A renamed, replaced or transcribed item gets a card of its own.
       return QStringLiteral("card:%1:%2:%3:%4")
           .arg(shown_[row.first].id(), shown_[row.first].item().path(), shown_[row.first].item().name())
@@ -93,23 +141,50 @@ QLabel* BrowseList::label(const QString& text, bool heading, QWidget* parent) co
 }
 
 QWidget* BrowseList::make(const BrowseRow& row) {
+  std::vector<QWidget*>& spares = spares_[row.kind];
+  QWidget* spare = nullptr;
+  if (!spares.empty()) {
+    spare = spares.back();
+    spares.pop_back();
+  }
   switch (row.kind) {
-    case BrowseRow::Kind::heading: return label(row.text, true, this);
-    case BrowseRow::Kind::dayBar: return label(row.text, false, this);
-    case BrowseRow::Kind::grid: {
-      auto* strip = new QWidget(this);
-      const GridMetrics grid = GridMetrics::forWidth(width());
-      for (std::size_t i = 0; i < row.count; ++i) {
-        QWidget* cell = makeCell_(shown_[row.first + i], strip);
-        const int x = int(std::lround(double(i) * (grid.cell + GridMetrics::kGap)));
-        cell->setGeometry(x, 0, int(std::lround(grid.cell)), int(std::lround(grid.cell)));
+    case BrowseRow::Kind::heading:
+    case BrowseRow::Kind::dayBar:
+      if (auto* kept = static_cast<QLabel*>(spare)) {
+        kept->setText(row.text);
+        return kept;
       }
+      return label(row.text, row.kind == BrowseRow::Kind::heading, this);
+    case BrowseRow::Kind::grid: {
+      QWidget* strip = spare ? spare : new GridStrip(this);
+      fillStrip(strip, row);
       return strip;
     }
     case BrowseRow::Kind::card:
       return run_ == BrowseRows::Run::tiles ? makeCell_(shown_[row.first], this) : makeCard_(shown_[row.first], this);
   }
   return nullptr;
+}
+
+void BrowseList::fillStrip(QWidget* widget, const BrowseRow& row) {
+  auto* strip = static_cast<GridStrip*>(widget);
+  std::vector<QWidget*>& cells = strip->cells;
+  const GridMetrics grid = GridMetrics::forWidth(width());
+  for (std::size_t i = 0; i < row.count; ++i) {
+    const CameraEntry& entry = shown_[row.first + i];
+    if (i == cells.size()) {
+      cells.push_back(makeCell_(entry, strip));
+    } else if (!repointCell_ || !repointCell_(cells[i], entry)) {
+      dispose(cells[i]);
+      cells[i] = makeCell_(entry, strip);
+    }
+    const int x = int(std::lround(double(i) * (grid.cell + GridMetrics::kGap)));
+    cells[i]->setGeometry(x, 0, int(std::lround(grid.cell)), int(std::lround(grid.cell)));
+  }
+  while (cells.size() > row.count) {
+    dispose(cells.back());
+    cells.pop_back();
+  }
 }
 
 void BrowseList::fill() {
@@ -150,10 +225,10 @@ void BrowseList::fill() {
       ++it;
       continue;
     }
-    it->second->hide();
-    it->second->deleteLater();
+    release(it->second, kindOfKey(it->first));
     it = made_.erase(it);
   }
+  dropSpares(kSpares);
   const auto [first, last] = rows_.rowsIn(std::max(top, 0), bottom);
   for (std::size_t i = first; i < last; ++i) {
     const BrowseRow& row = rows_.rows()[i];

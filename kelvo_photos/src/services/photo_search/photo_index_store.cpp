@@ -45,6 +45,8 @@ std::unique_ptr<PhotoIndexStore> PhotoIndexStore::open(const QString& path) {
   std::unique_ptr<PhotoIndexStore> store(new PhotoIndexStore(std::make_unique<SqliteDb>(path)));
   store->db_->exec("PRAGMA journal_mode = WAL");
   store->db_->exec("PRAGMA synchronous = NORMAL");
+  // Searches read rows all over the file: mapped, a row is read in place.
+  store->db_->exec("PRAGMA mmap_size = 268435456");
   store->migrate();
   store->highestSeq_ = store->db_->integer("SELECT MAX(seq) FROM photos").value_or(0);
   return store;

@@ -4,9 +4,17 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstring>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 
 namespace kelvo {
 namespace {
@@ -20,6 +28,10 @@ void regrow(std::vector<T>& array, std::size_t capacity, std::size_t keep) {
 }
 
 }  // namespace
+
+PhotoSearcher::PhotoSearcher(PhotoIndexStore& store) : store_(store) {}
+
+PhotoSearcher::~PhotoSearcher() = default;
 
 void PhotoSearcher::grow(std::size_t need) {
   if (capacity_ >= need) return;
@@ -82,50 +94,164 @@ void PhotoSearcher::reset() {
   sourceIndex_.clear();
 }
 
-std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, const SearchFilter& filter, int limit) {
-  catchUp();
+std::size_t PhotoSearcher::partsFor(std::size_t slotCount) {
+  if (slotCount < kSlotsPerPart * 2) return 1;
+  if (!pool_) {
+    pool_ = std::make_unique<QThreadPool>();
+    pool_->setObjectName(QStringLiteral("photo search"));
+    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kCoarseParts - 1));
+  }
+  return std::min<std::size_t>({slotCount / kSlotsPerPart, static_cast<std::size_t>(pool_->maxThreadCount()) + 1,
+                                static_cast<std::size_t>(kCoarseParts)});
+}
+
+std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<float>& query, const SearchFilter& filter) {
   std::vector<char> allowedSource(sources_.size());
   for (std::size_t i = 0; i < sources_.size(); ++i) allowedSource[i] = filter.allows(sources_[i]);
   bool kindAllowed[256] = {};
   for (const int kind : filter.kinds)
     if (kind >= 0 && kind < 256) kindAllowed[kind] = true;
-
   const CoarseQuery coarse(query);
-  TopScores top(kCoarseCandidates);
-  for (std::size_t slot = 0; slot < count_; ++slot) {
-    if (!kindAllowed[kinds_[slot]] || !allowedSource[sourceNumbers_[slot]] || !filter.inRange(takens_[slot])) continue;
-    top.add(rowids_[slot], coarse.score(&signCodes_[slot * kSignBytes]));
+
+  // The slots in a few consecutive parts, each with its own best list, the
+  // parts after the first on the search's threads.
+  const auto scan = [&](std::size_t begin, std::size_t end, TopScores& top) {
+    constexpr std::size_t kBlock = 256;
+    double scores[kBlock];
+    for (std::size_t at = begin; at < end; at += kBlock) {
+      const std::size_t n = std::min(kBlock, end - at);
+      coarse.scores(&signCodes_[at * kSignBytes], n, scores);
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t slot = at + i;
+        if (!kindAllowed[kinds_[slot]] || !allowedSource[sourceNumbers_[slot]] || !filter.inRange(takens_[slot])) continue;
+        if (top.takes(scores[i])) top.add(rowids_[slot], scores[i]);
+      }
+    }
+  };
+  // The slots go in pieces to whoever is free: this thread and the helpers
+  // each keep a best list of the pieces they take. A helper that starts
+  // late finds nothing left and goes, so the pass never waits for a thread
+  // that has not begun.
+  const std::size_t helpers = partsFor(count_) - 1;
+  const std::size_t pieces = helpers == 0 ? 1 : (count_ + kSlotsPerPart / 2 - 1) / (kSlotsPerPart / 2);
+  struct Shared {
+    std::atomic<std::size_t> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    std::size_t done = 0;  // pieces scanned, under `lock`
+  };
+  const auto shared = std::make_shared<Shared>();
+  std::vector<TopScores> tops(helpers + 1, TopScores(kCoarseCandidates));
+  // What lives in this call is touched only once a piece is claimed: until
+  // that piece is done, this call waits.
+  const auto work = [&, pieces](Shared& state, std::size_t part) {
+    std::size_t ended = 0;
+    for (std::size_t piece; (piece = state.next.fetch_add(1)) < pieces; ++ended)
+      scan(count_ * piece / pieces, count_ * (piece + 1) / pieces, tops[part]);
+    if (ended == 0) return;
+    const std::lock_guard<std::mutex> guard(state.lock);
+    state.done += ended;
+    state.finished.notify_all();
+  };
+  for (std::size_t part = 1; part <= helpers; ++part) pool_->start([shared, part, work] { work(*shared, part); });
+  work(*shared, 0);
+  {
+    std::unique_lock<std::mutex> guard(shared->lock);
+    shared->finished.wait(guard, [&] { return shared->done == pieces; });
   }
+  for (std::size_t part = 1; part <= helpers; ++part)
+    for (const TopScores::Entry& entry : tops[part].entries()) tops[0].add(entry.id, entry.score);
+
   std::vector<std::int64_t> candidates;
   QSet<std::int64_t> taken;
-  for (const TopScores::Entry& entry : top.best()) {
+  for (const TopScores::Entry& entry : tops[0].best()) {
     if (taken.contains(entry.id)) continue;
     taken.insert(entry.id);
     candidates.push_back(entry.id);
   }
+  return candidates;
+}
+
+std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, const SearchFilter& filter, int limit) {
+  catchUp();
+  const std::vector<std::int64_t> candidates = coarseCandidates(query, filter);
+
+  // A batch's rows that pass the filter, kept until their codes are scored
+  // side by side: only a row that can still be among the best has its texts
+  // made.
+  struct Row {
+    std::int64_t rowid = 0;
+    double scale = 0;
+    QString source;
+    std::size_t texts = 0;  // where its key, uri and folder begin in `texts`
+    int sizes[3] = {};
+    std::optional<double> dot;  // scored at once: a code shorter than the query
+  };
+  const std::size_t length = query.size();
+  std::vector<Row> batchRows;
+  std::vector<std::int8_t> codes;
+  std::vector<double> dots;
+  std::string texts;
+  const auto keepText = [&texts](const std::uint8_t* data, int size) {
+    if (data != nullptr && size > 0) texts.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
+    return std::max(0, size);
+  };
+  const auto textAt = [&texts](std::size_t& at, int size) {
+    const QString text = QString::fromUtf8(texts.data() + at, size);
+    at += static_cast<std::size_t>(size);
+    return text;
+  };
 
   TopScores fine(limit);
   QHash<std::int64_t, PhotoHit> rows;
   for (std::size_t start = 0; start < candidates.size(); start += kFineBatch) {
     const std::size_t end = std::min(candidates.size(), start + kFineBatch);
-    QByteArray sql("SELECT rowid, key, uri, kind, source, taken, name, folder, scale, vec FROM photos "
+    QByteArray sql("SELECT rowid, key, uri, kind, source, taken, folder, scale, vec FROM photos "
                    "WHERE vec IS NOT NULL AND rowid IN (");
     for (std::size_t i = start; i < end; ++i) sql += i == start ? "?" : ",?";
     sql += ")";
     SqliteStatement batch(store_.db().handle(), sql.constData());
     for (std::size_t i = start; i < end; ++i) batch.bind(static_cast<int>(i - start + 1), candidates[i]);
+    batchRows.clear();
+    codes.clear();
+    texts.clear();
     while (batch.step()) {
-      const QString source = batch.text(4);
+      QString source = batch.text(4);
       if (!filter.sees(static_cast<int>(batch.integer(3)), source, batch.integer(5))) continue;
+      Row row;
+      row.rowid = batch.integer(0);
+      row.scale = batch.real(7);
+      row.source = std::move(source);
+      row.texts = texts.size();
       int size = 0;
-      const auto* codes = reinterpret_cast<const std::int8_t*>(batch.blobData(9, &size));
-      const std::size_t n = std::min(query.size(), static_cast<std::size_t>(size));
-      double dot = 0;
-      for (std::size_t k = 0; k < n; ++k) dot += static_cast<double>(query[k]) * codes[k];
-      const double score = dot * batch.real(8) / 127;
-      const std::int64_t rowid = batch.integer(0);
-      rows.insert(rowid, PhotoHit{batch.text(1), batch.text(2), source, batch.text(7)});
-      if (limit > 0) fine.add(rowid, score);
+      for (int t = 0; t < 3; ++t) {
+        const int column = t == 2 ? 6 : t + 1;
+        const std::uint8_t* data = batch.blobData(column, &size);
+        row.sizes[t] = keepText(data, size);
+      }
+      const auto* code = reinterpret_cast<const std::int8_t*>(batch.blobData(8, &size));
+      if (static_cast<std::size_t>(std::max(0, size)) >= length) {
+        codes.insert(codes.end(), code, code + length);
+      } else {
+        double dot = 0;
+        codeDots(query, code, static_cast<std::size_t>(std::max(0, size)), 1, &dot);
+        row.dot = dot;
+      }
+      batchRows.push_back(std::move(row));
+    }
+    dots.resize(codes.size() / std::max<std::size_t>(1, length));
+    if (length > 0) codeDots(query, codes.data(), length, dots.size(), dots.data());
+    std::size_t nextDot = 0;
+    for (Row& row : batchRows) {
+      const double dot = row.dot ? *row.dot : length > 0 ? dots[nextDot++] : 0.0;
+      const double score = dot * row.scale / 127;
+      if (limit <= 0 || !fine.takes(score)) continue;
+      std::size_t at = row.texts;
+      const QString key = textAt(at, row.sizes[0]);
+      const QString uri = textAt(at, row.sizes[1]);
+      const QString folder = textAt(at, row.sizes[2]);
+      rows.insert(row.rowid, PhotoHit{key, uri, std::move(row.source), folder});
+      fine.add(row.rowid, score);
     }
   }
 

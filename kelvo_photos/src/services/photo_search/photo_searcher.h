@@ -1,7 +1,8 @@
 // Text search inside the index worker: the sign codes of every indexed
 // photo in flat arrays that only grow, a coarse pass over all of them with
 // the query's lookup table, then exact scoring of the best candidates from
-// their 8-bit codes read from the store. Used on the worker's thread only.
+// their 8-bit codes read from the store. Used on the worker's thread only;
+// a large coarse pass is shared with a few threads of the searcher's own.
 #pragma once
 
 #include "services/photo_search/photo_index_store.h"
@@ -11,7 +12,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class QThreadPool;
 
 namespace kelvo {
 
@@ -20,8 +24,13 @@ class PhotoSearcher {
   static constexpr int kCoarseCandidates = 3000;
   static constexpr int kCatchUpPage = 20000;
   static constexpr int kFineBatch = 500;
+  // The coarse pass is cut into at most this many parts of at least
+  // kSlotsPerPart slots, run side by side.
+  static constexpr int kCoarseParts = 4;
+  static constexpr std::size_t kSlotsPerPart = 16384;
 
-  explicit PhotoSearcher(PhotoIndexStore& store) : store_(store) {}
+  explicit PhotoSearcher(PhotoIndexStore& store);
+  ~PhotoSearcher();
 
   // Hits for a unit query vector, best first.
   std::vector<PhotoHit> search(const std::vector<float>& query, const SearchFilter& filter, int limit);
@@ -36,6 +45,11 @@ class PhotoSearcher {
  private:
   void grow(std::size_t need);
   int sourceNumber(const QString& source);
+  // How many parts a coarse pass over `slotCount` slots takes (making the
+  // threads on first need).
+  std::size_t partsFor(std::size_t slotCount);
+  // The coarse pass: the rowids of the best slots, best first, each once.
+  std::vector<std::int64_t> coarseCandidates(const std::vector<float>& query, const SearchFilter& filter);
 
   PhotoIndexStore& store_;
   std::int64_t lastSeq_ = 0;
@@ -48,6 +62,7 @@ class PhotoSearcher {
   std::vector<std::uint8_t> signCodes_;
   std::vector<QString> sources_;
   QHash<QString, int> sourceIndex_;
+  std::unique_ptr<QThreadPool> pool_;
 };
 
 }  // namespace kelvo

@@ -43,6 +43,47 @@ CoarseQuery::CoarseQuery(const std::vector<float>& q) : table_(static_cast<std::
   }
 }
 
+void CoarseQuery::scores(const std::uint8_t* signs, std::size_t count, double* out) const {
+  constexpr std::size_t kSide = 8;
+  const float* table = table_.data();
+  std::size_t at = 0;
+  for (; at + kSide <= count; at += kSide) {
+    const std::uint8_t* code = signs + at * kSignBytes;
+    double sum[kSide] = {};
+    for (int j = 0; j < kSignBytes; ++j) {
+      const float* row = table + j * 256;
+#pragma GCC unroll 8
+      for (std::size_t l = 0; l < kSide; ++l) sum[l] += row[code[l * kSignBytes + static_cast<std::size_t>(j)]];
+    }
+    for (std::size_t l = 0; l < kSide; ++l) out[at + l] = sum[l];
+  }
+  for (; at < count; ++at) out[at] = score(signs + at * kSignBytes);
+}
+
+void codeDots(const std::vector<float>& query, const std::int8_t* codes, std::size_t length, std::size_t count,
+              double* out) {
+  constexpr std::size_t kSide = 4;
+  const std::size_t n = std::min(query.size(), length);
+  const float* q = query.data();
+  std::size_t at = 0;
+  for (; at + kSide <= count; at += kSide) {
+    const std::int8_t* code = codes + at * length;
+    double sum[kSide] = {};
+    for (std::size_t k = 0; k < n; ++k) {
+      const double x = q[k];
+#pragma GCC unroll 4
+      for (std::size_t l = 0; l < kSide; ++l) sum[l] += x * code[l * length + k];
+    }
+    for (std::size_t l = 0; l < kSide; ++l) out[at + l] = sum[l];
+  }
+  for (; at < count; ++at) {
+    const std::int8_t* code = codes + at * length;
+    double sum = 0;
+    for (std::size_t k = 0; k < n; ++k) sum += static_cast<double>(q[k]) * code[k];
+    out[at] = sum;
+  }
+}
+
 TopScores::TopScores(int capacity)
     : capacity_(std::max(0, capacity)),
       ids_(static_cast<std::size_t>(capacity_)),
@@ -80,11 +121,16 @@ void TopScores::add(std::int64_t id, double score) {
   scores_[static_cast<std::size_t>(slot)] = score;
 }
 
-std::vector<TopScores::Entry> TopScores::best() const {
+std::vector<TopScores::Entry> TopScores::entries() const {
   std::vector<Entry> out;
   out.reserve(static_cast<std::size_t>(count_));
   for (int i = 0; i < count_; ++i)
     out.push_back({ids_[static_cast<std::size_t>(i)], scores_[static_cast<std::size_t>(i)]});
+  return out;
+}
+
+std::vector<TopScores::Entry> TopScores::best() const {
+  std::vector<Entry> out = entries();
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.score > b.score; });
   return out;
 }

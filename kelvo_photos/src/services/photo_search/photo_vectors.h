@@ -26,6 +26,13 @@ struct PackedVector {
 
 PackedVector pack(const std::vector<float>& unit);
 
+// The dot products of `query` with `count` 8-bit codes of `length` bytes
+// each, laid end to end, into `out`: each the sum over k below the smaller
+// length of query[k] * code[k] in double precision, added in order of k.
+// Several codes are summed side by side.
+void codeDots(const std::vector<float>& query, const std::int8_t* codes, std::size_t length, std::size_t count,
+              double* out);
+
 // The lookup table of a query q: entry j * 256 + b is the sum over the bits
 // k of b of +q[8j + k] where the bit is set and -q[8j + k] where it is clear.
 class CoarseQuery {
@@ -38,6 +45,10 @@ class CoarseQuery {
     for (int j = 0; j < kSignBytes; ++j) sum += table_[static_cast<std::size_t>(j * 256 + signs[j])];
     return sum;
   }
+  // The scores of `count` consecutive sign codes into `out`, each the very
+  // sum score() gives; several codes are summed side by side, so the adds of
+  // one do not wait for each other.
+  void scores(const std::uint8_t* signs, std::size_t count, double* out) const;
 
  private:
   std::vector<float> table_;
@@ -54,8 +65,12 @@ class TopScores {
 
   explicit TopScores(int capacity);
   void add(std::int64_t id, double score);
+  // Whether add would keep an entry of this score now.
+  bool takes(double score) const { return count_ < capacity_ || (capacity_ > 0 && score > scores_[0]); }
   // Highest score first; equal scores in any order.
   std::vector<Entry> best() const;
+  // The same entries in no order.
+  std::vector<Entry> entries() const;
   int size() const { return count_; }
 
  private:

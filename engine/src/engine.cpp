@@ -97,6 +97,7 @@ QWidget* Engine::start(int physicalWidth, int physicalHeight) {
   view->resize(int(physicalWidth / ratio), int(physicalHeight / ratio));
   view_ = view;
   frameClock_ = new FrameClock(view);
+  windowWatch_ = new WindowWatch(view);
   // The entry runs once the loop turns: by then the host has registered
   // the services and embedded the view.
   QTimer::singleShot(0, view, [this] {
@@ -108,6 +109,7 @@ QWidget* Engine::start(int physicalWidth, int physicalHeight) {
 void Engine::shutDown() {
   delete view_.data();
   view_.clear();
+  windowWatch_ = nullptr;
   // Services go after the screens that used them.
   for (auto it = registrationOrder_.rbegin(); it != registrationOrder_.rend(); ++it) {
     registrars_[*it]->release();
@@ -136,6 +138,10 @@ MethodChannel* Engine::channel(const QString& name) {
   auto& slot = channels_[name];
   if (!slot) slot = std::make_unique<NamedMethodChannel>(name);
   return slot.get();
+}
+
+void Engine::listenToLifecycle(QObject* owner, LifecycleListener listener) {
+  if (windowWatch_) windowWatch_->listen(owner, std::move(listener));
 }
 
 }  // namespace kelvo::engine

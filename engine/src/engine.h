@@ -7,6 +7,7 @@
 #include "kelvo_engine.h"
 #include "method_channel.h"
 #include "registrar.h"
+#include "window_watch.h"
 
 #include <QPointer>
 
@@ -48,6 +49,7 @@ class Engine final : public EngineContext {
   void* service(const std::string& name) const override;
   std::vector<std::string> registeredServices() const override { return publications_; }
   MethodChannel* channel(const QString& name) override;
+  void listenToLifecycle(QObject* owner, LifecycleListener listener) override;
 
  private:
   Project project_;
@@ -55,6 +57,7 @@ class Engine final : public EngineContext {
   KelvoApplicationEntry entry_ = nullptr;
   QPointer<QWidget> view_;
   FrameClock* frameClock_ = nullptr;
+  WindowWatch* windowWatch_ = nullptr;  // a child of the view
   std::map<std::string, std::unique_ptr<KelvoRegistrar_>> registrars_;
   std::vector<std::string> registrationOrder_;
   std::vector<std::string> publications_;

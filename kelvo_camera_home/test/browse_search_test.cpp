@@ -20,7 +20,9 @@
 #include "kelvo_sheets.h"
 #include "notification_bar.h"
 #include "onnx_runtime_service_impl.h"
+#include "window_lifecycle.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -358,12 +360,24 @@ TEST_F(BrowseSearchTest, TheStateIsKeptSoonRestoredWithinHalfAnHourAndResetAfter
   EXPECT_EQ(shownNames().front(), QStringLiteral("blue.jpg"));
   EXPECT_EQ(storedText(MediaBrowsing::kSearchKey), kept);
 
-  // Shown again after exactly 30 minutes the search stays; a moment more and it goes.
-  clock.advance(30min);
-  again.shownAgain();
+  // Another window taking the focus and giving it back is not "shown again",
+  // however long it had it.
+  clock.advance(31min);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   EXPECT_EQ(field()->text(), QStringLiteral("blue"));
+
+  // Hidden, the seen time is kept; shown again after exactly 30 minutes the
+  // search stays; a moment more and it goes.
+  WindowLifecycle& lifecycle = WindowLifecycle::instance();
+  lifecycle.report(true);
+  EXPECT_EQ(store->getInt(MediaBrowsing::kLastSeenKey), Clock::now().toMSecsSinceEpoch());
+  clock.advance(30min);
+  lifecycle.report(false);
+  EXPECT_EQ(field()->text(), QStringLiteral("blue"));
+  lifecycle.report(true);
   clock.advance(30min + 1ms);
-  again.shownAgain();
+  lifecycle.report(false);
   EXPECT_TRUE(field()->text().isEmpty());
   EXPECT_FALSE(again.results());
   EXPECT_FALSE(again.filters().any());

@@ -32,6 +32,9 @@ TEST(CityListTest, PlacesResolveToTheNamesAUserExpects) {
     EXPECT_TRUE(place.startsWith(QStringLiteral("c:"))) << c.where;
     EXPECT_EQ(Places::label(place), QString::fromUtf8(c.label)) << c.where;
   }
+  // Exactly on a city, its equal-size neighbour 4.1 km away does not take its name.
+  EXPECT_TRUE(Places::label(Places::resolve(QStringLiteral("11.6915,-70.1992"))).startsWith(QStringLiteral("Punto Fijo, ")));
+  EXPECT_TRUE(Places::label(Places::resolve(QStringLiteral("11.6581,-70.2150"))).startsWith(QStringLiteral("Punta Cardón, ")));
   // The open sea has no city near.
   EXPECT_EQ(Places::resolve(QStringLiteral("0.0000,-30.0000")), QStringLiteral("0.0,-30.0"));
   CityIndex::replaceInstanceForTesting(nullptr);

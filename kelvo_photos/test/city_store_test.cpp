@@ -55,6 +55,15 @@ TEST_F(CityStoreTest, NearestPrefersABigCityWhoseReachCoversThePoint) {
   EXPECT_FALSE(store->nearest(10.0, 10.0).has_value());
 }
 
+TEST_F(CityStoreTest, AmongCoveringCitiesOfOneSizeTheNearerWins) {
+  // Two neighbours 4.1 km apart whose reaches both cover either; the one
+  // listed first lies to the west, so a scan meets it first.
+  auto store = open({{"Punta Cardon", 11.65806, -70.215, 17, 1}, {"Punto Fijo", 11.69152, -70.19918, 17, 1}});
+  EXPECT_EQ(store->nearest(11.69152, -70.19918).value_or(City{}).name, QStringLiteral("Punto Fijo"));
+  EXPECT_EQ(store->nearest(11.65806, -70.215).value_or(City{}).name, QStringLiteral("Punta Cardon"));
+  EXPECT_EQ(store->nearest(11.676, -70.205).value_or(City{}).name, QStringLiteral("Punto Fijo"));
+}
+
 TEST_F(CityStoreTest, NearestLooksAcrossTheAntimeridian) {
   auto store = open({{"Dateline", 0.0, -179.98, 3, 2}});
   const std::optional<City> found = store->nearest(0.0, 179.95);

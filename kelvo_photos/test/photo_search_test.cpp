@@ -6,15 +6,21 @@
 #include "services/places/media_places.h"
 #include "services/places/places.h"
 
+#include "background.h"
 #include "engine_binding.h"
 #include "onnx_runtime_service_impl.h"
+#include "window_lifecycle.h"
 #include "roll_test_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QSemaphore>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +68,7 @@ class PhotoSearchTest : public testing::RollTest {
     places = std::make_unique<MediaPlaces>(scratch.file(QStringLiteral("camera_places_v2.json")));
   }
   ~PhotoSearchTest() override {
+    WindowLifecycle::instance().report(false);
     if (search) waitUntil([&] { return !search->working(); });
     search.reset();
     CityIndex::replaceInstanceForTesting(nullptr);
@@ -126,6 +133,71 @@ TEST_F(PhotoSearchTest, IndexesTheRollAndFindsPhotosByTheirColourAndYear) {
   EXPECT_TRUE(std::find(hits.begin(), hits.end(), QStringLiteral("red.jpg")) == hits.end());
 }
 
+// Holds every thread of Qt's global pool until released, so that work
+// handed to it waits.
+class HeldPool {
+ public:
+  HeldPool() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
+    for (int i = 0; i < count_; ++i) QThreadPool::globalInstance()->start([this] { gate_.acquire(); });
+  }
+  ~HeldPool() { release(); }
+  void release() {
+    gate_.release(count_);
+    count_ = 0;
+  }
+
+ private:
+  int count_;
+  QSemaphore gate_;
+};
+
+TEST_F(PhotoSearchTest, ARollStillLoadingForAnotherCallerLeavesTheIndexAsItIs) {
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), 1'600'000'100'000);
+  writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'200'000);
+  makeSearch();
+  openAndIndex(3);
+  search.reset();
+  run(roll->idle());
+
+  // The next run: the home screen begins the roll's load, and the search
+  // opens while the roll is still reading its stored list.
+  makeSearch();
+  HeldPool held;
+  startLogged(roll->load(), "test");
+  auto opening = search->open();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 3; }));
+  int lowest = 3;
+  QObject::connect(search.get(), &PhotoSearch::changed, search.get(), [&] { lowest = std::min(lowest, search->counts().total); });
+  QTest::qWait(200);
+  EXPECT_TRUE(roll->items()->empty());
+  held.release();
+  run(std::move(opening));
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && roll->items()->size() == 3; }, std::chrono::seconds(60)));
+  run(roll->idle());
+  auto counting = search->open();
+  run(std::move(counting));
+  EXPECT_EQ(lowest, 3);
+  EXPECT_EQ(search->counts().total, 3);
+  EXPECT_EQ(search->counts().done, 3);
+  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+}
+
+TEST_F(PhotoSearchTest, APictureTooLargeToReadIsMarkedFailedAndTheNextIsStillIndexed) {
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  // Newer, so it comes first: a sparse file larger than this machine's memory.
+  QFile huge(inCamera(QStringLiteral("huge.jpg")));
+  ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(huge.resize(64LL * 1024 * 1024 * 1024));
+  ASSERT_TRUE(huge.setFileTime(QDateTime::fromMSecsSinceEpoch(1'600'000'100'000), QFileDevice::FileModificationTime));
+  huge.close();
+  makeSearch();
+  // Both are done, the one marked failed.
+  openAndIndex(2);
+  EXPECT_EQ(search->counts().failed, 1);
+  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+}
+
 TEST_F(PhotoSearchTest, PausingStopsIndexingAndResumingGoesOn) {
   writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
   run(store->setBool(PhotoSearch::kPausedKey, true));
@@ -140,14 +212,17 @@ TEST_F(PhotoSearchTest, PausingStopsIndexingAndResumingGoesOn) {
   // A search keeps the service's worker: what comes later is still indexed.
   EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
 
-  // Hidden, nothing new is indexed until the window shows again.
-  search->windowHidden();
+  // Hidden (minimised), nothing new is indexed until the window shows
+  // again; a change of focus meanwhile is not "shown".
+  WindowLifecycle::instance().report(true);
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
   writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'100'000);
   run(roll->rescan());
   search->refresh();
   ASSERT_TRUE(waitUntil([&] { return search->counts().total == 2; }));
   EXPECT_EQ(search->counts().done, 1);
-  search->windowShown();
+  EXPECT_FALSE(search->working());
+  WindowLifecycle::instance().report(false);
   ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 2; }, std::chrono::seconds(60)));
 }
 
@@ -199,12 +274,36 @@ TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCa
   EXPECT_EQ(walked, (std::vector<QString>{QStringLiteral("top.jpg"), QStringLiteral("trip/inner.JPEG")}));
   EXPECT_EQ(PhotoSearch::walk(root, (root + QStringLiteral("/trip")).toLower()).size(), 1u);
   EXPECT_THROW(PhotoSearch::walk(scratch.file(QStringLiteral("unplugged")), QString()), std::runtime_error);
+  // A root that is itself a link to a folder is walked (still not the links inside).
+  const QString linked = scratch.file(QStringLiteral("linked"));
+  ASSERT_TRUE(QFile::link(root, linked));
+  EXPECT_EQ(PhotoSearch::walk(linked, QString()).size(), 2u);
 
   // The service indexes the roll and the folder; an unplugged folder keeps its rows.
   run(store->setStringList(PhotoSearch::kFoldersKey, {root}));
   makeSearch();
   openAndIndex(2);
   EXPECT_EQ(find("a photo of blue").front(), QStringLiteral("inner.JPEG"));
+}
+
+TEST_F(PhotoSearchTest, AnUnpluggedFolderKeepsItsRowsAndTheFoldersAfterItAreStillScanned) {
+  const QString first = scratch.file(QStringLiteral("first"));
+  const QString second = scratch.file(QStringLiteral("second"));
+  writeJpeg(first + QStringLiteral("/red.jpg"), QColor(230, 20, 20), 1'500'000'000'000);
+  writeJpeg(second + QStringLiteral("/green.jpg"), QColor(20, 210, 30), 1'500'000'000'000);
+  run(store->setStringList(PhotoSearch::kFoldersKey, {first, second}));
+  makeSearch();
+  openAndIndex(2);
+  search.reset();
+  run(roll->idle());
+
+  // The first folder's disk is gone; the second has a new photo.
+  ASSERT_TRUE(QDir().rename(first, scratch.file(QStringLiteral("elsewhere"))));
+  writeJpeg(second + QStringLiteral("/blue.jpg"), QColor(20, 30, 220), 1'500'000'100'000);
+  makeSearch();
+  openAndIndex(3);
+  EXPECT_EQ(search->counts().total, 3);
+  EXPECT_EQ(find("a photo of blue").front(), QStringLiteral("blue.jpg"));
 }
 
 }  // namespace

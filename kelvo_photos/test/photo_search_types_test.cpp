@@ -62,6 +62,8 @@ TEST(YearInTest, FindsOnlyAFreeStandingYearFrom1900To2099) {
       {"x2019", std::nullopt, "x2019"},
       {"2019.", std::nullopt, "2019."},
       {"  red   green  ", std::nullopt, "red   green"},
+      {"beach 20２３", std::nullopt, "beach 20２３"},  // full-width digits
+      {"٢٠١٩ 2019", 2019, "٢٠١٩"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.query);

@@ -42,6 +42,11 @@ TEST(PlacesTest, LabelsOfSquaresAndUnknownPlaces) {
   EXPECT_EQ(Places::label(QStringLiteral("-33.9,151.2")), QStringLiteral("33.9° S, 151.2° E"));
   EXPECT_EQ(Places::label(QStringLiteral("nowhere")), QStringLiteral("Unknown place"));
   EXPECT_EQ(Places::label(QStringLiteral("c:x,1")), QStringLiteral("Unknown place"));
+  // Numbers from a stored file that are no position on the globe.
+  for (const char* stored : {"nan,1", "1,inf", "-inf,0", "1e300,5", "5,-1e300", "90.01,0", "0,180.5", "c:nan,nan", "c:1e300,1"}) {
+    EXPECT_EQ(Places::label(QString::fromLatin1(stored)), QStringLiteral("Unknown place")) << stored;
+    EXPECT_EQ(Places::resolve(QString::fromLatin1(stored)), QString::fromLatin1(stored)) << stored;
+  }
   EXPECT_EQ(fixedDecimals(-0.04, 1), QStringLiteral("0.0"));
   EXPECT_EQ(fixedDecimals(-0.05, 1), QStringLiteral("-0.1"));
 }

@@ -1,5 +1,7 @@
 #include "engine_binding.h"
 
+#include "window_lifecycle.h"
+
 namespace kelvo {
 namespace {
 
@@ -15,7 +17,10 @@ std::map<std::string, void*>& testServices() {
 
 }  // namespace
 
-void EngineBinding::attach(EngineContext* context) { attached() = context; }
+void EngineBinding::attach(EngineContext* context) {
+  attached() = context;
+  if (context) WindowLifecycle::follow(*context);
+}
 
 bool EngineBinding::ensureInitialized() { return attached() != nullptr; }
 

@@ -10,7 +10,6 @@
 #include "test_support.h"
 #include "x_session.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -33,22 +32,11 @@ const QString kFolder = QStringLiteral("/Pictures/Kelvo Norra");
 const QColor kNewer(20, 200, 80);   // a vivid green, no colour of the screens
 const QColor kOlder(240, 60, 200);  // magenta
 
-// A small JPEG of one colour.
-QByteArray jpegOf(QColor colour) {
-  QImage image(48, 36, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "JPEG", 90);
-  return bytes;
-}
-
 // The roll, newest first: one photo every three hours back from June 2024.
 bool writeRoll(const QString& home) {
   const QString folder = home + kFolder;
   QDir().mkpath(folder);
-  const QByteArray newer = jpegOf(kNewer), older = jpegOf(kOlder);
+  const QByteArray newer = jpegOf(kNewer, QSize(48, 36)), older = jpegOf(kOlder, QSize(48, 36));
   const QDateTime newest(QDate(2024, 6, 1), QTime(9, 0), Qt::UTC);
   nlohmann::json roll = nlohmann::json::array();
   for (int i = 0; i < kItems; ++i) {
@@ -56,21 +44,10 @@ bool writeRoll(const QString& home) {
     const QString name = at.toString(QStringLiteral("'Kelvo 'yyyy-MM-dd HH.mm.ss'.jpg'"));
     QFile file(folder + QLatin1Char('/') + name);
     if (!file.open(QIODevice::WriteOnly) || file.write(i >= kItems - kOldest ? older : newer) <= 0) return false;
-    roll.push_back({{"path", file.fileName().toStdString()},
-                    {"name", name.toStdString()},
-                    {"mime", "image/jpeg"},
-                    {"kind", "photo"},
-                    {"takenAt", at.toString(Qt::ISODateWithMs).toStdString()}});
+    roll.push_back(rollItem(file.fileName(), "photo", "image/jpeg", at.toString(Qt::ISODateWithMs).toUtf8().constData()));
   }
-  if (!storeRollForHome(home, roll)) return false;
   // The compact grid.
-  QFile preferences(home + kSupport + QStringLiteral("/preferences.json"));
-  if (!preferences.open(QIODevice::ReadOnly)) return false;
-  nlohmann::json store = nlohmann::json::parse(preferences.readAll().toStdString(), nullptr, false);
-  preferences.close();
-  store["camera.compact"] = true;
-  return preferences.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-         preferences.write(QByteArray::fromStdString(store.dump())) > 0;
+  return storeRollForHome(home, roll, {{"camera.compact", true}});
 }
 
 // Enough of a colour to be a few whole tiles, not a stray pixel.

@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -87,18 +88,29 @@ nlohmann::json rollItem(const QString& path, const char* kind, const char* mime,
           {"takenAt", takenAt}};
 }
 
-bool storeRollForHome(const QString& home, const nlohmann::json& roll) {
+bool storeRollForHome(const QString& home, const nlohmann::json& roll, const nlohmann::json& more) {
   const QString support = home + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera");
   QDir().mkpath(support);
   // The full list of cards (the browse section's grid is the default), the
   // browse card folded so that the first card is in view.
-  const nlohmann::json store = {{"camera.roll", roll.dump()},
+  nlohmann::json store = {{"camera.roll", roll.dump()},
                                 {"camera.compact", false},
                                 {"kelvo.fold.camera.home.browse", false},
                                 {"camera.openScreens", "[]"},
                                 {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
+  store.update(more);
   QFile file(support + QStringLiteral("/preferences.json"));
   return file.open(QIODevice::WriteOnly) && file.write(QByteArray::fromStdString(store.dump())) > 0 && file.flush();
+}
+
+QByteArray jpegOf(QColor colour, QSize size) {
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  return bytes;
 }
 
 void saveShot(const QImage& shot, const QString& name) {

@@ -9,7 +9,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <QColor>
 #include <QImage>
+#include <QSize>
 
 #include <nlohmann/json.hpp>
 
@@ -64,8 +66,12 @@ bool waitForOneReplacedItem(const QString& preferences, const QString& original,
 nlohmann::json rollItem(const QString& path, const char* kind, const char* mime, const char* takenAt);
 
 // Stores `roll` as the camera roll of `home`'s preferences, used a moment
-// ago with nothing open: the home screen comes first.
-bool storeRollForHome(const QString& home, const nlohmann::json& roll);
+// ago with nothing open: the home screen comes first. `more` holds further
+// preferences, which win over those this sets.
+bool storeRollForHome(const QString& home, const nlohmann::json& roll, const nlohmann::json& more = nlohmann::json::object());
+
+// A JPEG of one colour.
+QByteArray jpegOf(QColor colour, QSize size);
 
 // Keeps a screenshot beside the bundle for a look after the run.
 void saveShot(const QImage& shot, const QString& name);

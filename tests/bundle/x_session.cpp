@@ -212,4 +212,37 @@ bool XSession::wheel(xcb_window_t window, int x, int y, int steps) {
   return true;
 }
 
+void XSession::focus(xcb_window_t window) {
+  xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  xcb_flush(connection_);
+}
+
+bool XSession::keys(const std::vector<std::uint32_t>& symbols) {
+  const xcb_setup_t* setup = xcb_get_setup(connection_);
+  const xcb_keycode_t first = setup->min_keycode;
+  const int count = setup->max_keycode - setup->min_keycode + 1;
+  xcb_get_keyboard_mapping_reply_t* mapping =
+      xcb_get_keyboard_mapping_reply(connection_, xcb_get_keyboard_mapping(connection_, first, std::uint8_t(count)), nullptr);
+  if (mapping == nullptr) return false;
+  const xcb_keysym_t* table = xcb_get_keyboard_mapping_keysyms(mapping);
+  const int perKey = mapping->keysyms_per_keycode;
+  std::vector<xcb_keycode_t> codes;
+  for (const std::uint32_t symbol : symbols) {
+    std::optional<xcb_keycode_t> code;
+    for (int key = 0; key < count && !code; ++key)
+      if (perKey > 0 && table[key * perKey] == symbol) code = xcb_keycode_t(first + key);
+    if (!code) break;
+    codes.push_back(*code);
+  }
+  std::free(mapping);
+  if (codes.size() != symbols.size()) return false;
+  for (const xcb_keycode_t code : codes) {
+    fake(XCB_KEY_PRESS, code);
+    QThread::msleep(30);
+    fake(XCB_KEY_RELEASE, code);
+    QThread::msleep(30);
+  }
+  return true;
+}
+
 }  // namespace kelvo::testing

@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace kelvo::testing {
 
@@ -58,6 +59,13 @@ class XSession {
   // Turns the mouse wheel over (x, y) by `steps` notches, down the page
   // for a positive count.
   bool wheel(xcb_window_t window, int x, int y, int steps);
+  // Gives `window` the keyboard focus, as a window manager does when the
+  // user turns to it.
+  void focus(xcb_window_t window);
+  // Presses and lets go the key of each X key symbol in turn (a Latin
+  // letter's symbol is its lower-case character; 0xff08 is BackSpace), as a
+  // user's keyboard does; false when a symbol has no key.
+  bool keys(const std::vector<std::uint32_t>& symbols);
 
  private:
   xcb_atom_t atom(const char* name);

@@ -30,6 +30,7 @@
 #include "preferences.h"
 #include "still_shown.h"
 #include "theme_controller.h"
+#include "window_lifecycle.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -115,13 +116,11 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
     if (!filters_.places().empty()) rebuild();
   });
   if (photoSearch_) connect(photoSearch_, &PhotoSearch::changed, this, &MediaBrowsing::updateSearchBox);
-  connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-    if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) {
-      keepScroll();
-      stampSeen();
-    }
-    if (state == Qt::ApplicationActive) shownAgain();
+  connect(&WindowLifecycle::instance(), &WindowLifecycle::hidden, this, [this] {
+    keepScroll();
+    stampSeen();
   });
+  connect(&WindowLifecycle::instance(), &WindowLifecycle::shown, this, &MediaBrowsing::shownAgain);
   if (!KelvoFolds::loaded()) {
     auto loading = [](QPointer<MediaBrowsing> self) -> QCoro::Task<void> {
       auto load = KelvoFolds::load();

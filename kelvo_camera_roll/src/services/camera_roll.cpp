@@ -276,6 +276,8 @@ std::optional<CameraItem> CameraRoll::pairOf(const CameraItem& item) const {
 QCoro::Task<void> CameraRoll::load() {
   if (loaded_) co_return;
   loaded_ = true;
+  const std::shared_ptr<SharedAnswer<bool>> settled = std::make_shared<SharedAnswer<bool>>();
+  settled_ = settled;
   {
     AsyncLock::Guard guard{co_await queue_.lock()};
     auto reading = readStored();
@@ -283,8 +285,13 @@ QCoro::Task<void> CameraRoll::load() {
   }
   auto rescanning = rescan();
   co_await std::move(rescanning);
+  settled->set(true);
   purged_ = std::make_shared<SharedAnswer<bool>>();
   startLogged(purgeQuietly(&bin(), purged_), kArea);
+}
+
+QCoro::Task<void> CameraRoll::settled() {
+  if (std::shared_ptr<SharedAnswer<bool>> settled = settled_) co_await settled->wait();
 }
 
 QCoro::Task<void> CameraRoll::idle() {

@@ -74,8 +74,13 @@ class CameraRoll : public QObject {
   Items items() const { return items_; }
   bool loaded() const { return loaded_; }
 
-  // Reads the stored list (once per run), then rescans.
+  // Reads the stored list (once per run), then rescans. Only the first call
+  // waits for that; `loaded` is set at once.
   QCoro::Task<void> load();
+  // Completes once the first load has read the stored list and rescanned
+  // (at once when no load has begun): what a reader that must see the
+  // whole roll, not the empty list it starts with, waits for.
+  QCoro::Task<void> settled();
   // Brings the roll in line with the disk.
   QCoro::Task<void> rescan();
   // Keeps a copy of `path` in the roll folder of `kind` and lists it first.
@@ -150,6 +155,7 @@ class CameraRoll : public QObject {
   bool loaded_ = false;
   std::unique_ptr<KelvoTrash> bin_;
   std::shared_ptr<SharedAnswer<bool>> purged_;
+  std::shared_ptr<SharedAnswer<bool>> settled_;
 };
 
 }  // namespace kelvo

@@ -1,37 +1,9 @@
 #include "ort_library.h"
 
 #include "kelvo/onnx_runtime/onnx_runtime_service.h"
-
-#include <dlfcn.h>
-
-#include <QDir>
-#include <QFileInfo>
+#include "ort_loader.h"
 
 namespace kelvo {
-namespace {
-
-constexpr const char* kLibraryName = "libonnxruntime.so.1";
-
-// The folder of the library this code lives in.
-QString ownFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || info.dli_fname == nullptr) return {};
-  return QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
-}
-
-void* openLibrary(QString* error) {
-  const QString beside = QDir(ownFolder()).filePath(QString::fromLatin1(kLibraryName));
-  if (QFileInfo::exists(beside)) {
-    if (void* handle = dlopen(beside.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL)) return handle;
-    *error = QString::fromLocal8Bit(dlerror());
-    return nullptr;
-  }
-  if (void* handle = dlopen(kLibraryName, RTLD_NOW | RTLD_LOCAL)) return handle;
-  *error = QString::fromLocal8Bit(dlerror());
-  return nullptr;
-}
-
-}  // namespace
 
 std::shared_ptr<OrtLibrary> OrtLibrary::instance() {
   static std::mutex mutex;
@@ -40,11 +12,11 @@ std::shared_ptr<OrtLibrary> OrtLibrary::instance() {
   if (loaded) return loaded;
 
   std::shared_ptr<OrtLibrary> library(new OrtLibrary());
-  QString error;
-  library->handle_ = openLibrary(&error);
-  if (library->handle_ == nullptr) throw OnnxError("the ONNX Runtime library could not be loaded (" + error.toStdString() + ")");
-  using GetApiBase = const OrtApiBase* (*)();
-  auto getApiBase = reinterpret_cast<GetApiBase>(dlsym(library->handle_, "OrtGetApiBase"));
+  std::string error;
+  library->handle_ = ort_loader::open(ort_loader::libraryName(), error);
+  if (library->handle_ == nullptr) throw OnnxError("the ONNX Runtime library could not be loaded (" + error + ")");
+  using GetApiBase = const OrtApiBase*(ORT_API_CALL*)();
+  auto getApiBase = reinterpret_cast<GetApiBase>(ort_loader::entry(library->handle_, "OrtGetApiBase"));
   const OrtApiBase* base = getApiBase ? getApiBase() : nullptr;
   library->api_ = base ? base->GetApi(ORT_API_VERSION) : nullptr;
   if (library->api_ == nullptr) {

@@ -4,6 +4,7 @@
 // links nothing of the engine.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -29,6 +30,11 @@ class MethodChannel {
 
 class EngineContext {
  public:
+  // The window holding the view was hidden (minimised or not visible) or
+  // shown again. A change of focus or activation is neither.
+  enum class Lifecycle { hidden, shown };
+  using LifecycleListener = std::function<void(Lifecycle)>;
+
   virtual ~EngineContext() = default;
 
   // The root widget the host embeds; the application builds inside it.
@@ -43,6 +49,9 @@ class EngineContext {
   virtual std::vector<std::string> registeredServices() const = 0;
   // The channel of that name (made on first use, kept for the run).
   virtual MethodChannel* channel(const QString& name) = 0;
+  // Calls `listener` on the application thread at each lifecycle change of
+  // the window, until `owner` is destroyed.
+  virtual void listenToLifecycle(QObject* owner, LifecycleListener listener) = 0;
 };
 
 }  // namespace kelvo

@@ -14,6 +14,7 @@
 #include "clock.h"
 #include "debug_log.h"
 #include "preferences.h"
+#include "window_lifecycle.h"
 #include "worker.h"
 
 #include <QDate>
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 
 #include <stdexcept>
@@ -55,7 +55,24 @@ QString rawPlaceOf(const PendingPhoto& photo) {
   return MediaPlaces::placeInJpeg(head);
 }
 
-// Runs on a worker: the file's bytes, its place and the model's input.
+// The bytes of a picture file; throws when it cannot be read or is larger
+// than any picture the model is given.
+QByteArray pictureBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  if (file.size() > PhotoSearch::kPictureBytesLimit)
+    throw std::runtime_error(QStringLiteral("the file %1 is too large for a picture (%2 bytes)")
+                                 .arg(path)
+                                 .arg(file.size())
+                                 .toStdString());
+  QByteArray bytes = file.read(PhotoSearch::kPictureBytesLimit);
+  if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
+  return bytes;
+}
+
+// Runs on a worker: the file's bytes, its place and the model's input. It
+// never throws: a photo that cannot be prepared has no input and is marked
+// failed, and the photos after it are still indexed.
 Prepared prepare(const PendingPhoto& photo) {
   Prepared ready;
   if (!QFileInfo::exists(photo.uri)) {
@@ -66,20 +83,18 @@ Prepared prepare(const PendingPhoto& photo) {
     ready.video = true;
     return ready;
   }
-  QByteArray bytes;
-  try {
-    QFile file(photo.uri);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    bytes = file.readAll();
-  } catch (const std::exception& error) {
-    debugLog(("photo search " + photo.key).toStdString(), error);
-  }
   try {
     ready.rawPlace = rawPlaceOf(photo);
   } catch (const std::exception& error) {
     debugLog(("photo search place " + photo.key).toStdString(), error);
   }
-  if (!bytes.isEmpty()) ready.pixels = ClipModel::pixelsOf(bytes);
+  try {
+    const QByteArray bytes = pictureBytes(photo.uri);
+    if (!bytes.isEmpty()) ready.pixels = ClipModel::pixelsOf(bytes);
+  } catch (const std::exception& error) {
+    debugLog(("photo search " + photo.key).toStdString(), error);
+    ready.pixels.reset();
+  }
   return ready;
 }
 
@@ -181,12 +196,10 @@ QCoro::Task<void> PhotoSearch::open() {
   opened_ = true;
   if (!listening_) {
     listening_ = true;
-    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-      connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended) windowHidden();
-        if (state == Qt::ApplicationActive && !shown_) windowShown();
-      });
-    }
+    WindowLifecycle& lifecycle = WindowLifecycle::instance();
+    connect(&lifecycle, &WindowLifecycle::hidden, this, &PhotoSearch::windowHidden);
+    connect(&lifecycle, &WindowLifecycle::shown, this, &PhotoSearch::windowShown);
+    if (lifecycle.isHidden()) shown_ = false;
   }
   auto starting = start();
   co_await std::move(starting);
@@ -339,13 +352,16 @@ QCoro::Task<void> PhotoSearch::workSteps() {
         auto frame = videoLastFrame(photo.uri);
         const std::optional<QString> still = co_await std::move(frame);
         if (still) {
+          // The media service keeps the frame for the whole run: it stays.
           const QString path = *still;
-          auto decoding = onWorker([path] {
-            QFile file(path);
-            const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-            file.close();
-            QFile::remove(path);
-            return ClipModel::pixelsOf(bytes);
+          const std::string area = ("photo search " + photo.key).toStdString();
+          auto decoding = onWorker([path, area]() -> std::optional<std::vector<float>> {
+            try {
+              return ClipModel::pixelsOf(pictureBytes(path));
+            } catch (const std::exception& error) {
+              debugLog(area, error);
+              return std::nullopt;
+            }
           });
           made.pixels = co_await std::move(decoding);
         }
@@ -451,8 +467,13 @@ QCoro::Task<void> PhotoSearch::scan(bool full) {
       const QStringList folders = folders_;
       for (const QString& folder : folders) {
         if (!self) co_return;
-        auto scanning = scanFolder(folder);
-        co_await std::move(scanning);
+        // One folder that fails (unplugged, unreadable) stops only itself.
+        try {
+          auto scanning = scanFolder(folder);
+          co_await std::move(scanning);
+        } catch (const std::exception& error) {
+          debugLog("photo search scan", error);
+        }
       }
     }
   } catch (const std::exception& error) {
@@ -467,6 +488,11 @@ QCoro::Task<void> PhotoSearch::scanRoll() {
   QPointer<PhotoSearch> self(this);
   auto loading = parts_.roll->load();
   co_await std::move(loading);
+  if (!self) co_return;
+  // Another caller may have begun the load: until it has read the stored
+  // list, the roll is empty, and a sweep would empty the index.
+  auto settling = parts_.roll->settled();
+  co_await std::move(settling);
   if (!self || !worker_) co_return;
   const std::int64_t stamp = Clock::nowMicros();
   struct RollPhoto {
@@ -545,8 +571,10 @@ bool PhotoSearch::isPictureName(const QString& path) {
 }
 
 std::vector<std::pair<QString, std::int64_t>> PhotoSearch::walk(const QString& root, const QString& skip) {
+  // The root may be a link to a folder (the user chose it); links below it
+  // are never followed.
   const QFileInfo rootInfo(root);
-  if (rootInfo.isSymLink() || !rootInfo.isDir() || !rootInfo.isReadable())
+  if (!rootInfo.isDir() || !rootInfo.isReadable())
     throw std::runtime_error(QStringLiteral("the folder %1 cannot be read").arg(root).toStdString());
   std::vector<std::pair<QString, std::int64_t>> found;
   std::vector<QString> stack{rootInfo.absoluteFilePath()};

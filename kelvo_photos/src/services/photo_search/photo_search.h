@@ -53,6 +53,8 @@ class PhotoSearch : public QObject {
   static constexpr int kPlaceBatch = 32;
   static constexpr int kMergeSlice = 2000;
   static constexpr int kRefreshDelayMs = 2000;
+  // No picture file larger than this is read; such a photo is marked failed.
+  static constexpr qint64 kPictureBytesLimit = 256LL * 1024 * 1024;
 
   static PhotoSearch& instance();
   explicit PhotoSearch(PhotoSearchParts parts);
@@ -60,7 +62,8 @@ class PhotoSearch : public QObject {
 
   // Reads the settings (once; every call shares the first read).
   QCoro::Task<void> load();
-  // Loads, listens to the window being hidden and shown, starts indexing.
+  // Loads, listens to the window being hidden and shown (WindowLifecycle),
+  // starts indexing.
   QCoro::Task<void> open();
   // Rescans the roll and indexes, 2 seconds after the last call.
   void refresh();
@@ -76,21 +79,21 @@ class PhotoSearch : public QObject {
   IndexCounts counts() const { return counts_; }
   std::optional<QString> problem() const { return problem_; }
 
-  // The application window was hidden or shown again.
-  void windowHidden();
-  void windowShown();
-
   // Picture files a folder scan lists, and how it walks (also for tests).
   static bool isPictureName(const QString& path);
-  // (path, change time in ms) of the pictures below `root`, depth first,
-  // never through a link, skipping "$" and "." folders and `skip`
-  // (lower-cased path). Throws when the root itself cannot be listed.
+  // (path, change time in ms) of the pictures below `root` (which may be a
+  // link to a folder), depth first, never through a link below it, skipping
+  // "$" and "." folders and `skip` (lower-cased path). Throws when the root
+  // itself cannot be listed; the scan then keeps that folder's rows.
   static std::vector<std::pair<QString, std::int64_t>> walk(const QString& root, const QString& skip);
 
  signals:
   void changed();
 
  private:
+  // The application window was hidden or shown again.
+  void windowHidden();
+  void windowShown();
   SearchFilter filter(std::optional<std::set<int>> kinds = std::nullopt, std::optional<std::int64_t> from = std::nullopt,
                       std::optional<std::int64_t> until = std::nullopt) const;
   bool shouldWork() const;

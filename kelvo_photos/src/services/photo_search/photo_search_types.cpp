@@ -15,7 +15,7 @@ std::int64_t localNewYear(int year) {
 }  // namespace
 
 YearSplit yearIn(const QString& query) {
-  static const QRegularExpression year(QStringLiteral("(^|\\s)((?:19|20)\\d\\d)(?=\\s|$)"),
+  static const QRegularExpression year(QStringLiteral("(^|\\s)((?:19|20)[0-9][0-9])(?=\\s|$)"),
                                        QRegularExpression::UseUnicodePropertiesOption);
   static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
   const QRegularExpressionMatch match = year.match(query);

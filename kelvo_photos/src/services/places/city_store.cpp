@@ -189,6 +189,7 @@ std::optional<City> CityStore::nearest(double latitude, double longitude, double
   double best = withinKm;
   std::optional<City> nearest;
   std::optional<City> biggest;
+  double biggestDistance = 0;
   for (int row = r0 - h; row <= r0 + h; ++row) {
     if (row < 0 || row > kRows - 1) continue;
     for (const auto& [a, b] : ranges) {
@@ -208,14 +209,19 @@ std::optional<City> CityStore::nearest(double latitude, double longitude, double
         const int size = static_cast<int>(inCells_->integer(5));
         City probe;
         probe.size = size;
-        const bool covers = distance <= probe.reach() && (!biggest || biggest->size < size);
+        // Among covering cities of one size, the nearer wins.
+        const bool covers = distance <= probe.reach() &&
+                            (!biggest || biggest->size < size || (biggest->size == size && distance < biggestDistance));
         if (!closer && !covers) continue;
         City city = cityOf(*inCells_);
         if (closer) {
           best = distance;
           nearest = city;
         }
-        if (covers) biggest = std::move(city);
+        if (covers) {
+          biggest = std::move(city);
+          biggestDistance = distance;
+        }
       }
     }
   }

@@ -21,7 +21,8 @@ QHash<QString, QString>& labelCache() {
   return cache;
 }
 
-// The two numbers of "lat,lon", or none when either does not parse.
+// The two numbers of "lat,lon", or none when either does not parse or lies
+// outside the globe ("nan", "inf" and 1e300 come from stored files too).
 std::optional<std::pair<double, double>> numbersOf(const QString& text) {
   const QStringList parts = text.split(QLatin1Char(','));
   if (parts.size() < 2) return std::nullopt;
@@ -29,7 +30,8 @@ std::optional<std::pair<double, double>> numbersOf(const QString& text) {
   bool okLon = false;
   const double lat = parts[0].trimmed().toDouble(&okLat);
   const double lon = parts[1].trimmed().toDouble(&okLon);
-  if (!okLat || !okLon) return std::nullopt;
+  if (!okLat || !okLon || !std::isfinite(lat) || !std::isfinite(lon)) return std::nullopt;
+  if (std::abs(lat) > 90 || std::abs(lon) > 180) return std::nullopt;
   return std::make_pair(lat, lon);
 }
 

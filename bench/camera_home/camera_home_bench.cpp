@@ -18,15 +18,17 @@
 #include "overlay_host.h"
 #include "preferences.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -55,7 +57,8 @@ struct Figures {
   double longestScrollStepMs = 0;
 };
 
-Figures run() {
+// One run; nothing when the first screen or the roll's settling never came.
+std::optional<Figures> run() {
   const QString storeFile = bench::home() + QStringLiteral("/preferences.json");
   QFile::remove(storeFile);
   {
@@ -81,9 +84,8 @@ Figures run() {
       [&] { return new CameraPage(QPixmap(), roll, settings, store); }));
   root.show();
   auto* page = qobject_cast<CameraPage*>(navigator->current()->content());
-  QEventLoop loop;
   const int bottom = page->scroller()->viewport()->height();
-  while (!picturesShown(page, bottom)) loop.processEvents(QEventLoop::WaitForMoreEvents, 5);
+  if (!bench::waitUntil([&] { return picturesShown(page, bottom); })) return std::nullopt;
   (void)root.grab();  // the frame drawn
   Figures figures;
   figures.firstScreenMs = double(clock.nsecsElapsed()) / 1e6;
@@ -95,14 +97,14 @@ Figures run() {
     QElapsedTimer stepClock;
     stepClock.start();
     bar->setValue(bar->maximum());
-    loop.processEvents();
+    QCoreApplication::processEvents();
     (void)root.grab();
     figures.longestScrollStepMs = std::max(figures.longestScrollStepMs, double(stepClock.nsecsElapsed()) / 1e6);
     if (qEnvironmentVariableIsSet("KELVO_BENCH_STEPS")) fprintf(stderr, "step %d: %.1f ms, %zu cards\n", step, double(stepClock.nsecsElapsed()) / 1e6, page->list()->cards().size());
   }
   delete navigator;
   auto settling = roll.idle();
-  while (!settling.isReady()) loop.processEvents(QEventLoop::WaitForMoreEvents, 20);
+  if (!bench::waitUntil([&] { return settling.isReady(); })) return std::nullopt;
   return figures;
 }
 
@@ -110,7 +112,12 @@ void firstScreenOfCards(benchmark::State& state) {
   (void)storedRoll();
   double first = 0, step = 0;
   for (auto _ : state) {
-    const Figures figures = run();
+    const std::optional<Figures> ran = run();
+    if (!ran) {
+      state.SkipWithError("the first screen of pictures or the roll's settling did not come");
+      break;
+    }
+    const Figures& figures = *ran;
     first += figures.firstScreenMs;
     step = std::max(step, figures.longestScrollStepMs);
     state.SetIterationTime(figures.firstScreenMs / 1000);

@@ -11,17 +11,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace kelvo {
 namespace {
 
 constexpr int kItems = 10'000;
+// A rescan of every file can take a while on a busy machine.
+constexpr std::chrono::minutes kLimit(10);
 
 // The files, and the stored roll that lists them all.
 const QString& storedRoll() {
@@ -37,8 +41,9 @@ QCoro::Task<void> loadRoll(CameraRoll* roll, bool* done) {
   co_await std::move(settling);
 }
 
-// One load in a fresh store; answers (first items shown, load done) in ms.
-std::pair<double, double> timedLoad(bool withStoredRoll) {
+// One load in a fresh store; answers (first items shown, load done) in ms,
+// or nothing when the load or the settling after it never ended.
+std::optional<std::pair<double, double>> timedLoad(bool withStoredRoll) {
   const QString storeFile = bench::home() + QStringLiteral("/preferences.json");
   QFile::remove(storeFile);
   {
@@ -56,11 +61,10 @@ std::pair<double, double> timedLoad(bool withStoredRoll) {
   bool done = false;
   clock.start();
   auto loading = loadRoll(&roll, &done);
-  QEventLoop loop;
-  while (!done) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (!bench::waitUntil([&] { return done; }, kLimit)) return std::nullopt;
   const double total = double(clock.nsecsElapsed()) / 1e6;
-  while (!loading.isReady()) loop.processEvents(QEventLoop::WaitForMoreEvents, 50);
-  return {firstShown, total};  // the store waits for its writes as it goes
+  if (!bench::waitUntil([&] { return loading.isReady(); }, kLimit)) return std::nullopt;
+  return std::pair{firstShown, total};  // the store waits for its writes as it goes
 }
 
 void loadAndRescan(benchmark::State& state) {
@@ -69,7 +73,12 @@ void loadAndRescan(benchmark::State& state) {
   double first = 0;
   double total = 0;
   for (auto _ : state) {
-    const auto [shown, all] = timedLoad(withStoredRoll);
+    const auto loaded = timedLoad(withStoredRoll);
+    if (!loaded) {
+      state.SkipWithError("the roll's load did not end");
+      break;
+    }
+    const auto [shown, all] = *loaded;
     first += shown;
     total += all;
     state.SetIterationTime(all / 1000);

@@ -79,11 +79,13 @@ double timedFrame(QWidget* painted, const std::function<void()>& input) {
   return timer.nsecsElapsed() / 1e6;
 }
 
+// The editor shown on the photo once decoded; nothing when the decode never
+// ends.
 std::unique_ptr<ImageEditorView> openedView() {
   auto view = std::make_unique<ImageEditorView>(bigJpeg(), ImageEditorConfig{}, ImageEditorCallbacks{});
   view->resize(1280, 800);
   view->show();
-  while (!view->isDecoded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (!bench::waitUntil([&] { return view->isDecoded(); })) return nullptr;
   QCoreApplication::processEvents();
   return view;
 }
@@ -96,6 +98,10 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPointF at) {
 
 void BM_PenStrokeFrame(benchmark::State& state) {
   auto view = openedView();
+  if (!view) {
+    state.SkipWithError("the photo was not decoded");
+    return;
+  }
   EditorCanvas* canvas = view->canvas();
   for (auto _ : state) {
     view->openPaintEditor();
@@ -171,6 +177,10 @@ void BM_UndoRedo(benchmark::State& state) {
   static const char* const names[] = {"stroke", "text", "crop", "tune", "filter"};
   state.SetLabel(names[kind]);
   auto view = openedView();
+  if (!view) {
+    state.SkipWithError("the photo was not decoded");
+    return;
+  }
   makeStep(view.get(), kind);
   EditorCanvas* canvas = view->canvas();
   canvas->repaint();

@@ -12,6 +12,7 @@
 #include "services/places/city_index.h"
 #include "services/places/media_places.h"
 
+#include "bench_support.h"
 #include "engine_binding.h"
 #include "finish_task.h"
 #include "onnx_runtime_service_impl.h"
@@ -29,7 +30,10 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -50,8 +54,9 @@ QByteArray bigPhoto(int i) {
   return bytes;
 }
 
-// The longest gap between ticks of a 1 ms timer until `done` holds.
-qint64 longestGap(const std::function<bool()>& done) {
+// The longest gap between ticks of a 1 ms timer until `done` holds, or
+// nothing when it did not come within `limit`.
+std::optional<qint64> longestGap(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   QTimer tick;
   tick.setInterval(1);
   tick.setTimerType(Qt::PreciseTimer);
@@ -65,7 +70,7 @@ qint64 longestGap(const std::function<bool()>& done) {
     last = now;
   });
   tick.start();
-  while (!done()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  if (!kelvo::bench::waitUntil(done, limit)) return std::nullopt;
   return worst;
 }
 
@@ -123,19 +128,25 @@ int main(int argc, char** argv) {
 
   QElapsedTimer idleClock;
   idleClock.start();
-  const qint64 idleGap = longestGap([&] { return idleClock.elapsed() > 2000; });
+  const std::optional<qint64> idleGap =
+      longestGap([&] { return idleClock.elapsed() > 2000; }, std::chrono::minutes(1));
 
   QElapsedTimer clock;
   clock.start();
   (void)search.open();
-  const qint64 gap = longestGap([&] { return search.counts().done >= count && !search.working(); });
+  const std::optional<qint64> gap =
+      longestGap([&] { return search.counts().done >= count && !search.working(); }, std::chrono::hours(2));
   const double seconds = clock.elapsed() / 1000.0;
-
-  std::printf("photo search indexing a folder of %d photos of 4000 x 3000 (stand-in models)\n", count);
-  std::printf("  %.1f photos a second (%.1f s from open to all indexed, places included)\n", count / seconds, seconds);
-  std::printf("  longest gap between 1 ms ticks on the application thread: %lld ms (idle: %lld ms)\n",
-              static_cast<long long>(gap), static_cast<long long>(idleGap));
+  const bool ended = idleGap && gap;
+  if (ended) {
+    std::printf("photo search indexing a folder of %d photos of 4000 x 3000 (stand-in models)\n", count);
+    std::printf("  %.1f photos a second (%.1f s from open to all indexed, places included)\n", count / seconds, seconds);
+    std::printf("  longest gap between 1 ms ticks on the application thread: %lld ms (idle: %lld ms)\n",
+                static_cast<long long>(*gap), static_cast<long long>(*idleGap));
+  } else {
+    std::fprintf(stderr, "indexing did not end: %d of %d photos after %.1f s\n", search.counts().done, count, seconds);
+  }
   kelvo::CityIndex::replaceInstanceForTesting(nullptr);
   kelvo::EngineBinding::setServiceForTesting(kelvo::OnnxRuntimeService::kRegistrarName, nullptr);
-  return 0;
+  return ended ? 0 : 1;
 }

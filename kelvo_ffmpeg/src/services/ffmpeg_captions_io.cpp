@@ -55,12 +55,14 @@ std::optional<QString> rememberedText(const QString& path) {
 QCoro::Task<QString> burnCaptions(QString path, std::vector<TimedWords> words, BurnCaptionsOptions options) {
   std::vector<CaptionCue> cues = cuesFromWords(words, options.from, options.to);
   if (cues.empty()) co_return path;
-  const auto size = co_await videoDisplaySize(path);
+  auto probing = videoDisplaySize(path);
+  const auto size = co_await std::move(probing);
   if (!size) throw CameraMediaException(QStringLiteral("Could not read the video size."));
   const auto [w, h] = *size;
   CaptionPictureMaker maker = [w = w, h = h](QString text) { return captionPicture(std::move(text), w, h); };
-  co_return co_await captionVideo(path, std::move(cues), options.onProgress, std::move(maker), captionStripTop(w, h),
-                                  options.minuteMs);
+  auto captioning = captionVideo(path, std::move(cues), options.onProgress, std::move(maker), captionStripTop(w, h),
+                                 options.minuteMs);
+  co_return co_await std::move(captioning);
 }
 
 QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, CaptionProgress onProgress,
@@ -72,7 +74,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   // Preparation.
   cues = usableCues(std::move(cues));
   if (cues.empty()) throw CameraMediaException(QStringLiteral("There are no captions to add."));
-  const auto length = co_await videoLength(path);
+  auto probing = videoLength(path);
+  const auto length = co_await std::move(probing);
   const std::int64_t lengthMs = length ? wholeMilliseconds(*length) : 0;
   if (lengthMs <= 0) throw CameraMediaException(QStringLiteral("Could not read how long the video is."));
   const QFileInfo video(path);
@@ -89,8 +92,10 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
 
   const QString blank = work.file(QStringLiteral("blank.tga"));
   if (!QFileInfo::exists(blank)) {
-    const QByteArray picture = co_await makePicture(QString());
-    co_await writeWholeFile(blank, picture);
+    auto making = makePicture(QString());
+    const QByteArray picture = co_await std::move(making);
+    auto writing = writeWholeFile(blank, picture);
+    co_await std::move(writing);
   }
 
   // The minutes.
@@ -123,13 +128,16 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
         for (const CaptionShowing& showing : showings) {
           const QString picture = picturePath(showing.cue);
           minuteFiles.append(picture);
-          const QByteArray bytes = co_await makePicture(shown[size_t(showing.cue)].text);
-          co_await writeWholeFile(picture, bytes);
+          auto making = makePicture(shown[size_t(showing.cue)].text);
+          const QByteArray bytes = co_await std::move(making);
+          auto writing = writeWholeFile(picture, bytes);
+          co_await std::move(writing);
         }
         captionList = work.file(QStringLiteral("p%1.txt").arg(i));
         minuteFiles.append(*captionList);
         const QByteArray listBytes = concatListBytes(captionListLines(showings, blank, picturePath));
-        co_await writeWholeFile(*captionList, listBytes);
+        auto writing = writeWholeFile(*captionList, listBytes);
+        co_await std::move(writing);
       }
 
       QStringList encoders;
@@ -149,15 +157,18 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
           };
           const QStringList arguments = captionPartArguments(path, minute.start, minute.length, captionList, top,
                                                              captionEncoders().at(name), part);
-          if (co_await ffmpeg_internal::runFFmpeg(arguments, &log, onTime)) {
+          auto running = ffmpeg_internal::runFFmpeg(arguments, &log, onTime);
+          if (co_await std::move(running)) {
             if (!encoder) {
               const QString remembered = work.file(QStringLiteral("encoder.txt"));
-              co_await writeWholeFile(remembered, name.toUtf8());
+              auto writing = writeWholeFile(remembered, name.toUtf8());
+              co_await std::move(writing);
               encoder = name;
             }
             if (!reading) {
               const QString remembered = work.file(QStringLiteral("decoder.txt"));
-              co_await writeWholeFile(remembered, mode.toUtf8());
+              auto writing = writeWholeFile(remembered, mode.toUtf8());
+              co_await std::move(writing);
               reading = mode;
             }
             made = true;
@@ -171,7 +182,8 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
       if (!made)
         throw CameraMediaException(lastError.isEmpty() ? QStringLiteral("Could not add the captions.")
                                                        : QStringLiteral("Could not add the captions: ") + lastError);
-      co_await writeWholeFile(marker, QByteArrayLiteral("ok"));
+      auto marking = writeWholeFile(marker, QByteArrayLiteral("ok"));
+      co_await std::move(marking);
       timings.push_back(std::chrono::milliseconds(timer.elapsed()));
       debugLog("caption video", QStringLiteral("minute %1 of %2 took %3s (%4, %5 reading)")
                                     .arg(i + 1)
@@ -189,11 +201,14 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   report(1, QStringLiteral("Putting the video together"));
   const QString partsList = work.file(QStringLiteral("parts.txt"));
   const QByteArray partsBytes = concatListOfFiles(parts);
-  co_await writeWholeFile(partsList, partsBytes);
+  auto writing = writeWholeFile(partsList, partsBytes);
+  co_await std::move(writing);
   const QString out = ffmpeg_internal::fresh(QStringLiteral("mp4"));
   QString log;
-  if (co_await ffmpeg_internal::runFFmpeg(captionJoinArguments(partsList, path, out), &log)) {
-    const QString result = co_await whatsappReady(out);
+  auto joining = ffmpeg_internal::runFFmpeg(captionJoinArguments(partsList, path, out), &log);
+  if (co_await std::move(joining)) {
+    auto ready = whatsappReady(out);
+    const QString result = co_await std::move(ready);
     QDir(work.folder()).removeRecursively();
     co_return result;
   }

@@ -28,13 +28,16 @@ FfmpegJobRunner& ffmpegRunner() {
 QCoro::Task<FinishedJob> runToCompletion(QStringList arguments) {
   FfmpegJobRunner& runner = ffmpegRunner();
   FinishedJob job;
-  job.handle = co_await runner.run(withFileInputs(std::move(arguments)));
-  job.returnCode = co_await runner.returnCode(job.handle);
+  auto starting = runner.run(withFileInputs(std::move(arguments)));
+  job.handle = co_await std::move(starting);
+  auto asking = runner.returnCode(job.handle);
+  job.returnCode = co_await std::move(asking);
   co_return job;
 }
 
 QCoro::Task<QString> logOf(FinishedJob job) {
-  const std::optional<QString> log = co_await ffmpegRunner().log(job.handle);
+  auto reading = ffmpegRunner().log(job.handle);
+  const std::optional<QString> log = co_await std::move(reading);
   co_return log.value_or(QString());
 }
 
@@ -67,9 +70,11 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<v
   const FfmpegJobHandle running = co_await std::move(started);
   if (onStarted) onStarted(running);
   const FfmpegJobHandle job = co_await finished;
-  if (co_await runner.returnCode(job) == 0) co_return true;
+  auto asking = runner.returnCode(job);
+  if (co_await std::move(asking) == 0) co_return true;
   if (log != nullptr) {
-    const std::optional<QString> text = co_await runner.log(job);
+    auto reading = runner.log(job);
+    const std::optional<QString> text = co_await std::move(reading);
     *log += text.value_or(QString());
   }
   co_return false;

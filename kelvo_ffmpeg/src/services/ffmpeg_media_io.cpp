@@ -41,7 +41,8 @@ QCoro::Task<std::optional<Json>> mediaInfo(QString path) {
 // Runs a job; on failure writes its log under `area` and answers it.
 QCoro::Task<std::optional<QString>> failureLog(const FinishedJob& job, std::string_view area) {
   if (job.succeeded()) co_return std::nullopt;
-  const QString log = co_await logOf(job);
+  auto reading = logOf(job);
+  const QString log = co_await std::move(reading);
   debugLog(area, log);
   co_return log;
 }
@@ -56,7 +57,8 @@ namespace {
 template <class T>
 QCoro::Task<std::optional<T>> quietProbe(QString path, std::string_view area, std::optional<T> (*read)(const Json&)) {
   try {
-    const auto info = co_await mediaInfo(path);
+    auto probing = mediaInfo(path);
+    const auto info = co_await std::move(probing);
     if (info) co_return read(*info);
   } catch (const std::exception& error) {
     debugLog(area, error);
@@ -97,10 +99,13 @@ QCoro::Task<QString> joinAll(QStringList paths) {
   bool copied = false;
   QString out;
   try {
-    co_await writeWholeFile(listPath, joinList);
+    auto writing = writeWholeFile(listPath, joinList);
+    co_await std::move(writing);
     out = fresh(QStringLiteral("mp4"));
-    const FinishedJob job = co_await runToCompletion(joinCopyArguments(listPath, out));
-    copied = !(co_await failureLog(job, "join videos (copy)"));
+    auto running = runToCompletion(joinCopyArguments(listPath, out));
+    const FinishedJob job = co_await std::move(running);
+    auto checking = failureLog(job, "join videos (copy)");
+    copied = !(co_await std::move(checking));
   } catch (...) {
     removeQuietly(listPath);
     throw;
@@ -111,8 +116,13 @@ QCoro::Task<QString> joinAll(QStringList paths) {
   for (const bool withSound : {true, false}) {
     for (const QStringList& encoder : videoEncoders()) {
       out = fresh(QStringLiteral("mp4"));
-      const FinishedJob job = co_await runToCompletion(joinEncodeArguments(paths, withSound, encoder, out));
-      if (!(co_await failureLog(job, "join videos"))) co_return co_await whatsappReady(out);
+      auto running = runToCompletion(joinEncodeArguments(paths, withSound, encoder, out));
+      const FinishedJob job = co_await std::move(running);
+      auto checking = failureLog(job, "join videos");
+      if (!(co_await std::move(checking))) {
+        auto ready = whatsappReady(out);
+        co_return co_await std::move(ready);
+      }
     }
   }
   throw CameraMediaException(QStringLiteral("Could not join the videos."));
@@ -120,15 +130,20 @@ QCoro::Task<QString> joinAll(QStringList paths) {
 
 QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start) {
   const QString out = fresh(QStringLiteral("mp4"));
-  const FinishedJob job = co_await runToCompletion(trimArguments(path, start, end, mute, out));
-  if (co_await failureLog(job, "trim video")) throw CameraMediaException(QStringLiteral("Could not trim the video."));
+  auto running = runToCompletion(trimArguments(path, start, end, mute, out));
+  const FinishedJob job = co_await std::move(running);
+  auto checking = failureLog(job, "trim video");
+  if (co_await std::move(checking)) throw CameraMediaException(QStringLiteral("Could not trim the video."));
   co_return out;
 }
 
 QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, bool mute,
                                  std::optional<QByteArray> overlay, std::optional<QString> song, double songVolume,
                                  Duration start) {
-  if (!song && !overlay) co_return co_await trimVideo(path, end, mute, start);
+  if (!song && !overlay) {
+    auto trimming = trimVideo(path, end, mute, start);
+    co_return co_await std::move(trimming);
+  }
 
   RenderChoice choice;
   choice.song = song;
@@ -136,7 +151,8 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
   choice.mute = mute;
   if (overlay) {
     choice.picture = fresh(QStringLiteral("tga"));
-    co_await writeWholeFile(*choice.picture, *overlay);
+    auto writing = writeWholeFile(*choice.picture, *overlay);
+    co_await std::move(writing);
   }
   const auto dropPicture = [&choice] {
     if (choice.picture) removeQuietly(*choice.picture);
@@ -151,12 +167,15 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
     for (const QStringList& encoder : encoders) {
       choice.encoder = encoder;
       const QString out = fresh(QStringLiteral("mp4"));
-      const FinishedJob job = co_await runToCompletion(renderArguments(path, start, end, choice, out));
-      if (co_await failureLog(job, "render video")) {
+      auto running = runToCompletion(renderArguments(path, start, end, choice, out));
+      const FinishedJob job = co_await std::move(running);
+      auto checking = failureLog(job, "render video");
+      if (co_await std::move(checking)) {
         removeQuietly(out);
         continue;
       }
-      const QString result = co_await whatsappReady(out);
+      auto ready = whatsappReady(out);
+      const QString result = co_await std::move(ready);
       dropPicture();
       co_return result;
     }
@@ -174,9 +193,14 @@ QCoro::Task<QString> filterVideo(QString path, QString chain) {
   QString last;
   for (const QStringList& encoder : videoEncoders()) {
     const QString out = fresh(QStringLiteral("mp4"));
-    const FinishedJob job = co_await runToCompletion(filterVideoArguments(path, chain, encoder, out));
-    const auto log = co_await failureLog(job, "filter video");
-    if (!log) co_return co_await whatsappReady(out);
+    auto running = runToCompletion(filterVideoArguments(path, chain, encoder, out));
+    const FinishedJob job = co_await std::move(running);
+    auto checking = failureLog(job, "filter video");
+    const auto log = co_await std::move(checking);
+    if (!log) {
+      auto ready = whatsappReady(out);
+      co_return co_await std::move(ready);
+    }
     last = lastError(*log);
   }
   throw CameraMediaException(last.isEmpty() ? QStringLiteral("Could not filter the video.")
@@ -188,8 +212,10 @@ namespace {
 QCoro::Task<QString> filterPicture(QString path, QString chain, QString quality, std::string_view area,
                                    QString message) {
   const QString out = fresh(QStringLiteral("jpg"));
-  const FinishedJob job = co_await runToCompletion(filterPictureArguments(path, chain, quality, out));
-  if (const auto log = co_await failureLog(job, area)) throw CameraMediaException(message + lastError(*log));
+  auto running = runToCompletion(filterPictureArguments(path, chain, quality, out));
+  const FinishedJob job = co_await std::move(running);
+  auto checking = failureLog(job, area);
+  if (const auto log = co_await std::move(checking)) throw CameraMediaException(message + lastError(*log));
   co_return out;
 }
 
@@ -207,9 +233,11 @@ QCoro::Task<QString> filterSample(QString path, bool isVideo) {
   const std::vector<bool> seeks = isVideo ? std::vector<bool>{true, false} : std::vector<bool>{false};
   for (const bool fromOneSecond : seeks) {
     const QString out = fresh(QStringLiteral("jpg"));
-    FinishedJob job = co_await runToCompletion(filterSampleArguments(path, fromOneSecond, out));
+    auto running = runToCompletion(filterSampleArguments(path, fromOneSecond, out));
+    FinishedJob job = co_await std::move(running);
     if (job.succeeded() && isNonEmptyFile(out)) co_return out;
-    const QString log = co_await logOf(job);
+    auto reading = logOf(job);
+    const QString log = co_await std::move(reading);
     debugLog("filter sample", log);
   }
   throw CameraMediaException(QStringLiteral("Could not read a picture from it."));
@@ -218,8 +246,10 @@ QCoro::Task<QString> filterSample(QString path, bool isVideo) {
 QCoro::Task<QStringList> videoStills(QString video, QString folder) {
   try {
     QDir().mkpath(folder);
-    const FinishedJob job = co_await runToCompletion(videoStillsArguments(video, folder));
-    if (co_await failureLog(job, "video stills")) co_return QStringList();
+    auto running = runToCompletion(videoStillsArguments(video, folder));
+    const FinishedJob job = co_await std::move(running);
+    auto checking = failureLog(job, "video stills");
+    if (co_await std::move(checking)) co_return QStringList();
     QStringList stills;
     for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
       const QString file = entry.filePath();
@@ -279,12 +309,14 @@ QCoro::Task<LastFrame> makeLastFrame(QString path) {
   const QString working = folder + QLatin1Char('/') + name + QStringLiteral(".part.jpg");
   for (const bool lastSecondOnly : {true, false}) {
     removeQuietly(working);
-    const FinishedJob job = co_await runToCompletion(lastFrameArguments(path, lastSecondOnly, working));
+    auto running = runToCompletion(lastFrameArguments(path, lastSecondOnly, working));
+    const FinishedJob job = co_await std::move(running);
     if (job.succeeded() && isNonEmptyFile(working)) {
       publishFile(working, cached);
       co_return cached;
     }
-    const QString log = co_await logOf(job);
+    auto reading = logOf(job);
+    const QString log = co_await std::move(reading);
     debugLog("last frame", log);
   }
   removeQuietly(working);
@@ -295,7 +327,8 @@ QCoro::Task<LastFrame> makeLastFrame(QString path) {
 QCoro::Task<void> settleLastFrame(QString path, std::shared_ptr<QPromise<LastFrame>> promise) {
   LastFrame answer;
   try {
-    answer = co_await makeLastFrame(path);
+    auto making = makeLastFrame(path);
+    answer = co_await std::move(making);
   } catch (const std::exception& error) {
     debugLog("last frame", error);
   }
@@ -330,15 +363,18 @@ QCoro::Task<bool> soundRateTooLow(QString path) {
 
 QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target) {
   const QString out = target.value_or(fresh(QStringLiteral("wav")));
-  const FinishedJob job = co_await runToCompletion(audioPreviewArguments(path, out));
-  if (co_await failureLog(job, "preview wav"))
+  auto running = runToCompletion(audioPreviewArguments(path, out));
+  const FinishedJob job = co_await std::move(running);
+  auto checking = failureLog(job, "preview wav");
+  if (co_await std::move(checking))
     throw CameraMediaException(QStringLiteral("Could not open the recording to play."));
   co_return out;
 }
 
 QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out) {
   QString log;
-  if (co_await ffmpeg_internal::runFFmpeg(audioGraphArguments(inputs, graph, out), &log)) co_return;
+  auto running = ffmpeg_internal::runFFmpeg(audioGraphArguments(inputs, graph, out), &log);
+  if (co_await std::move(running)) co_return;
   debugLog("sound edit", log);
   throw CameraMediaException(QStringLiteral("Could not change the sound."));
 }
@@ -349,11 +385,15 @@ QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditA
   // pitch the preview promises rather than the preview filter's factor.
   const double factor = audioExportPitchFactor(options.keepPitch, options.semitones, options.speed);
   int rate = 44100;
-  if (editAudioNeedsSpeedFilters(options.speed, factor) && speedFiltersNeedRate(factor))
-    rate = (co_await ffmpeg_internal::sampleRate(path)).value_or(44100);
+  if (editAudioNeedsSpeedFilters(options.speed, factor) && speedFiltersNeedRate(factor)) {
+    auto probing = ffmpeg_internal::sampleRate(path);
+    rate = (co_await std::move(probing)).value_or(44100);
+  }
   const QStringList filters = editAudioFilters(options.volume, options.speed, factor, rate);
-  const FinishedJob job = co_await runToCompletion(editAudioArguments(path, start, end, filters, out));
-  if (co_await failureLog(job, "edit audio"))
+  auto running = runToCompletion(editAudioArguments(path, start, end, filters, out));
+  const FinishedJob job = co_await std::move(running);
+  auto checking = failureLog(job, "edit audio");
+  if (co_await std::move(checking))
     throw CameraMediaException(QStringLiteral("Could not change the recording."));
   co_return out;
 }

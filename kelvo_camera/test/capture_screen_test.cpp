@@ -1,6 +1,8 @@
 #include "services/camera_enums.h"
 #include "services/camera_settings.h"
 #include "services/camera_take_in.h"
+#include "services/recording_folder.h"
+#include "services/recording_lock.h"
 #include "ui/capture_with_camera.h"
 #include "ui/countdown_overlay.h"
 #include "ui/photo_review.h"
@@ -267,8 +269,14 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
   ASSERT_TRUE(result.answer);
   EXPECT_EQ(result.answer->mimeType, "video/mp4");
-  EXPECT_TRUE(QRegularExpression("^\\d+\\.mp4$").match(QFileInfo(result.answer->path).fileName()).hasMatch());
   EXPECT_GT(QFileInfo(result.answer->path).size(), 0);
+  // Still in its recording folder, locked, until the roll holds a copy.
+  EXPECT_TRUE(RecordingFolder::holds(result.answer->path));
+  const QString folder = QFileInfo(result.answer->path).absolutePath();
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/session.json")));
+  EXPECT_EQ(RecordingLock::take(folder), nullptr);
+  testing::run(RecordingFolder::remove(result.answer->path));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 
   // The screen let its camera go: the next one opens it.
   ASSERT_TRUE(waitUntil([&] { return window->top() != page; }));

@@ -70,22 +70,23 @@ QCoro::Task<void> disposeLogged(CameraService* service, int id) {
   }
 }
 
-// A recording still running when the screen went: stopped, moved and
-// handed over, then the camera is disposed.
-QCoro::Task<void> keepInterrupted(CameraService* service, int id, KeepVideo keep) {
+// A recording still running when the screen went: stopped and handed
+// over, then the camera is disposed. Until the roll holds it the video
+// stays in its recording folder, for the next start's recovery should
+// anything fail or the program end first.
+QCoro::Task<void> keepInterrupted(CameraService* service, int id, QString piece, KeepVideo keep) {
   try {
     auto stopping = service->stopVideoRecording(id);
     const QString file = co_await std::move(stopping);
-    auto moving = takeIn(file, QStringLiteral("mp4"));
-    const QString moved = co_await std::move(moving);
-    auto removing = RecordingFolder::remove(file);
-    co_await std::move(removing);
     if (keep) {
-      auto keeping = keep(CapturedFile{moved, kVideoMime});
+      auto keeping = keep(CapturedFile{file, kVideoMime});
       co_await std::move(keeping);
+    } else {
+      RecordingFolder::release(file);
     }
   } catch (const std::exception& error) {
     debugLog(kArea, error);
+    RecordingFolder::release(piece);
   }
   auto disposing = disposeLogged(service, id);
   co_await std::move(disposing);
@@ -213,7 +214,7 @@ WindowsCameraPage::~WindowsCameraPage() {
   ++openSerial_;
   if (recording_ && !stopping_ && cameraId_ && platform_) {
     // The window went while recording: what was recorded is kept.
-    startLogged(keepInterrupted(platform_, *cameraId_, config_.onKeepInterrupted), kArea);
+    startLogged(keepInterrupted(platform_, *cameraId_, piece_, config_.onKeepInterrupted), kArea);
     cameraId_.reset();
   } else if (stopping_) {
     cameraId_.reset();  // the stop under way disposes the camera when it ends
@@ -531,6 +532,7 @@ QCoro::Task<void> WindowsCameraPage::startRecording() {
     if (!shown) co_return;  // the screen's end keeps what the camera records
     RecordingNow::set(this, true);
     recording_ = true;
+    piece_ = *piece;
     recordingSince_ = since;
     clockTimer_.start();
     rebuild();
@@ -568,6 +570,7 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
   auto shown = stillShown(this);
   CameraService* service = platform();
   const int id = *cameraId_;
+  const QString piece = piece_;
   const KeepVideo keepInterrupted = config_.onKeepInterrupted;
   clockTimer_.stop();
   stopping_ = true;
@@ -591,24 +594,26 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
       popWith(std::nullopt);
       co_return;
     }
-    auto moving = takeIn(file, QStringLiteral("mp4"));
-    const QString moved = co_await std::move(moving);
-    auto removing = RecordingFolder::remove(file);
-    co_await std::move(removing);
-    const CapturedFile video{moved, kVideoMime};
+    // The video is answered where it was recorded: its folder goes once
+    // the roll holds its copy.
+    const CapturedFile video{file, kVideoMime};
     if (!shown) {
       // The screen went during the stop: the video is still kept.
       if (keepInterrupted) {
         auto keeping = keepInterrupted(video);
         co_await std::move(keeping);
+      } else {
+        RecordingFolder::release(file);
       }
       startLogged(disposeLogged(service, id), kArea);
       co_return;
     }
     recording_ = false;
     stopping_ = false;
-    popWith(video);
+    if (!popWith(video)) RecordingFolder::release(file);
   } catch (const std::exception& error) {
+    // What was recorded stays in its folder for the next start's recovery.
+    RecordingFolder::release(piece);
     if (!shown) {
       debugLog(kArea, error);
       startLogged(disposeLogged(service, id), kArea);
@@ -622,14 +627,15 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
   }
 }
 
-void WindowsCameraPage::popWith(std::optional<CapturedFile> answer) {
+bool WindowsCameraPage::popWith(std::optional<CapturedFile> answer) {
   Navigator* navigator = Navigator::of(this);
   Route* route = Route::of(this);
-  if (!navigator || !route || !route->isActive()) return;
+  if (!navigator || !route || !route->isActive()) return false;
   std::any result;
   if (answer) result = *answer;
   if (navigator->current() == route) navigator->pop(std::move(result));
   else navigator->removeRoute(route);
+  return true;
 }
 
 QCoro::Task<bool> WindowsCameraPage::mayClose() {

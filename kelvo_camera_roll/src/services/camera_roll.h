@@ -82,6 +82,13 @@ class CameraRoll : public QObject {
   // Throws the error of the folder or the copy.
   QCoro::Task<CameraItem> add(QString path, CameraKind kind, QString mime, std::optional<QString> name = std::nullopt,
                               std::optional<std::int64_t> takenAtMicros = std::nullopt);
+  // Adds a recovered recording taken at `takenAtMicros` once: when the roll
+  // lists a copy of it already (a file of the dated name of that time,
+  // numbered or not, and of the same size: a filing that a kill cut off
+  // before the recovery learnt of it), answers that item and copies
+  // nothing. The ".part" leftovers of an earlier copy of it cut off
+  // midway are deleted first.
+  QCoro::Task<CameraItem> addOnce(QString path, CameraKind kind, QString mime, std::int64_t takenAtMicros);
   // Puts an editor's result in place of `item`, keeping its taken time; the
   // old file is deleted once the new list is stored.
   QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime);

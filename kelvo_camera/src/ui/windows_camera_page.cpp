@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -224,7 +225,13 @@ WindowsCameraPage::~WindowsCameraPage() {
 }
 
 CameraService* WindowsCameraPage::platform() {
-  if (!platform_) platform_ = service<CameraService>();
+  if (!platform_) {
+    platform_ = service<CameraService>();
+    if (platform_) {
+      connect(platform_, &CameraService::recordingFailed, this,
+              [this](int cameraId, QString message) { recordingBroke(cameraId, message); });
+    }
+  }
   if (!platform_) throw std::runtime_error("The camera service is not available.");
   return platform_;
 }
@@ -576,6 +583,7 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
   stopping_ = true;
   RecordingNow::set(this, false);
   rebuild();
+  std::optional<QString> kept;
   try {
     auto stopping = service->stopVideoRecording(id);
     const QString file = co_await std::move(stopping);
@@ -594,37 +602,54 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
       popWith(std::nullopt);
       co_return;
     }
-    // The video is answered where it was recorded: its folder goes once
-    // the roll holds its copy.
-    const CapturedFile video{file, kVideoMime};
-    if (!shown) {
-      // The screen went during the stop: the video is still kept.
-      if (keepInterrupted) {
-        auto keeping = keepInterrupted(video);
-        co_await std::move(keeping);
-      } else {
-        RecordingFolder::release(file);
-      }
-      startLogged(disposeLogged(service, id), kArea);
-      co_return;
-    }
-    recording_ = false;
-    stopping_ = false;
-    if (!popWith(video)) RecordingFolder::release(file);
+    kept = file;
   } catch (const std::exception& error) {
-    // What was recorded stays in its folder for the next start's recovery.
-    RecordingFolder::release(piece);
-    if (!shown) {
-      debugLog(kArea, error);
-      startLogged(disposeLogged(service, id), kArea);
+    // A recording that broke off (a full disk) keeps what was written.
+    const bool broke = shown && broken_ && QFileInfo(piece).size() > 0;
+    if (!broke) {
+      // What was recorded stays in its folder for the next start's recovery.
+      RecordingFolder::release(piece);
+      if (!shown) {
+        debugLog(kArea, error);
+        startLogged(disposeLogged(service, id), kArea);
+        co_return;
+      }
+      recording_ = false;
+      stopping_ = false;
+      broken_ = false;
+      recordingSince_.reset();
+      say(QStringLiteral("The recording could not be kept: ") + errorText(error));
+      rebuild();
       co_return;
     }
-    recording_ = false;
-    stopping_ = false;
-    recordingSince_.reset();
-    say(QStringLiteral("The recording could not be kept: ") + errorText(error));
-    rebuild();
+    debugLog(kArea, error);
+    kept = piece;
   }
+  // The video is answered where it was recorded: its folder goes once the
+  // roll holds its copy.
+  const CapturedFile video{*kept, kVideoMime};
+  if (!shown) {
+    // The screen went during the stop: the video is still kept.
+    if (keepInterrupted) {
+      auto keeping = keepInterrupted(video);
+      co_await std::move(keeping);
+    } else {
+      RecordingFolder::release(video.path);
+    }
+    startLogged(disposeLogged(service, id), kArea);
+    co_return;
+  }
+  recording_ = false;
+  stopping_ = false;
+  broken_ = false;
+  if (!popWith(video)) RecordingFolder::release(video.path);
+}
+
+void WindowsCameraPage::recordingBroke(int cameraId, const QString& message) {
+  if (!recording_ || stopping_ || cameraId_ != cameraId) return;
+  broken_ = true;
+  say(QStringLiteral("The recording stopped: ") + message + QStringLiteral(". What was recorded until then is kept."));
+  startLogged(stopRecording(false), kArea);
 }
 
 bool WindowsCameraPage::popWith(std::optional<CapturedFile> answer) {

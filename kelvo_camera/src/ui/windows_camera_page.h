@@ -131,6 +131,8 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   QCoro::Task<void> startRecording();
   QCoro::Task<void> askStop();
   QCoro::Task<void> stopRecording(bool discard = false);
+  // Writing the recording failed: it stops at once, keeping what was written.
+  void recordingBroke(int cameraId, const QString& message);
   QCoro::Task<void> loadLight();
   void rememberLight();
   void saveLight();
@@ -159,6 +161,7 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   bool recording_ = false;
   bool stopping_ = false;
   QString piece_;  // where the running recording is written
+  bool broken_ = false;  // writing it failed: the stop keeps what was written
   std::optional<QDateTime> recordingSince_;
   QTimer clockTimer_;
   bool takingPhoto_ = false;

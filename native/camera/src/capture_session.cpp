@@ -186,7 +186,8 @@ void CaptureSession::startRecording(const QString& path) {
     const AVCodecContext* decoder = soundInput_->decoder();
     soundFormat = SoundFormat{decoder->sample_rate, decoder->ch_layout.nb_channels};
   }
-  auto recording = std::make_shared<VideoRecorder>(path.isEmpty() ? temporaryPath("mp4") : path, pictureFormat, soundFormat, steadyMicros());
+  auto recording = std::make_shared<VideoRecorder>(path.isEmpty() ? temporaryPath("mp4") : path, pictureFormat,
+                                                   soundFormat, steadyMicros(), events_.recordingFailed);
   std::lock_guard lock(recorderMutex_);
   recorder_ = std::move(recording);
 }

@@ -26,6 +26,7 @@ class CaptureSession {
   struct Events {
     std::function<void(QSize previewSize)> initialized;  // the first picture arrived
     std::function<void(QString message)> failed;        // the camera stopped delivering
+    std::function<void(QString message)> recordingFailed;  // writing the recording failed
   };
 
   CaptureSession(QString device, ResolutionPreset preset, bool sound, std::shared_ptr<PreviewSource> preview,

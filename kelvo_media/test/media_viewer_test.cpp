@@ -339,6 +339,23 @@ TEST(MediaViewer, OkAndEditClose) {
   EXPECT_FALSE(openWhenEdited);
 }
 
+TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
+  Window window;
+  testing::ScratchFolder folder;
+  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
+                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  MediaViewerPage* viewer = window.open(items);
+  QTest::keyClick(viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer->at(), 1);
+  QTest::keyClick(viewer, Qt::Key_Right);  // the last page stays
+  EXPECT_EQ(viewer->at(), 1);
+  QTest::keyClick(viewer, Qt::Key_Left);
+  EXPECT_EQ(viewer->at(), 0);
+  QTest::keyClick(viewer, Qt::Key_Escape);
+  run(std::move(*window.closed));
+  EXPECT_NE(qobject_cast<MediaViewerPage*>(window.navigator->current()->content()), viewer);
+}
+
 TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   Window window;
   testing::FakeVideoService service;

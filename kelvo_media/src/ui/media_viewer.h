@@ -103,6 +103,8 @@ class MediaViewerPage final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Left and Right page as the arrows do; Esc closes as OK does.
+  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

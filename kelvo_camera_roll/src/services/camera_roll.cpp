@@ -396,7 +396,14 @@ QCoro::Task<CameraItem> CameraRoll::addOnce(QString path, CameraKind kind, QStri
 
 QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
   AsyncLock::Guard guard{co_await queue_.lock()};
-  auto keeping = keep(path, item.kind(), std::nullopt);
+  // An editor's file has a name of its own making: where names are not
+  // dated, the result takes the item's name with the new file's extension.
+  const QString own = item.name();
+  const qsizetype ownDot = own.lastIndexOf(QLatin1Char('.'));
+  const QString edited = lastComponent(path);
+  const qsizetype editedDot = edited.lastIndexOf(QLatin1Char('.'));
+  const QString name = (ownDot > 0 ? own.left(ownDot) : own) + (editedDot > 0 ? edited.mid(editedDot) : QString());
+  auto keeping = keep(path, item.kind(), std::nullopt, name);
   const QString kept = co_await std::move(keeping);
   const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
   std::vector<CameraItem> items;
@@ -553,11 +560,12 @@ QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() 
   co_return co_await std::move(testing);
 }
 
-QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros) {
+QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros,
+                                      std::optional<QString> keptName) {
   auto finding = folderFor(kind);
   const QString folder = co_await std::move(finding);
   if (CameraFolder::folderOf(path) == folder) co_return path;
-  const QString name = lastComponent(path);
+  const QString name = keptName.value_or(lastComponent(path));
   const QDateTime at = atMicros ? localTimeOf(*atMicros) : Clock::now();
   std::function<QString()> target;
   if (inPictures(kind)) {

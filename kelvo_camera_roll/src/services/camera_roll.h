@@ -127,7 +127,11 @@ class CameraRoll : public QObject {
                                     std::optional<std::int64_t> takenAtMicros);
   QCoro::Task<std::optional<CameraItem>> relist(TrashEntry entry, QString path);
   QCoro::Task<void> relistDone(TrashEntry entry, QString path);
-  QCoro::Task<QString> keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros);
+  // Copies `path` into the folder of `kind` (unless it lies there) and
+  // answers the copy's path: under a dated name in the picture folders,
+  // else under `name` (the file's own name when none), cleaned and made free.
+  QCoro::Task<QString> keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros,
+                            std::optional<QString> name = std::nullopt);
   QCoro::Task<QString> soundFolder();
   bool inPictures(CameraKind kind) const;
 

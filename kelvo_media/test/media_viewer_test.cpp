@@ -225,13 +225,33 @@ TEST(MediaViewer, TwoFingersPinchTheZoomAboutTheirMiddle) {
   QWidget* page = viewer->pageWidget(0);
   QPointingDevice* screen = QTest::createTouchDevice();
   const QPoint centre = page->rect().center();
-  QTest::touchEvent(page, screen).press(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
+  // As touch screens deliver it: the first finger alone, the second one in
+  // a later update.
+  QTest::touchEvent(page, screen).press(0, centre - QPoint(50, 0));
+  QTest::touchEvent(page, screen).move(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
   QTest::touchEvent(page, screen).move(0, centre - QPoint(100, 0)).move(1, centre + QPoint(100, 0));
   EXPECT_TRUE(viewer->zoomed());
+  EXPECT_EQ(viewer->at(), 0);
   EXPECT_FALSE(viewer->dragsPages());
   QTest::touchEvent(page, screen).move(0, centre - QPoint(500, 0)).move(1, centre + QPoint(500, 0));
   QTest::touchEvent(page, screen).release(0, centre - QPoint(500, 0)).release(1, centre + QPoint(500, 0));
   viewer->zoomShownTo(1);
+  EXPECT_FALSE(viewer->zoomed());
+}
+
+TEST(MediaViewer, OneFingerOnATouchScreenPagesAsTheMouseDoes) {
+  Window window;
+  testing::ScratchFolder folder;
+  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
+                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  MediaViewerPage* viewer = window.open(items);
+  QWidget* page = viewer->pageWidget(0);
+  QPointingDevice* screen = QTest::createTouchDevice();
+  const QPoint centre = page->rect().center();
+  QTest::touchEvent(page, screen).press(0, centre);
+  QTest::touchEvent(page, screen).move(0, centre - QPoint(300, 0));
+  QTest::touchEvent(page, screen).release(0, centre - QPoint(300, 0));
+  EXPECT_EQ(viewer->at(), 1);
   EXPECT_FALSE(viewer->zoomed());
 }
 

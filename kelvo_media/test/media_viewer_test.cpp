@@ -114,6 +114,11 @@ QString writePicture(const QString& path, const char* format) {
   return path;
 }
 
+// Two photos "a.png" and "b.png" written in `folder`.
+std::vector<ViewableMedia> twoPhotos(testing::ScratchFolder& folder) {
+  return {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"), photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+}
+
 TEST(MediaViewer, TitlesAndTheStartIndex) {
   Window window;
   ViewableMedia only = photo({}, "IMG_1.jpg");
@@ -165,8 +170,7 @@ TEST(MediaViewer, TheControlsOfAnItem) {
 TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
   Window window;
   testing::ScratchFolder folder;
-  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
-                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
   viewer->zoomShownTo(1.02);
   EXPECT_TRUE(viewer->zoomed());
@@ -184,8 +188,7 @@ TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
 TEST(MediaViewer, ThePageFollowsADragThenSlidesOnOrBack) {
   Window window;
   testing::ScratchFolder folder;
-  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
-                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
   QWidget* page = viewer->pageWidget(0);
   ASSERT_NE(page, nullptr);
@@ -242,8 +245,7 @@ TEST(MediaViewer, TwoFingersPinchTheZoomAboutTheirMiddle) {
 TEST(MediaViewer, OneFingerOnATouchScreenPagesAsTheMouseDoes) {
   Window window;
   testing::ScratchFolder folder;
-  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
-                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
   QWidget* page = viewer->pageWidget(0);
   QPointingDevice* screen = QTest::createTouchDevice();
@@ -362,8 +364,7 @@ TEST(MediaViewer, OkAndEditClose) {
 TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
   Window window;
   testing::ScratchFolder folder;
-  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
-                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
   QTest::keyClick(viewer, Qt::Key_Right);
   EXPECT_EQ(viewer->at(), 1);

@@ -366,6 +366,8 @@ TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
   testing::ScratchFolder folder;
   const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
+  QApplication::setActiveWindow(viewer->window());
+  EXPECT_TRUE(waitUntil([&] { return viewer->hasFocus(); }));  // the keys reach it as it opens
   QTest::keyClick(viewer, Qt::Key_Right);
   EXPECT_EQ(viewer->at(), 1);
   QTest::keyClick(viewer, Qt::Key_Right);  // the last page stays

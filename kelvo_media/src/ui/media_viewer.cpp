@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QVariantAnimation>
@@ -174,6 +175,12 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
 }
 
 MediaViewerPage::~MediaViewerPage() = default;
+
+void MediaViewerPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+}
 
 void MediaViewerPage::keyPressEvent(QKeyEvent* event) {
   if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {

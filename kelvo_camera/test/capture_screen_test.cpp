@@ -1,6 +1,9 @@
 #include "services/camera_enums.h"
 #include "services/camera_settings.h"
 #include "services/camera_take_in.h"
+#include "services/recording_folder.h"
+#include "services/recording_lock.h"
+#include "services/recording_pieces.h"
 #include "ui/capture_with_camera.h"
 #include "ui/countdown_overlay.h"
 #include "ui/photo_review.h"
@@ -19,6 +22,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +34,10 @@
 #include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <memory>
 
@@ -267,8 +275,14 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
   ASSERT_TRUE(result.answer);
   EXPECT_EQ(result.answer->mimeType, "video/mp4");
-  EXPECT_TRUE(QRegularExpression("^\\d+\\.mp4$").match(QFileInfo(result.answer->path).fileName()).hasMatch());
   EXPECT_GT(QFileInfo(result.answer->path).size(), 0);
+  // Still in its recording folder, locked, until the roll holds a copy.
+  EXPECT_TRUE(RecordingFolder::holds(result.answer->path));
+  const QString folder = QFileInfo(result.answer->path).absolutePath();
+  EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/session.json")));
+  EXPECT_EQ(RecordingLock::take(folder), nullptr);
+  testing::run(RecordingFolder::remove(result.answer->path));
+  EXPECT_FALSE(QFileInfo::exists(folder));
 
   // The screen let its camera go: the next one opens it.
   ASSERT_TRUE(waitUntil([&] { return window->top() != page; }));
@@ -276,6 +290,38 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   WindowsCameraPage* next = open({});
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(next->openError().value_or(QString()).toStdString(), "");
+}
+
+TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWhatWasWritten) {
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  // Files grow no further than a little beyond what the recording has now
+  // (a full disk as the recorder meets it: a write that fails).
+  QString piece;
+  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();)
+    piece = it.next();
+  ASSERT_FALSE(piece.isEmpty());
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > 0; }, std::chrono::seconds(10)));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit limit = before;
+  limit.rlim_cur = rlim_t(QFileInfo(piece).size() + 64 * 1024);
+  setrlimit(RLIMIT_FSIZE, &limit);
+  const bool stopped = waitUntil([&] { return result.done; }, std::chrono::seconds(30));
+  setrlimit(RLIMIT_FSIZE, &before);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(NotificationBar::currentText().value_or(QString()),
+            QStringLiteral("The recording stopped: The recording could not be written: File too large. "
+                           "What was recorded until then is kept."));
+  ASSERT_TRUE(result.answer);
+  EXPECT_EQ(result.answer->path, piece);
+  EXPECT_GT(QFileInfo(piece).size(), 0);
+  EXPECT_LE(QFileInfo(piece).size(), qint64(limit.rlim_cur));
+  EXPECT_EQ(RecordingLock::take(QFileInfo(piece).absolutePath()), nullptr);  // still handed over
+  testing::run(RecordingFolder::remove(piece));
 }
 
 TEST_F(CaptureScreenTest, ARecordingRunningWhenTheWindowClosesIsKept) {

@@ -24,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 namespace kelvo::testing {
 namespace {
 
@@ -139,6 +143,69 @@ TEST_F(HomeCapture, RecoveredRecordingsAreListedAndTheSecondBannerReplacesTheFir
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
   EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == "A video could not be recovered yet; it is kept."; }));
   EXPECT_TRUE(QFileInfo::exists(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4")));
+}
+
+TEST_F(HomeCapture, ARecoveryCutOffAfterTheRollsCopyFilesNothingTwiceAndLeavesNoLeftovers) {
+  const QString folder = RecordingSession::root() + QStringLiteral("/a");
+  const QString piece = folder + QStringLiteral("/part_0001.mp4");
+  ASSERT_TRUE(makeClip(piece, 1.5));
+  writeFile(folder + QStringLiteral("/session.json"), R"({"startedAt": "2024-05-03T09:30:00"})");
+  // The earlier run's copy is in the camera folder, and so is the ".part"
+  // of a copy cut off midway; the piece is still there.
+  const QString part = inCamera(QStringLiteral("Kelvo 2024-05-03 09.30.00 (2).mp4.part"));
+  writeFile(part, "half");
+  const QString copy = inCamera(QStringLiteral("Kelvo 2024-05-03 09.30.00.mp4"));
+  ASSERT_TRUE(QFile::copy(piece, copy));
+  const QString other = inCamera(QStringLiteral("Kelvo 2024-05-03 09.31.00.mp4.part"));
+  writeFile(other, "not ours");
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }, std::chrono::seconds(20)));
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(items().front().path(), copy);
+  EXPECT_FALSE(QFileInfo::exists(part));
+  EXPECT_TRUE(QFileInfo::exists(other));
+  EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("video_*.mp4")}, QDir::Files).isEmpty());
+}
+
+// Files larger than `bytes` cannot be written while it stands (a full disk
+// as the program meets it: a write that fails).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before_); }
+
+ private:
+  rlimit before_{};
+};
+
+TEST_F(HomeCapture, ARecoveryThatCannotWriteSaysWhyAndKeepsThePiece) {
+  const QString folder = RecordingSession::root() + QStringLiteral("/a");
+  const QString piece = folder + QStringLiteral("/part_0001.mp4");
+  ASSERT_TRUE(makeClip(piece, 1.5));
+  writeFile(folder + QStringLiteral("/session.json"), R"({"startedAt": "2024-05-03T09:30:00"})");
+  const qint64 size = QFileInfo(piece).size();
+  ASSERT_GT(size, 8192);
+  {
+    FileSizeLimit limit(rlim_t(size / 2));
+    openPage();
+    const QString target = inCamera(QStringLiteral("Kelvo 2024-05-03 09.30.00.mp4.part"));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return NotificationBar::currentText() ==
+                 QStringLiteral("A video could not be recovered: Could not write %1: File too large").arg(target);
+        },
+        std::chrono::seconds(20)))
+        << NotificationBar::currentText().value_or(QString()).toStdString();
+  }
+  EXPECT_TRUE(items().empty());
+  EXPECT_EQ(QFileInfo(piece).size(), size);
+  EXPECT_TRUE(QDir(cameraFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
 }
 
 TEST_F(HomeCapture, WithoutThePhotoEditorTheReviewOffersNoEdit) {

@@ -14,6 +14,7 @@
 
 #include <QLabel>
 
+#include <QFile>
 #include <QLineEdit>
 #include <QTest>
 
@@ -91,6 +92,17 @@ TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   EXPECT_TRUE(QFileInfo::exists(photo));
   ASSERT_TRUE(waitUntil([&] { return shown.list()->cards().size() == 1; }));
   EXPECT_EQ(shown.trashButton()->count(), 0);
+}
+
+TEST_F(ItemActions, TrashingAFileDeletedBehindTheProgramsBackSaysItIsGone) {
+  const QString photo = writePhoto(inCamera(QStringLiteral("gone.jpg")));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(shown.list()->cards().size(), 1u);
+  ASSERT_TRUE(QFile::remove(photo));
+  tileOf(shown.list()->cards().front(), QStringLiteral("Delete"))->click();
+  buttonOnTop(QStringLiteral("Move to trash"))->click();
+  EXPECT_TRUE(waitUntil(
+      [] { return NotificationBar::currentText() == QStringLiteral("Could not move it to the trash: It is gone"); }));
 }
 
 TEST_F(ItemActions, TappingAPhotoOpensThePagerAndTheViewerIsRememberedWhileOpen) {

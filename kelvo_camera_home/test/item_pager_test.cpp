@@ -78,6 +78,22 @@ TEST_F(ItemPagerTest, PagesThroughTheEntriesAndTheRememberedScreenFollowsThePage
   EXPECT_FALSE(shown.taken().pagerOpen());
 }
 
+TEST_F(ItemPagerTest, ThePagesTitleFollowsItsItemWhenAnEditorReplacesItsFile) {
+  writePhoto(inCamera(QStringLiteral("a.jpg")));
+  writePhoto(inCamera(QStringLiteral("b.jpg")));
+  CameraPage& shown = openPage();
+  const std::vector<CameraEntry> entries = shown.taken().allEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  startLogged(shown.taken().openEntry(entries[0]), "test");
+  auto* pager = qobject_cast<ItemPager*>(window->top());
+  ASSERT_NE(pager, nullptr);
+  const CameraItem replaced =
+      run(roll->replace(entries[0].item(), writePhoto(scratch.file(QStringLiteral("edited.jpg"))), QStringLiteral("image/jpeg")));
+  ASSERT_NE(replaced.name(), entries[0].item().name());
+  EXPECT_TRUE(waitUntil([&] { return pager->titleText() == replaced.name() + QStringLiteral("  (1 of 2)"); }))
+      << pager->titleText().toStdString();
+}
+
 TEST_F(ItemPagerTest, AnEntryOutsideTheListGivesOnePageWithoutACount) {
   writePhoto(inCamera(QStringLiteral("in.jpg")));
   CameraPage& shown = openPage();

@@ -118,6 +118,20 @@ TEST_F(CameraRollReplace, TheEditedFileTakesTheItemsPlaceAndTheOldFileGoesAfterw
   EXPECT_EQ(storedPaths(), paths());
 }
 
+TEST_F(CameraRollReplace, AnEditedSoundKeepsTheItemsNameNotTheEditorsFileName) {
+  CameraRoll& roll = loadedRoll();
+  const CameraItem item = run(roll.add(writeFile(scratch.file(QStringLiteral("Interview.m4a")), "s"), CameraKind::audio,
+                                       QStringLiteral("audio/mp4")));
+  ASSERT_EQ(item.path(), soundFolder() + QStringLiteral("/Interview.m4a"));
+  const QString edited = writeFile(scratch.file(QStringLiteral("tmp/1797651883018-4.m4a")), "edited");
+  const CameraItem fresh = run(roll.replace(item, edited, QStringLiteral("audio/mp4")));
+  // Made free beside the old file, which goes once the roll is stored.
+  EXPECT_EQ(fresh.path(), soundFolder() + QStringLiteral("/Interview (2).m4a"));
+  EXPECT_EQ(fresh.name(), QStringLiteral("Interview (2).m4a"));
+  EXPECT_EQ(readFile(fresh.path()), "edited");
+  EXPECT_FALSE(QFileInfo::exists(item.path()));
+}
+
 TEST_F(CameraRollReplace, AResultInTheCameraFolderStaysThere) {
   CameraRoll& roll = loadedRoll();
   const CameraItem item = run(roll.add(writeFile(scratch.file(QStringLiteral("a.jpg")), "a"), CameraKind::photo,

@@ -1,14 +1,20 @@
 #include "services/recording_pieces.h"
 
 #include "services/ffmpeg_media_io.h"
+#include "services/recording_lock.h"
 
 #include "roll_fixture.h"
+#include "test_support.h"
 
 #include "clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <cstdio>
 
 namespace kelvo {
 namespace {
@@ -22,6 +28,7 @@ struct Filed {
   QString path;
   QDateTime startedAt;
   QByteArray bytes;
+  std::optional<RecordingSession::Length> length;  // measured while it is filed
 };
 
 struct Filing {
@@ -32,8 +39,9 @@ struct Filing {
 
 QCoro::Task<void> fileInto(Filing* filing, QString path, QDateTime startedAt) {
   if (filing->calls++ == filing->failOnCall) throw std::runtime_error("the disk is full");
-  filing->filed.push_back(Filed{path, startedAt, testing::readFile(path)});
-  co_return;
+  auto measuring = videoLength(path);
+  std::optional<RecordingSession::Length> length = co_await std::move(measuring);
+  filing->filed.push_back(Filed{path, startedAt, testing::readFile(path), length});
 }
 
 RecordingSession::FileVideo into(Filing* filing) {
@@ -84,6 +92,7 @@ TEST_F(RecordingRecovery, OnePieceIsFiledOnceWithItsStartTime) {
   EXPECT_EQ(filing.filed[0].startedAt, QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30)));
   EXPECT_TRUE(filing.filed[0].path.startsWith(QDir::tempPath() + QStringLiteral("/video_")));
   EXPECT_FALSE(filing.filed[0].bytes.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(filing.filed[0].path));  // no copy is left in the temporary folder
   EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec1"))));
   // Nothing is filed twice.
   EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 0);
@@ -102,9 +111,10 @@ TEST_F(RecordingRecovery, SeveralPiecesAreJoinedIntoOneVideo) {
   EXPECT_EQ(result.recovered, 1);
   ASSERT_EQ(filing.filed.size(), 1u);
   EXPECT_EQ(filing.filed[0].startedAt, now);  // no session.json
-  const auto length = run(videoLength(filing.filed[0].path));
+  const auto length = filing.filed[0].length;
   ASSERT_TRUE(length);
   EXPECT_NEAR(double(length->count()), 3'000'000, 150'000);
+  EXPECT_FALSE(QFileInfo::exists(filing.filed[0].path));  // the joined video was only on its way
   EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
 }
 
@@ -148,7 +158,7 @@ TEST_F(RecordingRecovery, AJoinOutsideTheToleranceFilesThePiecesOneByOne) {
     Filing again;
     EXPECT_EQ(run(RecordingSession::recoverAll(into(&again))).recovered, 1);
     ASSERT_EQ(again.filed.size(), 1u);  // only the piece not filed before
-    const auto length = run(videoLength(again.filed[0].path));  // a copy of the 10 s piece
+    const auto length = again.filed[0].length;  // a copy of the 10 s piece
     ASSERT_TRUE(length);
     EXPECT_NEAR(double(length->count()), 10'000'000, 100'000);
     EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
@@ -168,6 +178,75 @@ TEST_F(RecordingRecovery, CapitalExtensionsAreNoPieces) {
   const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
   EXPECT_EQ(result.recovered + result.kept, 0);
   EXPECT_TRUE(filing.filed.empty());
+}
+
+}  // namespace
+}  // namespace kelvo
+
+namespace kelvo {
+namespace {
+
+// Not a test of its own: the second process of the test below, started
+// with the folder whose lock it is to hold; it holds it until its input
+// closes.
+TEST(RecordingLockHolder, HoldsTheLockUntilItsInputCloses) {
+  const QString folder = qEnvironmentVariable("KELVO_TEST_HOLD_LOCK_OF");
+  if (folder.isEmpty()) GTEST_SKIP() << "run by RecordingRecovery.AFolderLockedByAnotherProcessIsLeftAlone";
+  auto lock = RecordingLock::take(folder);
+  ASSERT_NE(lock, nullptr);
+  std::fputs("held\n", stdout);
+  std::fflush(stdout);
+  while (std::getchar() != EOF) {
+  }
+}
+
+TEST_F(RecordingRecovery, AFolderLockedByAnotherProcessIsLeftAlone) {
+  piece(QStringLiteral("live"), QStringLiteral("part_0001.mp4"), 1.0);
+  const QString live = folder(QStringLiteral("live"));
+  QProcess holder;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("KELVO_TEST_HOLD_LOCK_OF"), live);
+  holder.setProcessEnvironment(environment);
+  holder.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=RecordingLockHolder.HoldsTheLockUntilItsInputCloses")});
+  ASSERT_TRUE(holder.waitForStarted());
+  QByteArray said;
+  ASSERT_TRUE(testing::waitUntil(
+      [&] {
+        said += holder.readAllStandardOutput();
+        return said.contains("held\n") || holder.state() == QProcess::NotRunning;
+      },
+      std::chrono::seconds(60)));
+  ASSERT_EQ(holder.state(), QProcess::Running) << said.toStdString();
+
+  Filing filing;
+  RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 0);
+  EXPECT_TRUE(filing.filed.empty());
+  EXPECT_TRUE(QFileInfo::exists(live + QStringLiteral("/part_0001.mp4")));
+
+  // The holder ends: the folder is free and filed.
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+  result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 1);
+  EXPECT_EQ(filing.filed.size(), 1u);
+  EXPECT_FALSE(QFileInfo::exists(live));
+}
+
+TEST_F(RecordingRecovery, AFailedFilingIsAnsweredForTheMessage) {
+  piece(QStringLiteral("rec"), QStringLiteral("part_0001.mp4"), 1.0);
+  Filing filing;
+  filing.failOnCall = 0;
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 0);
+  ASSERT_TRUE(result.failure);
+  try {
+    std::rethrow_exception(result.failure);
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "the disk is full");
+  }
+  EXPECT_TRUE(QFileInfo::exists(folder(QStringLiteral("rec")) + QStringLiteral("/part_0001.mp4")));
 }
 
 }  // namespace

@@ -93,6 +93,26 @@ TEST(InlineVideo, ATapPreparesAPlayerOfTheRightKindAndPlays) {
   }
 }
 
+TEST(InlineVideo, ADragThatSnapsBackIsNoTap) {
+  FakeVideoService service;
+  InlineVideo video({.source = sourceOf("/videos/a.mp4"), .label = "Video", .width = 400, .height = 600});
+  video.show();
+  QWidget* box = video.picture();
+  const QPoint from = box->rect().center();
+  QTest::mousePress(box, Qt::LeftButton, {}, from);
+  QMouseEvent away(QEvent::MouseMove, QPointF(from + QPoint(60, 0)), box->mapToGlobal(QPointF(from + QPoint(60, 0))),
+                   Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(box, &away);
+  // Let go 40 points from the press: a drag too short to turn the page.
+  QTest::mouseRelease(box, Qt::LeftButton, {}, from + QPoint(40, 0));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(video.player(), nullptr);
+  EXPECT_FALSE(video.loading());
+  // A real tap still plays.
+  QTest::mouseClick(box, Qt::LeftButton, {}, from);
+  EXPECT_TRUE(testing::waitUntil([&] { return video.player() != nullptr; }));
+}
+
 TEST(InlineVideo, NothingFromTheSourceStaysIdleAndAFailureShowsAndRetries) {
   FakeVideoService service;
   InlineVideo quiet({.source = sourceOf(std::nullopt), .label = "Video"});

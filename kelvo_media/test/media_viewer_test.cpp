@@ -114,6 +114,11 @@ QString writePicture(const QString& path, const char* format) {
   return path;
 }
 
+// Two photos "a.png" and "b.png" written in `folder`.
+std::vector<ViewableMedia> twoPhotos(testing::ScratchFolder& folder) {
+  return {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"), photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+}
+
 TEST(MediaViewer, TitlesAndTheStartIndex) {
   Window window;
   ViewableMedia only = photo({}, "IMG_1.jpg");
@@ -165,8 +170,7 @@ TEST(MediaViewer, TheControlsOfAnItem) {
 TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
   Window window;
   testing::ScratchFolder folder;
-  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
-                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
   viewer->zoomShownTo(1.02);
   EXPECT_TRUE(viewer->zoomed());
@@ -184,8 +188,7 @@ TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
 TEST(MediaViewer, ThePageFollowsADragThenSlidesOnOrBack) {
   Window window;
   testing::ScratchFolder folder;
-  std::vector<ViewableMedia> items = {photo(writePicture(folder.file("a.png"), "PNG"), "a.png"),
-                                      photo(writePicture(folder.file("b.png"), "PNG"), "b.png")};
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
   MediaViewerPage* viewer = window.open(items);
   QWidget* page = viewer->pageWidget(0);
   ASSERT_NE(page, nullptr);
@@ -225,13 +228,32 @@ TEST(MediaViewer, TwoFingersPinchTheZoomAboutTheirMiddle) {
   QWidget* page = viewer->pageWidget(0);
   QPointingDevice* screen = QTest::createTouchDevice();
   const QPoint centre = page->rect().center();
-  QTest::touchEvent(page, screen).press(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
+  // As touch screens deliver it: the first finger alone, the second one in
+  // a later update.
+  QTest::touchEvent(page, screen).press(0, centre - QPoint(50, 0));
+  QTest::touchEvent(page, screen).move(0, centre - QPoint(50, 0)).press(1, centre + QPoint(50, 0));
   QTest::touchEvent(page, screen).move(0, centre - QPoint(100, 0)).move(1, centre + QPoint(100, 0));
   EXPECT_TRUE(viewer->zoomed());
+  EXPECT_EQ(viewer->at(), 0);
   EXPECT_FALSE(viewer->dragsPages());
   QTest::touchEvent(page, screen).move(0, centre - QPoint(500, 0)).move(1, centre + QPoint(500, 0));
   QTest::touchEvent(page, screen).release(0, centre - QPoint(500, 0)).release(1, centre + QPoint(500, 0));
   viewer->zoomShownTo(1);
+  EXPECT_FALSE(viewer->zoomed());
+}
+
+TEST(MediaViewer, OneFingerOnATouchScreenPagesAsTheMouseDoes) {
+  Window window;
+  testing::ScratchFolder folder;
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
+  MediaViewerPage* viewer = window.open(items);
+  QWidget* page = viewer->pageWidget(0);
+  QPointingDevice* screen = QTest::createTouchDevice();
+  const QPoint centre = page->rect().center();
+  QTest::touchEvent(page, screen).press(0, centre);
+  QTest::touchEvent(page, screen).move(0, centre - QPoint(300, 0));
+  QTest::touchEvent(page, screen).release(0, centre - QPoint(300, 0));
+  EXPECT_EQ(viewer->at(), 1);
   EXPECT_FALSE(viewer->zoomed());
 }
 
@@ -337,6 +359,24 @@ TEST(MediaViewer, OkAndEditClose) {
   window.open({item})->pressControl("Edit");
   EXPECT_TRUE(edited);
   EXPECT_FALSE(openWhenEdited);
+}
+
+TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
+  Window window;
+  testing::ScratchFolder folder;
+  const std::vector<ViewableMedia> items = twoPhotos(folder);
+  MediaViewerPage* viewer = window.open(items);
+  QApplication::setActiveWindow(viewer->window());
+  EXPECT_TRUE(waitUntil([&] { return viewer->hasFocus(); }));  // the keys reach it as it opens
+  QTest::keyClick(viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer->at(), 1);
+  QTest::keyClick(viewer, Qt::Key_Right);  // the last page stays
+  EXPECT_EQ(viewer->at(), 1);
+  QTest::keyClick(viewer, Qt::Key_Left);
+  EXPECT_EQ(viewer->at(), 0);
+  QTest::keyClick(viewer, Qt::Key_Escape);
+  run(std::move(*window.closed));
+  EXPECT_NE(qobject_cast<MediaViewerPage*>(window.navigator->current()->content()), viewer);
 }
 
 TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {

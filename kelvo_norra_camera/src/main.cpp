@@ -10,6 +10,7 @@
 #include "background.h"
 #include "clock.h"
 #include "chunked_transcriber.h"
+#include "desktop_links.h"
 #include "permissions_card.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
@@ -26,6 +27,8 @@ namespace kelvo {
 void main() {
   // 1. The engine's binding comes before any use of its services.
   EngineBinding::ensureInitialized();
+  // Programs the desktop starts for us do not inherit this process's bus switch.
+  routeDesktopLinks();
   // 2. The transcriber of whole recordings, in pieces of 30 seconds, and the
   //    start-up copy of its speech model.
   SoundEditHooks::chunkedTranscriber = std::make_shared<ChunkedWhisperTranscriber>(std::chrono::seconds(30));

@@ -307,3 +307,108 @@ TEST(Bundle, ARecordingCutOffByAKillIsFiledAtTheNextStart) {
 
 }  // namespace
 }  // namespace kelvo::testing
+
+namespace kelvo::testing {
+namespace {
+
+// Opens the capture screen's video mode and records until a piece is
+// written; false when it never did.
+bool startRecording(XSession& x, xcb_window_t window, const QString& parts) {
+  QImage shot;
+  std::optional<QPoint> shutter;
+  if (!waitUntil(
+          [&] {
+            shot = x.grab(window);
+            return !shot.isNull() && showsTestPicture(shot, 5000) && (shutter = shutterCentre(shot)).has_value();
+          },
+          kPatience))
+    return false;
+  const std::optional<QPoint> video = videoModeButton(shot, *shutter);
+  if (!video || !x.click(window, video->x(), video->y())) return false;
+  if (!waitUntil(
+          [&] {
+            shot = x.grab(window);
+            return !shot.isNull() && showsTestPicture(shot, 5000) && !shutterCentre(shot) &&
+                   pixelsNear(shot, QColor(0xE5, 0x39, 0x35), QRect(shutter->x() - 40, shutter->y() - 40, 80, 80)) > 200;
+          },
+          kPatience))
+    return false;
+  for (int tap = 0; tap < 10; ++tap) {
+    if (!x.click(window, shutter->x(), shutter->y())) return false;
+    // Recording once its piece has grown: the first fragments are on disk.
+    if (waitUntil(
+            [&] {
+              const QStringList pieces = filesIn(parts, QStringLiteral("*.mp4"));
+              return !pieces.isEmpty() && QFileInfo(pieces.front()).size() > 0;
+            },
+            std::chrono::seconds(5)))
+      return true;
+  }
+  return false;
+}
+
+// Records a few seconds and closes the window as a window manager closes
+// it; with `hold` the program's test hook keeps the stopped recording from
+// the roll, and the program is killed in that window. The next start on the
+// same home must have the video in its roll.
+void closeWhileRecordingThenStartAgain(bool hold) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  const QString support = QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera");
+  const auto prepare = [](const QString& home) { QDir().mkpath(home + QStringLiteral("/Pictures")); };
+  const QStringList synthetic{QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")};
+  QStringList firstEnvironment = synthetic;
+  if (hold) firstEnvironment << QStringLiteral("KELVO_TEST_HOLD_RECORDINGS=1");
+  auto first = std::make_unique<Program>(x, bundle.program(), QStringList{}, QString{}, prepare, firstEnvironment);
+  const QString home = first->home();
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window);
+  const QString parts = home + support + QStringLiteral("/recording_parts");
+  ASSERT_TRUE(startRecording(x, *window, parts)) << "no recording in " << parts.toStdString();
+  const QString piece = filesIn(parts, QStringLiteral("*.mp4")).front();
+  ASSERT_TRUE(waitUntil([&] { return secondsOf(piece) >= 2.0; }, kPatience));
+  x.requestClose(*window);
+  if (hold) {
+    // Stopped (the recorder wrote the file's closing index, which ends in
+    // an "mfro" box) and held before the roll: then the kill.
+    const auto finished = [&piece] {
+      QFile file(piece);
+      if (!file.open(QIODevice::ReadOnly) || file.size() < 16 || !file.seek(file.size() - 16)) return false;
+      return file.read(16).mid(4, 4) == "mfro";
+    };
+    ASSERT_TRUE(waitUntil(finished, kPatience)) << "the recording was not stopped";
+    first->process().kill();
+    first->process().waitForFinished();
+    EXPECT_TRUE(QFileInfo::exists(piece)) << "the recording left its folder before the roll had it";
+    EXPECT_TRUE(storedRoll(home + support + QStringLiteral("/preferences.json")).empty());
+  } else {
+    EXPECT_EQ(first->exitCode(30000), 0);
+  }
+
+  // The next start on the same home (copied while the first one's home is
+  // still there).
+  const auto same = [&home](const QString& fresh) {
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), home + QStringLiteral("/."), fresh});
+    copy.waitForFinished();
+  };
+  x.pump();
+  Program second(x, bundle.program(), {}, {}, same, synthetic);
+  nlohmann::json roll;
+  ASSERT_TRUE(waitUntil([&] { return (roll = storedRoll(second.home() + support + QStringLiteral("/preferences.json"))).size() == 1; },
+                        kPatience))
+      << roll.dump();
+  EXPECT_EQ(roll[0].value("kind", ""), "video");
+  const QString video = QString::fromStdString(roll[0].value("path", ""));
+  EXPECT_GE(secondsOf(video), 1.5);
+  EXPECT_TRUE(waitUntil([&] { return filesIn(second.home() + support + QStringLiteral("/recording_parts"),
+                                             QStringLiteral("*.mp4")).isEmpty(); }, kPatience));
+}
+
+TEST(Bundle, ClosingTheWindowWhileRecordingKeepsTheVideoForTheRoll) { closeWhileRecordingThenStartAgain(false); }
+
+TEST(Bundle, ARecordingKilledBetweenItsStopAndTheRollIsFiledAtTheNextStart) { closeWhileRecordingThenStartAgain(true); }
+
+}  // namespace
+}  // namespace kelvo::testing

@@ -1,5 +1,6 @@
 #include "services/recording_folder.h"
 
+#include "services/recording_lock.h"
 #include "services/recording_pieces.h"
 
 #include "clock.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 namespace kelvo {
@@ -17,43 +20,68 @@ namespace {
 
 constexpr const char* kArea = "recording folder";
 
-QString makeNow(const QDateTime& startedAt) {
-  const QString root = RecordingSession::root();
-  QString folder;
-  for (int attempt = 0;; ++attempt) {
-    folder = root + QStringLiteral("/recording_") + QString::number(Clock::nowMicros()) +
-             (attempt > 0 ? QLatin1Char('_') + QString::number(attempt) : QString());
-    if (!QFileInfo::exists(folder)) break;
-  }
-  if (!QDir().mkpath(folder)) throw std::runtime_error(("Cannot make the folder " + folder).toStdString());
-  try {
-    writeJsonFileAtomic(folder + QStringLiteral("/session.json"),
-                        Json{{"startedAt", toJson(startedAt.toLocalTime().toString(Qt::ISODateWithMs))}});
-  } catch (...) {
-    QDir(folder).removeRecursively();
-    throw;
-  }
-  return folder + QStringLiteral("/part_0001.mp4");
+// The locks this program holds, by folder; used on the application thread.
+std::map<QString, std::shared_ptr<RecordingLock>>& held() {
+  static auto* locks = new std::map<QString, std::shared_ptr<RecordingLock>>;
+  return *locks;
 }
 
-bool removeNow(const QString& piece) {
-  const QString folder = QFileInfo(piece).absolutePath();
-  const QString root = QFileInfo(RecordingSession::root()).absoluteFilePath();
-  if (QFileInfo(folder).absolutePath() != root) return true;  // not a recording folder
-  return QDir(folder).removeRecursively();
+QString folderOf(const QString& piece) { return QFileInfo(piece).absolutePath(); }
+
+struct Made {
+  QString piece;
+  std::shared_ptr<RecordingLock> lock;
+};
+
+Made makeNow(const QDateTime& startedAt) {
+  const QString root = RecordingSession::root();
+  if (!QDir().mkpath(root)) throw std::runtime_error(("Cannot make the folder " + root).toStdString());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const QString folder = root + QStringLiteral("/recording_") + QString::number(Clock::nowMicros()) +
+                           (attempt > 0 ? QLatin1Char('_') + QString::number(attempt) : QString());
+    // A name that is taken, or a folder a recovery took before its lock
+    // was ours, is passed over for the next name.
+    if (QFileInfo::exists(folder) || !QDir().mkdir(folder)) continue;
+    std::shared_ptr<RecordingLock> lock = RecordingLock::take(folder);
+    if (!lock) continue;
+    try {
+      writeJsonFileAtomic(folder + QStringLiteral("/session.json"),
+                          Json{{"startedAt", toJson(startedAt.toLocalTime().toString(Qt::ISODateWithMs))}});
+    } catch (...) {
+      QDir(folder).removeRecursively();
+      throw;
+    }
+    return {folder + QStringLiteral("/part_0001.mp4"), std::move(lock)};
+  }
+  throw std::runtime_error(("Cannot make a recording folder in " + root).toStdString());
 }
 
 }  // namespace
 
+bool RecordingFolder::holds(const QString& path) {
+  const QString root = QFileInfo(RecordingSession::root()).absoluteFilePath();
+  return QFileInfo(folderOf(path)).absolutePath() == root;
+}
+
 QCoro::Task<QString> RecordingFolder::make(QDateTime startedAt) {
   auto making = onWorker([startedAt] { return makeNow(startedAt); });
-  QString piece = co_await std::move(making);
-  co_return piece;
+  Made made = co_await std::move(making);
+  held()[folderOf(made.piece)] = std::move(made.lock);
+  co_return made.piece;
 }
 
 QCoro::Task<void> RecordingFolder::remove(QString piece) {
-  auto removing = onWorker([piece] { return removeNow(piece); });
+  if (!holds(piece)) co_return;
+  const QString folder = folderOf(piece);
+  std::shared_ptr<RecordingLock> lock;
+  if (auto found = held().find(folder); found != held().end()) {
+    lock = std::move(found->second);
+    held().erase(found);
+  }
+  auto removing = onWorker([folder, lock = std::move(lock)]() mutable { return RecordingLock::removeFolder(folder, std::move(lock)); });
   if (!co_await std::move(removing)) debugLog(kArea, QStringLiteral("Cannot delete the folder of ") + piece);
 }
+
+void RecordingFolder::release(const QString& piece) { held().erase(folderOf(piece)); }
 
 }  // namespace kelvo

@@ -1,8 +1,11 @@
 // Where a running recording is written: a folder of its own in
-// "recording_parts" holding "session.json" (the recording's start) and the
-// recording as its one piece. A recording cut off by a crash or a kill is
-// then found and filed by the recovery at the next start; a recording that
-// ends normally is taken out and its folder removed.
+// "recording_parts" holding "session.json" (the recording's start), the
+// recording as its one piece and the folder's lock file. A recording cut
+// off by a crash or a kill is then found and filed by the recovery at the
+// next start. The folder stays locked (see RecordingLock) from its making
+// until the roll holds a copy of the recording, so no recovery, of this
+// program or of a second one running, takes a recording that is still
+// being written or handed over; only then is the folder removed.
 #pragma once
 
 #include <QDateTime>
@@ -16,14 +19,23 @@ class RecordingFolder {
  public:
   RecordingFolder() = delete;
 
-  // Makes a new recording folder with its "session.json" for a recording
-  // started at `startedAt` and answers the path its piece is to be written
-  // at. Throws std::runtime_error when the folder cannot be made.
+  // Makes a new recording folder, locked, with its "session.json" for a
+  // recording started at `startedAt` and answers the path its piece is to
+  // be written at. Throws std::runtime_error when the folder cannot be
+  // made.
   static QCoro::Task<QString> make(QDateTime startedAt);
 
-  // Removes the folder of the piece at `piece` with what is left in it; a
-  // path outside "recording_parts" is left alone. Failures are logged.
+  // Removes the folder of the piece at `piece` with what is left in it,
+  // letting go of its lock; a path outside "recording_parts" is left
+  // alone. Failures are logged.
   static QCoro::Task<void> remove(QString piece);
+
+  // Lets go of the lock of the piece's folder and leaves the folder for
+  // the recovery at the next start.
+  static void release(const QString& piece);
+
+  // Whether `path` is a piece in a recording folder.
+  static bool holds(const QString& path);
 };
 
 }  // namespace kelvo

@@ -2,14 +2,19 @@
 
 #include "services/camera_media_io.h"
 #include "services/camera_roll.h"
+#include "services/recording_folder.h"
 #include "ui/capture_with_camera.h"
 
 #include "debug_log.h"
-#include "friendly_error.h"
+#include "services/failure_text.h"
 #include "notification_bar.h"
 #include "worker.h"
 
 #include <QFile>
+
+#include <qcoro/qcorotimer.h>
+
+#include <chrono>
 
 #include <stdexcept>
 
@@ -50,23 +55,35 @@ QCoro::Task<void> CaptureHandOver::capture() {
     }
     auto capturing = captureWithCamera(state->home, std::move(options));
     const std::optional<CapturedFile> answer = co_await std::move(capturing);
-    if (answer && state->home && answer->mimeType.startsWith(QStringLiteral("video"))) {
-      auto adding = state->roll->add(answer->path, CameraKind::video, answer->mimeType);
-      co_await std::move(adding);
+    if (answer && answer->mimeType.startsWith(QStringLiteral("video"))) {
+      auto keeping = addVideoWith(state, *answer);
+      co_await std::move(keeping);
     }
   } catch (const std::exception& error) {
-    say(*state, QStringLiteral("Could not use the camera: ") + friendlyError(error));
+    say(*state, QStringLiteral("Could not use the camera: ") + failureText(error));
   }
 }
 
 QCoro::Task<void> CaptureHandOver::addVideoWith(std::shared_ptr<const State> state, CapturedFile video) {
+  // A test hook: the video waits here, before the roll takes it, so a test
+  // can end the program in that window.
+  while (qEnvironmentVariable("KELVO_TEST_HOLD_RECORDINGS") == QStringLiteral("1")) {
+    auto holding = QCoro::sleepFor(std::chrono::milliseconds(200));
+    co_await std::move(holding);
+  }
   try {
     auto adding = state->roll->add(video.path, CameraKind::video, video.mimeType);
     co_await std::move(adding);
   } catch (const std::exception& error) {
-    // The video stays in the capture folder.
+    // The video stays in its recording folder for the next start's recovery.
+    RecordingFolder::release(video.path);
     debugLog("capture", error);
+    say(*state, QStringLiteral("The recording could not be kept: ") + failureText(error));
+    co_return;
   }
+  // The roll holds its copy: the recording's folder can go.
+  auto removing = RecordingFolder::remove(video.path);
+  co_await std::move(removing);
 }
 
 QCoro::Task<void> CaptureHandOver::savePhoto(CapturedFile photo) {
@@ -99,7 +116,7 @@ QCoro::Task<std::optional<CapturedFile>> CaptureHandOver::reviewEditWith(std::sh
     auto reading = onWorker([path] { return readWhole(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
-    say(*state, QStringLiteral("Could not open the photo: ") + friendlyError(error));
+    say(*state, QStringLiteral("Could not open the photo: ") + failureText(error));
     co_return std::nullopt;
   }
   if (!screen || !state->hooks.editPhoto) co_return std::nullopt;

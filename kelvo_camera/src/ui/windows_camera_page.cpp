@@ -30,6 +30,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,22 +71,23 @@ QCoro::Task<void> disposeLogged(CameraService* service, int id) {
   }
 }
 
-// A recording still running when the screen went: stopped, moved and
-// handed over, then the camera is disposed.
-QCoro::Task<void> keepInterrupted(CameraService* service, int id, KeepVideo keep) {
+// A recording still running when the screen went: stopped and handed
+// over, then the camera is disposed. Until the roll holds it the video
+// stays in its recording folder, for the next start's recovery should
+// anything fail or the program end first.
+QCoro::Task<void> keepInterrupted(CameraService* service, int id, QString piece, KeepVideo keep) {
   try {
     auto stopping = service->stopVideoRecording(id);
     const QString file = co_await std::move(stopping);
-    auto moving = takeIn(file, QStringLiteral("mp4"));
-    const QString moved = co_await std::move(moving);
-    auto removing = RecordingFolder::remove(file);
-    co_await std::move(removing);
     if (keep) {
-      auto keeping = keep(CapturedFile{moved, kVideoMime});
+      auto keeping = keep(CapturedFile{file, kVideoMime});
       co_await std::move(keeping);
+    } else {
+      RecordingFolder::release(file);
     }
   } catch (const std::exception& error) {
     debugLog(kArea, error);
+    RecordingFolder::release(piece);
   }
   auto disposing = disposeLogged(service, id);
   co_await std::move(disposing);
@@ -213,7 +215,7 @@ WindowsCameraPage::~WindowsCameraPage() {
   ++openSerial_;
   if (recording_ && !stopping_ && cameraId_ && platform_) {
     // The window went while recording: what was recorded is kept.
-    startLogged(keepInterrupted(platform_, *cameraId_, config_.onKeepInterrupted), kArea);
+    startLogged(keepInterrupted(platform_, *cameraId_, piece_, config_.onKeepInterrupted), kArea);
     cameraId_.reset();
   } else if (stopping_) {
     cameraId_.reset();  // the stop under way disposes the camera when it ends
@@ -223,7 +225,13 @@ WindowsCameraPage::~WindowsCameraPage() {
 }
 
 CameraService* WindowsCameraPage::platform() {
-  if (!platform_) platform_ = service<CameraService>();
+  if (!platform_) {
+    platform_ = service<CameraService>();
+    if (platform_) {
+      connect(platform_, &CameraService::recordingFailed, this,
+              [this](int cameraId, QString message) { recordingBroke(cameraId, message); });
+    }
+  }
   if (!platform_) throw std::runtime_error("The camera service is not available.");
   return platform_;
 }
@@ -531,6 +539,7 @@ QCoro::Task<void> WindowsCameraPage::startRecording() {
     if (!shown) co_return;  // the screen's end keeps what the camera records
     RecordingNow::set(this, true);
     recording_ = true;
+    piece_ = *piece;
     recordingSince_ = since;
     clockTimer_.start();
     rebuild();
@@ -568,11 +577,13 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
   auto shown = stillShown(this);
   CameraService* service = platform();
   const int id = *cameraId_;
+  const QString piece = piece_;
   const KeepVideo keepInterrupted = config_.onKeepInterrupted;
   clockTimer_.stop();
   stopping_ = true;
   RecordingNow::set(this, false);
   rebuild();
+  std::optional<QString> kept;
   try {
     auto stopping = service->stopVideoRecording(id);
     const QString file = co_await std::move(stopping);
@@ -591,45 +602,65 @@ QCoro::Task<void> WindowsCameraPage::stopRecording(bool discard) {
       popWith(std::nullopt);
       co_return;
     }
-    auto moving = takeIn(file, QStringLiteral("mp4"));
-    const QString moved = co_await std::move(moving);
-    auto removing = RecordingFolder::remove(file);
-    co_await std::move(removing);
-    const CapturedFile video{moved, kVideoMime};
-    if (!shown) {
-      // The screen went during the stop: the video is still kept.
-      if (keepInterrupted) {
-        auto keeping = keepInterrupted(video);
-        co_await std::move(keeping);
-      }
-      startLogged(disposeLogged(service, id), kArea);
-      co_return;
-    }
-    recording_ = false;
-    stopping_ = false;
-    popWith(video);
+    kept = file;
   } catch (const std::exception& error) {
-    if (!shown) {
-      debugLog(kArea, error);
-      startLogged(disposeLogged(service, id), kArea);
+    // A recording that broke off (a full disk) keeps what was written.
+    const bool broke = shown && broken_ && QFileInfo(piece).size() > 0;
+    if (!broke) {
+      // What was recorded stays in its folder for the next start's recovery.
+      RecordingFolder::release(piece);
+      if (!shown) {
+        debugLog(kArea, error);
+        startLogged(disposeLogged(service, id), kArea);
+        co_return;
+      }
+      recording_ = false;
+      stopping_ = false;
+      broken_ = false;
+      recordingSince_.reset();
+      say(QStringLiteral("The recording could not be kept: ") + errorText(error));
+      rebuild();
       co_return;
     }
-    recording_ = false;
-    stopping_ = false;
-    recordingSince_.reset();
-    say(QStringLiteral("The recording could not be kept: ") + errorText(error));
-    rebuild();
+    debugLog(kArea, error);
+    kept = piece;
   }
+  // The video is answered where it was recorded: its folder goes once the
+  // roll holds its copy.
+  const CapturedFile video{*kept, kVideoMime};
+  if (!shown) {
+    // The screen went during the stop: the video is still kept.
+    if (keepInterrupted) {
+      auto keeping = keepInterrupted(video);
+      co_await std::move(keeping);
+    } else {
+      RecordingFolder::release(video.path);
+    }
+    startLogged(disposeLogged(service, id), kArea);
+    co_return;
+  }
+  recording_ = false;
+  stopping_ = false;
+  broken_ = false;
+  if (!popWith(video)) RecordingFolder::release(video.path);
 }
 
-void WindowsCameraPage::popWith(std::optional<CapturedFile> answer) {
+void WindowsCameraPage::recordingBroke(int cameraId, const QString& message) {
+  if (!recording_ || stopping_ || cameraId_ != cameraId) return;
+  broken_ = true;
+  say(QStringLiteral("The recording stopped: ") + message + QStringLiteral(". What was recorded until then is kept."));
+  startLogged(stopRecording(false), kArea);
+}
+
+bool WindowsCameraPage::popWith(std::optional<CapturedFile> answer) {
   Navigator* navigator = Navigator::of(this);
   Route* route = Route::of(this);
-  if (!navigator || !route || !route->isActive()) return;
+  if (!navigator || !route || !route->isActive()) return false;
   std::any result;
   if (answer) result = *answer;
   if (navigator->current() == route) navigator->pop(std::move(result));
   else navigator->removeRoute(route);
+  return true;
 }
 
 QCoro::Task<bool> WindowsCameraPage::mayClose() {

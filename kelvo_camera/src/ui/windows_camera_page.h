@@ -51,8 +51,9 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
     SavePhoto onSavePhoto;
     EditPhoto onEditPhoto;
     // Takes a recording that was still running when the screen went (its
-    // window closed), once it is stopped and moved; without it the video
-    // stays in the temporary "camera" folder.
+    // window closed), once it is stopped; it removes the recording's
+    // folder once the roll holds the video (RecordingFolder). Without it
+    // the video stays in its folder for the next start's recovery.
     KeepVideo onKeepInterrupted;
     // How long an open waits for the camera's first picture.
     std::chrono::milliseconds initialisedWait = std::chrono::seconds(15);
@@ -130,13 +131,16 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   QCoro::Task<void> startRecording();
   QCoro::Task<void> askStop();
   QCoro::Task<void> stopRecording(bool discard = false);
+  // Writing the recording failed: it stops at once, keeping what was written.
+  void recordingBroke(int cameraId, const QString& message);
   QCoro::Task<void> loadLight();
   void rememberLight();
   void saveLight();
   void maybeAutoStart();
   QCoro::Task<void> countDown(std::uint64_t serial);
   void cancelCountdown();
-  void popWith(std::optional<CapturedFile> answer);
+  // Leaves the screen answering `answer`; false when the route was gone.
+  bool popWith(std::optional<CapturedFile> answer);
   void say(const QString& text);
   void rebuild();
   void layoutPicture();
@@ -156,6 +160,8 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   bool sound_ = true;
   bool recording_ = false;
   bool stopping_ = false;
+  QString piece_;  // where the running recording is written
+  bool broken_ = false;  // writing it failed: the stop keeps what was written
   std::optional<QDateTime> recordingSince_;
   QTimer clockTimer_;
   bool takingPhoto_ = false;

@@ -21,6 +21,7 @@
 
 #include "background.h"
 #include "friendly_error.h"
+#include "services/failure_text.h"
 #include "navigator.h"
 #include "worker.h"
 #include "debug_log.h"
@@ -127,21 +128,31 @@ CameraPage::CameraPage(QPixmap picture, CameraRoll& roll, CameraSettings& settin
 
 QCoro::Task<void> CameraPage::recoverPieces(CameraPage* page) {
   auto shown = stillShown(page);
-  TakenItems* taken = page->taken_;
-  CameraRoll* roll = &taken->roll();
+  QPointer<TakenItems> taken = page->taken_;
+  CameraRoll* roll = &page->taken_->roll();
   auto recovering = RecordingSession::recoverAll([taken, roll](QString path, QDateTime startedAt) {
     return fileRecovered(taken, roll, std::move(path), std::move(startedAt));
   });
   const RecoveryResult result = co_await std::move(recovering);
-  if (!shown) co_return;
+  if (!shown || !taken) co_return;
   if (result.recovered > 0) taken->say(QStringLiteral("Recovered a video that was interrupted."));
-  if (result.kept > 0) taken->say(QStringLiteral("A video could not be recovered yet; it is kept."));
+  if (result.failure) {
+    try {
+      std::rethrow_exception(result.failure);
+    } catch (const std::exception& error) {
+      taken->say(QStringLiteral("A video could not be recovered: ") + failureText(error));
+    }
+  } else if (result.kept > 0) {
+    taken->say(QStringLiteral("A video could not be recovered yet; it is kept."));
+  }
 }
 
-QCoro::Task<void> CameraPage::fileRecovered(TakenItems* taken, CameraRoll* roll, QString path, QDateTime startedAt) {
-  auto adding = roll->add(std::move(path), CameraKind::video, QStringLiteral("video/mp4"), std::nullopt,
-                          startedAt.toMSecsSinceEpoch() * 1000);
+QCoro::Task<void> CameraPage::fileRecovered(QPointer<TakenItems> taken, CameraRoll* roll, QString path,
+                                            QDateTime startedAt) {
+  auto adding = roll->addOnce(std::move(path), CameraKind::video, QStringLiteral("video/mp4"),
+                              startedAt.toMSecsSinceEpoch() * 1000);
   const CameraItem item = co_await std::move(adding);
+  if (!taken) co_return;
   auto saving = taken->autoSave(item);
   co_await std::move(saving);
 }

@@ -71,7 +71,8 @@ class CameraPage final : public QWidget {
   static QCoro::Task<void> captureNow(CameraPage* page);
   // Brings back recordings that were interrupted and says so.
   static QCoro::Task<void> recoverPieces(CameraPage* page);
-  static QCoro::Task<void> fileRecovered(TakenItems* taken, CameraRoll* roll, QString path, QDateTime startedAt);
+  static QCoro::Task<void> fileRecovered(QPointer<TakenItems> taken, CameraRoll* roll, QString path,
+                                         QDateTime startedAt);
   static QCoro::Task<void> autoSaveIfThere(QPointer<TakenItems> taken, CameraItem item);
 
   TakenItems* taken_;

@@ -10,7 +10,7 @@
 
 #include "background.h"
 #include "still_shown.h"
-#include "friendly_error.h"
+#include "services/failure_text.h"
 #include "worker.h"
 
 #include <QFile>
@@ -123,7 +123,7 @@ QCoro::Task<void> TakenItems::editPhotoNow(TakenItems* taken, CameraItem item, b
     auto reading = onWorker([path] { return readWhole(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
-    if (shown && sayUnreadable) taken->say(QStringLiteral("Could not open the photo: ") + friendlyError(error));
+    if (shown && sayUnreadable) taken->say(QStringLiteral("Could not open the photo: ") + failureText(error));
     co_return;
   }
   if (!shown || !context) co_return;
@@ -153,7 +153,7 @@ QCoro::Task<void> TakenItems::filterNow(TakenItems* taken, CameraItem item) {
                                    video ? QStringLiteral("video/mp4") : QStringLiteral("image/jpeg"));
     (void)co_await std::move(adding);
   } catch (const std::exception& error) {
-    if (shown) taken->say(QStringLiteral("Could not keep it: ") + friendlyError(error));
+    if (shown) taken->say(QStringLiteral("Could not keep it: ") + failureText(error));
     co_return;
   }
   if (shown)
@@ -196,7 +196,7 @@ QCoro::Task<void> TakenItems::transcribe(CameraItem item) {
       (void)co_await std::move(storing);
     }
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not write it down: ") + friendlyError(error));
+    if (shown) say(QStringLiteral("Could not write it down: ") + failureText(error));
   }
   if (!shown) co_return;
   transcribing_ = false;

@@ -53,10 +53,19 @@ ItemPager::ItemPager(TakenItems& taken, std::vector<CameraEntry> entries, int st
   rebuild();
 }
 
-QString ItemPager::titleText() const {
+std::optional<CameraItem> ItemPager::currentItem() const {
   const CameraEntry& entry = entries_.at(std::size_t(index_));
-  if (entries_.size() < 2) return entry.item().name();
-  return entry.item().name() + QStringLiteral("  (%1 of %2)").arg(index_ + 1).arg(entries_.size());
+  std::optional<CameraItem> current;
+  for (const CameraItem& item : *taken_.roll().items())
+    if (item.takenAtMicros() == entry.item().takenAtMicros() && item.kind() == entry.kind()) current = item;
+  return current;
+}
+
+QString ItemPager::titleText() const {
+  const std::optional<CameraItem> current = currentItem();
+  const QString name = current ? current->name() : entries_.at(std::size_t(index_)).item().name();
+  if (entries_.size() < 2) return name;
+  return name + QStringLiteral("  (%1 of %2)").arg(index_ + 1).arg(entries_.size());
 }
 
 void ItemPager::show(int index) {
@@ -99,10 +108,7 @@ bool ItemPager::swiped(int dx, int dy) {
 }
 
 void ItemPager::rebuild() {
-  const CameraEntry& entry = entries_.at(std::size_t(index_));
-  std::optional<CameraItem> current;
-  for (const CameraItem& item : *taken_.roll().items())
-    if (item.takenAtMicros() == entry.item().takenAtMicros() && item.kind() == entry.kind()) current = item;
+  const std::optional<CameraItem> current = currentItem();
   title_->setFullText(titleText());
   previous_->setEnabled(index_ > 0);
   next_->setEnabled(std::size_t(index_) + 1 < entries_.size());

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QScrollArea;
@@ -39,6 +40,9 @@ class ItemPager final : public QWidget {
 
  private:
   void rebuild();
+  // The roll's item the page shown follows: the one of its entry's taken
+  // time and kind, renamed or replaced since; nothing once it is gone.
+  std::optional<CameraItem> currentItem() const;
   // A sideways scroll of `dx` eighths of a degree; true when it was one.
   bool swiped(int dx, int dy);
 

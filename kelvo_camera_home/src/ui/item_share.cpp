@@ -6,7 +6,7 @@
 
 #include "background.h"
 #include "engine_binding.h"
-#include "friendly_error.h"
+#include "services/failure_text.h"
 #include "kelvo/share/share_service.h"
 #include "kelvo_dialogs.h"
 #include "still_shown.h"
@@ -55,7 +55,7 @@ QCoro::Task<void> TakenItems::share(CameraItem item) {
     auto sharing = service->shareFiles({file});
     co_await std::move(sharing);
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not share it: ") + friendlyError(error));
+    if (shown) say(QStringLiteral("Could not share it: ") + failureText(error));
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ui/show_in_folder.h"
 
+#include "services/camera_media.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -11,14 +13,12 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include <stdexcept>
-
 namespace kelvo {
 
 QCoro::Task<void> showInFolder(QString path) {
 #if defined(_WIN32)
   if (!QProcess::startDetached(QStringLiteral("explorer.exe"), {QStringLiteral("/select,"), QDir::toNativeSeparators(path)}))
-    throw std::runtime_error("explorer.exe could not be started");
+    throw CameraMediaException(QStringLiteral("The file explorer could not be started."));
   co_return;
 #else
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -32,9 +32,9 @@ QCoro::Task<void> showInFolder(QString path) {
     if (!watcher.isError()) co_return;
   }
   const QString folder = QFileInfo(path).absolutePath();
-  if (!QFileInfo(folder).isDir()) throw std::runtime_error("the folder is gone");
+  if (!QFileInfo(folder).isDir()) throw CameraMediaException(QStringLiteral("The folder is gone."));
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
-    throw std::runtime_error("nothing on this system opens folders");
+    throw CameraMediaException(QStringLiteral("Nothing on this system opens folders."));
 #endif
 }
 

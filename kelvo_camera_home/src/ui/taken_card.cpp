@@ -16,7 +16,7 @@
 
 #include "background.h"
 #include "engine_binding.h"
-#include "friendly_error.h"
+#include "services/failure_text.h"
 #include "kelvo/share/share_service.h"
 #include "kit_control.h"
 #include "kit_glyphs.h"
@@ -99,7 +99,7 @@ QCoro::Task<void> shareTranscript(TakenItems* taken, QString text) {
     auto sharing = service->shareText(text);
     co_await std::move(sharing);
   } catch (const std::exception& error) {
-    if (shown) taken->say(QStringLiteral("Could not share it: ") + friendlyError(error));
+    if (shown) taken->say(QStringLiteral("Could not share it: ") + failureText(error));
   }
 }
 

@@ -10,7 +10,7 @@
 #include "debug_log.h"
 #include "kelvo_dialogs.h"
 #include "notification_bar.h"
-#include "friendly_error.h"
+#include "services/failure_text.h"
 #include "preferences.h"
 #include "still_shown.h"
 
@@ -79,10 +79,8 @@ QCoro::Task<void> TakenItems::run(std::function<QCoro::Task<void>()> job) {
   try {
     auto running = job();
     co_await std::move(running);
-  } catch (const CameraRollError& error) {
-    failure = error.message();
   } catch (const std::exception& error) {
-    failure = friendlyError(error);
+    failure = failureText(error);
   }
   if (!shown || !screen_) co_return;
   if (failure) say(*failure);
@@ -142,7 +140,7 @@ QCoro::Task<void> TakenItems::remove(CameraItem item) {
     auto trashing = roll_.trash(item);
     entry = co_await std::move(trashing);
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not move it to the trash: ") + friendlyError(error));
+    if (shown) say(QStringLiteral("Could not move it to the trash: ") + failureText(error));
     co_return;
   }
   if (!entry || !shown || !screen_) co_return;
@@ -160,7 +158,7 @@ QCoro::Task<void> TakenItems::showFolder(CameraItem item) {
     auto showing = showInFolder(item.path());
     co_await std::move(showing);
   } catch (const std::exception& error) {
-    if (shown) say(QStringLiteral("Could not open the folder: ") + friendlyError(error));
+    if (shown) say(QStringLiteral("Could not open the folder: ") + failureText(error));
   }
 }
 

@@ -147,6 +147,36 @@ std::vector<std::pair<QString, bool>> foldersToList(const QString& camera, const
 
 QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
 
+// In `folder`, the copy of `path` kept under the dated name of `at` (or a
+// numbered one), if there is one; the ".part" files of those names, left
+// by a copy cut off midway, are deleted. Blocks.
+std::optional<QString> earlierCopy(const QString& folder, const QString& path, const QString& extension,
+                                   const QDateTime& at) {
+  const QString name = CameraFolder::datedName(at, extension);
+  const QString stem = name.left(name.size() - extension.size() - 1);
+  const QString dotted = QLatin1Char('.') + extension;
+  const auto isCopyName = [&](const QString& candidate) {
+    if (candidate == name) return true;
+    if (!candidate.startsWith(stem + QStringLiteral(" (")) || !candidate.endsWith(QLatin1Char(')') + dotted)) return false;
+    bool number = false;
+    candidate.mid(stem.size() + 2, candidate.size() - stem.size() - 3 - dotted.size()).toInt(&number);
+    return number;
+  };
+  const std::int64_t size = QFileInfo(path).size();
+  std::optional<QString> copy;
+  const QStringList names = QDir(folder).entryList({stem + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+  for (const QString& entry : names) {
+    const QString full = AppFolders::join(folder, entry);
+    if (entry.endsWith(QStringLiteral(".part"))) {
+      const QString target = entry.left(entry.indexOf(dotted + QLatin1Char('.')) + dotted.size());
+      if (isCopyName(target) && !QFile::remove(full)) debugLog(kArea, QStringLiteral("could not delete ") + full);
+    } else if (!copy && isCopyName(entry) && QFileInfo(full).size() == size) {
+      copy = full;
+    }
+  }
+  return copy;
+}
+
 }  // namespace
 
 std::vector<CameraItem> readStoredRoll(const QString& text) {
@@ -379,9 +409,36 @@ QCoro::Task<CameraItem> CameraRoll::addQueued(QString path, CameraKind kind, QSt
   co_return item;
 }
 
+QCoro::Task<CameraItem> CameraRoll::addOnce(QString path, CameraKind kind, QString mime, std::int64_t takenAtMicros) {
+  auto loading = load();
+  co_await std::move(loading);
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  auto finding = folderFor(kind);
+  const QString folder = co_await std::move(finding);
+  if (inPictures(kind)) {
+    auto looking = onWorker([folder, path, extension = datedExtension(lastComponent(path), kind),
+                             at = localTimeOf(takenAtMicros)] { return earlierCopy(folder, path, extension, at); });
+    const std::optional<QString> copy = co_await std::move(looking);
+    if (copy) {
+      for (const CameraItem& item : *items_)
+        if (CameraFolder::samePath(item.path(), *copy)) co_return item;
+      path = *copy;  // not listed yet: listed where it lies, copied no more
+    }
+  }
+  auto adding = addQueued(std::move(path), kind, std::move(mime), std::nullopt, takenAtMicros);
+  co_return co_await std::move(adding);
+}
+
 QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
   AsyncLock::Guard guard{co_await queue_.lock()};
-  auto keeping = keep(path, item.kind(), std::nullopt);
+  // An editor's file has a name of its own making: where names are not
+  // dated, the result takes the item's name with the new file's extension.
+  const QString own = item.name();
+  const qsizetype ownDot = own.lastIndexOf(QLatin1Char('.'));
+  const QString edited = lastComponent(path);
+  const qsizetype editedDot = edited.lastIndexOf(QLatin1Char('.'));
+  const QString name = (ownDot > 0 ? own.left(ownDot) : own) + (editedDot > 0 ? edited.mid(editedDot) : QString());
+  auto keeping = keep(path, item.kind(), std::nullopt, name);
   const QString kept = co_await std::move(keeping);
   const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
   std::vector<CameraItem> items;
@@ -549,11 +606,12 @@ QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() 
   co_return co_await std::move(testing);
 }
 
-QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros) {
+QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros,
+                                      std::optional<QString> keptName) {
   auto finding = folderFor(kind);
   const QString folder = co_await std::move(finding);
   if (CameraFolder::folderOf(path) == folder) co_return path;
-  const QString name = lastComponent(path);
+  const QString name = keptName.value_or(lastComponent(path));
   const QDateTime at = atMicros ? localTimeOf(*atMicros) : Clock::now();
   std::function<QString()> target;
   if (inPictures(kind)) {

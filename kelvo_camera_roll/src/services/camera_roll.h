@@ -87,6 +87,13 @@ class CameraRoll : public QObject {
   // Throws the error of the folder or the copy.
   QCoro::Task<CameraItem> add(QString path, CameraKind kind, QString mime, std::optional<QString> name = std::nullopt,
                               std::optional<std::int64_t> takenAtMicros = std::nullopt);
+  // Adds a recovered recording taken at `takenAtMicros` once: when the roll
+  // lists a copy of it already (a file of the dated name of that time,
+  // numbered or not, and of the same size: a filing that a kill cut off
+  // before the recovery learnt of it), answers that item and copies
+  // nothing. The ".part" leftovers of an earlier copy of it cut off
+  // midway are deleted first.
+  QCoro::Task<CameraItem> addOnce(QString path, CameraKind kind, QString mime, std::int64_t takenAtMicros);
   // Puts an editor's result in place of `item`, keeping its taken time; the
   // old file is deleted once the new list is stored.
   QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime);
@@ -127,7 +134,11 @@ class CameraRoll : public QObject {
                                     std::optional<std::int64_t> takenAtMicros);
   QCoro::Task<std::optional<CameraItem>> relist(TrashEntry entry, QString path);
   QCoro::Task<void> relistDone(TrashEntry entry, QString path);
-  QCoro::Task<QString> keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros);
+  // Copies `path` into the folder of `kind` (unless it lies there) and
+  // answers the copy's path: under a dated name in the picture folders,
+  // else under `name` (the file's own name when none), cleaned and made free.
+  QCoro::Task<QString> keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros,
+                            std::optional<QString> name = std::nullopt);
   QCoro::Task<QString> soundFolder();
   bool inPictures(CameraKind kind) const;
 

@@ -1,6 +1,7 @@
 #include "services/recording_pieces.h"
 
 #include "services/ffmpeg_media_io.h"
+#include "services/recording_lock.h"
 
 #include "app_folders.h"
 #include "clock.h"
@@ -44,14 +45,12 @@ QStringList piecesIn(const QString& folder) {
   return pieces;
 }
 
-std::vector<Folder> foldersIn(const QString& root) {
-  std::vector<Folder> folders;
+QStringList foldersIn(const QString& root) {
   QStringList paths;
   for (const QFileInfo& entry : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
     paths << entry.filePath();
   std::sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
-  for (const QString& path : paths) folders.push_back(Folder{path, piecesIn(path), startOf(path)});
-  return folders;
+  return paths;
 }
 
 void removePiece(const QString& piece) {
@@ -64,9 +63,13 @@ QCoro::Task<bool> anyPieceLeft(QString folder) {
   co_return co_await std::move(looking);
 }
 
-QCoro::Task<void> removeFolder(QString folder) {
-  auto removing = onWorker([folder] { QDir(folder).removeRecursively(); });
+QCoro::Task<void> removeFolder(QString folder, std::shared_ptr<RecordingLock> lock) {
+  auto removing = onWorker([folder, lock]() mutable { RecordingLock::removeFolder(folder, std::move(lock)); });
   co_await std::move(removing);
+}
+
+void removeTemporary(const QString& path) {
+  if (!QFile::remove(path) && QFileInfo::exists(path)) note(QStringLiteral("could not delete ") + path);
 }
 
 QCoro::Task<QString> copyToTemporary(QString piece) {
@@ -141,6 +144,7 @@ QCoro::Task<std::optional<QString>> RecordingSession::joinChecked(QStringList pi
       co_return joined;
     }
     note(QStringLiteral("the joined video did not check out, ") + joined);
+    removeTemporary(joined);
   } catch (const std::exception& error) {
     note(QStringLiteral("join failed: ") + QString::fromUtf8(error.what()));
   }
@@ -153,8 +157,19 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
     const QString folderRoot = root();
     if (!QFileInfo(folderRoot).isDir()) co_return result;
     auto listing = onWorker([folderRoot] { return foldersIn(folderRoot); });
-    const std::vector<Folder> folders = co_await std::move(listing);
-    for (const Folder& folder : folders) {
+    const QStringList paths = co_await std::move(listing);
+    for (const QString& path : paths) {
+      // A folder whose lock is held is being recorded into or handed over,
+      // by this program or another one: it is not ours to take. Ours stays
+      // locked while it is filed.
+      auto locking = onWorker([path] { return std::shared_ptr<RecordingLock>(RecordingLock::take(path)); });
+      std::shared_ptr<RecordingLock> lock = co_await std::move(locking);
+      if (!lock) {
+        note(path + QStringLiteral(" is in use: left alone"));
+        continue;
+      }
+      auto reading = onWorker([path] { return Folder{path, piecesIn(path), startOf(path)}; });
+      const Folder folder = co_await std::move(reading);
       note(QStringLiteral("recovering ") + folder.path);
       QDateTime startedAt = Clock::now();
       if (folder.startedAt) startedAt = QDateTime::fromMSecsSinceEpoch(*folder.startedAt / 1000).toLocalTime();
@@ -196,23 +211,26 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
             co_await std::move(filing);
           } catch (const std::exception& error) {
             allFiled = false;
+            if (!result.failure) result.failure = std::current_exception();
             note(QStringLiteral("could not file %1: %2").arg(video, QString::fromUtf8(error.what())));
             continue;
           }
           // Filed: its pieces go now, so no later failure files it twice.
           for (const QString& piece : sources) removePiece(piece);
         }
+        // The roll keeps its own copy; the joined one was only on its way.
+        if (joined) removeTemporary(*joined);
         if (allFiled) {
           ++result.recovered;
           auto looking = anyPieceLeft(folder.path);
           if (!co_await std::move(looking)) {
-            auto removing = removeFolder(folder.path);
+            auto removing = removeFolder(folder.path, std::move(lock));
             co_await std::move(removing);
           }
           note(QStringLiteral("recovered ") + folder.path + (waiting > 0 ? QStringLiteral(", %1 kept").arg(waiting) : QString()));
         }
       } else if (waiting == 0) {
-        auto removing = removeFolder(folder.path);
+        auto removing = removeFolder(folder.path, std::move(lock));
         co_await std::move(removing);
       }
     }

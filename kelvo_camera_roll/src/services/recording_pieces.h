@@ -7,7 +7,11 @@
 // play yet stay for a later start.
 //
 // Each video is filed once: the pieces it was made from are deleted as
-// soon as it is filed, so a failure later never files it again.
+// soon as it is filed, so a failure later never files it again; the
+// caller's filing recognises a copy it made before a kill cut the
+// recovery short. A folder whose lock is held (RecordingLock) is being
+// recorded into or handed over and is left alone; the recovery holds the
+// lock of the folder it works on. Joined videos are deleted once filed.
 #pragma once
 
 #include <QDateTime>
@@ -18,6 +22,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -26,6 +31,7 @@ namespace kelvo {
 struct RecoveryResult {
   int recovered = 0;  // recording folders whose video was filed in this run
   int kept = 0;       // pieces that were not empty but did not play, left for later
+  std::exception_ptr failure;  // the first failure to file a video, for the message
 };
 
 // When the recording in `folder` started: its "session.json"'s "startedAt";

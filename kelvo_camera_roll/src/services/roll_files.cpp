@@ -1,6 +1,7 @@
 #include "services/roll_files.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_roll.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -24,7 +25,8 @@ bool syncToDisk(int handle) {
 #endif
 }
 
-[[noreturn]] void fail(const QString& message) { throw std::runtime_error(message.toStdString()); }
+// The roll's own sentence, shown as it is (a full disk says so).
+[[noreturn]] void fail(const QString& message) { throw CameraRollError(message); }
 
 QString partNameFor(const QString& target) {
   QString part = target + QStringLiteral(".part");
@@ -43,8 +45,13 @@ void copyWhole(const QString& from, const QString& part) {
     const qint64 read = source.read(buffer.data(), buffer.size());
     if (read < 0) fail(QStringLiteral("Could not read %1: %2").arg(from, source.errorString()));
     if (read == 0) break;
-    if (copy.write(buffer.constData(), read) != read)
-      fail(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()));
+    // A short write is followed by the next one, whose failure says why
+    // (a full disk, a file too large).
+    for (qint64 written = 0; written < read;) {
+      const qint64 wrote = copy.write(buffer.constData() + written, read - written);
+      if (wrote <= 0) fail(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()));
+      written += wrote;
+    }
   }
   if (!copy.flush() || !syncToDisk(copy.handle())) fail(QStringLiteral("Could not write %1 to the disk").arg(part));
   copy.close();

@@ -23,11 +23,11 @@ class RollFiles {
   // Copies `from` into `folder` under the name `target(folder)` answers
   // (asked again should the name be taken meanwhile): written to a ".part"
   // twin, flushed to the disk, then renamed onto a name nothing holds.
-  // Answers the path. Throws std::runtime_error; no partial copy is left.
+  // Answers the path. Throws CameraRollError; no partial copy is left.
   static QString copyIn(const QString& from, const std::function<QString()>& target);
 
   // Renames `from` to `to` in the same folder, never replacing a file.
-  // Throws std::runtime_error with the reason.
+  // Throws CameraRollError with the reason.
   static void renameFile(const QString& from, const QString& to);
 };
 

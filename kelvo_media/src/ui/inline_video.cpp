@@ -16,6 +16,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -95,13 +96,24 @@ class VideoBox final : public QWidget {
     else drawGlyph(painter, QRectF(centre.x() - 32, centre.y() - 32, 64, 64), QStringLiteral("play_circle"),
                    poster_ ? 40 : 56, Qt::white);
   }
+  // A tap is a press and release close together; a drag (of the page it
+  // lies on, snapping back or not) is none. The press still goes on to the
+  // page, whose drag it may start.
+  void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton) pressedAt_ = event->globalPosition();
+    QWidget::mousePressEvent(event);
+  }
   void mouseReleaseEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onTap_) onTap_();
+    const std::optional<QPointF> pressed = std::exchange(pressedAt_, std::nullopt);
+    if (event->button() != Qt::LeftButton || !pressed || !rect().contains(event->position().toPoint()) || !onTap_) return;
+    if ((event->globalPosition() - *pressed).manhattanLength() > QApplication::startDragDistance()) return;
+    onTap_();
   }
 
  private:
   std::optional<QPixmap> poster_;
   std::function<void()> onTap_;
+  std::optional<QPointF> pressedAt_;
   QTimer spin_;
   bool loading_ = false;
   int phase_ = 0;

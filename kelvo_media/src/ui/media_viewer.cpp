@@ -30,6 +30,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
@@ -168,10 +170,29 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
     next_ = next;
   }
   controlBar_ = new ControlBox(pager_);
+  setFocusPolicy(Qt::StrongFocus);
   showPage(at_, 0);
 }
 
 MediaViewerPage::~MediaViewerPage() = default;
+
+void MediaViewerPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QWidget* focused = QApplication::focusWidget();
+  if (!focused || !isAncestorOf(focused)) setFocus(Qt::OtherFocusReason);
+}
+
+void MediaViewerPage::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    switch (event->key()) {
+      case Qt::Key_Left: go(at_ - 1); return;
+      case Qt::Key_Right: go(at_ + 1); return;
+      case Qt::Key_Escape: close(); return;
+      default: break;
+    }
+  }
+  QWidget::keyPressEvent(event);
+}
 
 QCoro::Task<void> MediaViewerPage::open(QWidget* context, std::vector<ViewableMedia> items,
                                         MediaViewerOptions options) {

@@ -103,6 +103,10 @@ class MediaViewerPage final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  // Left and Right page as the arrows do; Esc closes as OK does.
+  void keyPressEvent(QKeyEvent* event) override;
+  // Shown, it takes the keyboard unless a control of its own has it.
+  void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

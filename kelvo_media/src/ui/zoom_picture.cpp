@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QLineF>
 #include <QNativeGestureEvent>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTouchEvent>
 #include <QWheelEvent>
 
@@ -72,22 +74,43 @@ bool ZoomPicture::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void ZoomPicture::asMouse(QEvent::Type type, QPointF at) {
+  QMouseEvent mouse(type, at, mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(this, &mouse);
+}
+
 bool ZoomPicture::touch(QTouchEvent* event) {
-  // Two fingers pinch: the scale follows their distance, about their middle.
+  // Every touch is taken from its first finger on, since a second finger
+  // (a pinch) comes in a later update. Two fingers pinch: the scale follows
+  // their distance, about their middle; one finger stands for the mouse.
+  event->accept();
   QList<QPointF> down;
   for (const QEventPoint& point : event->points()) {
     if (point.state() != QEventPoint::Released) down << point.position();
   }
-  if (event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel) {
-    pinch_.reset();
-    event->accept();
+  const bool ended = event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel;
+  if (ended || (down.size() < 2 && pinch_)) {
+    // The touch ends, or a pinch lost a finger: nothing more until all are up.
+    if (fingerFrom_ && !event->points().isEmpty()) asMouse(QEvent::MouseButtonRelease, event->points().front().position());
+    fingerFrom_.reset();
+    if (ended) pinch_.reset();
     return true;
   }
   if (down.size() < 2) {
-    // One finger is left to the mouse it stands for: it pages, or pans.
-    pinch_.reset();
-    event->ignore();
-    return false;
+    if (!fingerFrom_) {
+      fingerFrom_ = down.front();
+      asMouse(QEvent::MouseButtonPress, down.front());
+    } else {
+      asMouse(QEvent::MouseMove, down.front());
+    }
+    return true;
+  }
+  if (fingerFrom_) {
+    // The second finger came: the one-finger drag ends where it began, so
+    // the page stays.
+    asMouse(QEvent::MouseButtonRelease, *fingerFrom_);
+    fingerFrom_.reset();
   }
   const QPointF middle = (down[0] + down[1]) / 2;
   const double distance = std::max(1.0, QLineF(down[0], down[1]).length());

@@ -5,6 +5,7 @@
 // above 1.01) or unzoomed.
 #pragma once
 
+#include <QEvent>
 #include <QPointF>
 #include <QWidget>
 
@@ -38,6 +39,9 @@ class ZoomPicture final : public QWidget {
 
  private:
   bool touch(QTouchEvent* event);
+  // One finger stands for the mouse: its moves go on as mouse events,
+  // which this picture pans with or the page below takes.
+  void asMouse(QEvent::Type type, QPointF at);
   void place();
   void check();
 
@@ -53,6 +57,7 @@ class ZoomPicture final : public QWidget {
   bool zoomed_ = false;
   std::optional<QPointF> panFrom_;
   std::optional<Pinch> pinch_;
+  std::optional<QPointF> fingerFrom_;  // where the one finger came down, while it stands for the mouse
 };
 
 }  // namespace kelvo

@@ -75,9 +75,9 @@ int pump(MediaInput& input, const std::atomic<bool>& stop,
 
 }  // namespace
 
-CaptureSession::CaptureSession(QString device, ResolutionPreset preset, bool sound,
+CaptureSession::CaptureSession(QString device, QString name, ResolutionPreset preset, bool sound,
                                std::shared_ptr<PreviewSource> preview, Events events)
-    : device_(std::move(device)), preset_(preset), sound_(sound), preview_(std::move(preview)),
+    : device_(std::move(device)), name_(std::move(name)), preset_(preset), sound_(sound), preview_(std::move(preview)),
       events_(std::move(events)) {}
 
 CaptureSession::~CaptureSession() { close(); }
@@ -172,7 +172,7 @@ std::shared_ptr<VideoRecorder> CaptureSession::recorder() {
 QString CaptureSession::takePicture() {
   FrameHandle picture = waitForPicture();
   const QString path = temporaryPath("jpg");
-  writeJpeg(picture.get(), path);
+  writeJpeg(picture.get(), path, PhotoFacts{QDateTime::currentDateTime(), name_});
   return path;
 }
 
@@ -186,7 +186,8 @@ void CaptureSession::startRecording(const QString& path) {
     const AVCodecContext* decoder = soundInput_->decoder();
     soundFormat = SoundFormat{decoder->sample_rate, decoder->ch_layout.nb_channels};
   }
-  auto recording = std::make_shared<VideoRecorder>(path.isEmpty() ? temporaryPath("mp4") : path, pictureFormat, soundFormat, steadyMicros());
+  auto recording = std::make_shared<VideoRecorder>(path.isEmpty() ? temporaryPath("mp4") : path, pictureFormat,
+                                                   soundFormat, steadyMicros(), events_.recordingFailed);
   std::lock_guard lock(recorderMutex_);
   recorder_ = std::move(recording);
 }

@@ -26,10 +26,12 @@ class CaptureSession {
   struct Events {
     std::function<void(QSize previewSize)> initialized;  // the first picture arrived
     std::function<void(QString message)> failed;        // the camera stopped delivering
+    std::function<void(QString message)> recordingFailed;  // writing the recording failed
   };
 
-  CaptureSession(QString device, ResolutionPreset preset, bool sound, std::shared_ptr<PreviewSource> preview,
-                 Events events);
+  // `name` is the camera's display name, which its photos carry.
+  CaptureSession(QString device, QString name, ResolutionPreset preset, bool sound,
+                 std::shared_ptr<PreviewSource> preview, Events events);
   ~CaptureSession();
 
   // Opens the picture and, with sound, the microphone; throws
@@ -54,6 +56,7 @@ class CaptureSession {
   std::shared_ptr<VideoRecorder> recorder();
 
   const QString device_;
+  const QString name_;
   const ResolutionPreset preset_;
   const bool sound_;
   const std::shared_ptr<PreviewSource> preview_;

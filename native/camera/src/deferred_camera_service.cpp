@@ -67,6 +67,7 @@ QCoro::Task<CameraService*> DeferredCameraService::capture() {
     capture_.reset(loaded.make());
     connect(capture_.get(), &CameraService::cameraInitialized, this, &CameraService::cameraInitialized);
     connect(capture_.get(), &CameraService::cameraError, this, &CameraService::cameraError);
+    connect(capture_.get(), &CameraService::recordingFailed, this, &CameraService::recordingFailed);
   }
   co_return capture_.get();
 }

@@ -92,7 +92,11 @@ QCoro::Task<int> FfmpegCameraService::createCamera(CameraDescription camera, Res
     QMetaObject::invokeMethod(
         self, [self, id, message] { if (self) emit self->cameraError(id, message); }, Qt::QueuedConnection);
   };
-  auto session = std::make_shared<CaptureSession>(camera.device, preset, enableAudio, preview, std::move(events));
+  events.recordingFailed = [self, id](QString message) {
+    QMetaObject::invokeMethod(
+        self, [self, id, message] { if (self) emit self->recordingFailed(id, message); }, Qt::QueuedConnection);
+  };
+  auto session = std::make_shared<CaptureSession>(camera.device, camera.name, preset, enableAudio, preview, std::move(events));
   auto opening = onWorker([session] { session->open(); }, &pool_);
   try {
     co_await std::move(opening);

@@ -5,6 +5,12 @@
 
 #include <QFile>
 
+#include <libexif/exif-data.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
 namespace kelvo::camera {
 namespace {
 
@@ -16,9 +22,72 @@ void check(int code) {
   if (code < 0) fail(avErrorText(code));
 }
 
+struct ExifDataUnref {
+  void operator()(ExifData* data) const { exif_data_unref(data); }
+};
+
+// A text tag of `ifd`, its value copied in with its closing zero.
+void setText(ExifData* data, ExifIfd ifd, ExifTag tag, const QByteArray& text) {
+  ExifEntry* entry = exif_entry_new();
+  if (!entry) return;
+  const unsigned size = unsigned(text.size()) + 1;
+  entry->data = static_cast<unsigned char*>(std::calloc(size, 1));  // libexif's default allocator frees it
+  if (entry->data) {
+    std::memcpy(entry->data, text.constData(), size - 1);
+    entry->size = size;
+    entry->components = size;
+    entry->format = EXIF_FORMAT_ASCII;
+    entry->tag = tag;
+    exif_content_add_entry(data->ifd[ifd], entry);
+  }
+  exif_entry_unref(entry);
+}
+
+// Where the EXIF segment goes: after the start marker and a JFIF segment.
+qsizetype insertionPoint(const QByteArray& jpeg) {
+  if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8) return -1;
+  qsizetype at = 2;
+  if (jpeg.size() >= at + 4 && uchar(jpeg[at]) == 0xFF && uchar(jpeg[at + 1]) == 0xE0) {
+    const int length = (uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]);
+    if (at + 2 + length > jpeg.size()) return -1;
+    at += 2 + length;
+  }
+  return at;
+}
+
 }  // namespace
 
-void writeJpeg(const AVFrame* frame, const QString& path) {
+QByteArray exifSegment(const PhotoFacts& facts) {
+  std::unique_ptr<ExifData, ExifDataUnref> data(exif_data_new());
+  if (!data) return {};
+  exif_data_set_byte_order(data.get(), EXIF_BYTE_ORDER_INTEL);
+  exif_data_set_data_type(data.get(), EXIF_DATA_TYPE_COMPRESSED);
+  const QByteArray taken = facts.takenAt.toLocalTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1();
+  setText(data.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, taken);
+  const QString camera = facts.camera.simplified();
+  if (!camera.isEmpty()) {
+    setText(data.get(), EXIF_IFD_0, EXIF_TAG_MAKE, camera.section(QLatin1Char(' '), 0, 0).toUtf8());
+    setText(data.get(), EXIF_IFD_0, EXIF_TAG_MODEL, camera.toUtf8());
+  }
+  if (ExifEntry* orientation = exif_entry_new()) {
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], orientation);
+    exif_entry_initialize(orientation, EXIF_TAG_ORIENTATION);  // 1, upright
+    exif_entry_unref(orientation);
+  }
+  unsigned char* block = nullptr;
+  unsigned int length = 0;
+  exif_data_save_data(data.get(), &block, &length);
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(block, &std::free);
+  if (!block || length == 0 || length + 2 > 0xFFFF) return {};
+  QByteArray segment;
+  segment.reserve(qsizetype(length) + 4);
+  segment.append(char(0xFF)).append(char(0xE1));
+  segment.append(char(((length + 2) >> 8) & 0xFF)).append(char((length + 2) & 0xFF));
+  segment.append(reinterpret_cast<const char*>(block), qsizetype(length));
+  return segment;
+}
+
+void writeJpeg(const AVFrame* frame, const QString& path, const PhotoFacts& facts) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
   if (!codec) fail(QStringLiteral("no JPEG encoder is available"));
   CodecHandle encoder(avcodec_alloc_context3(codec));
@@ -49,11 +118,14 @@ void writeJpeg(const AVFrame* frame, const QString& path) {
   PacketHandle packet = newPacket();
   check(avcodec_receive_packet(encoder.get(), packet.get()));
 
+  QByteArray jpeg(reinterpret_cast<const char*>(packet->data), packet->size);
+  const qsizetype at = insertionPoint(jpeg);
+  if (at >= 0) jpeg.insert(at, exifSegment(facts));
+
   const QString part = path + QStringLiteral(".part");
   QFile file(part);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file.errorString());
-  const auto* bytes = reinterpret_cast<const char*>(packet->data);
-  if (file.write(bytes, packet->size) != packet->size || !file.flush()) {
+  if (file.write(jpeg) != jpeg.size() || !file.flush()) {
     QString why = file.errorString();
     file.close();
     QFile::remove(part);

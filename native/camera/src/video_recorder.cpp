@@ -36,8 +36,8 @@ struct VideoRecorder::SoundFifo {
 };
 
 VideoRecorder::VideoRecorder(const QString& path, PictureFormat picture, std::optional<SoundFormat> sound,
-                             std::int64_t startMicros)
-    : path_(path), startMicros_(startMicros), packet_(newPacket()) {
+                             std::int64_t startMicros, std::function<void(QString)> failed)
+    : path_(path), startMicros_(startMicros), packet_(newPacket()), failed_(std::move(failed)) {
   try {
     const QByteArray file = path.toUtf8();
     check(avformat_alloc_output_context2(&output_, nullptr, "mp4", file.constData()), "The recording cannot be made");
@@ -199,9 +199,24 @@ void VideoRecorder::run() {
     check(av_write_trailer(output_), "The recording could not be finished");
   } catch (...) {
     failure_ = std::current_exception();
-    std::lock_guard lock(mutex_);
-    finishing_ = true;
-    queue_.clear();
+    bool stopped = false;
+    {
+      std::lock_guard lock(mutex_);
+      stopped = finishing_;
+      finishing_ = true;
+      queue_.clear();
+    }
+    // Told at once while recording; a failure while finishing is the
+    // answer of finish itself.
+    if (!stopped && failed_) {
+      try {
+        std::rethrow_exception(failure_);
+      } catch (const CameraException& error) {
+        failed_(error.message());
+      } catch (...) {
+        failed_(QStringLiteral("The recording could not be written."));
+      }
+    }
   }
 }
 

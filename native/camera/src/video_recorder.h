@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,9 +32,11 @@ struct SoundFormat {
 class VideoRecorder {
  public:
   // Creates the file at `path` and starts the recorder's thread; throws
-  // CameraException when the file or an encoder cannot be made.
+  // CameraException when the file or an encoder cannot be made. Should
+  // writing fail later, the recorder takes nothing more and tells
+  // `failed` (on its own thread) at once, with the reason.
   VideoRecorder(const QString& path, PictureFormat picture, std::optional<SoundFormat> sound,
-                std::int64_t startMicros);
+                std::int64_t startMicros, std::function<void(QString)> failed = {});
   ~VideoRecorder();
 
   // Any thread: a picture or sound captured at `capturedMicros` (steady
@@ -86,6 +89,7 @@ class VideoRecorder {
   bool finishing_ = false;
   bool droppedPictures_ = false;
   std::exception_ptr failure_;
+  std::function<void(QString)> failed_;
   std::thread thread_;
 };
 

@@ -12,6 +12,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include "exif_probe.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -110,6 +112,24 @@ TEST_F(CameraServiceTest, PreviewShowsLivePicturesAndPhotosHaveTheFullSize) {
     EXPECT_EQ(reader.size(), kFullSize) << "a photo has the camera's size, not the preview's";
     EXPECT_FALSE(QFile::exists(photo + QStringLiteral(".part")));
   }
+  // A small EXIF block: taken when (local time, to the second), by which
+  // camera, upright.
+  QFile file(first);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const testing::Exif exif = testing::exifOf(file.readAll());
+  ASSERT_TRUE(exif);
+  const auto text = [&](ExifIfd ifd, ExifTag tag) {
+    ExifEntry* entry = exif_content_get_entry(exif->ifd[ifd], tag);
+    char value[256] = {};
+    return entry ? std::string(exif_entry_get_value(entry, value, sizeof value)) : std::string();
+  };
+  const QDateTime taken = QDateTime::fromString(QString::fromStdString(text(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL)),
+                                                QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+  ASSERT_TRUE(taken.isValid()) << text(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL);
+  EXPECT_LE(std::abs(taken.secsTo(QDateTime::currentDateTime())), 60);
+  EXPECT_EQ(text(EXIF_IFD_0, EXIF_TAG_MAKE), "Synthetic");
+  EXPECT_EQ(text(EXIF_IFD_0, EXIF_TAG_MODEL), "Synthetic camera");
+  EXPECT_EQ(testing::numberTag(exif.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION), 1);
 
   run(service->dispose(id));
   ASSERT_TRUE(waitUntil([&] { return preview->grab().toImage().pixelColor(320, 240) == QColor(Qt::black); }));

@@ -117,6 +117,10 @@ class CameraService : public QObject {
   // The camera stopped delivering (unplugged, taken away); a running
   // recording keeps what it has until stopVideoRecording or dispose.
   void cameraError(int cameraId, QString message);
+  // Writing the running recording failed (a full disk): it takes nothing
+  // more, its file keeps what was written, and stopVideoRecording then
+  // fails with the reason.
+  void recordingFailed(int cameraId, QString message);
 };
 
 }  // namespace kelvo

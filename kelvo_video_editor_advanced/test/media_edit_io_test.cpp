@@ -129,6 +129,35 @@ TEST_F(MediaEditIoTest, AStoredProjectKeepsOnlyTheUsersMediaBoundedByTheirOwnLen
   EXPECT_FALSE(run(checkStoredProject(project)).video);
 }
 
+TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const QString picture = makePicture(QStringLiteral("dot.png"), QStringLiteral("red"), QStringLiteral("32x32"));
+  EditProject project;
+  project.video = trackOf(TrackKind::video, clip, 0, 1);
+  project.video->extendedTo = 1e9;  // would pad the export for ever
+  project.audio = {trackOf(TrackKind::audio, clip, 1e9, 1)};
+  project.overlays = {trackOf(TrackKind::video, picture, 0, 1e9, true)};
+  const EditProject checked = run(checkStoredProject(project));
+  ASSERT_TRUE(checked.video);
+  ASSERT_EQ(checked.audio.size(), 1U);
+  ASSERT_EQ(checked.overlays.size(), 1U);
+  EXPECT_LE(checked.endTime() - checked.origin(), 2 * EditTrack::kLongestPlay);
+  EXPECT_EQ(checked.video->extendedTo, EditTrack::kLongestPlay);
+  EXPECT_EQ(checked.overlays[0]->length, EditTrack::kLongestPlay);
+
+  // What the controls set stays as it is.
+  project = EditProject{};
+  project.video = trackOf(TrackKind::video, clip, 0, 1);
+  project.video->extendedTo = 90;
+  project.overlays = {trackOf(TrackKind::video, picture, 12, 40, true)};
+  const EditProject kept = run(checkStoredProject(project));
+  ASSERT_TRUE(kept.video);
+  EXPECT_EQ(kept.video->extendedTo, 90);
+  ASSERT_EQ(kept.overlays.size(), 1U);
+  EXPECT_EQ(kept.overlays[0]->start, 12);
+  EXPECT_EQ(kept.overlays[0]->length, 40);
+}
+
 TEST_F(MediaEditIoTest, SlideshowFitsPhotosOnBlackBars) {
   const QString wide = makePicture(QStringLiteral("wide.png"), QStringLiteral("red"), QStringLiteral("400x100"));
   const QString tall = makePicture(QStringLiteral("tall.png"), QStringLiteral("green"), QStringLiteral("90x300"));

@@ -9,13 +9,13 @@ namespace kelvo {
 void applyTrackEdit(EditProject& project, const TrackRef& track, double origin, std::optional<double> start,
                     std::optional<double> length, double level) {
   if (start) {
-    const double at = origin + std::clamp(*start, -3600.0, 86400.0);
+    const double at = origin + std::clamp(*start, -3600.0, EditTrack::kLongestPlay);
     if (track == project.video)
       project.moveVideo(at);
     else
       track->start = at;
   }
-  if (length) track->setPlayLength(std::clamp(*length, 0.2, 86400.0));
+  if (length) track->setPlayLength(std::clamp(*length, 0.2, EditTrack::kLongestPlay));
   if (track->kind == TrackKind::audio)
     track->volume = level;
   else

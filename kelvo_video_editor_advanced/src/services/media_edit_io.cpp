@@ -100,6 +100,23 @@ QCoro::Task<bool> fitToItsMedia(TrackRef track) {
   co_return true;
 }
 
+// A still's length, a track's extension and its start are the user's own,
+// but never beyond what the editor's controls could have set: a stored
+// project claiming more would export for ever.
+void boundUserLengths(EditProject& project) {
+  const std::vector<TrackRef> all = project.tracks();
+  if (all.empty()) return;
+  const double anchor = project.video ? project.video->start : all.front()->start;
+  for (const TrackRef& track : all) {
+    track->start = std::clamp(track->start, anchor - EditTrack::kLongestPlay, anchor + EditTrack::kLongestPlay);
+    if (track->isStill) track->length = std::min(track->length, EditTrack::kLongestPlay);
+    if (track->extendedTo) {
+      track->extendedTo = std::min(*track->extendedTo, EditTrack::kLongestPlay);
+      if (*track->extendedTo <= track->trimmedTo.value_or(track->length)) track->extendedTo.reset();
+    }
+  }
+}
+
 }  // namespace
 
 // Removes a failed or stopped export's file and its folder.
@@ -193,6 +210,7 @@ QCoro::Task<EditProject> checkStoredProject(EditProject project) {
       }
       *list = std::move(kept);
     }
+    boundUserLengths(project);
   } catch (const std::exception& error) {
     debugLog("stored project", error);
   }

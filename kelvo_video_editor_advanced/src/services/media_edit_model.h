@@ -78,6 +78,10 @@ struct EditTrack {
   std::optional<double> extendedTo;
   bool linked = false;  // the main video's own sound
 
+  // The longest a track may be shown for, and the farthest its start may
+  // move from the project's origin, by the editor's own controls.
+  static constexpr double kLongestPlay = 86400;
+
   // extendedTo, else trimmedTo, else length.
   double shownLength() const;
   double end() const { return start + shownLength(); }

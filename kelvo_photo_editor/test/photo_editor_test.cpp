@@ -248,6 +248,73 @@ TEST_F(PhotoEditorTest, AChangeWhileAPointerIsHeldIsWrittenOnlyAfterItsRelease) 
   EXPECT_TRUE(draftHasSteps(key, 2));
 }
 
+TEST_F(PhotoEditorTest, ADraftWriteThatEndsWithDoneLeavesNoDraft) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_6.jpg"));
+  PhotoEditorPage* page = open(key);
+  ASSERT_TRUE(draftHasSteps(key, 1));
+  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
+  // One worker, held: Done's export and then the draft's history wait in
+  // line, and end one after the other.
+  QThreadPool* pool = &ImageEditorView::workers();
+  const int workers = pool->maxThreadCount();
+  pool->waitForDone();
+  pool->setMaxThreadCount(1);
+  QSemaphore gate;
+  pool->start([&gate] { gate.acquire(); });
+  ImageEditorView* view = page->editor();
+  click(view, "image-editor-done");
+  view->addLayer(stroke({0, 0}, {10, 10}));
+  const bool writing = waitUntil([&] { return page->isSavingDraft(); }, std::chrono::seconds(30));
+  gate.release();
+  ASSERT_TRUE(writing);
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  EXPECT_TRUE(answer_);
+  pool->waitForDone();
+  pool->setMaxThreadCount(workers);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(storedDraft(key)) << "Done's clearing stays final";
+}
+
+TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_7.jpg"));
+  EditorDocument first;
+  first.picture = QImage(900, 600, QImage::Format_RGB32);
+  EditHistory history(first);
+  for (int i = 0; i < 3; ++i) history.push(history.current().withLayers({stroke({10.0 * i, 10}, {200, 200})}));
+  Json draft = Json::object();
+  draft["history"] = historyToMap(history);
+  MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
+  ASSERT_TRUE(draftHasSteps(key, 4));
+  // Every editor worker held: the photo is not decoded, so the draft cannot
+  // be put back yet, and the user leaves.
+  QThreadPool* pool = &ImageEditorView::workers();
+  QSemaphore gate;
+  const int workers = pool->maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+  answered_ = false;
+  QWidget* context = navigator_->current()->content();
+  opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), cameraEditorConfigs(), key)));
+  PhotoEditorPage* page = nullptr;
+  const bool shown = waitUntil([&] {
+    page = root_.findChild<PhotoEditorPage*>();
+    return page && page->editor();
+  }, std::chrono::seconds(30));
+  for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+  const bool writing = shown && page->isSavingDraft();
+  navigator_->pop();
+  gate.release(workers);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(writing) << "a write began before the stored draft was back";
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  pool->waitForDone();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  const std::optional<Json> kept = storedDraft(key);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["history"]["steps"].size(), 4u);
+}
+
 TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {
   PhotoEditorPage* page = open(std::nullopt, nullptr);
   ImageEditorView* view = page->editor();

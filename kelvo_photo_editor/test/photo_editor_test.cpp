@@ -44,6 +44,17 @@ LayerPtr stroke(QPointF from, QPointF to) {
   return std::make_shared<const EditorLayer>(strokeFromPicturePoints({from, to}, {Qt::red, 8}, PaintMode::pen));
 }
 
+// A stored draft whose history adds one stroke per step to the photo.
+Json draftOfStrokes(int strokes) {
+  EditorDocument first;
+  first.picture = QImage(900, 600, QImage::Format_RGB32);
+  EditHistory history(first);
+  for (int i = 0; i < strokes; ++i) history.push(history.current().withLayers({stroke({10.0 + i, 10}, {200, 200})}));
+  Json draft = Json::object();
+  draft["history"] = historyToMap(history);
+  return draft;
+}
+
 std::optional<Json> storedDraft(const QString& key) {
   return run(MediaDrafts::instance().load(QStringLiteral("photo_edit"), key));
 }
@@ -100,6 +111,15 @@ class PhotoEditorTest : public ::testing::Test {
     QTest::mouseMove(canvas, t.map((from + to) / 2).toPoint());
     QTest::mouseMove(canvas, t.map(to).toPoint());
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, t.map(to).toPoint());
+  }
+  // Opens the page and waits until the opening's own draft writes are over.
+  PhotoEditorPage* openSettled(const QString& key) {
+    PhotoEditorPage* page = open(key);
+    if (!page || !draftHasSteps(key, 1) ||
+        !waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)))
+      return nullptr;
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    return page;
   }
   // Waits until the stored draft's history has `steps` steps.
   bool draftHasSteps(const QString& key, size_t steps) {
@@ -167,12 +187,7 @@ TEST_F(PhotoEditorTest, LeavingKeepsTheDraftAndReopeningPutsStrokesAndTextsBack)
 TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {
   testing::ScratchFolder folder;
   const QString key = folder.file(QStringLiteral("IMG_2.jpg"));
-  EditorDocument first;
-  first.picture = QImage(900, 600, QImage::Format_RGB32);
-  EditHistory history(first);
-  history.push(history.current().withLayers({stroke({10, 10}, {200, 200})}));
-  Json draft = Json::object();
-  draft["history"] = historyToMap(history);
+  Json draft = draftOfStrokes(1);
   draft["paint"] = Json::array({42, layerToMap(*stroke({300, 300}, {500, 300})), "x"});
   draft["faces"] = Json{{"filters", Json::array({"hat"})}};
   MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
@@ -202,11 +217,8 @@ TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {
 TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
   testing::ScratchFolder folder;
   const QString key = folder.file(QStringLiteral("IMG_3.jpg"));
-  PhotoEditorPage* page = open(key);
-  ASSERT_TRUE(draftHasSteps(key, 1));
-  // The opening's own writes are over before counting.
-  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  PhotoEditorPage* page = openSettled(key);
+  ASSERT_TRUE(page);
   int passes = 0;
   QObject::connect(page, &PhotoEditorPage::draftKept, [&] { ++passes; });
   // Every editor worker held, the first write waits in its export.
@@ -251,9 +263,8 @@ TEST_F(PhotoEditorTest, AChangeWhileAPointerIsHeldIsWrittenOnlyAfterItsRelease) 
 TEST_F(PhotoEditorTest, ADraftWriteThatEndsWithDoneLeavesNoDraft) {
   testing::ScratchFolder folder;
   const QString key = folder.file(QStringLiteral("IMG_6.jpg"));
-  PhotoEditorPage* page = open(key);
-  ASSERT_TRUE(draftHasSteps(key, 1));
-  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
+  PhotoEditorPage* page = openSettled(key);
+  ASSERT_TRUE(page);
   // One worker, held: Done's export and then the draft's history wait in
   // line, and end one after the other.
   QThreadPool* pool = &ImageEditorView::workers();
@@ -279,12 +290,7 @@ TEST_F(PhotoEditorTest, ADraftWriteThatEndsWithDoneLeavesNoDraft) {
 TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
   testing::ScratchFolder folder;
   const QString key = folder.file(QStringLiteral("IMG_7.jpg"));
-  EditorDocument first;
-  first.picture = QImage(900, 600, QImage::Format_RGB32);
-  EditHistory history(first);
-  for (int i = 0; i < 3; ++i) history.push(history.current().withLayers({stroke({10.0 * i, 10}, {200, 200})}));
-  Json draft = Json::object();
-  draft["history"] = historyToMap(history);
+  const Json draft = draftOfStrokes(3);
   MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
   ASSERT_TRUE(draftHasSteps(key, 4));
   // Every editor worker held: the photo is not decoded, so the draft cannot

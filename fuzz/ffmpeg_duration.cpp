@@ -4,12 +4,14 @@
 
 #include "services/minute_transcriber.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString log = QString::fromUtf8(kelvo::fuzz::bytesOf(data, size));
   const std::optional<double> seconds = kelvo::MinuteTranscriber::secondsInLog(log);
-  if (seconds && !(*seconds > 0 && *seconds * 1e6 < 9.2e18)) std::abort();
+  constexpr double kMostMicros = double(std::numeric_limits<std::int64_t>::max());
+  if (seconds && !(*seconds > 0 && *seconds * 1e6 < kMostMicros)) std::abort();
   return 0;
 }

@@ -4,9 +4,11 @@
 #include "audio_engine.h"
 #include "audio_source.h"
 #include "mixer.h"
+#include "wav_layout.h"
 
 #include "test_support.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,43 @@ TEST(AudioEngine, LoadRefusesWhatItCannotPlay) {
   bad.close();
   EXPECT_THROW(loadWavSource(bad.fileName()), std::runtime_error);
   EXPECT_THROW(loadWavSource(folder.file(QStringLiteral("missing.wav"))), std::runtime_error);
+}
+
+TEST(AudioEngine, APitchShiftedVoiceReportsWhatItDelivered) {
+  testing::ScratchFolder folder;
+  Mixer mixer;
+  const int source = mixer.addSource(loadWavSource(writeSine(folder.file(QStringLiteral("p.wav")), 440, 2, 2)));
+  mixer.setPitchFilter(source, true);
+  const int voice = *mixer.play(source, 1);
+  mixer.setPitch(voice, 1.5);
+  mixer.setPaused(voice, false);
+  std::vector<float> block(2 * 4410);
+  for (int i = 0; i < 5; ++i) mixer.render(block.data(), 4410);
+  // 500 ms delivered at speed 1: the voice has read further, but what the
+  // shifter still holds is not heard yet, so the position is never ahead.
+  const double position = *mixer.positionMs(voice);
+  EXPECT_LE(position, 500);
+  EXPECT_GT(position, 450);
+}
+
+// A chunk of odd size is followed by a pad byte the walk must step over.
+TEST(AudioEngine, TheChunkWalkStepsOverThePadAfterAnOddChunk) {
+  auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  const QByteArray format = "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(16000) + le16(2) + le16(16);
+  const QByteArray odd = "LIST" + le32(3) + "abc" + QByteArray(1, '\0');
+  const QByteArray data = "data" + le32(4) + QByteArray(4, '\1');
+  QByteArray file = "WAVE" + odd + format + data;
+  file = "RIFF" + le32(quint32(file.size())) + file;
+  QBuffer buffer(&file);
+  ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+  const WavLayout layout = readWavLayout(buffer);
+  EXPECT_EQ(layout.channels, 1);
+  EXPECT_EQ(layout.rate, 8000);
+  EXPECT_EQ(layout.bits, 16);
+  ASSERT_TRUE(layout.hasData);
+  EXPECT_EQ(layout.dataOffset, file.size() - 4);
+  EXPECT_EQ(layout.dataLength, 4);
 }
 
 // The silent sink plays voices by the clock: a short sound played through

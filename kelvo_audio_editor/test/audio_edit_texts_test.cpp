@@ -26,7 +26,7 @@ TEST(AudioEditTexts, TimesAndLabels) {
 TEST(AudioEditTexts, FingerprintIsFnv1aInHex) {
   EXPECT_EQ(soundEditFingerprint(QString()), "cbf29ce484222325");
   EXPECT_EQ(soundEditFingerprint("a"), "af63dc4c8601ec8c");
-  EXPECT_EQ(soundEditFingerprint("/x/REC 1.m4a"), soundEditFingerprint("/x/REC 1.m4a"));
+  EXPECT_EQ(soundEditFingerprint("/x/REC 1.m4a"), "1435e91043c240ca");
   EXPECT_NE(soundEditFingerprint("/x/REC 1.m4a"), soundEditFingerprint("/x/REC 2.m4a"));
 }
 

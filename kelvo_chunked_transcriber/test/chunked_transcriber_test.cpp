@@ -205,7 +205,8 @@ TEST_F(Chunked, ARunKilledAfterAPieceResumesWithoutRecognisingItAgain) {
   ASSERT_TRUE(child.waitForStarted());
   // Killed as soon as its first piece is in the journal.
   const bool started = testing::waitUntil([&] { return QFileInfo::exists(journal); }, testing::kRecognising);
-  ::kill(pid_t(child.processId()), SIGKILL);
+  // An ended child has no id, and kill(0) would end this whole process group.
+  if (const qint64 id = child.processId(); id > 0) ::kill(pid_t(id), SIGKILL);
   child.waitForFinished();
   ASSERT_TRUE(started) << child.readAllStandardError().toStdString();
 

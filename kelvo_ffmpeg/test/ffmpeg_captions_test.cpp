@@ -5,6 +5,7 @@
 #include "ui/caption_picture.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <QImage>
 
@@ -102,7 +103,10 @@ TEST_F(FfmpegCaptions, AFailedBurnResumesWithTheMinutesItHadNotFinished) {
                          QStringLiteral("part-0000.mp4"), QStringLiteral("part-0000.mp4.ok"), QStringLiteral("part-0001.mp4"),
                          QStringLiteral("part-0001.mp4.ok")}));  // the failed minute's pictures and list are gone
   EXPECT_EQ(drawn, QStringList({QString(), QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}));
-  EXPECT_TRUE(log.text().contains(QStringLiteral("caption video: minute 2 of 4 took 0s (mpeg4, sw reading)")));
+  // However long the machine took over it.
+  EXPECT_TRUE(log.text().contains(
+      QRegularExpression(QStringLiteral("caption video: minute 2 of 4 took \\d+s \\(mpeg4, sw reading\\)"))))
+      << log.text().toStdString();
 
   // Again: only the unfinished minutes are made, and a part without its
   // marker counts as unfinished.

@@ -45,6 +45,17 @@ LayerPtr stroke(QPointF from, QPointF to) {
   return std::make_shared<const EditorLayer>(strokeFromPicturePoints({from, to}, {Qt::red, 8}, PaintMode::pen));
 }
 
+// A stored draft whose history adds one stroke per step to the photo.
+Json draftOfStrokes(int strokes) {
+  EditorDocument first;
+  first.picture = QImage(900, 600, QImage::Format_RGB32);
+  EditHistory history(first);
+  for (int i = 0; i < strokes; ++i) history.push(history.current().withLayers({stroke({10.0 + i, 10}, {200, 200})}));
+  Json draft = Json::object();
+  draft["history"] = historyToMap(history);
+  return draft;
+}
+
 std::optional<Json> storedDraft(const QString& key) {
   return run(MediaDrafts::instance().load(QStringLiteral("photo_edit"), key));
 }
@@ -120,6 +131,15 @@ class PhotoEditorTest : public ::testing::Test {
     QTest::mouseMove(canvas, t.map((from + to) / 2).toPoint());
     QTest::mouseMove(canvas, t.map(to).toPoint());
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, t.map(to).toPoint());
+  }
+  // Opens the page and waits until the opening's own draft writes are over.
+  PhotoEditorPage* openSettled(const QString& key) {
+    PhotoEditorPage* page = open(key);
+    if (!page || !draftHasSteps(key, 1) ||
+        !waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)))
+      return nullptr;
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    return page;
   }
   // Waits until the stored draft's history has `steps` steps.
   bool draftHasSteps(const QString& key, size_t steps) {
@@ -281,12 +301,7 @@ TEST_F(PhotoEditorTest, DoneKeepsTheResultBeforeTheDraftGoesAndCanBeTriedAgain) 
 TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {
   testing::ScratchFolder folder;
   const QString key = folder.file(QStringLiteral("IMG_2.jpg"));
-  EditorDocument first;
-  first.picture = QImage(900, 600, QImage::Format_RGB32);
-  EditHistory history(first);
-  history.push(history.current().withLayers({stroke({10, 10}, {200, 200})}));
-  Json draft = Json::object();
-  draft["history"] = historyToMap(history);
+  Json draft = draftOfStrokes(1);
   draft["paint"] = Json::array({42, layerToMap(*stroke({300, 300}, {500, 300})), "x"});
   draft["faces"] = Json{{"filters", Json::array({"hat"})}};
   MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
@@ -316,11 +331,8 @@ TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {
 TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
   testing::ScratchFolder folder;
   const QString key = folder.file(QStringLiteral("IMG_3.jpg"));
-  PhotoEditorPage* page = open(key);
-  ASSERT_TRUE(draftHasSteps(key, 1));
-  // The opening's own writes are over before counting.
-  ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
-  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  PhotoEditorPage* page = openSettled(key);
+  ASSERT_TRUE(page);
   int passes = 0;
   QObject::connect(page, &PhotoEditorPage::draftKept, [&] { ++passes; });
   // Every editor worker held, the first write waits in its export.
@@ -360,6 +372,67 @@ TEST_F(PhotoEditorTest, AChangeWhileAPointerIsHeldIsWrittenOnlyAfterItsRelease) 
   EXPECT_EQ((*storedDraft(key))["history"]["steps"].size(), 1u) << "nothing is written while the pointer is down";
   QTest::mouseRelease(window, Qt::LeftButton, {}, margin);
   EXPECT_TRUE(draftHasSteps(key, 2));
+}
+
+TEST_F(PhotoEditorTest, ADraftWriteThatEndsWithDoneLeavesNoDraft) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_6.jpg"));
+  PhotoEditorPage* page = openSettled(key);
+  ASSERT_TRUE(page);
+  // One worker, held: Done's export and then the draft's history wait in
+  // line, and end one after the other.
+  QThreadPool* pool = &ImageEditorView::workers();
+  const int workers = pool->maxThreadCount();
+  pool->waitForDone();
+  pool->setMaxThreadCount(1);
+  QSemaphore gate;
+  pool->start([&gate] { gate.acquire(); });
+  ImageEditorView* view = page->editor();
+  click(view, "image-editor-done");
+  view->addLayer(stroke({0, 0}, {10, 10}));
+  const bool writing = waitUntil([&] { return page->isSavingDraft(); }, std::chrono::seconds(30));
+  gate.release();
+  ASSERT_TRUE(writing);
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  EXPECT_TRUE(answer_);
+  pool->waitForDone();
+  pool->setMaxThreadCount(workers);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(storedDraft(key)) << "Done's clearing stays final";
+}
+
+TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_7.jpg"));
+  const Json draft = draftOfStrokes(3);
+  MediaDrafts::instance().save(QStringLiteral("photo_edit"), key, draft);
+  ASSERT_TRUE(draftHasSteps(key, 4));
+  // Every editor worker held: the photo is not decoded, so the draft cannot
+  // be put back yet, and the user leaves.
+  QThreadPool* pool = &ImageEditorView::workers();
+  QSemaphore gate;
+  const int workers = pool->maxThreadCount();
+  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+  answered_ = false;
+  QWidget* context = navigator_->current()->content();
+  opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), cameraEditorConfigs(), key)));
+  PhotoEditorPage* page = nullptr;
+  const bool shown = waitUntil([&] {
+    page = root_.findChild<PhotoEditorPage*>();
+    return page && page->editor();
+  }, std::chrono::seconds(30));
+  for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+  const bool writing = shown && page->isSavingDraft();
+  navigator_->pop();
+  gate.release(workers);
+  ASSERT_TRUE(shown);
+  EXPECT_FALSE(writing) << "a write began before the stored draft was back";
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  pool->waitForDone();
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  const std::optional<Json> kept = storedDraft(key);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ((*kept)["history"]["steps"].size(), 4u);
 }
 
 TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {

@@ -233,7 +233,9 @@ TEST_F(ClipModelTest, WordsFindThePhotosOfTheirColourThroughTheIndex) {
     ASSERT_FALSE(hits.empty()) << colour;
     EXPECT_EQ(hits.front(), QString::fromLatin1(colour));
   }
-  EXPECT_EQ(find("a photo of Blue", all).front(), QStringLiteral("blue"));
+  const auto blue = find("a photo of Blue", all);
+  ASSERT_FALSE(blue.empty());
+  EXPECT_EQ(blue.front(), QStringLiteral("blue"));
 
   // A photo stored after a search is found by the next one; filters keep
   // only what they allow.

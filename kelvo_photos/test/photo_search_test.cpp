@@ -113,9 +113,12 @@ TEST_F(PhotoSearchTest, IndexesTheRollAndFindsPhotosByTheirColourAndYear) {
   EXPECT_EQ(search->counts().total, 3);
   EXPECT_EQ(search->counts().failed, 0);
 
-  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
-  EXPECT_EQ(find("Photos of blue").front(), QStringLiteral("blue.jpg"));
-  EXPECT_EQ(find("green 2021").front(), QStringLiteral("green.jpg"));
+  for (const auto& [words, best] : {std::pair{"red", "red.jpg"}, std::pair{"Photos of blue", "blue.jpg"},
+                                    std::pair{"green 2021", "green.jpg"}}) {
+    const std::vector<QString> found = find(words);
+    ASSERT_FALSE(found.empty()) << words;
+    EXPECT_EQ(found.front(), QString::fromLatin1(best)) << words;
+  }
   // Only 2021's photos are looked at.
   const std::vector<QString> in2021Only = find("red 2021");
   EXPECT_TRUE(std::find(in2021Only.begin(), in2021Only.end(), QStringLiteral("red.jpg")) == in2021Only.end());
@@ -283,7 +286,9 @@ TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCa
   run(store->setStringList(PhotoSearch::kFoldersKey, {root}));
   makeSearch();
   openAndIndex(2);
-  EXPECT_EQ(find("a photo of blue").front(), QStringLiteral("inner.JPEG"));
+  const std::vector<QString> inFolder = find("a photo of blue");
+  ASSERT_FALSE(inFolder.empty());
+  EXPECT_EQ(inFolder.front(), QStringLiteral("inner.JPEG"));
 }
 
 TEST_F(PhotoSearchTest, AnUnpluggedFolderKeepsItsRowsAndTheFoldersAfterItAreStillScanned) {

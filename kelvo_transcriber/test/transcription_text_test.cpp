@@ -59,6 +59,27 @@ TEST(SecondsOf, ALengthWhoseMicrosecondsNoInt64HoldsIsNoLength) {
   }
 }
 
+TEST(SecondsOf, FieldsOutsideTheirRangesAreNoLength) {
+  const std::vector<std::pair<QString, std::optional<double>>> cases = {
+      {"A Duration: 00:09:9199999999999.9, start: 0", std::nullopt},  // seconds of thirteen digits
+      {"  Duration: 00:60:00.00, start", std::nullopt},
+      {"  Duration: 00:00:60.00, start", std::nullopt},
+      {"  Duration: 00:0999:00.00, start", std::nullopt},
+      {"  Duration: 12345678901:00:00.00, start", std::nullopt},
+      {"  Duration: 00:00:07.1234567890, start", std::nullopt},
+      {"  Duration: 9999999999:59:59.99, start", std::nullopt},  // past the longest length
+      {"  Duration: 00:59:59.99, start", 3599.99},
+      {"  Duration: 1:2:3.5, start", 3723.5},
+  };
+  for (const auto& [log, seconds] : cases) {
+    const std::optional<double> read = MinuteTranscriber::secondsInLog(log);
+    ASSERT_EQ(read.has_value(), seconds.has_value()) << log.toStdString();
+    if (read) {
+      EXPECT_NEAR(*read, *seconds, 1e-9);
+    }
+  }
+}
+
 TEST(PiecePlacing, TidiesClampsAndShiftsSpans) {
   const std::vector<TimedWords> spans = {
       {ms(1000), ms(2500), "  first  words "},

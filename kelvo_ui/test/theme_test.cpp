@@ -5,10 +5,12 @@
 #include "theme.h"
 #include "theme_controller.h"
 
+#include "test_support.h"
+
 #include <QLineEdit>
 #include <QApplication>
 #include <QPushButton>
-#include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -141,12 +143,15 @@ TEST_F(Themed, ChangingTheBrightnessBlendsOverTwoHundredMilliseconds) {
   themes.setBrightness(Brightness::Dark);
   EXPECT_TRUE(themes.changing());
   EXPECT_EQ(themes.current().scheme.surface, AppTheme::light().scheme.surface);
-  QTest::qWait(100);
+  // Halfway through the blend, however busy the machine is.
+  auto* blend = themes.findChild<QVariantAnimation*>();
+  ASSERT_TRUE(blend);
+  EXPECT_EQ(blend->duration(), ThemeController::kChangeMilliseconds);
+  blend->setCurrentTime(ThemeController::kChangeMilliseconds / 2);
   const QColor midway = themes.current().scheme.surface;
   EXPECT_NE(midway, AppTheme::light().scheme.surface);
   EXPECT_NE(midway, AppTheme::dark().scheme.surface);
-  QTest::qWait(250);
-  EXPECT_FALSE(themes.changing());
+  ASSERT_TRUE(testing::waitUntil([&] { return !themes.changing(); }, std::chrono::seconds(30)));
   EXPECT_EQ(themes.current().scheme.surface, AppTheme::dark().scheme.surface);
   // Widgets already shown follow.
   EXPECT_EQ(shown.palette().color(QPalette::Window), AppTheme::dark().scheme.surface);

@@ -58,6 +58,9 @@ TEST(EditProjectModel, SpanAndSavedLengthFollowTracksAndCuts) {
   ASSERT_EQ(project.keptCuts(), (std::vector<TrimSection>{{2, 7}}));
   EXPECT_EQ(project.savedLength(), 7.5);
   EXPECT_EQ(project.cuts.size(), 5u) << "the stored cuts stay as made";
+  project.cuts = {{2, 8}, {3, 4}};  // one cut wholly inside another
+  EXPECT_EQ(project.keptCuts(), (std::vector<TrimSection>{{2, 8}}));
+  EXPECT_EQ(project.savedLength(), 6.5);
   project.cuts = {{12, 2}, {0, 20}};
   EXPECT_EQ(project.keptCuts(), (std::vector<TrimSection>{{0.5, 13}}));
   EXPECT_EQ(project.savedLength(), 0);

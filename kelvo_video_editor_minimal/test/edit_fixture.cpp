@@ -18,10 +18,11 @@ AudioPlaybackService* makeAudioPlaybackServiceForTesting();
 namespace kelvo::testing {
 namespace {
 
-QCoro::Task<void> collect(Navigator* navigator, QString path, bool* closed, std::optional<QString>* answer) {
+template <typename Editing>
+QCoro::Task<void> collect(Navigator* navigator, QString path, std::shared_ptr<Editing> editing) {
   auto pushing = navigator->pushFor<QString>(std::make_unique<PageRoute>([path] { return new VideoEditPage(path); }));
-  *answer = co_await std::move(pushing);
-  *closed = true;
+  editing->answer = co_await std::move(pushing);
+  editing->closed = true;
 }
 
 }  // namespace
@@ -41,9 +42,8 @@ EditTest::~EditTest() {
 }
 
 VideoEditPage& EditTest::openEditor(const QString& path) {
-  closed_ = false;
-  answer_.reset();
-  (void)collect(window->navigator, path, &closed_, &answer_);
+  editing_ = std::make_shared<Editing>();
+  (void)collect(window->navigator, path, editing_);
   auto* page = qobject_cast<VideoEditPage*>(window->top());
   EXPECT_TRUE(page);
   return *page;

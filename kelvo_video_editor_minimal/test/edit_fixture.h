@@ -31,8 +31,8 @@ class EditTest : public MediaTest {
   VideoEditPage& openEditor(const QString& path);
   // Waits until the editor is open (or failed).
   bool waitOpen(VideoEditPage& page);
-  bool closed() const { return closed_; }
-  const std::optional<QString>& answer() const { return answer_; }
+  bool closed() const { return editing_->closed; }
+  const std::optional<QString>& answer() const { return editing_->answer; }
 
   // A frame of `video` at `seconds` (as FFmpeg shows it, rotation applied).
   QImage frameAt(const QString& video, double seconds);
@@ -42,8 +42,14 @@ class EditTest : public MediaTest {
  private:
   std::unique_ptr<VideoPlaybackService> videos_;
   std::unique_ptr<AudioPlaybackService> sounds_;
-  bool closed_ = false;
-  std::optional<QString> answer_;
+  // What one opening's editor answered, shared with the coroutine that waits
+  // for it: a route that ends after its test has gone writes here, never into
+  // a destroyed fixture.
+  struct Editing {
+    bool closed = false;
+    std::optional<QString> answer;
+  };
+  std::shared_ptr<Editing> editing_ = std::make_shared<Editing>();
 };
 
 // The mean difference of two pictures per channel (0..255), both scaled to

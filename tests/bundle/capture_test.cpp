@@ -16,7 +16,6 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -267,17 +266,21 @@ TEST(Bundle, ARecordingCutOffByAKillIsFiledAtTheNextStart) {
   bool recording = false;
   for (int tap = 0; tap < 10 && !recording; ++tap) {
     ASSERT_TRUE(x.click(*window, shutter->x(), shutter->y()));
-    recording = waitUntil([&] { return !filesIn(parts, QStringLiteral("*.mp4")).isEmpty(); }, std::chrono::seconds(3));
+    recording = waitUntil([&] { return !filesIn(parts, QStringLiteral("*.mp4")).isEmpty(); }, std::chrono::seconds(10));
   }
   ASSERT_TRUE(recording) << "no recording in " << parts.toStdString();
-  const auto started = std::chrono::steady_clock::now();
-  QThread::msleep(6000);
+  // Killed once some seconds of it are on disk, however fast the machine
+  // encodes them.
+  const QString piece = filesIn(parts, QStringLiteral("*.mp4")).value(0);
+  ASSERT_TRUE(waitUntil([&] { return secondsOf(piece) >= 3; }, std::chrono::seconds(120)))
+      << "the recording did not grow: " << secondsOf(piece) << " s";
   first->process().kill();  // SIGKILL: nothing of the program runs after it
-  const double recorded = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   first->process().waitForFinished();
   const QStringList pieces = filesIn(parts, QStringLiteral("*.mp4"));
   ASSERT_EQ(pieces.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
+  const double onDisk = secondsOf(pieces.front());
+  ASSERT_GE(onDisk, 3);
 
   // The next start on the same home files it and says so.
   const auto same = [&home](const QString& fresh) {
@@ -292,9 +295,8 @@ TEST(Bundle, ARecordingCutOffByAKillIsFiledAtTheNextStart) {
   ASSERT_TRUE(waitUntil([&] { return !(videos = filesIn(camera, QStringLiteral("*.mp4"))).isEmpty(); }, kPatience))
       << "nothing filed in " << camera.toStdString();
   ASSERT_EQ(videos.size(), 1);
-  const double seconds = secondsOf(videos.front());
-  EXPECT_GT(seconds, recorded - 2.0) << "recorded about " << recorded << " s";
-  EXPECT_LT(seconds, recorded + 0.5);
+  // All that was on disk at the kill is filed, nothing more.
+  EXPECT_NEAR(secondsOf(videos.front()), onDisk, 0.5);
   EXPECT_TRUE(waitUntil([&] { return filesIn(second.home() + support + QStringLiteral("/recording_parts"),
                                              QStringLiteral("*.mp4")).isEmpty(); }, kPatience));
   nlohmann::json roll;

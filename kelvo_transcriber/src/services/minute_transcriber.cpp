@@ -107,13 +107,18 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcrib
 }
 
 std::optional<double> MinuteTranscriber::secondsInLog(const QString& log) {
-  static const QRegularExpression duration(QStringLiteral("Duration: (\\d+):(\\d+):(\\d+(?:\\.\\d+)?)"));
+  // Hours, minutes and seconds as FFmpeg writes them: minutes and seconds of
+  // two digits at most, a fraction of at most nine, and no digit after it.
+  static const QRegularExpression duration(
+      QStringLiteral("Duration: (\\d{1,10}):(\\d{1,2}):(\\d{1,2}(?:\\.\\d{1,9})?)(?![\\d.])"));
   const QRegularExpressionMatch match = duration.match(log);
   if (!match.hasMatch()) return std::nullopt;
-  const double seconds =
-      match.captured(1).toDouble() * 3600 + match.captured(2).toDouble() * 60 + match.captured(3).toDouble();
-  // Beyond the longest length counted in microseconds (infinity too) the
-  // file's pieces could not be timed.
+  const double minutes = match.captured(2).toDouble();
+  const double secondsPart = match.captured(3).toDouble();
+  if (minutes >= 60 || secondsPart >= 60) return std::nullopt;
+  const double seconds = match.captured(1).toDouble() * 3600 + minutes * 60 + secondsPart;
+  // Beyond the longest length counted in microseconds the file's pieces
+  // could not be timed.
   if (!(seconds > 0 && seconds < double(kLongestMillis / 1000))) return std::nullopt;
   return seconds;
 }

@@ -168,15 +168,20 @@ TEST_F(CameraServiceTest, KilledRecordingPlaysUpToItsLastFragment) {
   ASSERT_TRUE(recorder.waitForStarted());
   ASSERT_TRUE(waitUntil([&] { return recorder.canReadLine() || recorder.state() != QProcess::Running; }));
   ASSERT_EQ(recorder.readLine().trimmed(), QByteArray("recording")) << recorder.readAllStandardError().toStdString();
-  QTest::qWait(2500);
+  // Killed once a second of it is on disk, however fast the machine is.
+  double onDisk = 0;
+  ASSERT_TRUE(waitUntil([&] {
+    const QStringList made = recordingsIn(folder.path());
+    onDisk = made.size() == 1 ? durationOf(probeMedia(folder.file(made.first()))) : 0;
+    return onDisk >= 1;
+  }, std::chrono::seconds(60))) << "the recording did not grow";
   recorder.kill();
   ASSERT_TRUE(recorder.waitForFinished());
 
   const QStringList recordings = recordingsIn(folder.path());
   ASSERT_EQ(recordings.size(), 1);
   const QJsonObject probe = probeMedia(folder.file(recordings.first()));
-  EXPECT_GE(durationOf(probe), 0.9);
-  EXPECT_LE(durationOf(probe), 2.6);
+  EXPECT_GE(durationOf(probe), onDisk) << "what was on disk at the kill still plays";
   EXPECT_FALSE(streamOf(probe, QStringLiteral("video")).isEmpty());
   EXPECT_FALSE(streamOf(probe, QStringLiteral("audio")).isEmpty());
 }
@@ -241,7 +246,10 @@ TEST_F(CameraServiceTest, ACameraThatStopsDeliveringKeepsWhatWasRecorded) {
   ASSERT_TRUE(waitUntil([&] { return !failure.isEmpty(); }));
   EXPECT_EQ(errorOf([&] { run(service->takePicture(id)); }), CameraError::noSuchCamera);
   const QJsonObject probe = probeMedia(run(service->stopVideoRecording(id)));
-  EXPECT_NEAR(durationOf(probe), 2.0, 0.4);
+  // The two seconds of pictures are kept; the sound runs on until the stop,
+  // however long a busy machine takes to get there.
+  EXPECT_GE(durationOf(probe), 1.6);
+  EXPECT_FALSE(streamOf(probe, QStringLiteral("video")).isEmpty());
   run(service->dispose(id));
 }
 

@@ -146,7 +146,10 @@ MessageResult TopLevelWindow::HandleWindowMessage(WindowHandle window, MessageId
       if (childView && nativeHandle) childView->setGeometry(nativeHandle->rect());
       break;
     case QEvent::WindowActivate:
-      if (childView) childView->setFocus();
+      // As a child window does: the view takes the focus when nothing in it
+      // has it, and a control of the view that had it keeps it.
+      if (childView && !childView->isAncestorOf(nativeHandle ? nativeHandle->focusWidget() : nullptr))
+        childView->setFocus();
       break;
     default:
       break;

@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -211,6 +213,16 @@ std::optional<QPoint> videoModeButton(const QImage& shot, QPoint shutter) {
   return QPoint(bestEnd + best / 2 + 4, shutter.y());
 }
 
+// Fills the next start's fresh home with a copy of `home`: a start on the
+// same files.
+std::function<void(const QString&)> copiedHome(const QString& home) {
+  return [home](const QString& fresh) {
+    QProcess copy;
+    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), home + QStringLiteral("/."), fresh});
+    copy.waitForFinished();
+  };
+}
+
 double secondsOf(const QString& video) {
   QProcess probe;
   probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
@@ -283,11 +295,7 @@ TEST(Bundle, ARecordingCutOffByAKillIsFiledAtTheNextStart) {
   ASSERT_GE(onDisk, 3);
 
   // The next start on the same home files it and says so.
-  const auto same = [&home](const QString& fresh) {
-    QProcess copy;
-    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), home + QStringLiteral("/."), fresh});
-    copy.waitForFinished();
-  };
+  const auto same = copiedHome(home);
   x.pump();
   Program second(x, bundle.program(), {}, {}, same, synthetic);
   const QString camera = second.home() + QStringLiteral("/Pictures/Kelvo Norra");
@@ -390,11 +398,7 @@ void closeWhileRecordingThenStartAgain(bool hold) {
 
   // The next start on the same home (copied while the first one's home is
   // still there).
-  const auto same = [&home](const QString& fresh) {
-    QProcess copy;
-    copy.start(QStringLiteral("cp"), {QStringLiteral("-a"), home + QStringLiteral("/."), fresh});
-    copy.waitForFinished();
-  };
+  const auto same = copiedHome(home);
   x.pump();
   Program second(x, bundle.program(), {}, {}, same, synthetic);
   nlohmann::json roll;

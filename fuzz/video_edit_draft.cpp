@@ -38,6 +38,10 @@ void drawCaptions(const kelvo::VideoEdit& edit) {
 
 }  // namespace
 
+// Qt's font database keeps fontconfig's configuration and caches for the
+// whole process: not a leak of the reader under test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::optional<kelvo::Json> draft = kelvo::parseJson(kelvo::fuzz::textOf(data, size));
   if (!draft) return 0;

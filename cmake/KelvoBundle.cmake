@@ -26,4 +26,6 @@ function(kelvo_bundle_assets source destination)
   endforeach()
   string(MAKE_C_IDENTIFIER "assets_${destination}" name)
   add_custom_target(${name} ALL DEPENDS ${outputs})
+  # The application reads its assets from the bundle: building it brings them.
+  set_property(GLOBAL APPEND PROPERTY KELVO_BUNDLE_ASSET_TARGETS ${name})
 endfunction()

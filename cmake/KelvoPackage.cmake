@@ -71,6 +71,10 @@ function(kelvo_add_application)
   add_library(kelvo_app SHARED "${CMAKE_SOURCE_DIR}/kelvo_norra_camera/src/app_entry.cpp")
   target_include_directories(kelvo_app PRIVATE "${CMAKE_SOURCE_DIR}/kelvo_norra_camera/src")
   target_link_libraries(kelvo_app PRIVATE ${packages} kelvo_warnings)
+  get_property(assets GLOBAL PROPERTY KELVO_BUNDLE_ASSET_TARGETS)
+  if(assets)
+    add_dependencies(kelvo_app ${assets})
+  endif()
   set_target_properties(kelvo_app PROPERTIES
     OUTPUT_NAME app PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY "${KELVO_BUNDLE_DATA_DIR}"

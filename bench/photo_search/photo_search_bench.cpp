@@ -7,6 +7,7 @@
 //
 // Run from build/bench/: ./photo_search_bench
 #include "services/photo_search/clip_model.h"
+#include "services/photo_search/photo_search.h"
 #include "services/photo_search/photo_searcher.h"
 #include "services/photo_search/photo_vectors.h"
 
@@ -100,7 +101,15 @@ int main(int argc, char** argv) {
   }
   auto store = kelvo::PhotoIndexStore::open(QDir(home.path()).filePath(QStringLiteral("index.db")));
   store->merge(kelvo::PhotoSources::roll, 1, items);
-  store->store(vectors);
+  // Stored the way the indexer stores them, a batch a transaction, so the
+  // index is read as it is after indexing: mostly from the database file,
+  // the write-ahead log checkpointed along the way.
+  for (std::size_t at = 0; at < vectors.size(); at += kelvo::PhotoSearch::kVectorBatch) {
+    const auto from = vectors.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = vectors.begin() + static_cast<std::ptrdiff_t>(
+                                          std::min(vectors.size(), at + kelvo::PhotoSearch::kVectorBatch));
+    store->store({from, to});
+  }
   kelvo::PhotoSearcher searcher(*store);
   auto loadStart = Clock::now();
   searcher.catchUp();

@@ -184,35 +184,59 @@ TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
 // An index large enough for the coarse pass to run in parts side by side:
 // the best rows of every part are found, in order, and a filtered part
 // gives none.
-TEST_F(PhotoSearcherTest, ALargeIndexSearchedInPartsFindsTheBestOfEveryPart) {
-  constexpr int kRows = 40000;
-  std::mt19937 random(9);
-  std::normal_distribution<float> normal;
-  mergeRows(kRows);
-  // Planted near the query: one row at each end and one in the middle, at
-  // falling closeness; the rest point anywhere.
-  const std::map<int, double> planted{{3, 0.95}, {kRows / 2, 0.92}, {kRows - 2, 0.89}};
-  std::vector<PhotoIndexStore::Vector> vectors;
-  for (int i = 0; i < kRows; ++i) {
-    std::vector<double> v(512);
-    for (double& x : v) x = normal(random);
-    v[0] = 0;
-    std::vector<float> unit = normalized(v);
-    if (const auto found = planted.find(i); found != planted.end()) {
-      for (float& x : unit) x *= static_cast<float>(std::sqrt(1 - found->second * found->second));
-      unit[0] = static_cast<float>(found->second);
+// Large enough for the coarse pass and the exact scoring to be shared with
+// the searcher's threads: rows "k0" to "k39999", three planted near the
+// query (one at each end and one in the middle, at falling closeness), the
+// rest pointing anywhere.
+class LargeIndexTest : public PhotoSearcherTest {
+ protected:
+  static constexpr int kRows = 40000;
+  const std::vector<QString> planted{QStringLiteral("k3"), QStringLiteral("k20000"), QStringLiteral("k39998")};
+
+  void SetUp() override {
+    std::mt19937 random(9);
+    std::normal_distribution<float> normal;
+    mergeRows(kRows);
+    const std::map<int, double> near{{3, 0.95}, {kRows / 2, 0.92}, {kRows - 2, 0.89}};
+    std::vector<PhotoIndexStore::Vector> vectors;
+    for (int i = 0; i < kRows; ++i) {
+      std::vector<double> v(512);
+      for (double& x : v) x = normal(random);
+      v[0] = 0;
+      std::vector<float> unit = normalized(v);
+      if (const auto found = near.find(i); found != near.end()) {
+        for (float& x : unit) x *= static_cast<float>(std::sqrt(1 - found->second * found->second));
+        unit[0] = static_cast<float>(found->second);
+      }
+      vectors.push_back({i + 1, unit});
     }
-    vectors.push_back({i + 1, unit});
+    store->store(vectors);
   }
-  store->store(vectors);
-  const std::vector<QString> best{QStringLiteral("k3"), QStringLiteral("k20000"), QStringLiteral("k39998")};
-  EXPECT_EQ(find(all), best);
+};
+
+TEST_F(LargeIndexTest, SearchedInPartsFindsTheBestOfEveryPart) {
+  EXPECT_EQ(find(all), planted);
   // The same again from arrays already loaded.
-  EXPECT_EQ(find(all), best);
+  EXPECT_EQ(find(all), planted);
   // Taken from 10000 on: the first part's row is out.
   SearchFilter later = all;
   later.from = 10000;
   EXPECT_EQ(find(later), (std::vector<QString>{QStringLiteral("k20000"), QStringLiteral("k39998")}));
+}
+
+TEST_F(LargeIndexTest, BatchesReadOnOtherThreadsSeeWhatWasStoredSinceAndPassOnTheirFailures) {
+  ASSERT_EQ(find(all), planted);
+  // Stored after the readers opened: a new best, and the middle row indexed
+  // again far from the query, which its old slot still offers.
+  store->store({{101, towards(0.97)}, {kRows / 2 + 1, axis(2)}});
+  EXPECT_EQ(find(all), (std::vector<QString>{QStringLiteral("k100"), QStringLiteral("k3"), QStringLiteral("k39998")}));
+
+  // Every batch fails, on whichever thread: the search reports it and the
+  // searcher still answers once the table is whole again.
+  store->db().exec("ALTER TABLE photos RENAME COLUMN vec TO gone");
+  EXPECT_THROW(searcher.search(axis(0), all, 200), SqliteError);
+  store->db().exec("ALTER TABLE photos RENAME COLUMN gone TO vec");
+  EXPECT_EQ(find(all), (std::vector<QString>{QStringLiteral("k100"), QStringLiteral("k3"), QStringLiteral("k39998")}));
 }
 
 }  // namespace

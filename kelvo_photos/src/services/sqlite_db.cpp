@@ -118,6 +118,11 @@ std::optional<std::int64_t> SqliteDb::integer(const char* sql) {
   return statement.integer(0);
 }
 
+QString SqliteDb::fileName() const {
+  const char* name = db_ ? sqlite3_db_filename(db_, "main") : nullptr;
+  return name ? QString::fromUtf8(name) : QString();
+}
+
 std::int64_t SqliteDb::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db) { db_.exec("BEGIN"); }

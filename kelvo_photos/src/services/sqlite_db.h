@@ -81,6 +81,8 @@ class SqliteDb {
   std::int64_t changes() const;
   void close();
   sqlite3* handle() const { return db_; }
+  // The database file's path, or empty for a database held in memory.
+  QString fileName() const;
 
   // BEGIN now; ROLLBACK when it goes without commit().
   class Transaction {

@@ -9,6 +9,10 @@ namespace {
 
 constexpr int kPage = 256;
 
+// Read from the seq index: without the condition the partial index does not
+// serve, and every store would scan the whole table.
+constexpr const char* kHighestSeq = "SELECT MAX(seq) FROM photos WHERE seq IS NOT NULL";
+
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS photos ("
     "rowid INTEGER PRIMARY KEY, "
@@ -30,6 +34,9 @@ constexpr const char* kCreateTable =
     "vec BLOB, "
     "place TEXT)";
 
+// Searches read rows all over the file: mapped, a row is read in place.
+constexpr const char* kMapped = "PRAGMA mmap_size = 268435456";
+
 constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS photos_placeless ON photos (taken DESC) WHERE place IS NULL",
     "CREATE INDEX IF NOT EXISTS photos_pending ON photos (taken DESC) WHERE vec IS NULL AND failed = 0",
@@ -45,11 +52,18 @@ std::unique_ptr<PhotoIndexStore> PhotoIndexStore::open(const QString& path) {
   std::unique_ptr<PhotoIndexStore> store(new PhotoIndexStore(std::make_unique<SqliteDb>(path)));
   store->db_->exec("PRAGMA journal_mode = WAL");
   store->db_->exec("PRAGMA synchronous = NORMAL");
-  // Searches read rows all over the file: mapped, a row is read in place.
-  store->db_->exec("PRAGMA mmap_size = 268435456");
+  store->db_->exec(kMapped);
   store->migrate();
-  store->highestSeq_ = store->db_->integer("SELECT MAX(seq) FROM photos").value_or(0);
+  store->highestSeq_ = store->db_->integer(kHighestSeq).value_or(0);
   return store;
+}
+
+std::unique_ptr<SqliteDb> PhotoIndexStore::openReader() const {
+  const QString path = db_->fileName();
+  if (path.isEmpty()) return nullptr;
+  auto reader = std::make_unique<SqliteDb>(path, SqliteDb::Mode::readOnly);
+  reader->exec(kMapped);
+  return reader;
 }
 
 void PhotoIndexStore::migrate() {
@@ -180,7 +194,7 @@ void PhotoIndexStore::store(const std::vector<Vector>& items) {
   SqliteDb::Transaction transaction(*db_);
   std::int64_t n = 0;
   {
-    SqliteStatement highest(db_->handle(), "SELECT MAX(seq) AS s FROM photos");
+    SqliteStatement highest(db_->handle(), kHighestSeq);
     if (highest.step() && !highest.isNull(0)) n = highest.integer(0);
   }
   n = std::max(n, highestSeq_);

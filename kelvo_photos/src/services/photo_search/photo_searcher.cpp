@@ -1,6 +1,7 @@
 #include "services/photo_search/photo_searcher.h"
 
 #include "services/photo_search/photo_vectors.h"
+#include "services/photo_search/shared_pieces.h"
 
 #include <QHash>
 #include <QSet>
@@ -9,10 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -85,6 +83,7 @@ void PhotoSearcher::reset() {
   lastSeq_ = 0;
   count_ = 0;
   capacity_ = 0;
+  readers_.clear();
   rowids_ = {};
   kinds_ = {};
   takens_ = {};
@@ -94,15 +93,20 @@ void PhotoSearcher::reset() {
   sourceIndex_.clear();
 }
 
-std::size_t PhotoSearcher::partsFor(std::size_t slotCount) {
-  if (slotCount < kSlotsPerPart * 2) return 1;
+QThreadPool& PhotoSearcher::pool() {
   if (!pool_) {
     pool_ = std::make_unique<QThreadPool>();
     pool_->setObjectName(QStringLiteral("photo search"));
     pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kCoarseParts - 1));
   }
-  return std::min<std::size_t>({slotCount / kSlotsPerPart, static_cast<std::size_t>(pool_->maxThreadCount()) + 1,
-                                static_cast<std::size_t>(kCoarseParts)});
+  return *pool_;
+}
+
+std::size_t PhotoSearcher::helpersFor(std::size_t slotCount) {
+  if (slotCount < kSlotsPerPart * 2) return 0;
+  return std::min<std::size_t>({slotCount / kSlotsPerPart, static_cast<std::size_t>(pool().maxThreadCount()) + 1,
+                                static_cast<std::size_t>(kCoarseParts)}) -
+         1;
 }
 
 std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<float>& query, const SearchFilter& filter) {
@@ -113,8 +117,7 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
     if (kind >= 0 && kind < 256) kindAllowed[kind] = true;
   const CoarseQuery coarse(query);
 
-  // The slots in a few consecutive parts, each with its own best list, the
-  // parts after the first on the search's threads.
+  // The slots in pieces of half a part, each part with its own best list.
   const auto scan = [&](std::size_t begin, std::size_t end, TopScores& top) {
     constexpr std::size_t kBlock = 256;
     double scores[kBlock];
@@ -128,37 +131,16 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
       }
     }
   };
-  // The slots go in pieces to whoever is free: this thread and the helpers
-  // each keep a best list of the pieces they take. A helper that starts
-  // late finds nothing left and goes, so the pass never waits for a thread
-  // that has not begun.
-  const std::size_t helpers = partsFor(count_) - 1;
+  const std::size_t helpers = helpersFor(count_);
   const std::size_t pieces = helpers == 0 ? 1 : (count_ + kSlotsPerPart / 2 - 1) / (kSlotsPerPart / 2);
-  struct Shared {
-    std::atomic<std::size_t> next{0};
-    std::mutex lock;
-    std::condition_variable finished;
-    std::size_t done = 0;  // pieces scanned, under `lock`
-  };
-  const auto shared = std::make_shared<Shared>();
   std::vector<TopScores> tops(helpers + 1, TopScores(kCoarseCandidates));
-  // What lives in this call is touched only once a piece is claimed: until
-  // that piece is done, this call waits.
-  const auto work = [&, pieces](Shared& state, std::size_t part) {
-    std::size_t ended = 0;
-    for (std::size_t piece; (piece = state.next.fetch_add(1)) < pieces; ++ended)
-      scan(count_ * piece / pieces, count_ * (piece + 1) / pieces, tops[part]);
-    if (ended == 0) return;
-    const std::lock_guard<std::mutex> guard(state.lock);
-    state.done += ended;
-    state.finished.notify_all();
+  const auto piece = [&](std::size_t number, std::size_t part) {
+    scan(count_ * number / pieces, count_ * (number + 1) / pieces, tops[part]);
   };
-  for (std::size_t part = 1; part <= helpers; ++part) pool_->start([shared, part, work] { work(*shared, part); });
-  work(*shared, 0);
-  {
-    std::unique_lock<std::mutex> guard(shared->lock);
-    shared->finished.wait(guard, [&] { return shared->done == pieces; });
-  }
+  if (helpers == 0)
+    piece(0, 0);
+  else
+    runPieces(pool(), helpers, pieces, piece);
   for (std::size_t part = 1; part <= helpers; ++part)
     for (const TopScores::Entry& entry : tops[part].entries()) tops[0].add(entry.id, entry.score);
 
@@ -172,11 +154,34 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
   return candidates;
 }
 
-std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, const SearchFilter& filter, int limit) {
-  catchUp();
-  const std::vector<std::int64_t> candidates = coarseCandidates(query, filter);
+SqliteDb& PhotoSearcher::connectionFor(std::size_t part) {
+  return part == 0 ? store_.db() : *readers_[part - 1];
+}
 
-  // A batch's rows that pass the filter, kept until their codes are scored
+std::size_t PhotoSearcher::fineHelpers(std::size_t batches) {
+  if (batches < 2) return 0;
+  const std::size_t wanted = std::min({batches, static_cast<std::size_t>(kCoarseParts),
+                                       static_cast<std::size_t>(pool().maxThreadCount()) + 1}) -
+                             1;
+  // Opened here, on this thread, before any batch needs one. A reader that
+  // cannot be opened (a database held in memory has none) leaves the
+  // batches to the connections there are.
+  while (readers_.size() < wanted) {
+    std::unique_ptr<SqliteDb> reader;
+    try {
+      reader = store_.openReader();
+    } catch (const SqliteError&) {
+    }
+    if (!reader) break;
+    readers_.push_back(std::move(reader));
+  }
+  return std::min(wanted, readers_.size());
+}
+
+PhotoSearcher::FineBatch PhotoSearcher::fineBatch(SqliteDb& db, const std::int64_t* rowids, std::size_t count,
+                                                  const std::vector<float>& query, const SearchFilter& filter,
+                                                  int limit) {
+  // The batch's rows that pass the filter, kept until their codes are scored
   // side by side: only a row that can still be among the best has its texts
   // made.
   struct Row {
@@ -190,7 +195,6 @@ std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, con
   const std::size_t length = query.size();
   std::vector<Row> batchRows;
   std::vector<std::int8_t> codes;
-  std::vector<double> dots;
   std::string texts;
   const auto keepText = [&texts](const std::uint8_t* data, int size) {
     if (data != nullptr && size > 0) texts.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
@@ -202,56 +206,82 @@ std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, con
     return text;
   };
 
+  QByteArray sql("SELECT rowid, key, uri, kind, source, taken, folder, scale, vec FROM photos "
+                 "WHERE vec IS NOT NULL AND rowid IN (");
+  for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ",?";
+  sql += ")";
+  SqliteStatement batch(db.handle(), sql.constData());
+  for (std::size_t i = 0; i < count; ++i) batch.bind(static_cast<int>(i + 1), rowids[i]);
+  while (batch.step()) {
+    QString source = batch.text(4);
+    if (!filter.sees(static_cast<int>(batch.integer(3)), source, batch.integer(5))) continue;
+    Row row;
+    row.rowid = batch.integer(0);
+    row.scale = batch.real(7);
+    row.source = std::move(source);
+    row.texts = texts.size();
+    int size = 0;
+    for (int t = 0; t < 3; ++t) {
+      const int column = t == 2 ? 6 : t + 1;
+      const std::uint8_t* data = batch.blobData(column, &size);
+      row.sizes[t] = keepText(data, size);
+    }
+    const auto* code = reinterpret_cast<const std::int8_t*>(batch.blobData(8, &size));
+    if (static_cast<std::size_t>(std::max(0, size)) >= length) {
+      codes.insert(codes.end(), code, code + length);
+    } else {
+      double dot = 0;
+      codeDots(query, code, static_cast<std::size_t>(std::max(0, size)), 1, &dot);
+      row.dot = dot;
+    }
+    batchRows.push_back(std::move(row));
+  }
+  std::vector<double> dots(codes.size() / std::max<std::size_t>(1, length));
+  if (length > 0) codeDots(query, codes.data(), length, dots.size(), dots.data());
+
+  FineBatch out{TopScores(limit), {}};
+  std::size_t nextDot = 0;
+  for (Row& row : batchRows) {
+    const double dot = row.dot ? *row.dot : length > 0 ? dots[nextDot++] : 0.0;
+    const double score = dot * row.scale / 127;
+    if (limit <= 0 || !out.best.takes(score)) continue;
+    std::size_t at = row.texts;
+    const QString key = textAt(at, row.sizes[0]);
+    const QString uri = textAt(at, row.sizes[1]);
+    const QString folder = textAt(at, row.sizes[2]);
+    out.rows.insert(row.rowid, PhotoHit{key, uri, std::move(row.source), folder});
+    out.best.add(row.rowid, score);
+  }
+  return out;
+}
+
+std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, const SearchFilter& filter, int limit) {
+  catchUp();
+  const std::vector<std::int64_t> candidates = coarseCandidates(query, filter);
+
+  // The candidates in batches, read side by side over connections of their
+  // own, each batch keeping its best; the best of all is among them.
+  const std::size_t batches = (candidates.size() + kFineBatch - 1) / kFineBatch;
+  std::vector<FineBatch> found(batches, FineBatch{TopScores(0), {}});
+  const auto read = [&](std::size_t number, std::size_t part) {
+    const std::size_t start = number * kFineBatch;
+    const std::size_t count = std::min<std::size_t>(kFineBatch, candidates.size() - start);
+    found[number] = fineBatch(connectionFor(part), candidates.data() + start, count, query, filter, limit);
+  };
+  const std::size_t helpers = fineHelpers(batches);
+  if (helpers == 0) {
+    for (std::size_t number = 0; number < batches; ++number) read(number, 0);
+  } else {
+    runPieces(pool(), helpers, batches, read);
+  }
+
   TopScores fine(limit);
   QHash<std::int64_t, PhotoHit> rows;
-  for (std::size_t start = 0; start < candidates.size(); start += kFineBatch) {
-    const std::size_t end = std::min(candidates.size(), start + kFineBatch);
-    QByteArray sql("SELECT rowid, key, uri, kind, source, taken, folder, scale, vec FROM photos "
-                   "WHERE vec IS NOT NULL AND rowid IN (");
-    for (std::size_t i = start; i < end; ++i) sql += i == start ? "?" : ",?";
-    sql += ")";
-    SqliteStatement batch(store_.db().handle(), sql.constData());
-    for (std::size_t i = start; i < end; ++i) batch.bind(static_cast<int>(i - start + 1), candidates[i]);
-    batchRows.clear();
-    codes.clear();
-    texts.clear();
-    while (batch.step()) {
-      QString source = batch.text(4);
-      if (!filter.sees(static_cast<int>(batch.integer(3)), source, batch.integer(5))) continue;
-      Row row;
-      row.rowid = batch.integer(0);
-      row.scale = batch.real(7);
-      row.source = std::move(source);
-      row.texts = texts.size();
-      int size = 0;
-      for (int t = 0; t < 3; ++t) {
-        const int column = t == 2 ? 6 : t + 1;
-        const std::uint8_t* data = batch.blobData(column, &size);
-        row.sizes[t] = keepText(data, size);
-      }
-      const auto* code = reinterpret_cast<const std::int8_t*>(batch.blobData(8, &size));
-      if (static_cast<std::size_t>(std::max(0, size)) >= length) {
-        codes.insert(codes.end(), code, code + length);
-      } else {
-        double dot = 0;
-        codeDots(query, code, static_cast<std::size_t>(std::max(0, size)), 1, &dot);
-        row.dot = dot;
-      }
-      batchRows.push_back(std::move(row));
-    }
-    dots.resize(codes.size() / std::max<std::size_t>(1, length));
-    if (length > 0) codeDots(query, codes.data(), length, dots.size(), dots.data());
-    std::size_t nextDot = 0;
-    for (Row& row : batchRows) {
-      const double dot = row.dot ? *row.dot : length > 0 ? dots[nextDot++] : 0.0;
-      const double score = dot * row.scale / 127;
-      if (limit <= 0 || !fine.takes(score)) continue;
-      std::size_t at = row.texts;
-      const QString key = textAt(at, row.sizes[0]);
-      const QString uri = textAt(at, row.sizes[1]);
-      const QString folder = textAt(at, row.sizes[2]);
-      rows.insert(row.rowid, PhotoHit{key, uri, std::move(row.source), folder});
-      fine.add(row.rowid, score);
+  for (FineBatch& batch : found) {
+    for (const TopScores::Entry& entry : batch.best.entries()) {
+      if (limit <= 0 || !fine.takes(entry.score)) continue;
+      fine.add(entry.id, entry.score);
+      rows.insert(entry.id, batch.rows.value(entry.id));
     }
   }
 

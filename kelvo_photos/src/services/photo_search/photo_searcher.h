@@ -2,11 +2,14 @@
 // photo in flat arrays that only grow, a coarse pass over all of them with
 // the query's lookup table, then exact scoring of the best candidates from
 // their 8-bit codes read from the store. Used on the worker's thread only;
-// a large coarse pass is shared with a few threads of the searcher's own.
+// a large coarse pass is shared with a few threads of the searcher's own,
+// and so are the exact scoring's batches, each thread reading over a
+// connection of its own that only reads.
 #pragma once
 
 #include "services/photo_search/photo_index_store.h"
 #include "services/photo_search/photo_search_types.h"
+#include "services/photo_search/photo_vectors.h"
 
 #include <QHash>
 #include <QString>
@@ -43,13 +46,27 @@ class PhotoSearcher {
   std::size_t count() const { return count_; }
 
  private:
+  // One batch of the exact scoring: its best rows and their hits.
+  struct FineBatch {
+    TopScores best;
+    QHash<std::int64_t, PhotoHit> rows;
+  };
+
   void grow(std::size_t need);
   int sourceNumber(const QString& source);
-  // How many parts a coarse pass over `slotCount` slots takes (making the
-  // threads on first need).
-  std::size_t partsFor(std::size_t slotCount);
+  // The searcher's threads, made on first need.
+  QThreadPool& pool();
+  // How many helper threads a coarse pass over `slotCount` slots takes.
+  std::size_t helpersFor(std::size_t slotCount);
   // The coarse pass: the rowids of the best slots, best first, each once.
   std::vector<std::int64_t> coarseCandidates(const std::vector<float>& query, const SearchFilter& filter);
+  // How many helper threads read the exact scoring's `batches` (opening
+  // their connections first).
+  std::size_t fineHelpers(std::size_t batches);
+  // The store's connection for part 0, a reader of its own for each helper.
+  SqliteDb& connectionFor(std::size_t part);
+  static FineBatch fineBatch(SqliteDb& db, const std::int64_t* rowids, std::size_t count,
+                             const std::vector<float>& query, const SearchFilter& filter, int limit);
 
   PhotoIndexStore& store_;
   std::int64_t lastSeq_ = 0;
@@ -63,6 +80,7 @@ class PhotoSearcher {
   std::vector<QString> sources_;
   QHash<QString, int> sourceIndex_;
   std::unique_ptr<QThreadPool> pool_;
+  std::vector<std::unique_ptr<SqliteDb>> readers_;
 };
 
 }  // namespace kelvo

@@ -97,6 +97,10 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
   const QString k = key(kind, source);
   if (auto waiting = pending_.constFind(k); waiting != pending_.constEnd()) co_return *waiting;
   if (auto underway = writing_.constFind(k); underway != writing_.constEnd()) co_return *underway;
+  // The file is read once a clear under way has deleted it, so a draft
+  // cleared a moment ago is never read back.
+  AsyncLock::Guard guard{co_await lockOf(k).lock()};
+  if (auto waiting = pending_.constFind(k); waiting != pending_.constEnd()) co_return *waiting;
   try {
     auto naming = file(k);
     const QString path = co_await std::move(naming);

@@ -35,8 +35,8 @@ class MediaDrafts {
   void save(const QString& kind, const QString& source, Json draft);
 
   // The newest draft of (kind, source): one still waiting or being written,
-  // else the file's, else nothing (also when the file is not a JSON object
-  // or cannot be read).
+  // else the file's once a clear under way has ended, else nothing (also
+  // when the file is not a JSON object or cannot be read).
   QCoro::Task<std::optional<Json>> load(QString kind, QString source);
 
   // Drops a waiting draft, waits for a write under way and deletes the file.
@@ -64,7 +64,8 @@ class MediaDrafts {
   QHash<QString, Json> writing_;
   // Keys whose write loop has started and not yet ended.
   QSet<QString> draining_;
-  // Held by a key's write loop and by its clear, so the two never overlap.
+  // Held by a key's write loop, its clear and its file's reading, so none
+  // of them overlap.
   std::map<QString, std::unique_ptr<AsyncLock>> locks_;
   std::optional<QString> dir_;
   TextWriter writer_;

@@ -1,8 +1,5 @@
-// The browse section's taps, hold menu, selection marks, selection bar and
-// the delete of the chosen entries with its Undo.
-#include "ui/media_browsing.h"
+#include "ui/browse_selection.h"
 
-#include "ui/browse_list.h"
 #include "ui/selection_frame.h"
 #include "ui/taken_items.h"
 
@@ -14,7 +11,6 @@
 #include "icon_button.h"
 #include "kelvo_dialogs.h"
 #include "kelvo_menu_sheet.h"
-#include "kelvo_panel.h"
 #include "kit_control.h"
 #include "kit_style.h"
 #include "notification_bar.h"
@@ -25,6 +21,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 
@@ -65,7 +62,19 @@ using HoldChoice = std::variant<QString, std::size_t>;  // "open", "select", or 
 
 }  // namespace
 
-QWidget* MediaBrowsing::tileOf(const CameraEntry& entry, QWidget* parent) {
+BrowseSelection::BrowseSelection(TakenItems& taken, QWidget* context, QObject* parent)
+    : QObject(parent), taken_(taken), context_(context) {
+  bar_ = makeBar();
+}
+
+BrowseSelection::~BrowseSelection() = default;
+
+void BrowseSelection::setShown(std::vector<CameraEntry> shown) {
+  shown_ = std::move(shown);
+  updateBar();
+}
+
+QWidget* BrowseSelection::tileOf(const CameraEntry& entry, QWidget* parent) {
   const auto [onTap, onHold] = tileCalls(entry);
   auto* tile = new CameraTile(entry, onTap, onHold, &taken_.roll());
   if (!selecting()) {
@@ -78,11 +87,11 @@ QWidget* MediaBrowsing::tileOf(const CameraEntry& entry, QWidget* parent) {
   return new SelectableTile(tile, chosen, fadeIn, parent);
 }
 
-std::pair<std::function<void()>, std::function<void()>> MediaBrowsing::tileCalls(const CameraEntry& entry) {
+std::pair<std::function<void()>, std::function<void()>> BrowseSelection::tileCalls(const CameraEntry& entry) {
   return {[this, entry] { tapped(entry); }, [this, entry] { startLogged(held(entry), "media browsing"); }};
 }
 
-bool MediaBrowsing::repointTile(QWidget* cell, const CameraEntry& entry) {
+bool BrowseSelection::repointTile(QWidget* cell, const CameraEntry& entry) {
   // Selection marks are part of a cell: while selecting, cells are made afresh.
   auto* tile = qobject_cast<CameraTile*>(cell);
   if (!tile || selecting()) return false;
@@ -90,14 +99,14 @@ bool MediaBrowsing::repointTile(QWidget* cell, const CameraEntry& entry) {
   return tile->repoint(entry, onTap, onHold);
 }
 
-const std::vector<CameraEntry>& MediaBrowsing::selected() const {
+const std::vector<CameraEntry>& BrowseSelection::selected() const {
   static const std::vector<CameraEntry> none;
   return selection_ ? *selection_ : none;
 }
 
-bool MediaBrowsing::isSelected(const QString& id) const { return chosenIds_.count(id) > 0; }
+bool BrowseSelection::isSelected(const QString& id) const { return chosenIds_.count(id) > 0; }
 
-void MediaBrowsing::tapped(const CameraEntry& entry) {
+void BrowseSelection::tapped(const CameraEntry& entry) {
   if (selecting()) {
     toggleSelected(entry);
     return;
@@ -105,7 +114,7 @@ void MediaBrowsing::tapped(const CameraEntry& entry) {
   startLogged(taken_.openEntry(entry), "media browsing");
 }
 
-void MediaBrowsing::toggleSelected(const CameraEntry& entry) {
+void BrowseSelection::toggleSelected(const CameraEntry& entry) {
   if (!selection_) return;
   std::vector<CameraEntry> chosen = *selection_;
   const auto found = std::find_if(chosen.begin(), chosen.end(), [&](const CameraEntry& e) { return e.id() == entry.id(); });
@@ -114,29 +123,22 @@ void MediaBrowsing::toggleSelected(const CameraEntry& entry) {
   setSelection(std::move(chosen));
 }
 
-void MediaBrowsing::setSelection(std::optional<std::vector<CameraEntry>> entries) {
+void BrowseSelection::setSelection(std::optional<std::vector<CameraEntry>> entries) {
   selection_ = std::move(entries);
   chosenIds_.clear();
   if (selection_)
     for (const CameraEntry& entry : *selection_) chosenIds_.insert(entry.id());
   for (auto it = framed_.begin(); it != framed_.end();) it = isSelected(*it) ? std::next(it) : framed_.erase(it);
-  // The tiles show new marks: they are made again.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        list_->remake();
-        rebuild();
-      },
-      Qt::QueuedConnection);
-  updateSelectionBar();
+  emit changed();
+  updateBar();
 }
 
-QCoro::Task<void> MediaBrowsing::held(CameraEntry entry) {
+QCoro::Task<void> BrowseSelection::held(CameraEntry entry) {
   if (selecting()) {
     toggleSelected(entry);
     co_return;
   }
-  QPointer<MediaBrowsing> guard(this);
+  QPointer<BrowseSelection> guard(this);
   std::vector<ItemAction> actions = taken_.itemActions(entry);
   MenuSheetOptions<HoldChoice> options;
   options.title = entry.item().name();
@@ -149,7 +151,7 @@ QCoro::Task<void> MediaBrowsing::held(CameraEntry entry) {
     options.items.push_back({.value = HoldChoice(i), .label = action.label, .icon = action.icon, .colour = action.colour,
                              .destructive = action.destructive, .enabled = bool(action.onTap)});
   }
-  auto asking = showKelvoMenuSheet<HoldChoice>(card_, std::move(options));
+  auto asking = showKelvoMenuSheet<HoldChoice>(context_, std::move(options));
   const std::optional<HoldChoice> choice = co_await std::move(asking);
   if (!guard || !choice) co_return;
   if (const QString* word = std::get_if<QString>(&*choice)) {
@@ -163,7 +165,7 @@ QCoro::Task<void> MediaBrowsing::held(CameraEntry entry) {
 
 // ---- the selection bar ---------------------------------------------------------
 
-QWidget* MediaBrowsing::makeSelectionBar() {
+QWidget* BrowseSelection::makeBar() {
   const ThemeData& theme = themeOf();
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("SelectionBar"));
@@ -207,9 +209,9 @@ QWidget* MediaBrowsing::makeSelectionBar() {
   return bar;
 }
 
-void MediaBrowsing::updateSelectionBar() {
-  if (!selectionBar_) return;
-  selectionBar_->setVisible(selecting() && !shown_.empty());
+void BrowseSelection::updateBar() {
+  if (!bar_) return;
+  bar_->setVisible(selecting() && !shown_.empty());
   if (!selecting()) return;
   selectedCount_->setText(QStringLiteral("%1 selected").arg(selection_->size()));
   const bool all = !shown_.empty() && std::all_of(shown_.begin(), shown_.end(),
@@ -220,13 +222,13 @@ void MediaBrowsing::updateSelectionBar() {
 
 // ---- delete ----------------------------------------------------------------------
 
-QCoro::Task<void> MediaBrowsing::deleteSelected() {
-  QPointer<MediaBrowsing> guard(this);
+QCoro::Task<void> BrowseSelection::deleteSelected() {
+  QPointer<BrowseSelection> guard(this);
   const std::vector<CameraEntry> entries = selected();
   if (entries.empty()) co_return;
   const std::size_t n = entries.size();
   const QString what = n == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(n);
-  auto asking = kelvoConfirm(card_, QStringLiteral("Move ") + what + QStringLiteral(" to the trash?"),
+  auto asking = kelvoConfirm(context_, QStringLiteral("Move ") + what + QStringLiteral(" to the trash?"),
                              QStringLiteral("Kept 30 days in Trash, where they can be put back."),
                              {.confirmLabel = QStringLiteral("Move to trash")});
   const bool confirmed = co_await std::move(asking);
@@ -250,7 +252,7 @@ QCoro::Task<void> MediaBrowsing::deleteSelected() {
     QString text = moved.size() == 1 ? QStringLiteral("Moved 1 to trash")
                                      : QStringLiteral("Moved %1 to trash").arg(moved.size());
     if (failed > 0) text += QStringLiteral(", %1 could not be moved").arg(failed);
-    NotificationBar::show(card_, text,
+    NotificationBar::show(context_, text,
                           {.action = NotificationBar::Action{QStringLiteral("Undo"), [roll, moved] {
                                                                startLogged(
                                                                    [](CameraRoll* roll, std::vector<TrashEntry> moved)

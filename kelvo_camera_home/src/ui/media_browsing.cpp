@@ -14,7 +14,6 @@
 #include "services/places/media_places.h"
 #include "services/video_editor_hooks.h"
 #include "ui/camera_fold_card.h"
-#include "ui/camera_tile.h"
 
 #include "background.h"
 #include "clock.h"
@@ -96,10 +95,18 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
   styleLabel(empty_, themeOf().text.bodyMedium, themeOf().scheme.onSurfaceVariant);
   list_ = new BrowseList(
       scroller,
-      [this](const CameraEntry& entry, QWidget* parent) { return tileOf(entry, parent); },
+      [this](const CameraEntry& entry, QWidget* parent) { return selection_->tileOf(entry, parent); },
       [this](const CameraEntry& entry, QWidget* parent) -> QWidget* { return new TakenCard(taken_, entry.item(), parent); },
-      [this](QWidget* cell, const CameraEntry& entry) { return repointTile(cell, entry); });
-  selectionBar_ = makeSelectionBar();
+      [this](QWidget* cell, const CameraEntry& entry) { return selection_->repointTile(cell, entry); });
+  selection_ = new BrowseSelection(taken_, card_, this);
+  // The tiles show new marks: they are made again.
+  connect(
+      selection_, &BrowseSelection::changed, this,
+      [this] {
+        list_->remake();
+        rebuild();
+      },
+      Qt::QueuedConnection);
   fast_ = new KelvoFastScroller(
       scroller, [this](double fraction) { return monthLabelAt(dated_, fraction); }, {});
   fast_->setObjectName(QStringLiteral("BrowseFastScroller"));
@@ -221,8 +228,7 @@ void MediaBrowsing::rebuild() {
                                                    : BrowseRows::Run::cards;
     list_->setEntries(shown, dayGrouped, run);
   }
-  shown_ = shown;
-  updateSelectionBar();
+  selection_->setShown(shown);
   fast_->setMarks(monthMarks(dated_));
   restoreScrollWhenReady();
   updateSearchBox();

@@ -14,6 +14,7 @@
 #include "json_files.h"
 #include "services/camera_browse.h"
 #include "services/photo_search/photo_search_types.h"
+#include "ui/browse_selection.h"
 #include "ui/camera_filters.h"
 #include "ui/search_forms.h"
 
@@ -28,7 +29,6 @@
 #include <set>
 #include <vector>
 
-class QAbstractButton;
 class QLabel;
 class QScrollArea;
 
@@ -95,21 +95,16 @@ class MediaBrowsing final : public QObject {
   QCoro::Task<void> mediaEditor();
 
   // Selection: a tap opens an entry or, while selecting, toggles it; a
-  // hold opens the entry's menu ("Open", "Select many" and its actions).
-  bool selecting() const { return selection_.has_value(); }
-  // The chosen entries in the order they were chosen.
-  const std::vector<CameraEntry>& selected() const;
-  bool isSelected(const QString& id) const;
-  void tapped(const CameraEntry& entry);
-  QCoro::Task<void> held(CameraEntry entry);
-  void toggleSelected(const CameraEntry& entry);
-  // Selection mode with `entries` chosen; none leaves it.
-  void setSelection(std::optional<std::vector<CameraEntry>> entries);
-  // Asks, then moves the chosen entries to the trash one after another,
-  // with an Undo that puts them back in the same order.
-  QCoro::Task<void> deleteSelected();
-  // The bar over the list while selecting.
-  QWidget* selectionBar() const { return selectionBar_; }
+  // hold opens the entry's menu (see BrowseSelection).
+  bool selecting() const { return selection_->selecting(); }
+  const std::vector<CameraEntry>& selected() const { return selection_->selected(); }
+  bool isSelected(const QString& id) const { return selection_->isSelected(id); }
+  void tapped(const CameraEntry& entry) { selection_->tapped(entry); }
+  QCoro::Task<void> held(CameraEntry entry) { return selection_->held(std::move(entry)); }
+  void toggleSelected(const CameraEntry& entry) { selection_->toggleSelected(entry); }
+  void setSelection(std::optional<std::vector<CameraEntry>> entries) { selection_->setSelection(std::move(entries)); }
+  QCoro::Task<void> deleteSelected() { return selection_->deleteSelected(); }
+  QWidget* selectionBar() const { return selection_->bar(); }
 
   // Keeps the taken time at the top of the view and stamps the time seen.
   void keepScroll();
@@ -169,13 +164,6 @@ class MediaBrowsing final : public QObject {
   void jumpBack();
   void stampSeen();
   static QCoro::Task<void> pick(MediaBrowsing* self, int which);
-  QWidget* makeSelectionBar();
-  void updateSelectionBar();
-  QWidget* tileOf(const CameraEntry& entry, QWidget* parent);
-  // A tile's tap and hold.
-  std::pair<std::function<void()>, std::function<void()>> tileCalls(const CameraEntry& entry);
-  // Points a tile made earlier at another entry; false when it cannot.
-  bool repointTile(QWidget* cell, const CameraEntry& entry);
 
   TakenItems& taken_;
   Preferences& store_;
@@ -183,10 +171,6 @@ class MediaBrowsing final : public QObject {
   std::vector<CameraKind> kinds_{CameraKind::photo, CameraKind::video};
   CameraFilters filters_;
   std::vector<CameraEntry> dated_;
-  std::vector<CameraEntry> shown_;
-  std::optional<std::vector<CameraEntry>> selection_;
-  std::set<QString> chosenIds_;  // the ids in selection_, for lookups
-  std::set<QString> framed_;     // chosen entries whose frame has faded in
   std::optional<std::int64_t> scrollDate_;
   bool scrollRestored_ = false;
   QDateTime seenAt_;
@@ -209,10 +193,7 @@ class MediaBrowsing final : public QObject {
   KelvoToggleChip* videos_ = nullptr;
   QWidget* viewToggle_ = nullptr;
   QLabel* empty_ = nullptr;
-  QWidget* selectionBar_ = nullptr;
-  QLabel* selectedCount_ = nullptr;
-  QAbstractButton* allNone_ = nullptr;
-  QAbstractButton* deleteSelected_ = nullptr;
+  BrowseSelection* selection_ = nullptr;
   BrowseList* list_ = nullptr;
   KelvoFastScroller* fast_ = nullptr;
 };

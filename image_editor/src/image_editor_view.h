@@ -122,6 +122,8 @@ class ImageEditorView : public QWidget {
   void selectedChanged();
   void removeSelected();
   QImage lookedProxy(const TuneSettings& tune, const QString& filter);
+  // Makes the layer, paint and crop tools and wires the bars that drive them.
+  void hostTools();
   QWidget* makeMainBar();
   void showMessage(const QString& text);
 

@@ -4,6 +4,7 @@
 // through the done callback and reports every close. A page reaches its
 // state through an ImageEditorKey: the history's export and import, layers
 // in their map form, the paint editor's own history, each sub-editor.
+// The sub-editors and their tools are hosted in ui/image_editor_tools.cpp.
 //
 //   ImageEditorKey key;
 //   auto* view = new ImageEditorView(bytes, config, callbacks, &key, page);

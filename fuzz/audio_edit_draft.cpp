@@ -2,8 +2,8 @@
 // reads back the same.
 #include "fuzz_support.h"
 
-#include "audio_edit_draft.h"
 #include "json_files.h"
+#include "services/audio_edit_draft.h"
 
 #include <cstdlib>
 

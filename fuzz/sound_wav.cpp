@@ -3,7 +3,7 @@
 // one of the reader's failures.
 #include "fuzz_support.h"
 
-#include "sound_wav.h"
+#include "services/sound_wav.h"
 
 #include <QBuffer>
 

@@ -8,8 +8,8 @@
 // while a three-hour file plays, beside the size the whole file would take.
 #include "bench_support.h"
 #include "mixer.h"
-#include "sound_wav.h"
-#include "sound_waveform.h"
+#include "services/sound_wav.h"
+#include "ui/sound_waveform.h"
 #include "worker.h"
 
 #include <QCoreApplication>

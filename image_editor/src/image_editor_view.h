@@ -4,6 +4,7 @@
 // through the done callback and reports every close. A page reaches its
 // state through an ImageEditorKey: the history's export and import, layers
 // in their map form, the paint editor's own history, each sub-editor.
+// The sub-editors and their tools are hosted in ui/image_editor_tools.cpp.
 //
 //   ImageEditorKey key;
 //   auto* view = new ImageEditorView(bytes, config, callbacks, &key, page);
@@ -122,6 +123,8 @@ class ImageEditorView : public QWidget {
   void selectedChanged();
   void removeSelected();
   QImage lookedProxy(const TuneSettings& tune, const QString& filter);
+  // Makes the layer, paint and crop tools and wires the bars that drive them.
+  void hostTools();
   QWidget* makeMainBar();
   void showMessage(const QString& text);
 

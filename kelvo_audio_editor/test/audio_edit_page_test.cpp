@@ -1,8 +1,8 @@
 // The sound editor end to end: real FFmpeg, real files in the working
 // folder, the real draft store and the engine's silent sink.
-#include "audio_edit_page.h"
+#include "ui/audio_edit_page.h"
 
-#include "audio_edit_texts.h"
+#include "services/audio_edit_texts.h"
 #include "audio_engine.h"
 #include "media_fixture.h"
 

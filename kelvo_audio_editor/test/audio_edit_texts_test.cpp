@@ -1,7 +1,7 @@
 // The sound editor's small rules: texts, fingerprint, zoom, the preview's
 // pitch-filter value and the draft's reading.
-#include "audio_edit_draft.h"
-#include "audio_edit_texts.h"
+#include "services/audio_edit_draft.h"
+#include "services/audio_edit_texts.h"
 
 #include <gtest/gtest.h>
 

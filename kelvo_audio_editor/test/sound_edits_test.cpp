@@ -1,6 +1,6 @@
 // The edit pieces' graphs: their texts against known examples, and each
 // kind of edit and every effect run for real by FFmpeg on a sine.
-#include "sound_edits.h"
+#include "services/sound_edits.h"
 
 #include "media_fixture.h"
 #include "services/ffmpeg_media_io.h"

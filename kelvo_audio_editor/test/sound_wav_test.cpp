@@ -1,5 +1,5 @@
 // The WAV peak reader on files FFmpeg made and on damaged ones.
-#include "sound_wav.h"
+#include "services/sound_wav.h"
 
 #include "media_fixture.h"
 

@@ -1,5 +1,5 @@
 // The waveform strips' gestures and painting, on real widgets offscreen.
-#include "sound_waveform.h"
+#include "ui/sound_waveform.h"
 
 #include <QImage>
 #include <QTest>

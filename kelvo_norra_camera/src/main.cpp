@@ -5,7 +5,7 @@
 #include "photo_editor_entry.h"
 #include "vedivuzave_camera_app.h"
 
-#include "audio_edit_page.h"
+#include "ui/audio_edit_page.h"
 #include "app_folders.h"
 #include "background.h"
 #include "clock.h"

@@ -1,11 +1,11 @@
 // The sound editor's screen: the app bar, the strips, the transport row,
 // the busy and error lines and the three fold cards, updated from the
 // page's state by refresh().
-#include "audio_edit_page.h"
+#include "ui/audio_edit_page.h"
 
-#include "audio_edit_texts.h"
+#include "services/audio_edit_texts.h"
+#include "ui/filled_icon_button.h"
 
-#include "filled_icon_button.h"
 #include "icon_button.h"
 #include "kelvo_app_bar.h"
 #include "kelvo_busy_dot.h"

@@ -1,4 +1,4 @@
-#include "filled_icon_button.h"
+#include "ui/filled_icon_button.h"
 
 #include "kit_paint.h"
 #include "theme_controller.h"

@@ -1,4 +1,4 @@
-#include "sound_edits.h"
+#include "services/sound_edits.h"
 
 #include <QStringList>
 

@@ -10,9 +10,9 @@
 // (audio_edit_preview.cpp), and the tools (audio_edit_tools.cpp).
 #pragma once
 
-#include "sound_edits.h"
-#include "sound_wav.h"
-#include "sound_waveform.h"
+#include "services/sound_edits.h"
+#include "services/sound_wav.h"
+#include "ui/sound_waveform.h"
 
 #include "route.h"
 #include "services/sound_editor_hooks.h"

@@ -1,9 +1,9 @@
 // The sound editor's tools: the edits of the "Edit" card and the effects of
 // the "Effects" card, the clip, and the dialogs that ask for a number.
-#include "audio_edit_page.h"
+#include "ui/audio_edit_page.h"
 
-#include "audio_edit_texts.h"
-#include "sound_edit_dialogs.h"
+#include "services/audio_edit_texts.h"
+#include "ui/sound_edit_dialogs.h"
 
 #include "background.h"
 #include "engine_binding.h"

@@ -1,4 +1,4 @@
-#include "sound_wav.h"
+#include "services/sound_wav.h"
 
 #include "wav_layout.h"
 #include "worker.h"

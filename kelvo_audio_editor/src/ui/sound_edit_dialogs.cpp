@@ -1,6 +1,6 @@
-#include "sound_edit_dialogs.h"
+#include "ui/sound_edit_dialogs.h"
 
-#include "audio_edit_texts.h"
+#include "services/audio_edit_texts.h"
 
 #include "kelvo_dialog_frame.h"
 #include "kelvo_dialogs.h"

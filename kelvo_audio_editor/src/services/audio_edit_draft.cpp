@@ -1,4 +1,4 @@
-#include "audio_edit_draft.h"
+#include "services/audio_edit_draft.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "audio_edit_page.h"
+#include "ui/audio_edit_page.h"
 
-#include "audio_edit_draft.h"
-#include "audio_edit_texts.h"
 #include "audio_engine.h"
+#include "services/audio_edit_draft.h"
+#include "services/audio_edit_texts.h"
 
 #include "app_folders.h"
 #include "background.h"

@@ -1,4 +1,4 @@
-#include "sound_waveform.h"
+#include "ui/sound_waveform.h"
 
 #include "theme_controller.h"
 

@@ -1,9 +1,9 @@
 // The sound editor's preview: Play/Pause, the 50 ms tick that follows the
 // voice, moving the play line, and the output settings heard live.
-#include "audio_edit_page.h"
+#include "ui/audio_edit_page.h"
 
-#include "audio_edit_texts.h"
 #include "audio_engine.h"
+#include "services/audio_edit_texts.h"
 
 #include "debug_log.h"
 

@@ -1,4 +1,4 @@
-#include "audio_edit_texts.h"
+#include "services/audio_edit_texts.h"
 
 #include "services/audio_pitch.h"
 

@@ -1,11 +1,11 @@
-#include "video_edit_page.h"
+#include "ui/video_edit_page.h"
 
-#include "crop_page.h"
-#include "shape_dialog.h"
-#include "text_layer.h"
-#include "tool_tile.h"
-#include "trim_slider.h"
-#include "video_edit_saving.h"
+#include "services/video_edit_saving.h"
+#include "ui/crop_page.h"
+#include "ui/shape_dialog.h"
+#include "ui/text_layer.h"
+#include "ui/tool_tile.h"
+#include "ui/trim_slider.h"
 
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "services/camera_media.h"

@@ -5,8 +5,8 @@
 #include "fuzz_support.h"
 
 #include "json_files.h"
-#include "text_layer.h"
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
+#include "ui/text_layer.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -5,8 +5,8 @@
 // bare player's first picture of the same file.
 #include "bench_support.h"
 #include "ffmpeg_job_runner.h"
-#include "video_edit_page.h"
-#include "video_edit_saving.h"
+#include "services/video_edit_saving.h"
+#include "ui/video_edit_page.h"
 
 #include "kelvo/video_player/video_player_service.h"
 

@@ -19,7 +19,7 @@
 #include "ui/media_edit_page.h"
 #include "ui/settings_card_hooks.h"
 #include "ui/transcriber_card.h"
-#include "video_editor_attach.h"
+#include "ui/video_editor_attach.h"
 #include "worker.h"
 
 namespace kelvo {

@@ -1,5 +1,5 @@
 // The crop page's grips and drags, on a 400 × 200 box.
-#include "crop_geometry.h"
+#include "services/crop_geometry.h"
 
 #include <gtest/gtest.h>
 

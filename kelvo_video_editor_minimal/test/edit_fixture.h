@@ -6,7 +6,7 @@
 
 #include "media_fixture.h"
 #include "kit_window.h"
-#include "video_edit_page.h"
+#include "ui/video_edit_page.h"
 
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "kelvo/video_player/video_player_service.h"

@@ -1,6 +1,6 @@
 // The text overlays: their export picture (its size, TGA form and straight
 // alpha), their drawing within the layer, and taps and drags on the layer.
-#include "text_layer.h"
+#include "ui/text_layer.h"
 
 #include "test_support.h"
 

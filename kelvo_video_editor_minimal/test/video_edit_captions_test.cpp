@@ -3,7 +3,7 @@
 // the source's times, seen in the right frames of the result.
 #include "edit_fixture.h"
 
-#include "tool_tile.h"
+#include "ui/tool_tile.h"
 
 #include "background.h"
 #include "icon_button.h"

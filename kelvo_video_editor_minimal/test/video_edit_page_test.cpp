@@ -5,10 +5,10 @@
 // the draft they keep.
 #include "edit_fixture.h"
 
-#include "crop_page.h"
-#include "on_dark_button.h"
-#include "shape_dialog.h"
-#include "tool_tile.h"
+#include "ui/crop_page.h"
+#include "ui/on_dark_button.h"
+#include "ui/shape_dialog.h"
+#include "ui/tool_tile.h"
 
 #include "app_folders.h"
 #include "background.h"
@@ -16,8 +16,8 @@
 #include "services/media_drafts.h"
 #include "switch_button.h"
 #include "text_entry_sheet.h"
-#include "text_layer.h"
-#include "trim_slider.h"
+#include "ui/text_layer.h"
+#include "ui/trim_slider.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The editor's rules as tables: the shape chain, what counts as changed
 // and as needing a render, the time text, the trim drag and the draft's
 // reading and writing.
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shape_dialog.h"
+#include "ui/shape_dialog.h"
 
 #include "kelvo_dialog_frame.h"
 #include "kelvo_dialogs.h"

@@ -1,4 +1,4 @@
-#include "tool_tile.h"
+#include "ui/tool_tile.h"
 
 #include "text_lines.h"
 #include "text_style.h"

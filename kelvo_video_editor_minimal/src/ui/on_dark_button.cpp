@@ -1,4 +1,4 @@
-#include "on_dark_button.h"
+#include "ui/on_dark_button.h"
 
 #include "text_style.h"
 

@@ -5,7 +5,7 @@
 // file made is deleted and the error passes on.
 #pragma once
 
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include <QByteArray>
 #include <QString>

@@ -6,7 +6,7 @@
 // preview showed.
 #pragma once
 
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include <QByteArray>
 #include <QPainter>

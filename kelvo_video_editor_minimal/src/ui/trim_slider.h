@@ -3,7 +3,7 @@
 // of every drag. The thumbs carry their values' labels.
 #pragma once
 
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "trim_slider.h"
+#include "ui/trim_slider.h"
 
 #include "theme_controller.h"
 

@@ -1,4 +1,4 @@
-#include "crop_geometry.h"
+#include "services/crop_geometry.h"
 
 #include <QLineF>
 #include <QRectF>

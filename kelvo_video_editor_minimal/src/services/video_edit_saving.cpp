@@ -1,4 +1,4 @@
-#include "video_edit_saving.h"
+#include "services/video_edit_saving.h"
 
 #include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_media_io.h"

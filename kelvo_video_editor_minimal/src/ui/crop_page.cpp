@@ -1,6 +1,6 @@
-#include "crop_page.h"
+#include "ui/crop_page.h"
 
-#include "on_dark_button.h"
+#include "ui/on_dark_button.h"
 
 #include "kelvo_app_bar.h"
 #include "kelvo_pulse.h"

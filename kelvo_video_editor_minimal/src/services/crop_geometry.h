@@ -4,7 +4,7 @@
 // rectangle inside the picture and at least 0.1 wide and high.
 #pragma once
 
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include <QPointF>
 #include <QSizeF>

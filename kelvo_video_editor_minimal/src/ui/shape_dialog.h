@@ -4,7 +4,7 @@
 // turns); the button answers (none, 0); dismissing answers nothing.
 #pragma once
 
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include "kelvo/video_player/video_player_service.h"
 

@@ -1,39 +1,27 @@
-#include "video_edit_page.h"
+// The simple video editor's screen: the app bar, the preview with its play
+// mark and text layer, the panel of tools, updated from the page's state by
+// rebuild().
+#include "ui/video_edit_page.h"
 
-#include "crop_page.h"
-#include "shape_dialog.h"
-#include "text_layer.h"
-#include "tool_tile.h"
-#include "trim_slider.h"
-#include "video_edit_saving.h"
+#include "ui/shape_dialog.h"
+#include "ui/text_layer.h"
+#include "ui/tool_tile.h"
+#include "ui/trim_slider.h"
 
-#include "kelvo/file_dialogs/file_dialogs_service.h"
-#include "services/camera_media.h"
-#include "services/media_drafts.h"
 #include "services/sound_editor_hooks.h"
 #include "ui/video_scrubber.h"
 
 #include "background.h"
-#include "debug_log.h"
 #include "elided_label.h"
-#include "engine_binding.h"
 #include "icon_button.h"
 #include "kelvo_app_bar.h"
 #include "kelvo_busy_dot.h"
-#include "kelvo_routes.h"
 #include "kit_control.h"
 #include "kit_style.h"
-#include "navigator.h"
-#include "still_shown.h"
 #include "switch_button.h"
-#include "text_entry_sheet.h"
 #include "text_style.h"
 #include "theme_controller.h"
-#include "worker.h"
 
-#include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,25 +31,14 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
 namespace {
 
-using std::chrono::microseconds;
-using std::chrono::milliseconds;
-
 constexpr double kWide = 16.0 / 9.0;
 constexpr double kPanelShare = 0.45;
-
-std::int64_t wholeMs(double ms) { return std::llround(ms); }
-std::int64_t wholeMs(microseconds time) { return time.count() / 1000; }
-
-QString errorText(const std::exception& error) {
-  if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
-  return QString::fromUtf8(error.what());
-}
 
 // The round play mark over a paused preview: a dark translucent circle of
 // radius 28 with a white play symbol.
@@ -128,396 +105,10 @@ QLabel* glyphLabel(const QString& glyph, QWidget* parent) {
 
 }  // namespace
 
-VideoEditPage::VideoEditPage(QString path, QWidget* parent, VideoEditHooks::KeepEdited keep)
-    : QWidget(parent), path_(std::move(path)), keep_(std::move(keep)) {
-  if (auto* videos = service<VideoPlaybackService>()) player_ = videos->open(VideoSourceKind::file, path_);
-  build();
-  rebuild();
-  startLogged(open(), "video edit");
-}
-
-VideoEditPage::~VideoEditPage() {
-  alive_.reset();
-  if (cropPage_) cropPage_->letGo();
-  if (player_) {
-    player_->unsubscribe(subscription_);
-    player_->pause();
-  }
-  songPlayer_.reset();
-  // The views go before the player they draw.
-  delete body_;
-  body_ = nullptr;
-  player_.reset();
-}
-
-std::int64_t VideoEditPage::videoLength() const {
-  if (!player_ || !player_->value().initialized) return 0;
-  return wholeMs(player_->value().duration);
-}
-
 double VideoEditPage::playerAspect() const {
   const double aspect = player_ ? player_->value().aspectRatio : 0;
   return aspect > 0 ? aspect : kWide;
 }
-
-QCoro::Task<bool> VideoEditPage::mayClose() { co_return !busy_; }
-
-// Opening ---------------------------------------------------------------
-
-QCoro::Task<void> VideoEditPage::open() {
-  auto shown = stillShown(this);
-  route_ = Route::of(this);  // none while the constructor runs
-  try {
-    if (!player_) throw VideoPlaybackError("no video player");
-    auto initializing = player_->initialize();
-    co_await std::move(initializing);
-    if (!shown) co_return;
-    if (!route_) route_ = Route::of(this);
-    subscription_ = player_->subscribe([this] { tick(); });
-    edit_.trim = TrimRange{0, double(videoLength())};
-    rebuild();
-    auto loading = loadDraft(videoLength());
-    co_await std::move(loading);
-  } catch (const std::exception& error) {
-    if (shown) message_ = QStringLiteral("Could not open the video: ") + errorText(error);
-  }
-  if (!shown) co_return;
-  settled_ = true;
-  rebuild();
-}
-
-QCoro::Task<void> VideoEditPage::loadDraft(std::int64_t length) {
-  auto shown = stillShown(this);
-  auto loading = MediaDrafts::instance().load(kVideoEditDraft, path_);
-  const std::optional<Json> draft = co_await std::move(loading);
-  if (!draft || !shown) co_return;
-  VideoEdit restored = editFromDraft(*draft, length);
-  if (restored.song) {
-    const QString song = *restored.song;
-    auto checking = onWorker([song] { return QFileInfo(song).isFile(); });
-    const bool there = co_await std::move(checking);
-    if (!there) {
-      restored.song.reset();
-      restored.songName.clear();
-    }
-  }
-  if (!shown) co_return;
-  edit_ = std::move(restored);
-  rebuild();
-}
-
-void VideoEditPage::keepDraft() {
-  if (!edit_.trim) return;
-  MediaDrafts::instance().save(kVideoEditDraft, path_, draftOf(edit_));
-}
-
-// Playback --------------------------------------------------------------
-
-void VideoEditPage::tick() {
-  if (!edit_.trim || !player_ || !player_->value().playing) return;
-  if (wholeMs(player_->value().position) >= wholeMs(edit_.trim->end)) {
-    player_->pause();
-    if (songPlayer_) songPlayer_->pause();
-    (void)player_->seekTo(milliseconds(wholeMs(edit_.trim->start)));
-  }
-  rebuild();
-}
-
-void VideoEditPage::pausePlayers() {
-  if (player_) player_->pause();
-  if (songPlayer_) songPlayer_->pause();
-}
-
-void VideoEditPage::playPause() {
-  if (!edit_.trim || !player_) return;
-  if (player_->value().playing) {
-    pausePlayers();
-  } else {
-    std::int64_t position = wholeMs(player_->value().position);
-    if (position < wholeMs(edit_.trim->start) || position >= wholeMs(edit_.trim->end)) {
-      position = wholeMs(edit_.trim->start);
-      (void)player_->seekTo(milliseconds(position));
-    }
-    player_->setVolume(edit_.mute || (edit_.song && !edit_.keepSound) ? 0 : 1);
-    player_->play();
-    if (edit_.song) startLogged(playSong(position - wholeMs(edit_.trim->start)), "video edit");
-  }
-  rebuild();
-}
-
-QCoro::Task<void> VideoEditPage::playSong(std::int64_t fromMs) {
-  auto* sounds = service<AudioPlaybackService>();
-  if (!sounds || !edit_.song) co_return;
-  const std::weak_ptr<int> alive = alive_;
-  if (!songPlayer_ || songPlayerPath_ != *edit_.song) {
-    songPlayer_ = sounds->open(*edit_.song);
-    songPlayerPath_ = *edit_.song;
-    AudioPlayer* opening = songPlayer_.get();
-    auto initializing = opening->initialize();
-    co_await std::move(initializing);
-    if (alive.expired() || songPlayer_.get() != opening) co_return;
-  }
-  AudioPlayer* song = songPlayer_.get();
-  song->setVolume(edit_.songVolume);
-  auto seeking = song->seekTo(milliseconds(std::max<std::int64_t>(0, fromMs)));
-  co_await std::move(seeking);
-  if (alive.expired() || songPlayer_.get() != song) co_return;
-  // The video may have been paused meanwhile.
-  if (player_ && player_->value().playing) song->play();
-}
-
-// Trim and sound --------------------------------------------------------
-
-void VideoEditPage::proposeTrim(TrimRange proposed) {
-  if (!edit_.trim || busy_) return;
-  const std::optional<TrimMove> move = moveTrim(proposed, builtStart_);
-  if (!move) return;
-  edit_.trim = move->range;
-  if (player_) (void)player_->seekTo(milliseconds(move->seekMs));
-  rebuild();
-}
-
-void VideoEditPage::trimDragEnded() { keepDraft(); }
-
-void VideoEditPage::setMute(bool on) {
-  edit_.mute = on;
-  keepDraft();
-  rebuild();
-}
-
-void VideoEditPage::setKeepSound(bool on) {
-  edit_.keepSound = on;
-  keepDraft();
-  rebuild();
-}
-
-void VideoEditPage::setSongVolume(double volume, bool dragEnded) {
-  edit_.songVolume = std::clamp(volume, 0.0, 1.0);
-  if (songPlayer_) songPlayer_->setVolume(edit_.songVolume);
-  if (dragEnded) keepDraft();
-}
-
-QCoro::Task<void> VideoEditPage::pickSong() {
-  auto shown = stillShown(this);
-  auto* dialogs = service<FileDialogs>();
-  if (!dialogs) co_return;
-  auto asking = dialogs->openLocation(QStringLiteral("Songs"),
-                                      {QStringLiteral("Songs (*.mp3 *.m4a *.aac *.wav *.ogg *.flac *.opus)")});
-  const std::optional<QString> chosen = co_await std::move(asking);
-  if (!chosen || !shown) co_return;
-  songPlayer_.reset();
-  edit_.song = *chosen;
-  edit_.songName = QFileInfo(*chosen).fileName();
-  keepDraft();
-  rebuild();
-}
-
-void VideoEditPage::removeSong() {
-  songPlayer_.reset();
-  edit_.song.reset();
-  edit_.songName.clear();
-  keepDraft();
-  rebuild();
-}
-
-// Shape and crop --------------------------------------------------------
-
-QCoro::Task<void> VideoEditPage::chooseTurn() { return askAndApplyShape(true); }
-
-QCoro::Task<void> VideoEditPage::chooseMirror() { return askAndApplyShape(false); }
-
-QCoro::Task<void> VideoEditPage::askAndApplyShape(bool turn) {
-  auto shown = stillShown(this);
-  if (!player_) co_return;
-  pausePlayers();
-  auto asking = turn ? askShape(this, player_.get(), QStringLiteral("Rotate the video"), turnCards(edit_.mirror),
-                                QStringLiteral("No rotation"))
-                     : askShape(this, player_.get(), QStringLiteral("Mirror the video"), mirrorCards(edit_.turns),
-                                QStringLiteral("No mirror"));
-  const std::optional<ShapeChoice> answer = co_await std::move(asking);
-  if (!answer || !shown) co_return;
-  if (turn) {
-    if (answer->turns != edit_.turns) edit_.crop.reset();
-    edit_.turns = answer->turns;
-  } else {
-    if (answer->mirror != edit_.mirror) edit_.crop.reset();
-    edit_.mirror = answer->mirror;
-  }
-  keepDraft();
-  rebuild();
-}
-
-QCoro::Task<void> VideoEditPage::chooseCrop() {
-  auto shown = stillShown(this);
-  if (!player_) co_return;
-  pausePlayers();
-  auto cropping = CropPage::open(this, player_.get(), turnedAspect(playerAspect(), edit_.turns),
-                                 viewShapeOf(edit_.mirror, edit_.turns), edit_.crop);
-  if (Navigator* navigator = Navigator::of(this); navigator && navigator->current())
-    cropPage_ = qobject_cast<CropPage*>(navigator->current()->content());
-  const std::optional<CropResult> result = co_await std::move(cropping);
-  if (!result || !shown) co_return;
-  edit_.crop = result->rect;
-  keepDraft();
-  rebuild();
-}
-
-// Texts -----------------------------------------------------------------
-
-QCoro::Task<void> VideoEditPage::addText() {
-  auto shown = stillShown(this);
-  auto asking = askForText(this);
-  const std::optional<TextChoice> choice = co_await std::move(asking);
-  if (!choice || choice->text().isEmpty() || !shown) co_return;
-  edit_.texts.push_back({*choice, 0.5, 0.3});
-  keepDraft();
-  rebuild();
-}
-
-QCoro::Task<void> VideoEditPage::changeText(int index) {
-  auto shown = stillShown(this);
-  if (index < 0 || index >= int(edit_.texts.size())) co_return;
-  auto asking = askForText(this, edit_.texts[std::size_t(index)].choice);
-  const std::optional<TextChoice> choice = co_await std::move(asking);
-  if (!choice || !shown || index >= int(edit_.texts.size())) co_return;
-  if (choice->text().isEmpty()) edit_.texts.erase(edit_.texts.begin() + index);
-  else edit_.texts[std::size_t(index)].choice = *choice;
-  keepDraft();
-  rebuild();
-}
-
-void VideoEditPage::moveText(int index, double x, double y, bool dragEnded) {
-  if (index < 0 || index >= int(edit_.texts.size())) return;
-  edit_.texts[std::size_t(index)].x = std::clamp(x, 0.0, 1.0);
-  edit_.texts[std::size_t(index)].y = std::clamp(y, 0.0, 1.0);
-  if (dragEnded) keepDraft();
-  rebuild();
-}
-
-std::optional<QByteArray> VideoEditPage::wordsPicture() const {
-  QSizeF size = textLayer_ ? QSizeF(textLayer_->size()) : QSizeF();
-  if (size.width() < 2 || size.height() < 2) {
-    // Off screen: the result's shape at the export size.
-    const double aspect = shownAspect(playerAspect(), edit_.turns, edit_.crop);
-    size = aspect >= 1 ? QSizeF(1920, 1920 / aspect) : QSizeF(1920 * aspect, 1920);
-  }
-  return kelvo::wordsPicture(edit_.texts, size);
-}
-
-// Spoken captions -------------------------------------------------------
-
-QCoro::Task<void> VideoEditPage::addCaptions() {
-  const std::shared_ptr<ChunkedTranscriber> transcriber = SoundEditHooks::chunkedTranscriber;
-  if (captioning_ || !transcriber) co_return;
-  auto shown = stillShown(this);
-  if (!route_) route_ = Route::of(this);
-  auto asking = transcriber->problem();
-  const std::optional<QString> problem = co_await std::move(asking);
-  if (!shown) co_return;
-  if (problem) {
-    message_ = QStringLiteral("The transcriber is not ready: ") + *problem +
-               QStringLiteral(" Set it up under \"Transcriber\" in the settings.");
-    rebuild();
-    co_return;
-  }
-  pausePlayers();
-  progress_ = 0;
-  captioning_ = true;
-  message_.reset();
-  rebuild();
-  try {
-    QPointer<VideoEditPage> page(this);
-    auto writing = transcriber->transcribeTimed(path_, [page](int percent) {
-      if (!page) return;
-      page->progress_ = percent;
-      page->rebuild();
-    });
-    std::vector<TimedWords> words = co_await std::move(writing);
-    if (!shown || !inStack()) co_return;
-    if (words.empty()) message_ = QStringLiteral("The transcriber heard no words in this video.");
-    else edit_.spoken = std::move(words);
-    keepDraft();
-  } catch (const std::exception& error) {
-    if (shown) message_ = QStringLiteral("Could not write it down: ") + errorText(error);
-  }
-  if (!shown) co_return;
-  captioning_ = false;
-  rebuild();
-}
-
-void VideoEditPage::dropSpoken() {
-  edit_.spoken.reset();
-  keepDraft();
-  rebuild();
-}
-
-// Done ------------------------------------------------------------------
-
-QCoro::Task<void> VideoEditPage::save() {
-  if (!edit_.trim || busy_) co_return;
-  auto shown = stillShown(this);
-  if (!route_) route_ = Route::of(this);
-  const std::int64_t length = videoLength();
-  if (!editChanged(edit_, length)) {
-    startLogged(MediaDrafts::instance().clear(kVideoEditDraft, path_), "drafts");
-    closeRouteOf(this, path_);
-    co_return;
-  }
-  pausePlayers();
-  busy_ = true;
-  message_.reset();
-  rebuild();
-  const QString source = path_;
-  const VideoEdit edit = edit_;
-  try {
-    // The text picture comes before any FFmpeg job.
-    std::optional<QByteArray> picture = wordsPicture();
-    auto making = makeEditedVideo(source, edit, length, std::move(picture));
-    const QString result = co_await std::move(making);
-    if (!shown || !inStack()) {
-      // Nobody takes the result any more: it goes, and the draft stays,
-      // so the edit can be made again.
-      if (result != source) QFile::remove(result);
-      co_return;
-    }
-    if (keep_ && result != source) {
-      // The result is kept before the draft goes: until then the draft can
-      // make it again.
-      const VideoEditHooks::KeepEdited keep = keep_;
-      try {
-        auto keeping = keep(result);
-        co_await std::move(keeping);
-      } catch (const std::exception& error) {
-        QFile::remove(result);
-        if (!shown) co_return;
-        busy_ = false;
-        message_ = QStringLiteral("Could not keep the video: ") + errorText(error);
-        rebuild();
-        co_return;
-      }
-      QFile::remove(result);
-      auto clearing = MediaDrafts::instance().clear(kVideoEditDraft, source);
-      co_await std::move(clearing);
-      if (shown && inStack()) closeRouteOf(this, result);
-      co_return;
-    }
-    auto clearing = MediaDrafts::instance().clear(kVideoEditDraft, source);
-    co_await std::move(clearing);
-    if (!shown || !inStack()) {
-      if (result != source) QFile::remove(result);
-      MediaDrafts::instance().save(kVideoEditDraft, source, draftOf(edit));
-      co_return;
-    }
-    closeRouteOf(this, result);
-  } catch (const std::exception& error) {
-    if (!shown) co_return;
-    busy_ = false;
-    message_ = errorText(error);
-    rebuild();
-  }
-}
-
-// Screen ----------------------------------------------------------------
 
 void VideoEditPage::build() {
   const ThemeData& theme = themeOf(this);
@@ -800,27 +391,6 @@ void VideoEditPage::placePicture() {
   playMark_->move((whole.width() - playMark_->width()) / 2, (whole.height() - playMark_->height()) / 2);
   playMark_->raise();
   textLayer_->raise();
-}
-
-bool VideoEditPage::inStack() { return route_ && route_->isActive(); }
-
-bool VideoEditPage::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == area_ && event->type() == QEvent::Resize) placePicture();
-  if (watched == this && event->type() == QEvent::Resize && edit_.trim) rebuild();
-  if (watched == box_ && event->type() == QEvent::MouseButtonRelease && !busy_) {
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (box_->rect().contains(mouse->position().toPoint())) playPause();
-    return true;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-QCoro::Task<std::optional<QString>> editVideo(QWidget* context, QString path, VideoEditHooks::KeepEdited keep) {
-  Navigator* navigator = context ? Navigator::of(context) : nullptr;
-  if (!navigator) co_return std::nullopt;
-  auto pushing = navigator->pushFor<QString>(
-      std::make_unique<PageRoute>([path, keep] { return new VideoEditPage(path, nullptr, keep); }));
-  co_return co_await std::move(pushing);
 }
 
 }  // namespace kelvo

@@ -1,6 +1,6 @@
-#include "video_editor_attach.h"
+#include "ui/video_editor_attach.h"
 
-#include "video_edit_page.h"
+#include "ui/video_edit_page.h"
 
 #include "services/video_editor_hooks.h"
 

@@ -1,4 +1,4 @@
-#include "text_layer.h"
+#include "ui/text_layer.h"
 
 #include "services/tga.h"
 #include "text_style.h"

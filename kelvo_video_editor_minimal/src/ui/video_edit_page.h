@@ -7,7 +7,7 @@
 // draft; it is refused while "Done" works.
 #pragma once
 
-#include "video_edit_state.h"
+#include "services/video_edit_state.h"
 
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "kelvo/video_player/video_player_service.h"

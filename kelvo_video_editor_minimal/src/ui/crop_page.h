@@ -5,7 +5,7 @@
 // "Cancel" and Back answer nothing.
 #pragma once
 
-#include "crop_geometry.h"
+#include "services/crop_geometry.h"
 
 #include "kelvo/video_player/video_player_service.h"
 

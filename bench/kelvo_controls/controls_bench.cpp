@@ -3,10 +3,10 @@
 // again with the band's picture copied under it), and the hold loupe's two
 // lenses with the picture taken from the frame under the finger. A frame at
 // 60 Hz has 16.7 ms.
-#include "electric_hole.h"
-#include "kelvo_selfie_frame.h"
-#include "kelvo_thumb_loupe.h"
-#include "selfie_plan.h"
+#include "selfie/electric_hole.h"
+#include "selfie/selfie_frame.h"
+#include "selfie/thumb_loupe.h"
+#include "selfie/selfie_plan.h"
 
 #include <QGuiApplication>
 #include <QPainter>

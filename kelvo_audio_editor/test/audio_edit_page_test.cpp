@@ -8,11 +8,11 @@
 
 #include "engine_binding.h"
 #include "kelvo/file_dialogs/file_dialogs_service.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "overlay_host.h"
 #include "navigator.h"
 #include "services/media_drafts.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 #include "wav_bytes.h"
 

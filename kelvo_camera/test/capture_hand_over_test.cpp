@@ -8,7 +8,7 @@
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
 

@@ -11,13 +11,13 @@
 #include "ui/white_bars.h"
 
 #include "icon_button.h"
-#include "kelvo_selfie_frame.h"
+#include "selfie/selfie_frame.h"
 
 #include "clock.h"
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
 

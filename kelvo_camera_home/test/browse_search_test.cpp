@@ -15,10 +15,10 @@
 #include "services/places/places.h"
 
 #include "clock.h"
-#include "kelvo_dialogs.h"
-#include "kelvo_menu_sheet.h"
-#include "kelvo_sheets.h"
-#include "notification_bar.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
+#include "messages/notification_bar.h"
 #include "onnx_runtime_service_impl.h"
 #include "window_lifecycle.h"
 

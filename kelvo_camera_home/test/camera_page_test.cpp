@@ -5,11 +5,11 @@
 #include "ui/camera_trash_button.h"
 
 #include "clock.h"
-#include "kelvo_app_bar.h"
-#include "kelvo_panel.h"
+#include "navigation/app_bar.h"
+#include "cards/panel.h"
 #include "kelvo_trash.h"
 #include "navigator.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 
 #include <QLabel>
 #include <QTest>

@@ -13,7 +13,7 @@
 
 #include "engine_binding.h"
 #include "icon_button.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "ui/inline_video.h"
 
 #include <QLabel>

@@ -12,9 +12,9 @@
 #include "ui/windows_camera_page.h"
 
 #include "ffmpeg_job_runner.h"
-#include "kit_control.h"
+#include "controls/control.h"
 #include "make_camera_service.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 
 #include <QDirIterator>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // Undo, the viewer on a tapped photo.
 #include "home_test_support.h"
 
-#include "kelvo_dialogs.h"
+#include "dialogs/dialogs.h"
 #include "navigator.h"
-#include "notification_bar.h"
-#include "pop_button.h"
+#include "messages/notification_bar.h"
+#include "controls/pop_button.h"
 #include "ui/camera_trash_button.h"
 #include "ui/item_pager.h"
 

@@ -7,7 +7,7 @@
 #include "ui/media_viewer.h"
 
 #include "background.h"
-#include "kit_control.h"
+#include "controls/control.h"
 
 #include <QLabel>
 #include <QScrollArea>

@@ -10,12 +10,12 @@
 #include "ui/selection_frame.h"
 #include "ui/size_tag.h"
 
-#include "kelvo_chips.h"
-#include "kelvo_fast_scroller.h"
-#include "kelvo_menu_sheet.h"
-#include "kelvo_sheets.h"
-#include "notification_bar.h"
-#include "pop_button.h"
+#include "controls/chips.h"
+#include "controls/fast_scroller.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
+#include "messages/notification_bar.h"
+#include "controls/pop_button.h"
 #include "ticker.h"
 
 #include <QLabel>

@@ -9,7 +9,7 @@
 
 #include "kelvo_trash_page.h"
 #include "navigator.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "overlay_host.h"
 #include "trash_picture_tile.h"
 #include "ui/media_viewer.h"

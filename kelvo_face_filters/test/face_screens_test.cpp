@@ -4,9 +4,9 @@
 #include "ui/faces_page.h"
 #include "ui/makeup_sheet.h"
 
-#include "kelvo_chips.h"
+#include "controls/chips.h"
 #include "navigator.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "overlay_host.h"
 #include "test_support.h"
 

@@ -10,7 +10,7 @@
 
 #include "clock.h"
 #include "icon_button.h"
-#include "kelvo_app_bar.h"
+#include "navigation/app_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"

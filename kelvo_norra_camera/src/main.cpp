@@ -10,7 +10,7 @@
 #include "background.h"
 #include "clock.h"
 #include "chunked_transcriber.h"
-#include "desktop_links.h"
+#include "desktop/desktop_links.h"
 #include "permissions_card.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"

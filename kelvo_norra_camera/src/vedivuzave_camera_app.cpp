@@ -1,14 +1,14 @@
 #include "vedivuzave_camera_app.h"
 
-#include "always_scrollbar.h"
+#include "look/always_scrollbar.h"
 #include "engine_binding.h"
 #include "ui/camera_page.h"
-#include "kelvo_thumb_loupe.h"
-#include "nav_buttons.h"
+#include "selfie/thumb_loupe.h"
+#include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "png_file.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 #include "tooltips.h"
 

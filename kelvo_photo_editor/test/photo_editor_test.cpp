@@ -6,11 +6,11 @@
 #include "image_editor_view.h"
 #include "model/history_map.h"
 #include "services/media_drafts.h"
-#include "text_entry_sheet.h"
+#include "dialogs/text_entry_sheet.h"
 #include "ui/editor_canvas.h"
 
 #include "navigator.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "overlay_host.h"
 #include "test_support.h"
 

@@ -4,8 +4,8 @@
 #include "services/places/media_places.h"
 #include "services/places/places.h"
 
-#include "kelvo_menu_sheet.h"
-#include "kelvo_sheets.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
 #include "kit_window.h"
 #include "test_support.h"
 

@@ -6,9 +6,9 @@
 
 #include "app_folders.h"
 #include "background.h"
-#include "kelvo_fold_card.h"
+#include "cards/fold_card.h"
 #include "kit_window.h"
-#include "pop_button.h"
+#include "controls/pop_button.h"
 #include "services/kelvo_transcriber.h"
 #include "services/transcription.h"
 #include "switch_button.h"

@@ -1,6 +1,6 @@
 #include "trash_confirm.h"
 
-#include "kelvo_dialogs.h"
+#include "dialogs/dialogs.h"
 
 namespace kelvo {
 

@@ -1,6 +1,6 @@
 #include "trash_picture_tile.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "icon_button.h"
 #include "theme_controller.h"
 

@@ -5,7 +5,7 @@
 
 #include "trash_row.h"
 
-#include "kit_control.h"
+#include "controls/control.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 
 #include "ui/job_failure.h"
 
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
 // The app bar's fitting by fixed widths (where the hints action goes, what
 // overflows and where the "More" button stands), and its "More" menu on a
 // real window.
-#include "kelvo_app_bar.h"
+#include "navigation/app_bar.h"
 
-#include "neon_icon.h"
+#include "paint/neon_icon.h"
 #include "kit_window.h"
-#include "nav_buttons.h"
+#include "navigation/nav_buttons.h"
 #include "test_support.h"
 
 #include <QLabel>

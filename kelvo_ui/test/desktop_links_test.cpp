@@ -1,4 +1,4 @@
-#include "desktop_links.h"
+#include "desktop/desktop_links.h"
 
 #include "test_support.h"
 

@@ -2,10 +2,10 @@
 // arrangement, confirm answers (keyboard, buttons, a tap outside), the text
 // dialog's kinds and reasons, the number dialog's messages, and the busy
 // dialog.
-#include "kelvo_dialogs.h"
-#include "working_dialog.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/working_dialog.h"
 
-#include "fitted_scroll_area.h"
+#include "look/fitted_scroll_area.h"
 #include "icon_button.h"
 #include "kit_window.h"
 #include "test_support.h"
@@ -149,6 +149,20 @@ TEST_F(TextDialog, ReasonsShowOnlyOnceTouchedAndEnterKeepsAnInvalidDialogOpen) {
   field->setText(QStringLiteral("  Beach "));
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(testing::run(std::move(answer)), std::optional<QString>(QStringLiteral("Beach")));
+}
+
+TEST_F(TextDialog, GoingWithTheFocusInItsFieldCallsNothingOfTheDialog) {
+  for (const bool multiline : {false, true}) {
+    KitWindow w;
+    auto* dialog = new KelvoTextDialog({.initial = QStringLiteral("Holiday"), .multiline = multiline}, w.page());
+    dialog->show();
+    QWidget* field = multiline ? static_cast<QWidget*>(dialog->textField()) : dialog->lineField();
+    field->setFocus();
+    if (!multiline) dialog->lineField()->selectAll();
+    ASSERT_TRUE(testing::waitUntil([&] { return field->hasFocus(); }));
+    // The field loses its focus and its selection as the dialog goes.
+    delete dialog;
+  }
 }
 
 TEST_F(TextDialog, UntouchedInvalidDialogHidesItsReasonUntilOkIsTried) {

@@ -4,10 +4,10 @@
 // and dark, at sizes blurred whole and sizes drawn in slices; a badge's
 // glow the same way, with and without its dot; and a fold card (a badge
 // glowing inside a shadowed bevel) as a shown window puts it on the screen.
-#include "cached_drop_shadow.h"
-#include "kelvo_panel.h"
-#include "kit_paint.h"
-#include "theme.h"
+#include "paint/cached_drop_shadow.h"
+#include "cards/panel.h"
+#include "paint/painting.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The emoji presentation fixer: the listed ranges and their followers, the
 // edit filter's position mapping, and typing in real line and text edits
 // (caret, selection, undo, an input method's pre-edit text).
-#include "kelvo_emoji.h"
+#include "look/emoji.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

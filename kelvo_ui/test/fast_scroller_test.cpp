@@ -1,8 +1,8 @@
 // The fast scroller offscreen with a manual clock for its hide delay: the
 // thumb, strip, tags and bubble; touches and drags on the strip; scrolling
 // by bar and wheel; and its geometry as tables.
-#include "kelvo_fast_scroller.h"
-#include "theme.h"
+#include "controls/fast_scroller.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 #include "ticker.h"
 

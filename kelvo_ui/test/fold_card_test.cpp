@@ -2,9 +2,9 @@
 // temporary folder: the stored states, the single load, the writes of a
 // toggle, a reading cut short by a value that is not a boolean, and the
 // owner's imposed state.
-#include "kelvo_fold_card.h"
+#include "cards/fold_card.h"
 #include "preferences.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include "test_support.h"

@@ -1,7 +1,7 @@
 // Plain-language errors: the rules in their order, the 200-unit limit and
 // the raw-looking marks, text matching without case, and one log line for
 // one error formatted twice.
-#include "friendly_error.h"
+#include "messages/friendly_error.h"
 
 #include <gtest/gtest.h>
 

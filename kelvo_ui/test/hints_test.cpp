@@ -2,10 +2,10 @@
 // placement, text sizes and the numbered list on tables of rectangles; and
 // on a real screen, which tooltips it collects, opening, the banner when
 // there are none, and closing on Escape.
-#include "kelvo_hints.h"
+#include "hints/hints.h"
 
 #include "kit_window.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "test_support.h"
 
 #include <QFontMetricsF>

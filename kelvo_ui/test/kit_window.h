@@ -4,7 +4,7 @@
 
 #include "navigator.h"
 #include "overlay_host.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // folder; KELVO_UPDATE_LOOK=1 stores them as the new references.
 #include "kit_style.h"
 #include "switch_button.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // manual clock: opening after the hold, the step rule, mouse and second
 // fingers, scrolling, the pill's words over a focused field, and the lens
 // and pill geometry as tables.
-#include "kelvo_thumb_loupe.h"
-#include "loupe_geometry.h"
+#include "selfie/thumb_loupe.h"
+#include "selfie/loupe_geometry.h"
 #include "ticker.h"
 
 #include "test_support.h"

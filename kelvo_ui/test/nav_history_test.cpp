@@ -1,7 +1,7 @@
 // The back and forward history with a real navigator and real buttons,
 // offscreen.
 #include "icon_button.h"
-#include "nav_buttons.h"
+#include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 

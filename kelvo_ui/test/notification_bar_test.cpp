@@ -1,9 +1,9 @@
 // The banner with an injected clock: display times, the 250 ms countdown,
 // pause and resume, the action and Dismiss, one banner at a time.
-#include "notification_bar.h"
-#include "pop_button.h"
+#include "messages/notification_bar.h"
+#include "controls/pop_button.h"
 #include "overlay_host.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 #include "ticker.h"
 

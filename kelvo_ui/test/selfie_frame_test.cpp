@@ -2,8 +2,8 @@
 // it passes over, the words, the flicker, and the lit frame offscreen (its
 // layers, the content's metrics, the top-bar requests, the ring's clock and
 // touches reaching the content).
-#include "kelvo_selfie_frame.h"
-#include "selfie_plan.h"
+#include "selfie/selfie_frame.h"
+#include "selfie/selfie_plan.h"
 
 #include "test_support.h"
 

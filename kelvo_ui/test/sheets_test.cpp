@@ -1,11 +1,11 @@
 // Bottom sheets on a real window: the menu sheet's rows and answers, a
 // sheet dismissed by its scrim, by Escape and by a drag, its height, and
 // the text entry sheet with its TextChoice.
-#include "kelvo_menu_sheet.h"
-#include "kelvo_sheets.h"
-#include "text_entry_sheet.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
+#include "dialogs/text_entry_sheet.h"
 
-#include "elided_label.h"
+#include "text/elided_label.h"
 #include "kit_window.h"
 #include "switch_button.h"
 #include "test_support.h"

@@ -2,15 +2,15 @@
 // the kept choice until the caller catches up, one open editor across rows
 // with the settle prompt (a scripted prompt, and the real dialog on a
 // navigator), the switch, the help toggle and the Save pulse.
-#include "help_toggle.h"
-#include "kelvo_dialog_frame.h"
+#include "cards/help_toggle.h"
+#include "dialogs/dialog_frame.h"
 #include "icon_button.h"
-#include "kelvo_step_slider.h"
-#include "kelvo_value_slider.h"
+#include "cards/step_slider.h"
+#include "controls/value_slider.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "switch_button.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include "test_support.h"

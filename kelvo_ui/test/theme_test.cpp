@@ -1,8 +1,8 @@
 // The themes and tokens: token maths in light and dark, field sides by
 // state, and the component settings the kit's style draws from.
-#include "kelvo_tokens.h"
+#include "look/tokens.h"
 #include "kit_style.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include "test_support.h"

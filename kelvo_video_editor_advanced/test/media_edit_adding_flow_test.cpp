@@ -8,8 +8,8 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
 #include "engine_binding.h"
-#include "kelvo_dialog_frame.h"
-#include "kelvo_dialogs.h"
+#include "dialogs/dialog_frame.h"
+#include "dialogs/dialogs.h"
 #include "ui/photo_length_dialog.h"
 
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "test_support.h"
 
 #include "icon_button.h"
-#include "kelvo_value_slider.h"
+#include "controls/value_slider.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -10,7 +10,7 @@
 #include "kit_window.h"
 #include "media_fixture.h"
 
-#include "kelvo_sheets.h"
+#include "dialogs/sheets.h"
 #include "services/media_drafts.h"
 #include "services/photo_editor_hooks.h"
 #include "services/sound_editor_hooks.h"

@@ -12,7 +12,7 @@
 #include "ui/media_edit_preview.h"
 #include "ui/media_edit_timeline.h"
 
-#include "kelvo_actions.h"
+#include "navigation/actions.h"
 #include "navigator.h"
 #include "ui/media_edit_adding_flow.h"
 

@@ -6,10 +6,10 @@
 #include "qt_printers.h"
 #include "test_support.h"
 
-#include "kelvo_dialog_frame.h"
-#include "kelvo_dialogs.h"
-#include "kelvo_menu_sheet.h"
-#include "kelvo_sheets.h"
+#include "dialogs/dialog_frame.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
 
 #include <QLineEdit>
 #include <QPushButton>

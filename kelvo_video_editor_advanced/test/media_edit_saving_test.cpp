@@ -14,10 +14,10 @@
 
 #include "app_folders.h"
 #include "engine_binding.h"
-#include "kelvo_dialog_frame.h"
-#include "kelvo_dialogs.h"
-#include "kelvo_menu_sheet.h"
-#include "kelvo_sheets.h"
+#include "dialogs/dialog_frame.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
 
 #include <QDir>
 #include <QFile>

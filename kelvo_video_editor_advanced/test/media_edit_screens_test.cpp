@@ -11,8 +11,8 @@
 #include "test_support.h"
 
 #include "icon_button.h"
-#include "kelvo_sheets.h"
-#include "kelvo_value_slider.h"
+#include "dialogs/sheets.h"
+#include "controls/value_slider.h"
 
 #include <QApplication>
 #include <QImage>

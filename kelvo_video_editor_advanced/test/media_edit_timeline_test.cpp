@@ -7,7 +7,7 @@
 #include "test_support.h"
 
 #include "icon_button.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include <QApplication>

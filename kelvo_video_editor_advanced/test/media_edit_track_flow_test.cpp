@@ -7,7 +7,7 @@
 #include "media_fixture.h"
 
 #include "app_folders.h"
-#include "kelvo_sheets.h"
+#include "dialogs/sheets.h"
 #include "services/photo_editor_hooks.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"

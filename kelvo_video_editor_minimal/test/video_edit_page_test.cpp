@@ -15,7 +15,7 @@
 #include "icon_button.h"
 #include "services/media_drafts.h"
 #include "switch_button.h"
-#include "text_entry_sheet.h"
+#include "dialogs/text_entry_sheet.h"
 #include "ui/text_layer.h"
 #include "ui/trim_slider.h"
 

@@ -1,9 +1,9 @@
 #include "gallery_page.h"
 
 #include "icon_button.h"
-#include "kelvo_tokens.h"
+#include "look/tokens.h"
 #include "kit_style.h"
-#include "nav_buttons.h"
+#include "navigation/nav_buttons.h"
 #include "switch_button.h"
 #include "theme_controller.h"
 

@@ -1,10 +1,10 @@
 // Writes gallery_light.png and gallery_dark.png into the given folder (the
 // current one by default): the kit's controls, a tooltip and a banner.
-#include "always_scrollbar.h"
+#include "look/always_scrollbar.h"
 #include "gallery_page.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "overlay_host.h"
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 #include "tooltips.h"
 

@@ -1,6 +1,6 @@
 #include "bench_support.h"
 
-#include "theme.h"
+#include "look/theme.h"
 #include "theme_controller.h"
 
 #include <QApplication>

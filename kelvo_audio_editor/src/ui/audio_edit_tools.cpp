@@ -8,7 +8,7 @@
 #include "background.h"
 #include "engine_binding.h"
 #include "kelvo/file_dialogs/file_dialogs_service.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "services/ffmpeg_media_io.h"
 
 #include <QFile>

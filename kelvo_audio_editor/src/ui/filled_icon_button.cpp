@@ -1,6 +1,6 @@
 #include "ui/filled_icon_button.h"
 
-#include "kit_paint.h"
+#include "paint/painting.h"
 #include "theme_controller.h"
 
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "services/camera_roll.h"
 
 #include "debug_log.h"
-#include "friendly_error.h"
+#include "messages/friendly_error.h"
 #include "kelvo/camera/camera_service.h"
 #include "trash_paths.h"
 

@@ -6,7 +6,7 @@
 
 #include "services/burst_archive.h"
 
-#include "kit_control.h"
+#include "controls/control.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,12 +1,12 @@
 #include "ui/burst_viewer.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "ui/picture_view.h"
 
 #include "background.h"
 #include "debug_log.h"
-#include "kelvo_app_bar.h"
-#include "kelvo_busy_dot.h"
+#include "navigation/app_bar.h"
+#include "controls/busy_dot.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"

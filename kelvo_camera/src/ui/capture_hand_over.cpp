@@ -7,7 +7,7 @@
 
 #include "debug_log.h"
 #include "services/failure_text.h"
-#include "notification_bar.h"
+#include "messages/notification_bar.h"
 #include "worker.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui/frame_preview.h"
 
-#include "kelvo_colour_swatch.h"
+#include "controls/colour_swatch.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "ui/light_slider.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "services/selfie_light.h"
 
 #include <QHBoxLayout>

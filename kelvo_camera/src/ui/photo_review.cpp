@@ -1,9 +1,9 @@
 #include "ui/photo_review.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "ui/screen_picture.h"
 
-#include "kit_glyphs.h"
+#include "paint/glyphs.h"
 #include "kit_style.h"
 #include "theme_controller.h"
 #include "switch_button.h"

@@ -1,6 +1,6 @@
 #include "ui/settings_card.h"
 
-#include "kelvo_fold_card.h"
+#include "cards/fold_card.h"
 
 #include <QVBoxLayout>
 

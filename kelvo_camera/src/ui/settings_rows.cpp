@@ -1,6 +1,6 @@
 #include "ui/settings_rows.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "switch_button.h"
 #include "text_style.h"
 #include "theme_controller.h"

@@ -3,7 +3,7 @@
 // callback is disabled. Each row's accessible name is its title.
 #pragma once
 
-#include "kit_control.h"
+#include "controls/control.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "ui/stop_dialog.h"
 
-#include "plain_label.h"
-#include "kelvo_dialogs.h"
-#include "kit_glyphs.h"
+#include "text/plain_label.h"
+#include "dialogs/dialogs.h"
+#include "paint/glyphs.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

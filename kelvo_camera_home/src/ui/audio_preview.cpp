@@ -1,6 +1,6 @@
 #include "ui/audio_preview.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "ui/tinted_box.h"
 
 #include "ui/video_times.h"
@@ -11,7 +11,7 @@
 #include "debug_log.h"
 #include "engine_binding.h"
 #include "icon_button.h"
-#include "kit_control.h"
+#include "controls/control.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"

@@ -1,11 +1,11 @@
 #include "ui/camera_page.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "ui/taken_items.h"
 #include "ui/browse_list.h"
 #include "ui/media_browsing.h"
 
-#include "kelvo_fast_scroller.h"
+#include "controls/fast_scroller.h"
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
@@ -20,14 +20,14 @@
 #include "ui/capture_hand_over.h"
 
 #include "background.h"
-#include "friendly_error.h"
+#include "messages/friendly_error.h"
 #include "services/failure_text.h"
 #include "navigator.h"
 #include "worker.h"
 #include "debug_log.h"
 #include "icon_button.h"
-#include "kelvo_app_bar.h"
-#include "kit_control.h"
+#include "navigation/app_bar.h"
+#include "controls/control.h"
 #include "preferences.h"
 #include "still_shown.h"
 #include "theme_controller.h"

@@ -1,6 +1,6 @@
 #include "ui/item_pager.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
 
@@ -8,9 +8,9 @@
 #include "services/camera_settings.h"
 
 #include "icon_button.h"
-#include "kelvo_app_bar.h"
-#include "elided_label.h"
-#include "kit_control.h"
+#include "navigation/app_bar.h"
+#include "text/elided_label.h"
+#include "controls/control.h"
 #include "theme_controller.h"
 
 #include <QKeyEvent>

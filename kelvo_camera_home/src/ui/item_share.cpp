@@ -8,7 +8,7 @@
 #include "engine_binding.h"
 #include "services/failure_text.h"
 #include "kelvo/share/share_service.h"
-#include "kelvo_dialogs.h"
+#include "dialogs/dialogs.h"
 #include "still_shown.h"
 
 #include <QClipboard>

@@ -3,9 +3,9 @@
 #include "ui/search_forms.h"
 
 #include "icon_button.h"
-#include "kelvo_menu_sheet.h"
-#include "kit_control.h"
-#include "plain_label.h"
+#include "dialogs/menu_sheet.h"
+#include "controls/control.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "ui/search_forms.h"
 
 #include "icon_button.h"
-#include "kelvo_app_bar.h"
-#include "kelvo_chips.h"
-#include "kit_control.h"
-#include "plain_label.h"
+#include "navigation/app_bar.h"
+#include "controls/chips.h"
+#include "controls/control.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

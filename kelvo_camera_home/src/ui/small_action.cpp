@@ -1,7 +1,7 @@
 #include "ui/small_action.h"
 
-#include "kit_paint.h"
-#include "text_lines.h"
+#include "paint/painting.h"
+#include "text/text_lines.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

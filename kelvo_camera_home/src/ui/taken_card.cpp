@@ -1,6 +1,6 @@
 #include "ui/taken_card.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "ui/audio_preview.h"
 #include "ui/card_video.h"
 #include "ui/pinch_to_size.h"
@@ -18,11 +18,11 @@
 #include "engine_binding.h"
 #include "services/failure_text.h"
 #include "kelvo/share/share_service.h"
-#include "kit_control.h"
-#include "kit_glyphs.h"
+#include "controls/control.h"
+#include "paint/glyphs.h"
 #include "still_shown.h"
 #include "ui/video_times.h"
-#include "section_card.h"
+#include "cards/section_card.h"
 #include "theme_controller.h"
 
 #include <QClipboard>

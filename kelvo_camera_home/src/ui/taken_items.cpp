@@ -8,8 +8,8 @@
 
 #include "background.h"
 #include "debug_log.h"
-#include "kelvo_dialogs.h"
-#include "notification_bar.h"
+#include "dialogs/dialogs.h"
+#include "messages/notification_bar.h"
 #include "services/failure_text.h"
 #include "preferences.h"
 #include "still_shown.h"

@@ -2,7 +2,7 @@
 // open flag and its toggle, no summary line and never marked as a problem.
 #pragma once
 
-#include "kelvo_panel.h"
+#include "cards/panel.h"
 
 namespace kelvo {
 

@@ -1,14 +1,14 @@
 #include "ui/camera_tile.h"
 
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "services/camera_roll.h"
 #include "services/media_facts.h"
 #include "ui/roll_picture.h"
 #include "ui/size_tag.h"
 
 #include "background.h"
-#include "kit_control.h"
-#include "text_lines.h"
+#include "controls/control.h"
+#include "text/text_lines.h"
 #include "theme_controller.h"
 
 #include <QCoreApplication>

@@ -10,7 +10,7 @@
 
 #include "services/camera_browse.h"
 
-#include "kit_control.h"
+#include "controls/control.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "ui/roll_picture.h"
 
 #include "services/ffmpeg_media_io.h"
-#include "kit_paint.h"
+#include "paint/painting.h"
 #include "theme_controller.h"
 #include "background.h"
 #include "worker.h"

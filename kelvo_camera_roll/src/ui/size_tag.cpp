@@ -3,7 +3,7 @@
 #include "services/camera_browse.h"
 #include "services/media_facts.h"
 
-#include "kit_paint.h"
+#include "paint/painting.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "painter/soft_paint.h"
 
-#include "kit_paint.h"
+#include "paint/painting.h"
 
 #include <QPaintDevice>
 

@@ -1,8 +1,8 @@
 #include "ui/face_filter_tray.h"
 
 #include "background.h"
-#include "kelvo_tokens.h"
-#include "kit_paint.h"
+#include "look/tokens.h"
+#include "paint/painting.h"
 #include "theme_controller.h"
 #include "ui/face_filter_thumb.h"
 #include "ui/makeup_sheet.h"

@@ -1,9 +1,9 @@
 #include "ui/makeup_sheet.h"
 
-#include "kelvo_chips.h"
+#include "controls/chips.h"
 #include "ui/spoken_slider.h"
-#include "kelvo_sheets.h"
-#include "kelvo_tokens.h"
+#include "dialogs/sheets.h"
+#include "look/tokens.h"
 #include "kit_style.h"
 #include "theme_controller.h"
 #include "ui/selected_state.h"

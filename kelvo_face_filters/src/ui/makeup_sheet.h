@@ -4,7 +4,7 @@
 #pragma once
 
 #include "face_look.h"
-#include "kit_control.h"
+#include "controls/control.h"
 
 #include <QWidget>
 

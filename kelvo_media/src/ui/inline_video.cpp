@@ -7,9 +7,9 @@
 #include "ui/video_times.h"
 
 #include "engine_binding.h"
-#include "kelvo_app_bar.h"
+#include "navigation/app_bar.h"
 #include "navigator.h"
-#include "plain_label.h"
+#include "text/plain_label.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"

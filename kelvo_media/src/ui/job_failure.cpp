@@ -1,6 +1,6 @@
 #include "ui/job_failure.h"
 
-#include "friendly_error.h"
+#include "messages/friendly_error.h"
 
 #include <exception>
 

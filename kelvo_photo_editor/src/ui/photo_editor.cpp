@@ -2,13 +2,13 @@
 
 #include "image_editor_view.h"
 #include "services/media_drafts.h"
-#include "text_entry_sheet.h"
+#include "dialogs/text_entry_sheet.h"
 
-#include "friendly_error.h"
-#include "notification_bar.h"
+#include "messages/friendly_error.h"
+#include "messages/notification_bar.h"
 
 #include "background.h"
-#include "kelvo_busy_dot.h"
+#include "controls/busy_dot.h"
 #include "navigator.h"
 #include "still_shown.h"
 

@@ -1,7 +1,7 @@
 #include "ui/browse_list.h"
 
-#include "kit_control.h"
-#include "plain_label.h"
+#include "controls/control.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QLabel>

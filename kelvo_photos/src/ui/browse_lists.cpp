@@ -1,6 +1,6 @@
 #include "ui/browse_lists.h"
 
-#include "month_at.h"
+#include "controls/month_at.h"
 
 #include <QLocale>
 

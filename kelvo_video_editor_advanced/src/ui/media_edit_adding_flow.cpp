@@ -7,7 +7,7 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
 #include "engine_binding.h"
-#include "kelvo_dialogs.h"
+#include "dialogs/dialogs.h"
 #include "services/camera_media.h"
 
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "services/media_edit_time.h"
 
 #include "icon_button.h"
-#include "kelvo_value_slider.h"
+#include "controls/value_slider.h"
 #include "kit_style.h"
 #include "text_style.h"
 #include "theme_controller.h"

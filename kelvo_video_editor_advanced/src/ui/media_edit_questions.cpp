@@ -2,8 +2,8 @@
 
 #include "services/media_edit_adding.h"
 
-#include "kelvo_dialogs.h"
-#include "kelvo_menu_sheet.h"
+#include "dialogs/dialogs.h"
+#include "dialogs/menu_sheet.h"
 #include "kit_style.h"
 #include "theme_controller.h"
 

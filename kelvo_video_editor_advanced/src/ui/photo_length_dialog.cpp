@@ -2,9 +2,9 @@
 
 #include "ui/number_field.h"
 
-#include "kelvo_dialog_frame.h"
-#include "kelvo_dialogs.h"
-#include "kelvo_routes.h"
+#include "dialogs/dialog_frame.h"
+#include "dialogs/dialogs.h"
+#include "navigation/routes.h"
 #include "kit_style.h"
 #include "theme_controller.h"
 

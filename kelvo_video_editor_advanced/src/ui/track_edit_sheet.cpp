@@ -2,14 +2,14 @@
 
 #include "ui/number_field.h"
 
-#include "fitted_scroll_area.h"
+#include "look/fitted_scroll_area.h"
 #include "icon_button.h"
-#include "kelvo_routes.h"
-#include "kelvo_sheets.h"
-#include "kelvo_value_slider.h"
-#include "kit_glyphs.h"
+#include "navigation/routes.h"
+#include "dialogs/sheets.h"
+#include "controls/value_slider.h"
+#include "paint/glyphs.h"
 #include "kit_style.h"
-#include "text_lines.h"
+#include "text/text_lines.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

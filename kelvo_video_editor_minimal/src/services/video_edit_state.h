@@ -8,7 +8,7 @@
 #include "enum_names.h"
 #include "json_files.h"
 #include "services/timed_words.h"
-#include "text_entry_sheet.h"
+#include "dialogs/text_entry_sheet.h"
 
 #include <QString>
 

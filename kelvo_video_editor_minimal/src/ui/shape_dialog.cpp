@@ -1,8 +1,8 @@
 #include "ui/shape_dialog.h"
 
-#include "kelvo_dialog_frame.h"
-#include "kelvo_dialogs.h"
-#include "kit_control.h"
+#include "dialogs/dialog_frame.h"
+#include "dialogs/dialogs.h"
+#include "controls/control.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

@@ -1,6 +1,6 @@
 #include "ui/tool_tile.h"
 
-#include "text_lines.h"
+#include "text/text_lines.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

@@ -8,7 +8,7 @@
 #include "services/video_edit_saving.h"
 
 #include "background.h"
-#include "kelvo_routes.h"
+#include "navigation/routes.h"
 #include "still_shown.h"
 
 #include <QFile>

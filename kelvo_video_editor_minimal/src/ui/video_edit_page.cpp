@@ -9,10 +9,10 @@
 
 #include "background.h"
 #include "engine_binding.h"
-#include "kelvo_routes.h"
+#include "navigation/routes.h"
 #include "navigator.h"
 #include "still_shown.h"
-#include "text_entry_sheet.h"
+#include "dialogs/text_entry_sheet.h"
 #include "worker.h"
 
 #include <QEvent>

@@ -1,0 +1,332 @@
+#include "cards/panel.h"
+
+#include "paint/cached_drop_shadow.h"
+#include "text/plain_label.h"
+#include "look/tokens.h"
+#include "paint/painting.h"
+#include "paint/neon_icon.h"
+#include "theme_controller.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+constexpr QRgb kAccent = 0xFFD67FE6;
+
+// Source-over of white or black at `alpha` on an opaque `base`.
+QColor laidOver(const QColor& top, double alpha, const QColor& base) {
+  auto mix = [alpha](int t, int b) { return static_cast<int>(std::lround(t * alpha + b * (1 - alpha))); };
+  return QColor(mix(top.red(), base.red()), mix(top.green(), base.green()), mix(top.blue(), base.blue()));
+}
+
+QColor surfaceContainerLow(const ColorScheme& s) {
+  return s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface;
+}
+
+}  // namespace
+
+// --- KelvoBevel ----------------------------------------------------------
+
+KelvoBevel::KelvoBevel(QWidget* child, double radius, QWidget* parent)
+    : KitControl(parent), child_(child), radius_(radius) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(1, 1, 1, 1);
+  if (child_ != nullptr) layout->addWidget(child_);
+  applyShadow();
+  connect(&ThemeController::instance(), &ThemeController::changed, this, &KelvoBevel::applyShadow);
+}
+
+void KelvoBevel::applyShadow() {
+  const QColor colour = withAlpha(Qt::black, shadowAlpha(themeOf(this).isDark()));
+  if (auto* shadow = qobject_cast<CachedDropShadow*>(graphicsEffect())) {
+    shadow->setColour(colour);
+    return;
+  }
+  const double radius = radius_;
+  setGraphicsEffect(new CachedDropShadow({.outlineKey = QStringLiteral("bevel %1").arg(radius),
+                                          .outline = [radius](QPainter& painter, const QRectF& box) {
+                                            paintOutline(painter, box, radius);
+                                          },
+                                          .cornerReach = int(std::ceil(radius)) + 1,
+                                          .blurRadius = 10,
+                                          .offset = QPointF(0, 4),
+                                          .colour = colour},
+                                         this));
+}
+
+void KelvoBevel::paintOutline(QPainter& painter, const QRectF& box, double radius) {
+  // The alpha of what paintEvent draws: the see-through rim, the solid box.
+  painter.fillPath(roundedShape(box, radius), withAlpha(Qt::black, kRimAlpha));
+  painter.fillPath(roundedShape(box.adjusted(1, 1, -1, -1), std::max(0.0, radius - 1)), QColor(Qt::black));
+}
+
+void KelvoBevel::paintEvent(QPaintEvent*) {
+  const ThemeData& theme = themeOf(this);
+  const bool dark = theme.isDark();
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF outer = rect();
+  painter.fillPath(roundedShape(outer, radius_), KelvoColors::soft(kRimAlpha));
+  const QRectF inner = outer.adjusted(1, 1, -1, -1);
+  const QColor base = surfaceContainerLow(theme.scheme);
+  QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
+  fill.setColorAt(0, laidOver(Qt::white, sheenAlpha(dark), base));
+  fill.setColorAt(0.35, base);
+  fill.setColorAt(1, laidOver(Qt::black, dark ? 0.12 : 0.03, base));
+  painter.fillPath(roundedShape(inner, std::max(0.0, radius_ - 1)), fill);
+}
+
+// --- KelvoBadge ----------------------------------------------------------
+
+KelvoBadge::KelvoBadge(QString icon, double size, QWidget* parent) : KitControl(parent), size_(size) {
+  setFixedSize(sizeHint());
+  auto* neon = new NeonIcon(std::move(icon), size / 2, this);
+  neon->move(static_cast<int>(std::lround((width() - neon->width()) / 2.0)),
+             static_cast<int>(std::lround((height() - neon->height()) / 2.0)));
+  setGraphicsEffect(new CachedDropShadow({.outlineKey = outlineKey(),
+                                          .outline = outline(),
+                                          .cornerReach = int(std::ceil(size_)),
+                                          .blurRadius = 10,
+                                          .offset = QPointF(0, 0),
+                                          .colour = glowColour()},
+                                         this));
+}
+
+QColor KelvoBadge::glowColour() { return withAlpha(QColor::fromRgba(kAccent), 0.22); }
+
+QString KelvoBadge::outlineKey() const { return QStringLiteral("badge %1%2").arg(size_).arg(dot_ ? " dot" : ""); }
+
+CachedDropShadow::Outline KelvoBadge::outline() const {
+  return [size = size_, dot = dot_](QPainter& painter, const QRectF&) {
+    // The alpha of what paintEvent draws.
+    const QRectF circle(0, 0, size, size);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(Qt::black, kRimAlpha));
+    painter.drawEllipse(circle);
+    painter.setBrush(QColor(Qt::black));
+    painter.drawEllipse(circle.adjusted(1.4, 1.4, -1.4, -1.4));
+    if (dot) painter.drawEllipse(QRectF(size - 12, 0, 12, 12));
+  };
+}
+
+QSize KelvoBadge::sizeHint() const {
+  const int side = static_cast<int>(std::ceil(size_));
+  return QSize(side, side);
+}
+
+void KelvoBadge::setDot(bool dot) {
+  if (dot == dot_) return;
+  dot_ = dot;
+  if (auto* glow = qobject_cast<CachedDropShadow*>(graphicsEffect())) glow->setOutline(outlineKey(), outline());
+  update();
+}
+
+void KelvoBadge::paintEvent(QPaintEvent*) {
+  const ColorScheme& s = themeOf(this).scheme;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF circle(0, 0, size_, size_);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(KelvoColors::soft(kRimAlpha));
+  painter.drawEllipse(circle);
+  painter.setBrush(s.surfaceContainerLowest.isValid() ? s.surfaceContainerLowest : s.surface);
+  painter.drawEllipse(circle.adjusted(1.4, 1.4, -1.4, -1.4));
+  if (dot_) {
+    painter.setBrush(s.error);
+    painter.drawEllipse(QRectF(size_ - 12, 0, 12, 12));
+  }
+}
+
+// --- KelvoFoldArrow ------------------------------------------------------
+
+KelvoFoldArrow::KelvoFoldArrow(bool open, double size, QWidget* parent)
+    : KitControl(parent), open_(open), size_(size), turns_(open ? 0.5 : 0) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFixedSize(sizeHint());
+  animation_.setDuration(200);
+  connect(&animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    turns_ = value.toDouble();
+    update();
+  });
+}
+
+QSize KelvoFoldArrow::sizeHint() const {
+  const int side = static_cast<int>(std::ceil(size_));
+  return QSize(side, side);
+}
+
+void KelvoFoldArrow::setOpen(bool open) {
+  if (open == open_) return;
+  open_ = open;
+  animation_.stop();
+  animation_.setStartValue(turns_);
+  animation_.setEndValue(open ? 0.5 : 0.0);
+  animation_.start();
+}
+
+void KelvoFoldArrow::paintEvent(QPaintEvent*) {
+  const ColorScheme& s = themeOf(this).scheme;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(size_ / 2, size_ / 2);
+  painter.rotate(turns_ * 360);
+  const QRectF circle(-size_ / 2, -size_ / 2, size_, size_);
+  painter.setBrush(s.surface);
+  painter.setPen(QPen(withAlpha(QColor::fromRgba(kAccent), 0.6), 1.5));
+  painter.drawEllipse(circle.adjusted(0.75, 0.75, -0.75, -0.75));
+  drawGlyph(painter, circle, QStringLiteral("expand_more"), 0.7 * size_,
+            s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface);
+}
+
+// --- KelvoPanel ----------------------------------------------------------
+
+KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), params_(std::move(params)) {
+  auto* column = new QWidget;
+  auto* columnLayout = new QVBoxLayout(column);
+  columnLayout->setContentsMargins(0, 0, 0, 0);
+  columnLayout->setSpacing(0);
+
+  header_ = new TapArea(column);
+  header_->setInkShape([](const QRectF& box) { return roundedShape(box, 16); });
+  header_->setAccessibleName(params_.title);
+  header_->setCheckable(false);
+  auto* row = new QHBoxLayout(header_);
+  row->setContentsMargins(16, 12, 12, 12);
+  row->setSpacing(0);
+  badge_ = new KelvoBadge(params_.icon, 38);
+  badge_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  row->addWidget(badge_, 0, Qt::AlignVCenter);
+  row->addSpacing(12);
+
+  auto* texts = new QWidget;
+  texts->setAttribute(Qt::WA_TransparentForMouseEvents);
+  auto* textsLayout = new QVBoxLayout(texts);
+  textsLayout->setContentsMargins(0, 0, 0, 0);
+  textsLayout->setSpacing(0);
+  title_ = plainLabel(params_.title);
+  textsLayout->addWidget(title_);
+  summaryRow_ = new QWidget;
+  auto* summaryLayout = new QHBoxLayout(summaryRow_);
+  summaryLayout->setContentsMargins(0, 0, 0, 0);
+  summaryLayout->setSpacing(4);
+  errorGlyph_ = plainLabel(QStringLiteral("error_outline"));
+  errorGlyph_->setFont(iconFont(18));
+  summaryLayout->addWidget(errorGlyph_, 0, Qt::AlignTop);
+  summary_ = plainLabel();
+  summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  summaryLayout->addWidget(summary_, 1);
+  plainSummary_ = new ElidedLabel;
+  summaryLayout->addWidget(plainSummary_, 1);
+  textsLayout->addWidget(summaryRow_);
+  row->addWidget(texts, 1);
+
+  arrow_ = new KelvoFoldArrow(params_.open, 34);
+  row->addWidget(arrow_, 0, Qt::AlignVCenter);
+  columnLayout->addWidget(header_);
+
+  body_ = new QWidget(column);
+  auto* bodyLayout = new QVBoxLayout(body_);
+  bodyLayout->setContentsMargins(12, 0, 12, 16);
+  if (params_.child != nullptr) bodyLayout->addWidget(params_.child);
+  body_->setMaximumHeight(params_.open ? QWIDGETSIZE_MAX : 0);
+  body_->setVisible(params_.open);
+  columnLayout->addWidget(body_);
+
+  bevel_ = new KelvoBevel(column, 16, this);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(bevel_);
+
+  heightAnimation_.setDuration(200);
+  connect(&heightAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    body_->setMaximumHeight(value.toInt());
+  });
+  connect(&heightAnimation_, &QVariantAnimation::finished, this, [this] {
+    body_->setMaximumHeight(params_.open ? QWIDGETSIZE_MAX : 0);
+    body_->setVisible(params_.open);
+  });
+  connect(&ThemeController::instance(), &ThemeController::changed, this, &KelvoPanel::refresh);
+  header_->setOnTap(params_.onToggle);
+  refresh();
+}
+
+bool KelvoPanel::showsSummary(const std::optional<QString>& summary, bool open, bool attention) {
+  return summary.has_value() && !summary->isEmpty() && (!open || attention);
+}
+
+QString KelvoPanel::summaryText() const {
+  if (summaryRow_->isHidden()) return {};
+  return params_.attention ? summary_->text() : plainSummary_->text();
+}
+
+QWidget* KelvoPanel::summaryLine() const { return summaryRow_->isHidden() ? nullptr : summaryRow_; }
+
+void KelvoPanel::setOpen(bool open) {
+  if (open == params_.open) return;
+  params_.open = open;
+  arrow_->setOpen(open);
+  header_->setAccessibleDescription(open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+  animateBody();
+  refresh();
+}
+
+void KelvoPanel::setSummary(std::optional<QString> summary) {
+  params_.summary = std::move(summary);
+  refresh();
+}
+
+void KelvoPanel::setAttention(bool attention) {
+  params_.attention = attention;
+  refresh();
+}
+
+void KelvoPanel::setOnToggle(std::function<void()> onToggle) {
+  params_.onToggle = std::move(onToggle);
+  header_->setOnTap(params_.onToggle);
+}
+
+void KelvoPanel::animateBody() {
+  const int full = body_->sizeHint().height();
+  const int from = body_->isVisible() ? std::min(body_->height(), full) : 0;
+  body_->setVisible(true);
+  heightAnimation_.stop();
+  heightAnimation_.setStartValue(from);
+  heightAnimation_.setEndValue(params_.open ? full : 0);
+  heightAnimation_.start();
+}
+
+void KelvoPanel::refresh() {
+  const ThemeData& theme = themeOf(this);
+  const ColorScheme& s = theme.scheme;
+  TextStyle titleStyle = theme.text.titleMedium.withWeight(700);
+  titleStyle.letterSpacing = 0.2;
+  styleLabel(title_, titleStyle, s.onSurface);
+  badge_->setDot(params_.attention);
+  header_->setAccessibleDescription(params_.open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
+
+  const bool shows = showsSummary(params_.summary, params_.open, params_.attention);
+  summaryRow_->setVisible(shows);
+  if (!shows) return;
+  errorGlyph_->setVisible(params_.attention);
+  summary_->setVisible(params_.attention);
+  plainSummary_->setVisible(!params_.attention);
+  if (params_.attention) {
+    styleGlyph(errorGlyph_, 18, s.error);
+    styleLabel(summary_, theme.text.bodySmall.withWeight(700), s.error);
+    summary_->setText(*params_.summary);
+    summary_->setWordWrap(true);
+    summary_->setMaximumHeight(static_cast<int>(std::ceil(2 * theme.text.bodySmall.lineHeight)));
+  } else {
+    styleLabel(plainSummary_, theme.text.bodySmall, s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface);
+    plainSummary_->setFullText(*params_.summary);
+  }
+}
+
+}  // namespace kelvo

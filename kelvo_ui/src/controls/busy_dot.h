@@ -1,0 +1,30 @@
+// A small endlessly turning progress ring with a stroke 2 wide.
+#pragma once
+
+#include "controls/control.h"
+
+#include <QColor>
+#include <QVariantAnimation>
+
+namespace kelvo {
+
+class KelvoBusyDot final : public KitControl {
+  Q_OBJECT
+ public:
+  KelvoBusyDot(double size, QColor colour, QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QColor colour() const { return colour_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  double size_;
+  QColor colour_;
+  double phase_ = 0;
+  QVariantAnimation turn_;
+};
+
+}  // namespace kelvo

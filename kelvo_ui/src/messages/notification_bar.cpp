@@ -1,0 +1,237 @@
+#include "notification_bar.h"
+
+#include "text/plain_label.h"
+#include "icon_button.h"
+#include "kit_style.h"
+#include "overlay_host.h"
+#include "controls/pop_button.h"
+#include "theme_controller.h"
+#include "ticker.h"
+
+#include <QAccessible>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kelvo {
+
+namespace {
+
+constexpr int kTick = 250;
+constexpr int kAppBarHeight = 56;
+constexpr int kElevation = 8;
+
+// The seconds shown: the time left rounded up to whole seconds.
+int secondsOf(int millisecondsLeft) { return static_cast<int>(std::ceil(millisecondsLeft / 1000.0)); }
+
+class Countdown final : public QWidget {
+ public:
+  Countdown(int duration, const QColor& colour, std::function<void()> onDone, QWidget* parent)
+      : QWidget(parent), left_(duration), onDone_(std::move(onDone)) {
+    setObjectName(QStringLiteral("Countdown"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    toggle_ = new IconButton(QStringLiteral("pause"), QStringLiteral("Pause the countdown"), this);
+    toggle_->setForeground(colour);
+    toggle_->setButtonSize(32);
+    toggle_->setGlyphSize(18);
+    label_ = plainLabel(this);
+    QPalette palette = label_->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label_->setPalette(palette);
+    label_->setFont(themeOf(this).text.labelLarge.font());
+    row->addWidget(toggle_);
+    row->addWidget(label_);
+    ticker_ = Ticker::create(this);
+    connect(ticker_, &Ticker::tick, this, [this] { step(); });
+    connect(toggle_, &QAbstractButton::clicked, this, [this] { flip(); });
+    refresh();
+    run();
+  }
+
+ private:
+  void run() {
+    ticker_->stop();
+    ticker_->start(kTick);
+  }
+
+  void step() {
+    const int next = left_ - kTick;
+    if (next > 0) {
+      left_ = next;
+      refresh();
+      return;
+    }
+    ticker_->stop();
+    onDone_();
+  }
+
+  void flip() {
+    paused_ = !paused_;
+    if (paused_) ticker_->stop();
+    else run();
+    refresh();
+  }
+
+  void refresh() {
+    const int n = secondsOf(left_);
+    label_->setText(QStringLiteral("%1s").arg(n));
+    const QString spoken = QStringLiteral("%1 seconds left").arg(n);
+    label_->setAccessibleName(paused_ ? QStringLiteral("Paused, ") + spoken : spoken);
+    toggle_->setGlyph(paused_ ? QStringLiteral("play_arrow") : QStringLiteral("pause"));
+    toggle_->setToolTip(paused_ ? QStringLiteral("Resume the countdown") : QStringLiteral("Pause the countdown"));
+    toggle_->setAccessibleName(toggle_->toolTip());
+  }
+
+  int left_;
+  bool paused_ = false;
+  std::function<void()> onDone_;
+  Ticker* ticker_;
+  IconButton* toggle_;
+  QLabel* label_;
+};
+
+class OverlayBanner final : public OverlayEntry {
+ public:
+  OverlayBanner(const QString& text, const QColor& background, const QColor& foreground,
+                const NotificationBar::Options& options, std::function<void()> onDone)
+      : background_(background) {
+    setObjectName(QStringLiteral("NotificationBanner"));
+    setAccessibleName(text);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + kElevation, 4, 4 + kElevation, 4 + kElevation);
+    row->setSpacing(8);
+    auto* label = plainLabel(text, this);
+    label->setObjectName(QStringLiteral("BannerText"));
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, foreground);
+    label->setPalette(palette);
+    label->setFont(themeOf(this).text.bodyMedium.font());
+    row->addWidget(label, 1);
+    if (!options.sticky) {
+      row->addWidget(new Countdown(static_cast<int>(NotificationBar::timeFor(text).count()), foreground, onDone, this));
+    }
+    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
+    dismiss->setObjectName(QStringLiteral("Dismiss"));
+    setButtonKind(dismiss, ButtonKind::Text);
+    setButtonForeground(dismiss, foreground);
+    row->addWidget(dismiss);
+    const auto onDismissed = options.onDismissed;
+    connect(dismiss, &QPushButton::clicked, this, [onDone, onDismissed] {
+      onDone();
+      if (onDismissed) onDismissed();
+    });
+    if (options.action) {
+      const auto handler = options.action->handler;
+      auto* action = new PopButton({.label = options.action->label,
+                                    .onPressed =
+                                        [onDone, handler] {
+                                          onDone();
+                                          if (handler) handler();
+                                        },
+                                    .compact = true},
+                                   this);
+      action->setObjectName(QStringLiteral("BannerAction"));
+      row->addWidget(action);
+    }
+  }
+
+  QRect placement(const QRect& area) const override {
+    // Full width, its top 56 under the top of the window (under the app bar).
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(area.width())
+                                                     : layout()->totalSizeHint().height();
+    return QRect(area.left(), area.top() + kAppBarHeight, area.width(), height);
+  }
+
+ protected:
+  // Announced to assistive technology when it appears (a live region).
+  void showEvent(QShowEvent* event) override {
+    OverlayEntry::showEvent(event);
+    QAccessibleEvent alert(this, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(kElevation, 0, -kElevation, -kElevation);
+    for (int i = kElevation; i >= 1; --i) {
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(QColor(0, 0, 0, 6));
+      painter.drawRoundedRect(box.adjusted(-i / 2.0, 0, i / 2.0, i), 4 + i / 2.0, 4 + i / 2.0);
+    }
+    painter.setBrush(background_);
+    painter.drawRoundedRect(box, 4, 4);
+  }
+
+ private:
+  QColor background_;
+};
+
+QPointer<OverlayBanner>& currentBannerSlot() {
+  static QPointer<OverlayBanner> banner;
+  return banner;
+}
+
+std::optional<QString>& currentTextSlot() {
+  static std::optional<QString> text;
+  return text;
+}
+
+}  // namespace
+
+std::chrono::milliseconds NotificationBar::timeFor(const QString& text) {
+  const qint64 ms = std::clamp<qint64>(100 * static_cast<qint64>(text.size()), 1000, 4000);
+  return std::chrono::milliseconds(ms);
+}
+
+QWidget* NotificationBar::currentBanner() {
+  OverlayBanner* banner = currentBannerSlot();
+  return banner != nullptr && banner->mounted() ? banner : nullptr;
+}
+
+std::optional<QString> NotificationBar::currentText() { return currentBanner() != nullptr ? currentTextSlot() : std::nullopt; }
+
+void NotificationBar::show(const QWidget* context, const QString& text) { show(context, text, Options{}); }
+
+void NotificationBar::show(const QWidget* context, const QString& text, Options options) {
+  OverlayHost* host = OverlayHost::of(context);
+  if (host == nullptr) return;
+  QPointer<OverlayBanner>& current = currentBannerSlot();
+  if (currentTextSlot() == text && current && current->mounted() && !options.action) return;
+
+  const ColorScheme& scheme = themeOf(context).scheme;
+  const QColor background = scheme.inverseSurface.isValid() ? scheme.inverseSurface : scheme.onSurface;
+  const QColor foreground = scheme.onInverseSurface.isValid() ? scheme.onInverseSurface : scheme.surface;
+
+  if (current) current->remove();
+  current = nullptr;
+
+  // Each banner's own dismiss: removes that banner, and clears the current
+  // one only when it still is this banner.
+  auto self = std::make_shared<QPointer<OverlayBanner>>();
+  auto dismiss = [self] {
+    OverlayBanner* banner = *self;
+    if (banner == nullptr || !banner->mounted()) return;
+    banner->remove();
+    if (currentBannerSlot() == banner) {
+      currentBannerSlot() = nullptr;
+      currentTextSlot().reset();
+    }
+  };
+  auto* banner = new OverlayBanner(text, background, foreground, options, dismiss);
+  *self = banner;
+  current = banner;
+  currentTextSlot() = text;
+  host->insert(banner);
+}
+
+}  // namespace kelvo

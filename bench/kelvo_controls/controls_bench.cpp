@@ -5,8 +5,8 @@
 // 60 Hz has 16.7 ms.
 #include "selfie/electric_hole.h"
 #include "selfie/selfie_frame.h"
-#include "selfie/thumb_loupe.h"
 #include "selfie/selfie_plan.h"
+#include "selfie/thumb_loupe.h"
 
 #include <QGuiApplication>
 #include <QPainter>

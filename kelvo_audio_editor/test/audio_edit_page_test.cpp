@@ -2,17 +2,17 @@
 // folder, the real draft store and the engine's silent sink.
 #include "ui/audio_edit_page.h"
 
-#include "services/audio_edit_texts.h"
 #include "audio_engine.h"
 #include "media_fixture.h"
+#include "services/audio_edit_texts.h"
 
 #include "engine_binding.h"
 #include "kelvo/file_dialogs/file_dialogs_service.h"
-#include "messages/notification_bar.h"
-#include "overlay_host.h"
-#include "navigator.h"
-#include "services/media_drafts.h"
 #include "look/theme.h"
+#include "messages/notification_bar.h"
+#include "navigator.h"
+#include "overlay_host.h"
+#include "services/media_drafts.h"
 #include "theme_controller.h"
 #include "wav_bytes.h"
 

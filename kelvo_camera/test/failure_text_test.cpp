@@ -4,8 +4,8 @@
 #include "services/camera_roll.h"
 #include "services/failure_text.h"
 
-#include "messages/friendly_error.h"
 #include "kelvo/camera/camera_service.h"
+#include "messages/friendly_error.h"
 #include "trash_paths.h"
 
 #include <gtest/gtest.h>

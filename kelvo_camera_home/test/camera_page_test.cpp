@@ -4,12 +4,12 @@
 
 #include "ui/camera_trash_button.h"
 
-#include "clock.h"
-#include "navigation/app_bar.h"
 #include "cards/panel.h"
+#include "clock.h"
 #include "kelvo_trash.h"
-#include "navigator.h"
 #include "messages/notification_bar.h"
+#include "navigation/app_bar.h"
+#include "navigator.h"
 
 #include <QLabel>
 #include <QTest>

@@ -11,8 +11,8 @@
 #include "ui/photo_review.h"
 #include "ui/windows_camera_page.h"
 
-#include "ffmpeg_job_runner.h"
 #include "controls/control.h"
+#include "ffmpeg_job_runner.h"
 #include "make_camera_service.h"
 #include "messages/notification_bar.h"
 

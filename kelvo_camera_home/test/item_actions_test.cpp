@@ -2,10 +2,10 @@
 // Undo, the viewer on a tapped photo.
 #include "home_test_support.h"
 
-#include "dialogs/dialogs.h"
-#include "navigator.h"
-#include "messages/notification_bar.h"
 #include "controls/pop_button.h"
+#include "dialogs/dialogs.h"
+#include "messages/notification_bar.h"
+#include "navigator.h"
 #include "ui/camera_trash_button.h"
 #include "ui/item_pager.h"
 

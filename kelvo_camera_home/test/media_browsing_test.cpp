@@ -12,10 +12,10 @@
 
 #include "controls/chips.h"
 #include "controls/fast_scroller.h"
+#include "controls/pop_button.h"
 #include "dialogs/menu_sheet.h"
 #include "dialogs/sheets.h"
 #include "messages/notification_bar.h"
-#include "controls/pop_button.h"
 #include "ticker.h"
 
 #include <QLabel>

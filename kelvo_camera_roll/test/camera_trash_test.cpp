@@ -8,8 +8,8 @@
 #include "roll_test_support.h"
 
 #include "kelvo_trash_page.h"
-#include "navigator.h"
 #include "messages/notification_bar.h"
+#include "navigator.h"
 #include "overlay_host.h"
 #include "trash_picture_tile.h"
 #include "ui/media_viewer.h"

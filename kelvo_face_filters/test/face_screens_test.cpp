@@ -5,8 +5,8 @@
 #include "ui/makeup_sheet.h"
 
 #include "controls/chips.h"
-#include "navigator.h"
 #include "messages/notification_bar.h"
+#include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"
 

@@ -11,10 +11,10 @@
 #include "fake_video_player.h"
 
 #include "engine_binding.h"
-#include "messages/friendly_error.h"
 #include "icon_button.h"
-#include "navigator.h"
+#include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
+#include "navigator.h"
 #include "overlay_host.h"
 #include "pool_latch.h"
 #include "test_support.h"

@@ -1,16 +1,16 @@
 #include "vedivuzave_camera_app.h"
 
-#include "look/always_scrollbar.h"
 #include "engine_binding.h"
-#include "ui/camera_page.h"
-#include "selfie/thumb_loupe.h"
+#include "look/always_scrollbar.h"
+#include "look/theme.h"
 #include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "png_file.h"
-#include "look/theme.h"
+#include "selfie/thumb_loupe.h"
 #include "theme_controller.h"
 #include "tooltips.h"
+#include "ui/camera_page.h"
 
 #include <QDir>
 #include <QLocale>

@@ -1,10 +1,10 @@
 // The application object offscreen: its theme, navigator, history, overlay
 // host and first page. Writes app_start.png to the build folder.
 #include "look/always_scrollbar.h"
+#include "look/theme.h"
 #include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
-#include "look/theme.h"
 #include "theme_controller.h"
 #include "vedivuzave_camera_app.h"
 

@@ -1,14 +1,14 @@
 #include "permissions_card.h"
 
-#include "text/plain_label.h"
+#include "background.h"
 #include "cards/fold_card.h"
 #include "controls/control.h"
 #include "kit_style.h"
 #include "messages/notification_bar.h"
 #include "still_shown.h"
-#include "theme_controller.h"
+#include "text/plain_label.h"
 #include "text_style.h"
-#include "background.h"
+#include "theme_controller.h"
 
 #include <QLabel>
 #include <QPointer>

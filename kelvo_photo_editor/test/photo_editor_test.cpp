@@ -3,14 +3,14 @@
 // rules and the face hooks.
 #include "ui/photo_editor.h"
 
+#include "dialogs/text_entry_sheet.h"
 #include "image_editor_view.h"
 #include "model/history_map.h"
 #include "services/media_drafts.h"
-#include "dialogs/text_entry_sheet.h"
 #include "ui/editor_canvas.h"
 
-#include "navigator.h"
 #include "messages/notification_bar.h"
+#include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"
 

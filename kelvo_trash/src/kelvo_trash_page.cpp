@@ -11,13 +11,13 @@
 
 #include "background.h"
 #include "clock.h"
-#include "debug_log.h"
-#include "navigation/app_bar.h"
-#include "look/tokens.h"
-#include "controls/tool_button.h"
 #include "controls/control.h"
-#include "navigator.h"
+#include "controls/tool_button.h"
+#include "debug_log.h"
+#include "look/tokens.h"
 #include "messages/notification_bar.h"
+#include "navigation/app_bar.h"
+#include "navigator.h"
 #include "still_shown.h"
 #include "theme_controller.h"
 

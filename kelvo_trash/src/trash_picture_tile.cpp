@@ -1,7 +1,7 @@
 #include "trash_picture_tile.h"
 
-#include "text/plain_label.h"
 #include "icon_button.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -9,12 +9,12 @@
 #include "trash_test_files.h"
 
 #include "clock.h"
-#include "messages/friendly_error.h"
-#include "icon_button.h"
-#include "dialogs/dialog_frame.h"
 #include "controls/tool_button.h"
-#include "navigator.h"
+#include "dialogs/dialog_frame.h"
+#include "icon_button.h"
+#include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
+#include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"
 

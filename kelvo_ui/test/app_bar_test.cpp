@@ -3,9 +3,9 @@
 // real window.
 #include "navigation/app_bar.h"
 
-#include "paint/neon_icon.h"
 #include "kit_window.h"
 #include "navigation/nav_buttons.h"
+#include "paint/neon_icon.h"
 #include "test_support.h"
 
 #include <QLabel>

@@ -5,9 +5,9 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/working_dialog.h"
 
-#include "look/fitted_scroll_area.h"
 #include "icon_button.h"
 #include "kit_window.h"
+#include "look/fitted_scroll_area.h"
 #include "test_support.h"
 
 #include <QLabel>

@@ -6,8 +6,8 @@
 // glowing inside a shadowed bevel) as a shown window puts it on the screen.
 #include "paint/cached_drop_shadow.h"
 #include "cards/panel.h"
-#include "paint/painting.h"
 #include "look/theme.h"
+#include "paint/painting.h"
 #include "theme_controller.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // toggle, a reading cut short by a value that is not a boolean, and the
 // owner's imposed state.
 #include "cards/fold_card.h"
-#include "preferences.h"
 #include "look/theme.h"
+#include "preferences.h"
 #include "theme_controller.h"
 
 #include "test_support.h"

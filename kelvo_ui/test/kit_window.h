@@ -3,8 +3,8 @@
 #pragma once
 
 #include "navigator.h"
-#include "overlay_host.h"
 #include "look/theme.h"
+#include "overlay_host.h"
 #include "theme_controller.h"
 
 #include <QApplication>

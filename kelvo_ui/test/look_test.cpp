@@ -4,8 +4,8 @@
 // scrollbars with their tracks. Each run also writes its grabs to the build
 // folder; KELVO_UPDATE_LOOK=1 stores them as the new references.
 #include "kit_style.h"
-#include "switch_button.h"
 #include "look/theme.h"
+#include "switch_button.h"
 #include "theme_controller.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // pause and resume, the action and Dismiss, one banner at a time.
 #include "messages/notification_bar.h"
 #include "controls/pop_button.h"
-#include "overlay_host.h"
 #include "look/theme.h"
+#include "overlay_host.h"
 #include "theme_controller.h"
 #include "ticker.h"
 

@@ -1,9 +1,9 @@
 // Which scroll areas get bars, and the bars' sizes, with real widgets.
 #include "look/always_scrollbar.h"
 #include "kit_style.h"
+#include "look/theme.h"
 #include "navigator.h"
 #include "overlay_host.h"
-#include "look/theme.h"
 #include "theme_controller.h"
 
 #include <QCalendarWidget>

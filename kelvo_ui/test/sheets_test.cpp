@@ -5,10 +5,10 @@
 #include "dialogs/sheets.h"
 #include "dialogs/text_entry_sheet.h"
 
-#include "text/elided_label.h"
 #include "kit_window.h"
 #include "switch_button.h"
 #include "test_support.h"
+#include "text/elided_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QLabel>

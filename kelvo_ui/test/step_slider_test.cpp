@@ -3,14 +3,14 @@
 // with the settle prompt (a scripted prompt, and the real dialog on a
 // navigator), the switch, the help toggle and the Save pulse.
 #include "cards/help_toggle.h"
-#include "dialogs/dialog_frame.h"
-#include "icon_button.h"
 #include "cards/step_slider.h"
 #include "controls/value_slider.h"
+#include "dialogs/dialog_frame.h"
+#include "icon_button.h"
+#include "look/theme.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "switch_button.h"
-#include "look/theme.h"
 #include "theme_controller.h"
 
 #include "test_support.h"

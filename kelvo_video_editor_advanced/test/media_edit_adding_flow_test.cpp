@@ -7,9 +7,9 @@
 
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
-#include "engine_binding.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/dialogs.h"
+#include "engine_binding.h"
 #include "ui/photo_length_dialog.h"
 
 #include <QLineEdit>

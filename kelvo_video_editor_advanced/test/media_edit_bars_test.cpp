@@ -6,8 +6,8 @@
 #include "qt_printers.h"
 #include "test_support.h"
 
-#include "icon_button.h"
 #include "controls/value_slider.h"
+#include "icon_button.h"
 
 #include <QLabel>
 #include <QProgressBar>

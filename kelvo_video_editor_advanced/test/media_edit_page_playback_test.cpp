@@ -15,11 +15,11 @@
 #include "services/photo_editor_hooks.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
-#include "ui/media_edit_bars.h"
-#include "ui/track_edit_sheet.h"
 #include "ui/media_edit_adding_flow.h"
+#include "ui/media_edit_bars.h"
 #include "ui/media_edit_playback_driver.h"
 #include "ui/media_edit_preview.h"
+#include "ui/track_edit_sheet.h"
 
 #include "clock.h"
 #include "engine_binding.h"

@@ -4,8 +4,8 @@
 
 #include "edit_host.h"
 #include "edit_tracks.h"
-#include "media_fixture.h"
 #include "kit_window.h"
+#include "media_fixture.h"
 #include "qt_printers.h"
 #include "test_support.h"
 
@@ -13,11 +13,11 @@
 #include "kelvo/share/share_service.h"
 
 #include "app_folders.h"
-#include "engine_binding.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menu_sheet.h"
 #include "dialogs/sheets.h"
+#include "engine_binding.h"
 
 #include <QDir>
 #include <QFile>

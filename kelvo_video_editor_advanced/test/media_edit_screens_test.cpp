@@ -10,9 +10,9 @@
 #include "qt_printers.h"
 #include "test_support.h"
 
-#include "icon_button.h"
-#include "dialogs/sheets.h"
 #include "controls/value_slider.h"
+#include "dialogs/sheets.h"
+#include "icon_button.h"
 
 #include <QApplication>
 #include <QImage>

@@ -12,10 +12,10 @@
 
 #include "app_folders.h"
 #include "background.h"
+#include "dialogs/text_entry_sheet.h"
 #include "icon_button.h"
 #include "services/media_drafts.h"
 #include "switch_button.h"
-#include "dialogs/text_entry_sheet.h"
 #include "ui/text_layer.h"
 #include "ui/trim_slider.h"
 

@@ -1,8 +1,8 @@
 #include "gallery_page.h"
 
 #include "icon_button.h"
-#include "look/tokens.h"
 #include "kit_style.h"
+#include "look/tokens.h"
 #include "navigation/nav_buttons.h"
 #include "switch_button.h"
 #include "theme_controller.h"

@@ -2,9 +2,9 @@
 // current one by default): the kit's controls, a tooltip and a banner.
 #include "look/always_scrollbar.h"
 #include "gallery_page.h"
+#include "look/theme.h"
 #include "messages/notification_bar.h"
 #include "overlay_host.h"
-#include "look/theme.h"
 #include "theme_controller.h"
 #include "tooltips.h"
 

@@ -6,13 +6,13 @@
 #include "services/audio_edit_texts.h"
 #include "ui/filled_icon_button.h"
 
-#include "icon_button.h"
-#include "navigation/app_bar.h"
-#include "controls/busy_dot.h"
 #include "cards/fold_card.h"
+#include "controls/busy_dot.h"
 #include "controls/control.h"
-#include "paint/glyphs.h"
+#include "icon_button.h"
 #include "kit_style.h"
+#include "navigation/app_bar.h"
+#include "paint/glyphs.h"
 #include "switch_button.h"
 #include "theme_controller.h"
 

@@ -4,8 +4,8 @@
 
 #include "dialogs/dialog_frame.h"
 #include "dialogs/dialogs.h"
-#include "navigation/routes.h"
 #include "kit_style.h"
+#include "navigation/routes.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,9 +4,9 @@
 #include "ui/picture_view.h"
 
 #include "background.h"
+#include "controls/busy_dot.h"
 #include "debug_log.h"
 #include "navigation/app_bar.h"
-#include "controls/busy_dot.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"

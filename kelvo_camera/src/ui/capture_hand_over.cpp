@@ -6,8 +6,8 @@
 #include "ui/capture_with_camera.h"
 
 #include "debug_log.h"
-#include "services/failure_text.h"
 #include "messages/notification_bar.h"
+#include "services/failure_text.h"
 #include "worker.h"
 
 #include <QFile>

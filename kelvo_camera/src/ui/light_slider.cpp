@@ -1,7 +1,7 @@
 #include "ui/light_slider.h"
 
-#include "text/plain_label.h"
 #include "services/selfie_light.h"
+#include "text/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

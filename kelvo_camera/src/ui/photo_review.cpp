@@ -3,10 +3,10 @@
 #include "text/plain_label.h"
 #include "ui/screen_picture.h"
 
-#include "paint/glyphs.h"
 #include "kit_style.h"
-#include "theme_controller.h"
+#include "paint/glyphs.h"
 #include "switch_button.h"
+#include "theme_controller.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

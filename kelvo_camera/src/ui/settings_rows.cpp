@@ -1,7 +1,7 @@
 #include "ui/settings_rows.h"
 
-#include "text/plain_label.h"
 #include "switch_button.h"
+#include "text/plain_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

@@ -1,8 +1,8 @@
 #include "ui/stop_dialog.h"
 
-#include "text/plain_label.h"
 #include "dialogs/dialogs.h"
 #include "paint/glyphs.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

@@ -6,22 +6,22 @@
 #pragma once
 
 #include "services/captured_file.h"
-#include "services/selfie_light.h"
+#include "services/selfie_light_control.h"
 #include "services/video_start.h"
+#include "ui/capture_recording.h"
+#include "ui/capture_screen_hooks.h"
+#include "ui/photo_taking.h"
 
 #include "kelvo/camera/camera_service.h"
 #include "route.h"
 
-#include <QDateTime>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -36,11 +36,6 @@ class LightSlider;
 class PhotoReview;
 class Shutter;
 class WhiteBars;
-enum class AfterPhoto;
-
-using SavePhoto = std::function<QCoro::Task<void>(CapturedFile photo)>;
-using EditPhoto = std::function<QCoro::Task<std::optional<CapturedFile>>(const QWidget* context, CapturedFile photo)>;
-using KeepVideo = std::function<QCoro::Task<void>(CapturedFile video)>;
 
 class WindowsCameraPage final : public QWidget, public ClosingGuard {
   Q_OBJECT
@@ -68,16 +63,16 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   bool cameraOpen() const { return cameraId_.has_value(); }
   bool noCamera() const { return noCamera_; }
   std::optional<QString> openError() const { return openError_; }
-  bool recording() const { return recording_; }
+  bool recording() const { return recorder_.recording(); }
   bool videoMode() const { return video_; }
   bool sound() const { return sound_; }
-  std::optional<CapturedFile> review() const { return review_; }
-  bool takingPhoto() const { return takingPhoto_; }
-  std::optional<int> countdown() const { return countdown_; }
-  double level() const { return level_; }
-  double lastLevel() const { return lastLevel_; }
-  double tone() const { return tone_; }
-  QString clock() const;
+  std::optional<CapturedFile> review() const { return photos_.review(); }
+  bool takingPhoto() const { return photos_.takingPhoto(); }
+  std::optional<int> countdown() const { return recorder_.countdown(); }
+  double level() const { return selfieLight_.level(); }
+  double lastLevel() const { return selfieLight_.lastLevel(); }
+  double tone() const { return selfieLight_.tone(); }
+  QString clock() const { return recorder_.clock(); }
   QString title() const;
   int cameraIndex() const { return int(cameraIndex_); }
 
@@ -120,25 +115,8 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   QCoro::Task<void> open(bool lookAgain = false);
   QCoro::Task<Opened> startCamera(CameraDescription camera, bool sound);
   void close();
-  QCoro::Task<void> takePhoto();
-  QCoro::Task<void> arrived(CapturedFile photo);
-  QCoro::Task<void> chose(AfterPhoto member);
-  QCoro::Task<void> act(AfterPhoto member);
-  QCoro::Task<void> saveReview(bool back);
-  QCoro::Task<void> discardReview(bool back);
-  QCoro::Task<void> editReview();
-  QCoro::Task<bool> confirmDiscard();
-  QCoro::Task<void> startRecording();
-  QCoro::Task<void> askStop();
-  QCoro::Task<void> stopRecording(bool discard = false);
-  // Writing the recording failed: it stops at once, keeping what was written.
-  void recordingBroke(int cameraId, const QString& message);
-  QCoro::Task<void> loadLight();
-  void rememberLight();
-  void saveLight();
-  void maybeAutoStart();
-  QCoro::Task<void> countDown(std::uint64_t serial);
-  void cancelCountdown();
+  // What the photo taking and the recording borrow of the screen.
+  CaptureScreenHooks hooks();
   // Leaves the screen answering `answer`; false when the route was gone.
   bool popWith(std::optional<CapturedFile> answer);
   void say(const QString& text);
@@ -158,24 +136,9 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   bool noCamera_ = false;
   bool video_ = false;
   bool sound_ = true;
-  bool recording_ = false;
-  bool stopping_ = false;
-  QString piece_;  // where the running recording is written
-  bool broken_ = false;  // writing it failed: the stop keeps what was written
-  std::optional<QDateTime> recordingSince_;
-  QTimer clockTimer_;
-  bool takingPhoto_ = false;
-  std::optional<CapturedFile> review_;
-  bool savingReview_ = false;
-  bool dontAsk_ = false;
-  double level_ = 0;
-  double lastLevel_ = 0.5;
-  double tone_ = 0;
-  QTimer lightSaveTimer_;
-  bool askingStop_ = false;
-  std::optional<int> countdown_;
-  std::uint64_t countdownSerial_ = 0;
-  bool autoStarted_ = false;
+  SelfieLightControl selfieLight_;
+  PhotoTaking photos_;
+  CaptureRecording recorder_;
 
   KelvoSelfieFrame* frame_ = nullptr;
   QWidget* screen_ = nullptr;

@@ -8,10 +8,10 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
 
 #include "background.h"
+#include "controls/control.h"
 #include "debug_log.h"
 #include "engine_binding.h"
 #include "icon_button.h"
-#include "controls/control.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"

@@ -12,10 +12,10 @@
 #include "services/photo_search/photo_search.h"
 
 #include "background.h"
+#include "cards/panel.h"
 #include "clock.h"
 #include "debug_log.h"
 #include "dialogs/dialogs.h"
-#include "cards/panel.h"
 #include "dialogs/sheets.h"
 #include "paint/glyphs.h"
 #include "preferences.h"

@@ -7,16 +7,16 @@
 #include "ui/camera_tile.h"
 
 #include "background.h"
+#include "controls/control.h"
+#include "controls/select_tick.h"
 #include "debug_log.h"
-#include "icon_button.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menu_sheet.h"
-#include "controls/control.h"
+#include "icon_button.h"
 #include "kit_style.h"
 #include "messages/notification_bar.h"
-#include "text/plain_label.h"
-#include "controls/select_tick.h"
 #include "still_shown.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "ui/camera_page.h"
 
 #include "text/plain_label.h"
-#include "ui/taken_items.h"
 #include "ui/browse_list.h"
 #include "ui/media_browsing.h"
+#include "ui/taken_items.h"
 
 #include "controls/fast_scroller.h"
 
@@ -14,23 +14,23 @@
 #include "ui/camera_trash_button.h"
 
 #include "services/camera_media_io.h"
-#include "services/recording_pieces.h"
 #include "services/photo_editor_hooks.h"
+#include "services/recording_pieces.h"
 #include "ui/camera_settings_page.h"
 #include "ui/capture_hand_over.h"
 
 #include "background.h"
-#include "messages/friendly_error.h"
-#include "services/failure_text.h"
-#include "navigator.h"
-#include "worker.h"
+#include "controls/control.h"
 #include "debug_log.h"
 #include "icon_button.h"
+#include "messages/friendly_error.h"
 #include "navigation/app_bar.h"
-#include "controls/control.h"
+#include "navigator.h"
 #include "preferences.h"
+#include "services/failure_text.h"
 #include "still_shown.h"
 #include "theme_controller.h"
+#include "worker.h"
 
 #include <QFile>
 #include <QLabel>

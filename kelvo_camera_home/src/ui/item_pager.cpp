@@ -7,10 +7,10 @@
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 
+#include "controls/control.h"
 #include "icon_button.h"
 #include "navigation/app_bar.h"
 #include "text/elided_label.h"
-#include "controls/control.h"
 #include "theme_controller.h"
 
 #include <QKeyEvent>

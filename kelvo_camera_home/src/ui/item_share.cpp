@@ -5,10 +5,10 @@
 #include "services/ffmpeg_media_io.h"
 
 #include "background.h"
-#include "engine_binding.h"
-#include "services/failure_text.h"
-#include "kelvo/share/share_service.h"
 #include "dialogs/dialogs.h"
+#include "engine_binding.h"
+#include "kelvo/share/share_service.h"
+#include "services/failure_text.h"
 #include "still_shown.h"
 
 #include <QClipboard>

@@ -2,9 +2,9 @@
 
 #include "ui/search_forms.h"
 
-#include "icon_button.h"
-#include "dialogs/menu_sheet.h"
 #include "controls/control.h"
+#include "dialogs/menu_sheet.h"
+#include "icon_button.h"
 #include "text/plain_label.h"
 #include "theme_controller.h"
 

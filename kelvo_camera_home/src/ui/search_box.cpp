@@ -2,10 +2,10 @@
 
 #include "ui/search_forms.h"
 
-#include "icon_button.h"
-#include "navigation/app_bar.h"
 #include "controls/chips.h"
 #include "controls/control.h"
+#include "icon_button.h"
+#include "navigation/app_bar.h"
 #include "text/plain_label.h"
 #include "theme_controller.h"
 

@@ -15,15 +15,15 @@
 #include "ui/size_tag.h"
 
 #include "background.h"
-#include "engine_binding.h"
-#include "services/failure_text.h"
-#include "kelvo/share/share_service.h"
-#include "controls/control.h"
-#include "paint/glyphs.h"
-#include "still_shown.h"
-#include "ui/video_times.h"
 #include "cards/section_card.h"
+#include "controls/control.h"
+#include "engine_binding.h"
+#include "kelvo/share/share_service.h"
+#include "paint/glyphs.h"
+#include "services/failure_text.h"
+#include "still_shown.h"
 #include "theme_controller.h"
+#include "ui/video_times.h"
 
 #include <QClipboard>
 #include <QFrame>

@@ -10,8 +10,8 @@
 #include "debug_log.h"
 #include "dialogs/dialogs.h"
 #include "messages/notification_bar.h"
-#include "services/failure_text.h"
 #include "preferences.h"
+#include "services/failure_text.h"
 #include "still_shown.h"
 
 

@@ -4,6 +4,7 @@
 #include "services/camera_settings.h"
 #include "services/media_names.h"
 #include "services/roll_files.h"
+#include "services/roll_scan.h"
 
 #include "app_folders.h"
 #include "background.h"
@@ -16,8 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMutex>
-#include <QSet>
 
 #include <algorithm>
 
@@ -62,65 +61,6 @@ std::optional<QIcon> iconOf(const TrashEntry& entry) {
   return std::nullopt;
 }
 
-// What a rescan found on disk, worked out on a worker.
-struct Scan {
-  std::vector<CameraItem> shown;        // listed items whose file is there
-  std::vector<CameraItem> unreachable;  // items whose folder is missing, or that may not be shown
-  std::vector<CameraItem> found;        // new files in the listed folders
-  bool changed = false;
-};
-
-// Whether a stored item's file lies where the roll's files may: the user's
-// own folders, the program's, or the roll's folders. One that does not
-// (a roll naming a system file) is never shown or opened, but stays stored.
-bool inOwnPlace(const QString& path, const QStringList& own) {
-  if (AppFolders::liesInAny(path, own)) return true;
-  static QMutex lock;
-  static QSet<QString> told;
-  QMutexLocker guard(&lock);
-  if (!told.contains(path)) {
-    told.insert(path);
-    debugLog(kArea, QStringLiteral("not shown %1: it lies outside the user's and the roll's folders").arg(path));
-  }
-  return false;
-}
-
-Scan scanDisk(std::vector<CameraItem> listed, std::size_t shownBefore, std::vector<std::pair<QString, bool>> folders,
-              const QStringList& rollFolders) {
-  Scan scan;
-  std::set<QString> known;
-  const QStringList own = AppFolders::ownFolders(rollFolders);
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    CameraItem& item = listed[i];
-    known.insert(CameraFolder::pathKey(item.path()));
-    RollFiles::Presence presence = RollFiles::presence(item.path());
-    if (presence == RollFiles::Presence::present && !inOwnPlace(item.path(), own))
-      presence = RollFiles::Presence::unreachable;
-    switch (presence) {
-      case RollFiles::Presence::present:
-        if (i >= shownBefore) scan.changed = true;  // its folder came back
-        scan.shown.push_back(std::move(item));
-        break;
-      case RollFiles::Presence::unreachable:
-        if (i < shownBefore) scan.changed = true;
-        scan.unreachable.push_back(std::move(item));
-        break;
-      case RollFiles::Presence::gone:
-        scan.changed = true;
-        break;
-    }
-  }
-  for (const auto& [folder, isCameraFolder] : folders) {
-    for (CameraItem& file : CameraFolder::list(folder)) {
-      if (!isCameraFolder && !file.name().startsWith(QStringLiteral("Kelvo "))) continue;
-      if (!known.insert(CameraFolder::pathKey(file.path())).second) continue;
-      scan.found.push_back(std::move(file));
-    }
-  }
-  if (!scan.found.empty()) scan.changed = true;
-  return scan;
-}
-
 // The extension a dated name gets: the name's own, lower-cased, else the kind's.
 QString datedExtension(const QString& name, CameraKind kind) {
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -131,18 +71,6 @@ QString datedExtension(const QString& name, CameraKind kind) {
     case CameraKind::photo: break;
   }
   return QStringLiteral("jpg");
-}
-
-// The camera folder, then each set folder that exists and is not listed yet.
-std::vector<std::pair<QString, bool>> foldersToList(const QString& camera, const QStringList& set) {
-  std::vector<std::pair<QString, bool>> folders{{camera, true}};
-  for (const QString& folder : set) {
-    if (folder.isEmpty()) continue;
-    const bool taken = std::any_of(folders.begin(), folders.end(),
-                                   [&folder](const auto& other) { return CameraFolder::samePath(other.first, folder); });
-    if (!taken && QFileInfo(folder).isDir()) folders.emplace_back(folder, false);
-  }
-  return folders;
 }
 
 QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
@@ -337,9 +265,9 @@ QCoro::Task<void> CameraRoll::readStored() {
     auto asking = rollFolders();
     const QStringList folders = co_await std::move(asking);
     auto checking = onWorker([stored = std::move(stored), count, folders]() mutable {
-      return scanDisk(std::move(stored), count, {}, folders);
+      return RollScan::of(std::move(stored), count, {}, folders);
     });
-    Scan scan = co_await std::move(checking);
+    RollScan scan = co_await std::move(checking);
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
   } catch (const std::exception& error) {
@@ -358,9 +286,9 @@ QCoro::Task<void> CameraRoll::rescan() {
     const std::size_t shownBefore = listed.size();
     listed.insert(listed.end(), unreachable_.begin(), unreachable_.end());
     auto scanning = onWorker([listed = std::move(listed), shownBefore, folders = std::move(folders), rolls]() mutable {
-      return scanDisk(std::move(listed), shownBefore, std::move(folders), rolls);
+      return RollScan::of(std::move(listed), shownBefore, std::move(folders), rolls);
     });
-    Scan scan = co_await std::move(scanning);
+    RollScan scan = co_await std::move(scanning);
     if (!scan.changed) co_return;
     std::set<std::int64_t> taken;
     for (const auto* list : {&scan.shown, &scan.unreachable})
@@ -602,7 +530,7 @@ QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() 
   auto asking = CameraFolder::windows(false);
   const QString camera = co_await std::move(asking);
   const QStringList set{settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder()};
-  auto testing = onWorker([camera, set] { return foldersToList(camera, set); });
+  auto testing = onWorker([camera, set] { return RollScan::foldersToList(camera, set); });
   co_return co_await std::move(testing);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/camera_tile.h"
 
-#include "text/plain_label.h"
 #include "services/camera_roll.h"
 #include "services/media_facts.h"
+#include "text/plain_label.h"
 #include "ui/roll_picture.h"
 #include "ui/size_tag.h"
 

@@ -1,9 +1,9 @@
 #include "ui/roll_picture.h"
 
-#include "services/ffmpeg_media_io.h"
-#include "paint/painting.h"
-#include "theme_controller.h"
 #include "background.h"
+#include "paint/painting.h"
+#include "services/ffmpeg_media_io.h"
+#include "theme_controller.h"
 #include "worker.h"
 
 #include <QCache>

@@ -1,12 +1,12 @@
 #include "ui/makeup_sheet.h"
 
 #include "controls/chips.h"
-#include "ui/spoken_slider.h"
 #include "dialogs/sheets.h"
-#include "look/tokens.h"
 #include "kit_style.h"
+#include "look/tokens.h"
 #include "theme_controller.h"
 #include "ui/selected_state.h"
+#include "ui/spoken_slider.h"
 #include "ui/wrap_layout.h"
 
 #include <QHBoxLayout>

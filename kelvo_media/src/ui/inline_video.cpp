@@ -1,7 +1,7 @@
 #include "ui/inline_video.h"
 
-#include "ui/discard_widget.h"
 #include "ui/black_page.h"
+#include "ui/discard_widget.h"
 #include "ui/video_controls.h"
 #include "ui/video_scrubber.h"
 #include "ui/video_times.h"
@@ -9,8 +9,8 @@
 #include "engine_binding.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
-#include "text/plain_label.h"
 #include "still_shown.h"
+#include "text/plain_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

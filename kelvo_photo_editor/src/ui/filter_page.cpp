@@ -5,8 +5,8 @@
 #include "services/media_drafts.h"
 
 #include "background.h"
-#include "navigation/app_bar.h"
 #include "controls/busy_dot.h"
+#include "navigation/app_bar.h"
 #include "navigator.h"
 #include "still_shown.h"
 #include "theme_controller.h"

@@ -1,8 +1,8 @@
 #include "ui/photo_editor.h"
 
+#include "dialogs/text_entry_sheet.h"
 #include "image_editor_view.h"
 #include "services/media_drafts.h"
-#include "dialogs/text_entry_sheet.h"
 
 #include "messages/friendly_error.h"
 #include "messages/notification_bar.h"

@@ -4,17 +4,17 @@
 #include "services/places/places.h"
 #include "ui/camera_filters.h"
 
-#include "icon_button.h"
-#include "controls/chips.h"
-#include "dialogs/menu_sheet.h"
-#include "navigation/routes.h"
-#include "dialogs/sheets.h"
-#include "controls/control.h"
-#include "kit_style.h"
-#include "text/plain_label.h"
-#include "switch_button.h"
-#include "theme_controller.h"
 #include "background.h"
+#include "controls/chips.h"
+#include "controls/control.h"
+#include "dialogs/menu_sheet.h"
+#include "dialogs/sheets.h"
+#include "icon_button.h"
+#include "kit_style.h"
+#include "navigation/routes.h"
+#include "switch_button.h"
+#include "text/plain_label.h"
+#include "theme_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "cards/help_switch.h"
 
-#include "text/plain_label.h"
-#include "help_toggle.h"
 #include "controls/control.h"
+#include "help_toggle.h"
 #include "switch_button.h"
+#include "text/plain_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

@@ -1,10 +1,10 @@
 #include "cards/panel.h"
 
-#include "paint/cached_drop_shadow.h"
-#include "text/plain_label.h"
 #include "look/tokens.h"
-#include "paint/painting.h"
+#include "paint/cached_drop_shadow.h"
 #include "paint/neon_icon.h"
+#include "paint/painting.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "cards/step_slider.h"
 
-#include "text/plain_label.h"
 #include "background.h"
+#include "controls/control.h"
+#include "controls/value_slider.h"
 #include "help_toggle.h"
 #include "icon_button.h"
-#include "controls/value_slider.h"
-#include "controls/control.h"
 #include "switch_button.h"
+#include "text/plain_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

@@ -1,9 +1,9 @@
 #include "step_slider_prompt.h"
 
-#include "dialogs/dialogs.h"
-#include "text/plain_label.h"
 #include "controls/control.h"
+#include "dialogs/dialogs.h"
 #include "kit_style.h"
+#include "text/plain_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

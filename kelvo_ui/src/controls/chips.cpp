@@ -1,8 +1,8 @@
 #include "controls/chips.h"
 
 #include "look/tokens.h"
-#include "paint/painting.h"
 #include "paint/neon_icon.h"
+#include "paint/painting.h"
 #include "theme_controller.h"
 
 #include <QFontMetricsF>

@@ -1,8 +1,8 @@
 #include "controls/fast_scroller.h"
 
+#include "look/always_scrollbar.h"
 #include "paint/painting.h"
 #include "scroll_behavior.h"
-#include "look/always_scrollbar.h"
 #include "theme_controller.h"
 #include "ticker.h"
 

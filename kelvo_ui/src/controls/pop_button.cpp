@@ -1,8 +1,8 @@
 #include "pop_button.h"
 
-#include "text/plain_label.h"
 #include "controls/busy_dot.h"
 #include "paint/painting.h"
+#include "text/plain_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

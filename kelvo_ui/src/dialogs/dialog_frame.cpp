@@ -1,9 +1,9 @@
 #include "dialogs/dialog_frame.h"
 
-#include "text/plain_label.h"
 #include "look/fitted_scroll_area.h"
 #include "navigation/routes.h"
 #include "paint/neon_icon.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QBoxLayout>

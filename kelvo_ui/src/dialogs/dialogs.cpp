@@ -1,8 +1,8 @@
 #include "dialogs/dialogs.h"
 
-#include "text/plain_label.h"
 #include "icon_button.h"
 #include "look/emoji.h"
+#include "text/plain_label.h"
 #include "text/text_lines.h"
 #include "theme_controller.h"
 

@@ -1,9 +1,9 @@
 #include "dialogs/menu_sheet.h"
 
-#include "text/plain_label.h"
-#include "text/elided_label.h"
 #include "look/fitted_scroll_area.h"
 #include "paint/neon_icon.h"
+#include "text/elided_label.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QGraphicsOpacityEffect>

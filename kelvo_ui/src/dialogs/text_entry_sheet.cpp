@@ -1,15 +1,15 @@
 #include "text_entry_sheet.h"
 
-#include "text/plain_label.h"
-#include "look/fitted_scroll_area.h"
-#include "look/emoji.h"
-#include "navigation/routes.h"
 #include "dialogs/sheets.h"
-#include "paint/glyphs.h"
 #include "kit_style.h"
+#include "look/emoji.h"
+#include "look/fitted_scroll_area.h"
+#include "navigation/routes.h"
+#include "paint/glyphs.h"
 #include "switch_button.h"
-#include "text_style.h"
+#include "text/plain_label.h"
 #include "text/text_lines.h"
+#include "text_style.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "working_dialog.h"
 
-#include "text/plain_label.h"
 #include "dialogs/dialog_frame.h"
 #include "navigation/routes.h"
 #include "navigator.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QLabel>

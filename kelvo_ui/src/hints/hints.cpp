@@ -1,9 +1,9 @@
 #include "hints/hints.h"
 
 #include "desktop_settings.h"
+#include "messages/notification_bar.h"
 #include "navigation/routes.h"
 #include "navigator.h"
-#include "messages/notification_bar.h"
 #include "overlay_host.h"
 #include "text_style.h"
 #include "theme_controller.h"

@@ -1,10 +1,10 @@
 #include "notification_bar.h"
 
-#include "text/plain_label.h"
+#include "controls/pop_button.h"
 #include "icon_button.h"
 #include "kit_style.h"
 #include "overlay_host.h"
-#include "controls/pop_button.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 #include "ticker.h"
 

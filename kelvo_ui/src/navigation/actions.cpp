@@ -1,9 +1,9 @@
 #include "navigation/actions.h"
 
-#include "text/plain_label.h"
 #include "navigation/routes.h"
-#include "paint/neon_icon.h"
 #include "navigator.h"
+#include "paint/neon_icon.h"
+#include "text/plain_label.h"
 #include "theme_controller.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -1,12 +1,12 @@
 #include "navigation/app_bar.h"
 
 #include "background.h"
-#include "text/elided_label.h"
 #include "hints/hints.h"
-#include "paint/neon_icon.h"
 #include "kit_style.h"
-#include "nav_buttons.h"
 #include "look/theme.h"
+#include "nav_buttons.h"
+#include "paint/neon_icon.h"
+#include "text/elided_label.h"
 #include "theme_controller.h"
 
 #include <QEvent>

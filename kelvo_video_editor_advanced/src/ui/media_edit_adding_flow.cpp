@@ -6,8 +6,8 @@
 
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
-#include "engine_binding.h"
 #include "dialogs/dialogs.h"
+#include "engine_binding.h"
 #include "services/camera_media.h"
 
 #include <QFileInfo>

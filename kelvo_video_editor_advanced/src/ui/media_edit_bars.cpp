@@ -2,8 +2,8 @@
 
 #include "services/media_edit_time.h"
 
-#include "icon_button.h"
 #include "controls/value_slider.h"
+#include "icon_button.h"
 #include "kit_style.h"
 #include "text_style.h"
 #include "theme_controller.h"

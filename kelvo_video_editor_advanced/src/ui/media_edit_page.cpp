@@ -11,11 +11,11 @@
 #include "ui/media_edit_timeline.h"
 #include "ui/media_edit_track_flow.h"
 
+#include "dialogs/dialogs.h"
+#include "messages/notification_bar.h"
 #include "navigation/actions.h"
 #include "navigation/app_bar.h"
-#include "dialogs/dialogs.h"
 #include "navigator.h"
-#include "messages/notification_bar.h"
 #include "theme_controller.h"
 
 #include <QLabel>

@@ -5,11 +5,11 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "kelvo/share/share_service.h"
 
-#include "engine_binding.h"
-#include "messages/friendly_error.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menu_sheet.h"
+#include "engine_binding.h"
 #include "kit_style.h"
+#include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
 #include "services/camera_media.h"
 #include "services/file_save.h"

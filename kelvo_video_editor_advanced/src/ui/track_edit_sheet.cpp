@@ -2,13 +2,13 @@
 
 #include "ui/number_field.h"
 
-#include "look/fitted_scroll_area.h"
-#include "icon_button.h"
-#include "navigation/routes.h"
-#include "dialogs/sheets.h"
 #include "controls/value_slider.h"
-#include "paint/glyphs.h"
+#include "dialogs/sheets.h"
+#include "icon_button.h"
 #include "kit_style.h"
+#include "look/fitted_scroll_area.h"
+#include "navigation/routes.h"
+#include "paint/glyphs.h"
 #include "text/text_lines.h"
 #include "theme_controller.h"
 

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "enum_names.h"
+#include "dialogs/text_entry_sheet.h"
 #include "json_files.h"
 #include "services/timed_words.h"
-#include "dialogs/text_entry_sheet.h"
 
 #include <QString>
 

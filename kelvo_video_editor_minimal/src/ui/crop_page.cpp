@@ -2,9 +2,9 @@
 
 #include "ui/on_dark_button.h"
 
-#include "navigation/app_bar.h"
-#include "controls/pulse.h"
 #include "controls/control.h"
+#include "controls/pulse.h"
+#include "navigation/app_bar.h"
 #include "navigator.h"
 #include "text_style.h"
 #include "ui/black_page.h"

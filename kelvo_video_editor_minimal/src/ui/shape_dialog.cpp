@@ -1,8 +1,8 @@
 #include "ui/shape_dialog.h"
 
+#include "controls/control.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/dialogs.h"
-#include "controls/control.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

@@ -8,11 +8,11 @@
 #include "services/media_drafts.h"
 
 #include "background.h"
+#include "dialogs/text_entry_sheet.h"
 #include "engine_binding.h"
 #include "navigation/routes.h"
 #include "navigator.h"
 #include "still_shown.h"
-#include "dialogs/text_entry_sheet.h"
 #include "worker.h"
 
 #include <QEvent>

@@ -12,13 +12,13 @@
 #include "ui/video_scrubber.h"
 
 #include "background.h"
-#include "text/elided_label.h"
-#include "icon_button.h"
-#include "navigation/app_bar.h"
 #include "controls/busy_dot.h"
 #include "controls/control.h"
+#include "icon_button.h"
 #include "kit_style.h"
+#include "navigation/app_bar.h"
 #include "switch_button.h"
+#include "text/elided_label.h"
 #include "text_style.h"
 #include "theme_controller.h"
 

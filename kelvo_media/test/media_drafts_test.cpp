@@ -129,10 +129,14 @@ TEST_F(MediaDraftsTest, ClearWaitsForTheWriteUnderWayAndDropsWaitingDrafts) {
   bool cleared = false;
   QCoro::Task<void> clearing = markWhenDone(drafts.clear(QStringLiteral("media_editor"), source), &cleared);
   EXPECT_FALSE(waitUntil([&] { return cleared; }, std::chrono::milliseconds(100)));
+  // Loaded meanwhile: neither the draft still being written nor the file
+  // the clear is about to delete.
+  QCoro::Task<std::optional<Json>> loading = drafts.load(QStringLiteral("media_editor"), source);
   slow.go.release();
   run(std::move(clearing));
   EXPECT_EQ(slow.writes.load(), 1);
   EXPECT_FALSE(QFile::exists(file));
+  EXPECT_FALSE(run(std::move(loading)));
   EXPECT_FALSE(run(drafts.load(QStringLiteral("media_editor"), source)));
 }
 

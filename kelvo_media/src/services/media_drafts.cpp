@@ -117,7 +117,10 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
 
 QCoro::Task<void> MediaDrafts::clear(QString kind, QString source) {
   const QString k = key(kind, source);
+  // From now on a load answers what was saved after this clear, else waits
+  // for the file's deletion: a write still under way is already gone.
   pending_.remove(k);
+  writing_.remove(k);
   AsyncLock::Guard guard{co_await lockOf(k).lock()};
   try {
     auto naming = file(k);

@@ -3,6 +3,22 @@
 #include <sqlite3.h>
 
 namespace kelvo {
+namespace {
+
+// SQLite counts every allocation under one lock of the whole process unless
+// told otherwise, and this build of it has no per-connection allocator in
+// front: connections that read side by side on several threads would wait
+// on that lock. Nothing here reads those counts. Told once, before the
+// first connection; when SQLite is already in use it refuses and counts on.
+void stopCountingAllocations() {
+  static const bool told = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)told;
+}
+
+}  // namespace
 
 bool SqliteError::damaged() const { return code() == SQLITE_CORRUPT || code() == SQLITE_NOTADB; }
 
@@ -84,6 +100,7 @@ const std::uint8_t* SqliteStatement::blobData(int column, int* size) const {
 }
 
 SqliteDb::SqliteDb(const QString& path, Mode mode) {
+  stopCountingAllocations();
   const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int code = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
   if (code != SQLITE_OK) {

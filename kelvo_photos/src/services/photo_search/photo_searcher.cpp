@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace kelvo {
 namespace {
@@ -97,7 +98,7 @@ QThreadPool& PhotoSearcher::pool() {
   if (!pool_) {
     pool_ = std::make_unique<QThreadPool>();
     pool_->setObjectName(QStringLiteral("photo search"));
-    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kCoarseParts - 1));
+    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, std::max(kCoarseParts, kFineParts) - 1));
   }
   return *pool_;
 }
@@ -141,15 +142,21 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
     piece(0, 0);
   else
     runPieces(pool(), helpers, pieces, piece);
-  for (std::size_t part = 1; part <= helpers; ++part)
-    for (const TopScores::Entry& entry : tops[part].entries()) tops[0].add(entry.id, entry.score);
+  // The best of all parts is the best of their best lists together.
+  std::vector<TopScores::Entry> best = tops[0].entries();
+  for (std::size_t part = 1; part <= helpers; ++part) {
+    const std::vector<TopScores::Entry> entries = tops[part].entries();
+    best.insert(best.end(), entries.begin(), entries.end());
+  }
+  const auto higher = [](const TopScores::Entry& a, const TopScores::Entry& b) { return a.score > b.score; };
+  const auto kept = best.begin() + std::min<std::ptrdiff_t>(kCoarseCandidates, static_cast<std::ptrdiff_t>(best.size()));
+  std::partial_sort(best.begin(), kept, best.end(), higher);
 
   std::vector<std::int64_t> candidates;
-  QSet<std::int64_t> taken;
-  for (const TopScores::Entry& entry : tops[0].best()) {
-    if (taken.contains(entry.id)) continue;
-    taken.insert(entry.id);
-    candidates.push_back(entry.id);
+  std::unordered_set<std::int64_t> taken;
+  taken.reserve(static_cast<std::size_t>(kCoarseCandidates) * 2);
+  for (auto entry = best.begin(); entry != kept; ++entry) {
+    if (taken.insert(entry->id).second) candidates.push_back(entry->id);
   }
   return candidates;
 }
@@ -160,7 +167,7 @@ SqliteDb& PhotoSearcher::connectionFor(std::size_t part) {
 
 std::size_t PhotoSearcher::fineHelpers(std::size_t batches) {
   if (batches < 2) return 0;
-  const std::size_t wanted = std::min({batches, static_cast<std::size_t>(kCoarseParts),
+  const std::size_t wanted = std::min({batches, static_cast<std::size_t>(kFineParts),
                                        static_cast<std::size_t>(pool().maxThreadCount()) + 1}) -
                              1;
   // Opened here, on this thread, before any batch needs one. A reader that

@@ -30,6 +30,9 @@ class PhotoSearcher {
   // The coarse pass is cut into at most this many parts of at least
   // kSlotsPerPart slots, run side by side.
   static constexpr int kCoarseParts = 4;
+  // The exact scoring reads its batches over at most this many connections
+  // side by side: every batch of a full candidate list at once.
+  static constexpr int kFineParts = kCoarseCandidates / kFineBatch;
   static constexpr std::size_t kSlotsPerPart = 16384;
 
   explicit PhotoSearcher(PhotoIndexStore& store);

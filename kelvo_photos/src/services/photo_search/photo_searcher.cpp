@@ -4,7 +4,6 @@
 #include "services/photo_search/shared_pieces.h"
 
 #include <QHash>
-#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 

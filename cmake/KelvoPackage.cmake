@@ -54,6 +54,17 @@ function(kelvo_test name)
     list(APPEND properties LABELS "${P_LABELS}")
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+  # For the pass that runs each program whole (scripts/test-whole-programs):
+  # the program and the folder ctest runs it in.
+  set_property(GLOBAL APPEND PROPERTY KELVO_TEST_PROGRAMS "$<TARGET_FILE:${name}>\t${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+# Writes build/test_programs.txt: one line a test program, its path and its
+# working folder separated by a tab.
+function(kelvo_write_test_programs)
+  get_property(programs GLOBAL PROPERTY KELVO_TEST_PROGRAMS)
+  list(JOIN programs "\n" content)
+  file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/test_programs.txt" CONTENT "${content}\n")
 endfunction()
 
 # kelvo_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program.

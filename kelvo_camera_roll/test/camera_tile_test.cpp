@@ -132,6 +132,24 @@ TEST_F(CameraTileTest, AVideoThatCannotBeReadShowsThePlayIconAloneAndThePlacehol
   EXPECT_FALSE(badgeText(badge));
 }
 
+// A photo written anew under its old name (by another program) shows its
+// new picture, not the one decoded from the file it replaced.
+TEST_F(CameraTileTest, APhotoWrittenAgainUnderItsNameShowsItsNewPicture) {
+  const QString path = writePhoto(inCamera(QStringLiteral("again.jpg")), {1200, 900});
+  const auto shown = [&] {
+    RollPicture picture(path, CameraKind::photo, 300, 0, &window);
+    picture.setGeometry(0, 0, 140, 140);
+    window.show();
+    picture.show();
+    EXPECT_TRUE(waitUntil([&] { return !picture.pending(); })) << "no picture came";
+    return picture.image().size();
+  };
+  EXPECT_EQ(shown(), QSize(300, 225));
+  writePhoto(path, {400, 1200});
+  QFile(path).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
+  EXPECT_EQ(shown(), QSize(300, 900)) << "the picture of the replaced file was shown";
+}
+
 TEST_F(CameraTileTest, TheBackHalfOfAPairShowsItsFrontHalfUntilTheFrontIsTrashed) {
   const QString back = writePhoto(inCamera(QStringLiteral("Kelvo back.jpg")), {1200, 900});
   const QString front = writePhoto(inCamera(QStringLiteral("Kelvo front.jpg")), {300, 400});

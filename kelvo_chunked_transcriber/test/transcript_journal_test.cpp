@@ -15,6 +15,19 @@ namespace {
 using namespace std::chrono_literals;
 using ms = std::chrono::milliseconds;
 
+// The journals' folder holds every journal of the test program: what a test
+// leaves there is what it added to what was there before it.
+QStringList journalFiles() {
+  return QDir(AppFolders::applicationSupportPath() + "/transcripts").entryList(QDir::Files | QDir::Hidden);
+}
+
+QStringList addedTo(const QStringList& before) {
+  QStringList added;
+  for (const QString& name : journalFiles())
+    if (!before.contains(name)) added << name;
+  return added;
+}
+
 TEST(TranscriptJournalNames, KeysAndHashes) {
   EXPECT_EQ(TranscriptJournal::keyOf(0s, 30s), "0-30000");
   EXPECT_EQ(TranscriptJournal::keyOf(60s, std::chrono::microseconds(5'000'999)), "60000-5000");
@@ -53,6 +66,7 @@ TEST(TranscriptJournalFile, PutsPiecesInOrderAndReadsThemBack) {
     file.write("sound");
   }
   EXPECT_FALSE(TranscriptJournal::open(folder.file("gone.m4a"), "auto", "base").has_value());
+  const QStringList before = journalFiles();
   std::optional<TranscriptJournal> journal = TranscriptJournal::open(recording, "auto", "base");
   ASSERT_TRUE(journal.has_value());
   EXPECT_TRUE(journal->file().startsWith(AppFolders::applicationSupportPath() + "/transcripts/"));
@@ -60,8 +74,7 @@ TEST(TranscriptJournalFile, PutsPiecesInOrderAndReadsThemBack) {
   testing::run(journal->put(30s, 30s, {{ms(31000), ms(32000), "second"}}));
   testing::run(journal->put(0s, 30s, {}));
   testing::run(journal->put(30s, 30s, {{ms(30500), ms(31000), "again"}}));
-  EXPECT_EQ(QDir(QFileInfo(journal->file()).path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QFileInfo(journal->file()).fileName()});
+  EXPECT_EQ(addedTo(before), QStringList{QFileInfo(journal->file()).fileName()}) << "a write left more than its journal";
 
   std::optional<TranscriptJournal> again = TranscriptJournal::open(recording, "auto", "base");
   ASSERT_TRUE(again.has_value());
@@ -113,6 +126,7 @@ TEST(TranscriptJournalFile, TwoRunsOnOneRecordingKeepEachOthersPieces) {
   const QString recording = recordingIn(folder);
   // Two runs open the same journal and put their pieces in turn, the
   // second writing while the first's writes are under way.
+  const QStringList before = journalFiles();
   std::optional<TranscriptJournal> first = TranscriptJournal::open(recording, "auto", "base");
   std::optional<TranscriptJournal> second = TranscriptJournal::open(recording, "auto", "base");
   ASSERT_TRUE(first && second);
@@ -135,8 +149,7 @@ TEST(TranscriptJournalFile, TwoRunsOnOneRecordingKeepEachOthersPieces) {
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(*stored, words(piece, piece % 2 == 0 ? "first" : "second"));
   }
-  EXPECT_EQ(QDir(QFileInfo(reread->file()).path()).entryList(QDir::Files | QDir::Hidden),
-            QStringList{QFileInfo(reread->file()).fileName()});
+  EXPECT_EQ(addedTo(before), QStringList{QFileInfo(reread->file()).fileName()}) << "a write left more than its journal";
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ using testing::run;
 
 class FfmpegFilters : public testing::MediaTest {
  protected:
+  // The last-frame cache is one folder for the whole program: each test
+  // starts it empty, so what it finds there is its own.
+  void SetUp() override {
+    testing::MediaTest::SetUp();
+    QDir(QDir::tempPath() + QStringLiteral("/camera_frames")).removeRecursively();
+  }
   QString makePhoto(const QString& name) {
     const QString out = scratch.file(name);
     EXPECT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),

@@ -42,6 +42,9 @@ class RollHandOver : public HomeTest {
 };
 
 TEST_F(RollHandOver, AnEditedRollPhotoReplacesItsItemKeepingItsTakenTime) {
+  // The temporary "camera" folder is the program's: what is in it at the
+  // end must be this edit's.
+  QDir(QDir::tempPath() + QStringLiteral("/camera")).removeRecursively();
   writePhoto(inCamera(QStringLiteral("e.jpg")));
   CameraPage& shown = openPage();
   const CameraItem before = items().front();

@@ -77,12 +77,15 @@ TEST(PngFile, AnswersNothingForAMissingOrForeignFile) {
   ASSERT_FALSE(garbage.isEmpty());
   EXPECT_TRUE(readPngFile(garbage).isNull());
 
-  // A picture of another format under a PNG name is not taken for one.
-  const QString bitmap = dir.filePath(QStringLiteral("bitmap.png"));
-  QImage picture(4, 4, QImage::Format_RGB32);
-  picture.fill(Qt::blue);
-  ASSERT_TRUE(picture.save(bitmap, "BMP"));
-  EXPECT_TRUE(readPngFile(bitmap).isNull());
+  // A picture of another format under a PNG name is not taken for one: a
+  // 1 x 1 GIF, written by hand like the PNG (saving one through Qt would
+  // load the plug-ins the other test checks stay unloaded).
+  constexpr char kGif[] =
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00"
+      "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b";
+  const QString gif = writeFile(dir, QStringLiteral("picture.png"), QByteArray(kGif, sizeof(kGif) - 1));
+  ASSERT_FALSE(gif.isEmpty());
+  EXPECT_TRUE(readPngFile(gif).isNull());
 }
 
 }  // namespace

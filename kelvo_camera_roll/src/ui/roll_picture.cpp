@@ -7,6 +7,8 @@
 #include "worker.h"
 
 #include <QCache>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -18,7 +20,8 @@
 namespace kelvo {
 namespace {
 
-// Decoded pictures by path and decode limit, about 64 MB of them.
+// Decoded pictures by file (path, time, size) and decode limit, about 64 MB
+// of them.
 QCache<QString, QImage>& decoded() {
   static QCache<QString, QImage> cache(64 * 1024);
   return cache;
@@ -141,8 +144,13 @@ int RollPicture::decodeLimit() const {
   return decodeWidth_ > 0 ? decodeWidth_ : int(box_.height() * devicePixelRatioF() + 0.5);
 }
 
+// A file written anew under the same name (by another program, say) is
+// another picture: its time and size are part of the key.
 QString RollPicture::cacheKey(int limit) const {
-  return path_ + (decodeWidth_ > 0 ? QStringLiteral("@w") : QStringLiteral("@")) + QString::number(limit);
+  const QFileInfo file(path_);
+  return path_ + (decodeWidth_ > 0 ? QStringLiteral("@w") : QStringLiteral("@")) + QString::number(limit) +
+         QLatin1Char('#') + QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char(':') +
+         QString::number(file.size());
 }
 
 void RollPicture::start() {

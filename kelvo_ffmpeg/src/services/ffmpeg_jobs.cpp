@@ -25,12 +25,14 @@ FfmpegJobRunner& ffmpegRunner() {
   return *runner;
 }
 
+// The runner is looked up again after every wait: the service published
+// when a job started may have been replaced or removed while it ran, and a
+// reference held across the wait would then point at nothing.
 QCoro::Task<FinishedJob> runToCompletion(QStringList arguments) {
-  FfmpegJobRunner& runner = ffmpegRunner();
   FinishedJob job;
-  auto starting = runner.run(withFileInputs(std::move(arguments)));
+  auto starting = ffmpegRunner().run(withFileInputs(std::move(arguments)));
   job.handle = co_await std::move(starting);
-  auto asking = runner.returnCode(job.handle);
+  auto asking = ffmpegRunner().returnCode(job.handle);
   job.returnCode = co_await std::move(asking);
   co_return job;
 }
@@ -53,7 +55,6 @@ QString fresh(const QString& extension) {
 
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<void(std::int64_t)> onTime,
                             std::function<void(FfmpegJobHandle)> onStarted) {
-  FfmpegJobRunner& runner = ffmpegRunner();
   auto completer = std::make_shared<QPromise<FfmpegJobHandle>>();
   completer->start();
   QFuture<FfmpegJobHandle> finished = completer->future();
@@ -66,14 +67,14 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<v
     completer->finish();
   };
   auto started =
-      runner.runInBackground(withFileInputs(std::move(arguments)), std::move(onComplete), std::move(onStatistics));
+      ffmpegRunner().runInBackground(withFileInputs(std::move(arguments)), std::move(onComplete), std::move(onStatistics));
   const FfmpegJobHandle running = co_await std::move(started);
   if (onStarted) onStarted(running);
   const FfmpegJobHandle job = co_await finished;
-  auto asking = runner.returnCode(job);
+  auto asking = ffmpegRunner().returnCode(job);
   if (co_await std::move(asking) == 0) co_return true;
   if (log != nullptr) {
-    auto reading = runner.log(job);
+    auto reading = ffmpegRunner().log(job);
     const std::optional<QString> text = co_await std::move(reading);
     *log += text.value_or(QString());
   }

@@ -49,8 +49,10 @@ struct Stereo {
   std::vector<float> left, right;
 };
 
-// Renders until the voice plays out (or `most` seconds).
+// Renders until the voice plays out (or `most` seconds), in a few seconds
+// of the clock at most.
 Stereo renderAll(Mixer& mixer, int voice, double most = 60) {
+  const testing::Deadline deadline("the end of the rendered sound", std::chrono::seconds(20));
   Stereo out;
   std::vector<float> block(2 * 512);
   for (std::int64_t done = 0; done < std::int64_t(most * kRate) && mixer.isValid(voice); done += 512) {

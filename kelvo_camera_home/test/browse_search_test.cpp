@@ -375,10 +375,14 @@ TEST_F(BrowseSearchTest, TheStateIsKeptSoonRestoredWithinHalfAnHourAndResetAfter
   clock.advance(30min);
   lifecycle.report(false);
   EXPECT_EQ(field()->text(), QStringLiteral("blue"));
+  // Told "hidden" again while hidden (the window minimised, then its last
+  // view gone), the time away still counts from the first.
   lifecycle.report(true);
-  clock.advance(30min + 1ms);
+  clock.advance(20min);
+  lifecycle.report(true);
+  clock.advance(10min + 1ms);
   lifecycle.report(false);
-  EXPECT_TRUE(field()->text().isEmpty());
+  EXPECT_TRUE(field()->text().isEmpty()) << "the time away was counted from a repeated report";
   EXPECT_FALSE(again.results());
   EXPECT_FALSE(again.filters().any());
   const QString fresh = QStringLiteral(R"({"query":"","kinds":["photo","video"],"filters":{"months":[],"folders":[],"places":[]}})");

@@ -57,6 +57,21 @@ TEST(TranscriptJournalReader, SkipsWhatIsNotAPieceOrASpan) {
   }
 }
 
+// A key's length is whole milliseconds, cut down: a word may end one past
+// it (the part of a millisecond the key lost) and its piece is still taken
+// as stored; a word two past is outside, and its piece is recognised again.
+TEST(TranscriptJournalReader, APieceEndsWhereItsKeySaysWithinTheMillisecondItsRoundingLost) {
+  const auto read = [](int end) {
+    const std::string text = R"({"pieces": {"60000-5000": [{"start": 64000, "end": )" + std::to_string(end) +
+                             R"(, "text": "last"}]}})";
+    return TranscriptJournal::readPieces(QByteArray::fromStdString(text))->size();
+  };
+  EXPECT_EQ(read(65000), 1U);
+  EXPECT_EQ(read(65001), 1U) << "a word ending in the millisecond the key lost was not taken";
+  EXPECT_EQ(read(65002), 0U);
+  EXPECT_EQ(TranscriptJournal::keyOf(60s, std::chrono::microseconds(5'000'999)), "60000-5000");
+}
+
 TEST(TranscriptJournalFile, PutsPiecesInOrderAndReadsThemBack) {
   testing::ScratchFolder folder;
   const QString recording = folder.file("talk.m4a");

@@ -119,6 +119,14 @@ TEST(ClipTokenizerTest, LaterKeysCountAndOtherMembersArePassedOver) {
   // a b</w> ranks 1 (its first place), so "ab" merges whole.
   EXPECT_EQ(tokenizer.idsOf(QStringLiteral("a ab")), (Ids{2, 6}));
 
+  // A key given twice in one model: the second merges stand alone, and a
+  // token first given a bad id and then a good one is taken.
+  ClipTokenizer again = ClipTokenizer::fromJson(R"({"model": {
+      "vocab": {"a": 4, "b</w>": 3, "ab</w>": 6, "c": "7", "c": 7, "c</w>": 8},
+      "merges": ["a b</w>"], "merges": []}})");
+  EXPECT_EQ(again.idsOf(QStringLiteral("ab")), (Ids{4, 3})) << "the first merges were kept";
+  EXPECT_EQ(again.idsOf(QStringLiteral("c")), (Ids{8}));
+
   // Only the last value of a key is checked.
   for (const char* text : {R"({"model": {"vocab": {"a": 1}, "merges": [], "vocab": []}})",
                            R"({"model": {"vocab": {"a": 1, "a": "1"}, "merges": []}})",
@@ -143,7 +151,13 @@ TEST(ClipTokenizerTest, RefusesFilesNestedTooDeep) {
       EXPECT_STREQ(error.what(), "the tokenizer file nests too deep");
     }
   }
-  EXPECT_NO_THROW((void)ClipTokenizer::fromJson(R"({"model": {"vocab": {"a</w>": 1}, "merges": [)" + nested(60) + "]}}"));
+  // The deepest file taken: 64 levels, the merge list's entry nested 61
+  // deep under the root, the model and the list; one more is refused.
+  const auto mergesNested = [&](std::size_t depth) {
+    return R"({"model": {"vocab": {"a</w>": 1}, "merges": [)" + nested(depth) + "]}}";
+  };
+  EXPECT_NO_THROW((void)ClipTokenizer::fromJson(mergesNested(61)));
+  EXPECT_THROW((void)ClipTokenizer::fromJson(mergesNested(62)), std::runtime_error);
 }
 
 }  // namespace

@@ -4,6 +4,11 @@
 
 #include <QThread>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
 namespace kelvo::testing {
 
 QPushButton* shownButton(const QString& text, bool enabled) {
@@ -24,6 +29,26 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     QThread::msleep(1);
   }
   return true;
+}
+
+Deadline::Deadline(std::string what, std::chrono::milliseconds limit)
+    : watch_([this, what = std::move(what), limit] {
+        std::unique_lock guard(lock_);
+        if (ended_.wait_for(guard, limit, [this] { return done_; })) return;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf(stderr, "%s%s%s: %s did not come within %lld ms\n", test ? test->test_suite_name() : "",
+                     test ? "." : "", test ? test->name() : "", what.c_str(), static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(1);
+      }) {}
+
+Deadline::~Deadline() {
+  {
+    std::lock_guard guard(lock_);
+    done_ = true;
+  }
+  ended_.notify_all();
+  watch_.join();
 }
 
 ScratchFolder::ScratchFolder() : dir_(homeFolder() + QStringLiteral("/scratch-XXXXXX")) {}

@@ -11,6 +11,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -68,6 +72,24 @@ T run(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seco
   if (finished->error) std::rethrow_exception(finished->error);
   if constexpr (!std::is_void_v<T>) return std::move(*finished->value);
 }
+
+// Work that blocks rather than turns the event loop (offline rendering,
+// a blocking read) gets one of these around it: when it has not ended
+// within `limit`, the program ends at once, saying what did not come, in
+// place of running into the test runner's far longer time-out.
+class Deadline {
+ public:
+  Deadline(std::string what, std::chrono::milliseconds limit);
+  ~Deadline();
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  std::thread watch_;
+};
 
 // A fresh empty folder under the temporary home, removed with the object.
 class ScratchFolder {

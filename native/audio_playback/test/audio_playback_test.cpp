@@ -54,14 +54,19 @@ TEST(AudioPlayback, PlaysPausesSeeksAndFailsWithAReason) {
     testing::waitUntil([] { return false; }, 400ms);
   }
 
-  // Looping: the sound starts again at its end instead of ending.
-  auto looping = service->open(path);
-  testing::run(looping->initialize());
-  looping->setLooping(true);
-  looping->play();
-  ASSERT_TRUE(testing::waitUntil([&] { return looping->value().position > 1500ms; }, 10s));
-  EXPECT_TRUE(testing::waitUntil([&] { return looping->value().position < 1000ms; }, 10s)) << "it came round again";
-  EXPECT_FALSE(looping->value().ended);
+  // Looping, asked for before the sound is loaded or after: the sound
+  // starts again at its end instead of ending.
+  for (const bool beforeLoading : {true, false}) {
+    SCOPED_TRACE(beforeLoading ? "looping asked for before loading" : "looping asked for once loaded");
+    auto looping = service->open(path);
+    if (beforeLoading) looping->setLooping(true);
+    testing::run(looping->initialize());
+    if (!beforeLoading) looping->setLooping(true);
+    looping->play();
+    ASSERT_TRUE(testing::waitUntil([&] { return looping->value().position > 1500ms; }, 10s));
+    EXPECT_TRUE(testing::waitUntil([&] { return looping->value().position < 1000ms; }, 10s)) << "it did not come round again";
+    EXPECT_FALSE(looping->value().ended);
+  }
 }
 
 }  // namespace

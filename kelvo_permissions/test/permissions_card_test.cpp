@@ -14,7 +14,9 @@ TEST(KelvoAccess, LabelsAndDefaultReasons) {
   EXPECT_EQ(accessDefaultReason(KelvoAccess::microphone), "Sound for videos and voice notes.");
 }
 
-TEST(KelvoPermissionsCard, IsAnEmptyViewOnTheDesktop) {
+// The desktop has no settings page of the app's: the card is an empty view
+// with nothing to press, and asking for the page answers no.
+TEST(KelvoPermissionsCard, IsAnEmptyViewOnTheDesktopWhereNoSettingsPageOpens) {
   QWidget window;
   auto* card = new KelvoPermissionsCard(QStringLiteral("camera.settings.permissions"),
                                         {{KelvoAccess::camera, QStringLiteral("Taking photos and videos.")},
@@ -26,9 +28,7 @@ TEST(KelvoPermissionsCard, IsAnEmptyViewOnTheDesktop) {
   EXPECT_EQ(card->size(), QSize(0, 0));
   EXPECT_TRUE(card->findChildren<QWidget*>().isEmpty());
   EXPECT_EQ(card->permissions().size(), 2u);
-}
-
-TEST(KelvoPermissions, OpeningTheSettingsPageAnswersNoOnTheDesktop) {
+  EXPECT_EQ(KelvoPermissions::hasAppSettingsPage(), false);
   EXPECT_FALSE(kelvo::testing::run(KelvoPermissions::openAppSettings()));
 }
 

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace kelvo {
 namespace {
 
@@ -436,6 +438,16 @@ TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
 }
 
 TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {
+  // Every draft written while the editor is open is counted: the media
+  // editor's call edits bytes of no file, so nothing of it is kept.
+  auto writes = std::make_shared<std::atomic<int>>(0);
+  MediaDrafts::instance().setTextWriterForTesting([writes](const QString& path, const QByteArray& text) {
+    ++*writes;
+    writeFileAtomic(path, text);
+  });
+  struct Restore {
+    ~Restore() { MediaDrafts::instance().setTextWriterForTesting(nullptr); }
+  } restore;
   PhotoEditorPage* page = open(std::nullopt, nullptr);
   ImageEditorView* view = page->editor();
   for (const char* key : {"open-text-editor-btn", "open-crop-rotate-editor-btn", "open-paint-editor-btn"})
@@ -451,6 +463,8 @@ TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {
   ASSERT_TRUE(waitUntil([&] { return answered_; }));
   ASSERT_TRUE(answer_);
   EXPECT_FALSE(QImage::fromData(*answer_, "jpeg").isNull());
+  waitUntil([] { return false; }, std::chrono::milliseconds(300));  // a write in the background would land by now
+  EXPECT_EQ(writes->load(), 0) << "the media editor's call kept a draft";
 }
 
 TEST(PhotoEditorRules, TheHighlighterBreaksItsPathAndSoftensItsPaint) {

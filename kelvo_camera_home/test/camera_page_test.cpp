@@ -147,20 +147,5 @@ TEST_F(CameraPageTest, CardsAreMadeOnlyForTheRowsInViewAsTheListScrolls) {
   EXPECT_EQ(last.back()->item().path(), items().back().path());
 }
 
-TEST_F(CameraPageTest, AtTheFirstStartTheCaptureScreenOpensRightAfterTheFirstFrame) {
-  makeRoll();
-  window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
-                                       QSize(900, 800));
-  auto* shown = qobject_cast<CameraPage*>(window->page());
-  ASSERT_NE(shown, nullptr);
-  // The capture screen is remembered while it is shown (or said it could not open).
-  EXPECT_TRUE(waitUntil([&] {
-    return window->top() != shown ||
-           NotificationBar::currentText().value_or(QString()).startsWith(QStringLiteral("Could not use the camera: "));
-  }));
-  while (window->depth() > 1) window->navigator->pop();
-  QTest::qWait(50);
-}
-
 }  // namespace
 }  // namespace kelvo::testing

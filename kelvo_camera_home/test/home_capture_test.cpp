@@ -281,5 +281,22 @@ TEST_F(HomeCapture, NamesWithTagsShowAsTheyAreOnTheCardInTheBannerAndInTheViewer
   window->navigator->pop();
 }
 
+// At the first start the capture screen opens by itself once the home
+// screen has shown its first frame, with the camera's picture live in it.
+TEST_F(HomeCapture, AtTheFirstStartTheCaptureScreenOpensRightAfterTheFirstFrame) {
+  makeRoll();
+  window = std::make_unique<KitWindow>([this] { return new CameraPage(QPixmap(), *roll, *settings, *store); },
+                                       QSize(900, 800));
+  auto* shown = qobject_cast<CameraPage*>(window->page());
+  ASSERT_NE(shown, nullptr);
+  WindowsCameraPage* capture = nullptr;
+  EXPECT_TRUE(waitUntil([&] {
+    capture = qobject_cast<WindowsCameraPage*>(window->top());
+    return capture != nullptr && capture->cameraOpen();
+  })) << "the capture screen did not open with its camera: "
+      << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
+  while (window->depth() > 1) window->navigator->pop();
+}
+
 }  // namespace
 }  // namespace kelvo::testing

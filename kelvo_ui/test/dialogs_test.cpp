@@ -151,17 +151,43 @@ TEST_F(TextDialog, ReasonsShowOnlyOnceTouchedAndEnterKeepsAnInvalidDialogOpen) {
   EXPECT_EQ(testing::run(std::move(answer)), std::optional<QString>(QStringLiteral("Beach")));
 }
 
+// Counts what reaches a widget once armed: the dialog's reaction to its
+// field (its reason shown) would reach its error line.
+class Watch final : public QObject {
+ public:
+  bool armed = false;
+  int events = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (armed && (type == QEvent::ShowToParent || type == QEvent::Show || type == QEvent::EnabledChange)) ++events;
+    return false;
+  }
+};
+
 TEST_F(TextDialog, GoingWithTheFocusInItsFieldCallsNothingOfTheDialog) {
   for (const bool multiline : {false, true}) {
+    SCOPED_TRACE(multiline ? "several lines" : "one line");
     KitWindow w;
-    auto* dialog = new KelvoTextDialog({.initial = QStringLiteral("Holiday"), .multiline = multiline}, w.page());
+    // Blank: the dialog shows its reason and disables OK whenever its field
+    // tells it of a change.
+    auto* dialog = new KelvoTextDialog({.initial = QStringLiteral("   "), .multiline = multiline}, w.page());
     dialog->show();
     QWidget* field = multiline ? static_cast<QWidget*>(dialog->textField()) : dialog->lineField();
     field->setFocus();
     if (!multiline) dialog->lineField()->selectAll();
     ASSERT_TRUE(testing::waitUntil([&] { return field->hasFocus(); }));
+    // Both put the other way, so a call into the dialog changes them back.
+    dialog->errorLabel()->hide();
+    dialog->okButton()->setEnabled(true);
+    Watch watch;
+    dialog->errorLabel()->installEventFilter(&watch);
+    dialog->okButton()->installEventFilter(&watch);
     // The field loses its focus and its selection as the dialog goes.
+    watch.armed = true;
     delete dialog;
+    EXPECT_EQ(watch.events, 0) << "the dialog was called while it was being destroyed";
   }
 }
 

@@ -292,6 +292,24 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   EXPECT_EQ(next->openError().value_or(QString()).toStdString(), "");
 }
 
+// The service tells failures of every camera it has open: another camera's
+// (one being let go, say) leaves this recording running and unsaid.
+TEST_F(CaptureScreenTest, AnotherCamerasFailureLeavesTheRecordingRunning) {
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  emit realCameras()->recordingFailed(-1, QStringLiteral("The recording could not be written: Input/output error"));
+  waitUntil([] { return false; }, std::chrono::milliseconds(500));
+  EXPECT_TRUE(page->recording()) << "another camera's failure stopped this recording";
+  EXPECT_FALSE(result.done);
+  EXPECT_FALSE(NotificationBar::currentText().value_or(QString()).startsWith(QStringLiteral("The recording stopped")));
+  page->tapShutter();
+  ASSERT_TRUE(clickWhenShown("Save"));
+  ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(result.answer);
+  testing::run(RecordingFolder::remove(result.answer->path));
+}
+
 TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWhatWasWritten) {
   WindowsCameraPage* page = open({.video = true});
   page->tapShutter();

@@ -1,7 +1,8 @@
 // Voices that stream their WAV file: any channel count played as stereo,
 // rates refused below a recording's, memory that does not grow with the
-// sound, a file cut short while it plays, and the pitch shifter switched
-// back in without what it held from before. Rendered offline.
+// sound, a file cut short while it plays, a voice the disk has not kept up
+// with, and the pitch shifter switched back in without what it held from
+// before. Rendered offline, but for the voice kept waiting.
 #include "audio_source.h"
 #include "mixer.h"
 
@@ -173,6 +174,68 @@ TEST(StreamedVoice, AFileCutShortWhilePlayingEndsTheSoundThere) {
     const Stereo rest = renderAll(mixer, voice, 20);
     EXPECT_FALSE(mixer.isValid(voice)) << "the voice went on past the file's end";
     EXPECT_LE(0.5 + double(rest.left.size()) / kRate, c.endsBy);
+  }
+}
+
+// Live, a voice whose frames the reader has not brought in yet waits in
+// silence where it is: seeking far ahead starves it for a moment, and it
+// plays on from there once the frames are in, never ending early.
+TEST(StreamedVoice, AVoiceTheDiskHasNotKeptUpWithWaitsAndPlaysOn) {
+  testing::ScratchFolder folder;
+  const QString path = writeWav(folder.file("long.wav"), 1, 60, [](int, double t) { return sine(300, t); });
+  Mixer mixer;
+  mixer.setLive(true);
+  const int voice = playing(mixer, path);
+  std::vector<float> block(2 * 512);
+  int starved = 0;
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    // Each seek lands outside what the reader holds (about three seconds).
+    mixer.seek(voice, (round % 2 == 0 ? 5000.0 : 45000.0) + round * 100.0);
+    std::fill(block.begin(), block.end(), 0.0f);
+    mixer.render(block.data(), 512);
+    if (peakOf({block.begin(), block.end()}) < 0.01) ++starved;
+    ASSERT_TRUE(mixer.isValid(voice)) << "a voice the disk had not kept up with ended";
+    // Once read, the tone goes on.
+    ASSERT_TRUE(testing::waitUntil([&] {
+      std::fill(block.begin(), block.end(), 0.0f);
+      mixer.render(block.data(), 512);
+      return peakOf({block.begin(), block.end()}) > 0.3;
+    }, std::chrono::seconds(5))) << "the voice did not play on once its frames were read";
+  }
+  EXPECT_GT(starved, 0) << "no seek outran the reader, so waiting was never tried";
+}
+
+// The reader may be reading ahead when the voice seeks: what it read for
+// the old place never plays at the new one. The file's first half is a
+// steady +0.5 and its second half -0.5, so a frame shows where it is from;
+// its many channels make each read long, so seeks often fall inside one.
+TEST(StreamedVoice, FramesReadBeforeASeekNeverPlayAfterIt) {
+  testing::ScratchFolder folder;
+  const QString path =
+      writeWav(folder.file("halves.wav"), 32, 60, [](int, double t) { return t < 30 ? 0.5 : -0.5; }, 8000);
+  Mixer mixer;
+  mixer.setLive(true);
+  const int voice = playing(mixer, path);
+  std::vector<float> block(2 * 256);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    const bool late = round % 2 == 1;
+    // Well inside a half, and outside what the reader holds.
+    mixer.seek(voice, (late ? 48000.0 : 2000.0) + (round % 50) * 20.0);
+    int heard = 0;
+    const bool came = testing::waitUntil([&] {
+      std::fill(block.begin(), block.end(), 0.0f);
+      mixer.render(block.data(), 256);
+      for (std::size_t i = 0; i < block.size(); ++i) {
+        if (std::abs(block[i]) < 0.25) continue;  // silence while starved, or the step in
+        ++heard;
+        if ((block[i] < 0) != late) return true;
+      }
+      return heard >= 2000;
+    }, std::chrono::seconds(5));
+    ASSERT_TRUE(came) << "no frames came after the seek";
+    ASSERT_GE(heard, 2000) << "a frame from before the seek played after it";
   }
 }
 

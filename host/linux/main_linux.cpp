@@ -4,6 +4,7 @@
 #include "engine_window.h"
 #include "first_frame_loop.h"
 #include "host_constants.h"
+#include "running_copy_linux.h"
 #include "session_bus_linux.h"
 #include "start_marks.h"
 #include "start_up_task.h"
@@ -25,6 +26,17 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   MarkStart("application");
+  // Before anything reads or writes the application's files: a copy that
+  // already runs for this folder brings its window forward instead.
+  RunningCopy runningCopy(ApplicationSupportFolder());
+  switch (runningCopy.Claim()) {
+    case StartClaim::first:
+      break;
+    case StartClaim::handedOver:
+      return kExitNormal;
+    case StartClaim::noAnswer:
+      return kExitNoWindow;
+  }
   // Beside the window and the engine.
   const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
@@ -40,6 +52,7 @@ int main(int argc, char** argv) {
   }
   MarkStart("window and engine");
   window->SetQuitOnDestroy(true);
+  runningCopy.ForwardTo(window->GetHandle());
   // A stop signal takes the window's own close path, shown or not yet.
   CloseOnStopSignals([handle = QPointer<QWidget>(window->GetHandle())] {
     if (handle) handle->close();

@@ -14,7 +14,6 @@ namespace {
 
 constexpr char kLockFileName[] = "running.lock";
 constexpr char kRequest[] = "forward\n";
-constexpr char kAnswer[] = "ok\n";
 
 void LogError(const QString& text) { std::fprintf(stderr, "host: error: %s\n", text.toLocal8Bit().constData()); }
 
@@ -67,14 +66,11 @@ bool RunningCopy::AskToComeForward() {
   QLocalSocket socket;
   socket.connectToServer(name_);
   if (!socket.waitForConnected(int(kRunningCopyRetry.count()))) return false;
+  // Once written, the request waits in the socket for the running copy,
+  // however busy it is; this start need not wait for it.
   socket.write(kRequest);
   if (!socket.waitForBytesWritten(int(kRunningCopyWait.count()))) return false;
-  // The answer says the request was read; a copy too busy to answer in
-  // time still holds the folder, so the start ends either way.
-  QDeadlineTimer answer(kRunningCopyWait);
-  while (!socket.canReadLine() && !answer.hasExpired() && socket.state() == QLocalSocket::ConnectedState) {
-    socket.waitForReadyRead(int(kRunningCopyRetry.count()));
-  }
+  socket.disconnectFromServer();
   return true;
 }
 
@@ -89,9 +85,13 @@ void RunningCopy::Listen() {
   }
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Answer(socket); });
-      if (socket->canReadLine()) Answer(socket);
+      // The later start writes its request and goes: what it wrote is read first.
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
+        Answer(socket);
+        socket->deleteLater();
+      });
+      Answer(socket);
     }
   });
 }
@@ -101,13 +101,8 @@ void RunningCopy::Answer(QLocalSocket* socket) {
     if (socket->bytesAvailable() > 64) socket->abort();  // not one of ours
     return;
   }
-  const QByteArray line = socket->readLine(64);
-  if (line == kRequest) {
-    BringForward(window_);
-    socket->write(kAnswer);
-    socket->flush();
-  }
-  socket->disconnectFromServer();
+  if (socket->readLine(64) == kRequest) BringForward(window_);
+  socket->abort();
 }
 
 void BringForward(QWidget* window) {

@@ -37,6 +37,7 @@ class RunningCopy {
  private:
   bool AskToComeForward();
   void Listen();
+  // Reads one request, once it is all there, and closes the socket.
   void Answer(QLocalSocket* socket);
 
   QString name_;

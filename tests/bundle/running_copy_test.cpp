@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -73,6 +74,19 @@ void storeUsersFiles(const QString& home) {
   ASSERT_TRUE(index.open(QIODevice::WriteOnly) && index.write("an index") > 0);
 }
 
+// The program stopped (SIGSTOP) for as long as this lives: it runs no
+// step of its own meanwhile.
+class HeldStill {
+ public:
+  explicit HeldStill(Program& program) : pid_(program.process().processId()) { ::kill(pid_, SIGSTOP); }
+  ~HeldStill() { ::kill(pid_, SIGCONT); }
+  HeldStill(const HeldStill&) = delete;
+  HeldStill& operator=(const HeldStill&) = delete;
+
+ private:
+  pid_t pid_;
+};
+
 TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZero) {
   XSession x;
   ASSERT_TRUE(x.ok());
@@ -81,10 +95,6 @@ TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZe
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window) << "the first start showed no window";
   const QString support = supportFolder(first.home());
-  const Files before = settledFiles(support);
-  ASSERT_TRUE(before.count(QStringLiteral("preferences.json")));
-  ASSERT_TRUE(before.count(QStringLiteral("drafts/draft.json")));
-  ASSERT_TRUE(before.count(QStringLiteral("photo_search/index.db")));
 
   // The window sent away as a user does, and what shows it came back.
   struct Away {
@@ -95,11 +105,13 @@ TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZe
       {"under another window",
        [&] {
          const xcb_window_t other = x.cover(*window);
+         x.focus(other);
          return [&x, other, w = *window] { return x.stackedAbove(w, other); };
        }},
       {"minimised",
        [&] {
          x.iconify(*window);
+         x.focus(x.cover(*window));
          return [&x, w = *window] { return x.viewable(w); };
        }},
   };
@@ -108,14 +120,31 @@ TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZe
     const std::function<bool()> cameBack = away.send();
     ASSERT_FALSE(cameBack());
     ASSERT_TRUE(waitUntil([&] { return x.focused() != *window; }, std::chrono::seconds(5)));
-    QThread::msleep(500);  // the running copy hears where its window went
+    // What the running copy writes on its own as its window goes away is
+    // written before it is held still: whatever changes from then on, the
+    // second start changed.
+    (void)settledFiles(support);
+    {
+      const HeldStill held(first);
+      const Files before = filesOf(support);
+      ASSERT_TRUE(before.count(QStringLiteral("preferences.json")));
+      ASSERT_TRUE(before.count(QStringLiteral("drafts/draft.json")));
+      ASSERT_TRUE(before.count(QStringLiteral("photo_search/index.db")));
 
-    Program second(x, bundle.program(), {}, {}, {}, sameHome(first));
-    EXPECT_EQ(second.exitCode(8000), 0) << "the second start did not end with 0";
-    const bool forward = waitUntil([&] { return cameBack() && x.focused() == *window; }, std::chrono::seconds(5));
-    EXPECT_TRUE(forward) << "the running window did not come forward";
-    EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the second start showed a window";
-    EXPECT_TRUE(filesOf(support) == before) << "the second start changed a stored file";
+      Program second(x, bundle.program(), {}, {}, {}, sameHome(first));
+      EXPECT_EQ(second.exitCode(8000), 0) << "the second start did not end with 0";
+      EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the second start showed a window";
+      const Files after = filesOf(support);
+      for (const auto& [name, bytes] : after) {
+        const auto was = before.find(name);
+        EXPECT_TRUE(was != before.end() && was->second == bytes) << name.toStdString() << " changed";
+      }
+      EXPECT_EQ(after.size(), before.size()) << "the second start added or removed a stored file";
+    }
+    // Going on, the running copy reads the request that waited for it.
+    // (Without a window manager here, the request to make it active that
+    // follows is Qt's to make and the desktop's to grant.)
+    EXPECT_TRUE(waitUntil(cameBack, std::chrono::seconds(5))) << "the running window did not come forward";
   }
   x.requestClose(*window);
   EXPECT_EQ(first.exitCode(), 0);

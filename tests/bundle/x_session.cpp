@@ -70,6 +70,7 @@ void XSession::pump() {
       auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
       if (map->event == root_) ++maps_[map->window];
     }
+
     std::free(event);
   }
 }
@@ -270,9 +271,9 @@ xcb_window_t XSession::cover(xcb_window_t window) {
   xcb_map_window(connection_, made);
   own_.push_back(made);
   xcb_flush(connection_);
-  focus(made);
   return made;
 }
+
 
 void XSession::iconify(xcb_window_t window) {
   const xcb_atom_t state = atom("WM_STATE");

@@ -70,8 +70,8 @@ class XSession {
   bool viewable(xcb_window_t window);
   // Whether `upper` lies above `lower` among the root's children.
   bool stackedAbove(xcb_window_t upper, xcb_window_t lower);
-  // A plain window of this session's own, mapped over `window` and given
-  // the focus, as another program the user turned to would be.
+  // A plain window of this session's own, mapped over `window`, as another
+  // program the user turned to would be.
   xcb_window_t cover(xcb_window_t window);
   // Minimises the window as a window manager does: marks it iconic and
   // takes it off the screen.

@@ -1,9 +1,23 @@
 #include "running_copy.h"
 
+#include "host_constants.h"
+
 #include <cstdint>
 #include <cstdio>
 
 namespace kelvo::host {
+
+std::optional<int> ExitInsteadOfRunning(StartClaim claim) {
+  switch (claim) {
+    case StartClaim::first:
+      return std::nullopt;
+    case StartClaim::handedOver:
+      return kExitNormal;
+    case StartClaim::noAnswer:
+      return kExitNoWindow;
+  }
+  return kExitNoWindow;
+}
 
 std::string RunningCopyName(std::string_view supportFolderUtf8) {
   // FNV-1a, 64 bits: stable across builds and platforms.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,11 @@ enum class StartClaim {
 
 inline constexpr std::chrono::milliseconds kRunningCopyWait{5000};
 inline constexpr std::chrono::milliseconds kRunningCopyRetry{100};
+
+// The exit code a start ends with instead of running: 0 once it handed
+// over, 1 when the copy that holds the folder never answered; nothing for
+// the first copy, which runs.
+std::optional<int> ExitInsteadOfRunning(StartClaim claim);
 
 // A name of letters, digits and dashes, the same for the same folder path
 // (given in UTF-8) and different for different paths.

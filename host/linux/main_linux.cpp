@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
   using namespace kelvo::host;
@@ -29,14 +30,7 @@ int main(int argc, char** argv) {
   // Before anything reads or writes the application's files: a copy that
   // already runs for this folder brings its window forward instead.
   RunningCopy runningCopy(ApplicationSupportFolder());
-  switch (runningCopy.Claim()) {
-    case StartClaim::first:
-      break;
-    case StartClaim::handedOver:
-      return kExitNormal;
-    case StartClaim::noAnswer:
-      return kExitNoWindow;
-  }
+  if (const std::optional<int> exitCode = ExitInsteadOfRunning(runningCopy.Claim())) return *exitCode;
   // Beside the window and the engine.
   const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));

@@ -10,6 +10,7 @@
 #include <objbase.h>
 
 #include <memory>
+#include <optional>
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   using namespace kelvo::host;
@@ -21,14 +22,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // Before anything reads or writes the application's files: a copy that
   // already runs for this folder comes forward instead.
   RunningCopy runningCopy(ApplicationSupportFolder());
-  switch (runningCopy.Claim()) {
-    case StartClaim::first:
-      break;
-    case StartClaim::handedOver:
-      return kExitNormal;
-    case StartClaim::noAnswer:
-      return kExitNoWindow;
-  }
+  if (const std::optional<int> exitCode = ExitInsteadOfRunning(runningCopy.Claim())) return *exitCode;
 
   // For the services that use COM on this thread.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

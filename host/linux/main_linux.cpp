@@ -4,6 +4,7 @@
 #include "engine_window.h"
 #include "first_frame_loop.h"
 #include "host_constants.h"
+#include "running_copy_linux.h"
 #include "session_bus_linux.h"
 #include "start_marks.h"
 #include "start_up_task.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 int main(int argc, char** argv) {
   using namespace kelvo::host;
@@ -25,6 +27,10 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   MarkStart("application");
+  // Before anything reads or writes the application's files: a copy that
+  // already runs for this folder brings its window forward instead.
+  RunningCopy runningCopy(ApplicationSupportFolder());
+  if (const std::optional<int> exitCode = ExitInsteadOfRunning(runningCopy.Claim())) return *exitCode;
   // Beside the window and the engine.
   const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
@@ -40,6 +46,7 @@ int main(int argc, char** argv) {
   }
   MarkStart("window and engine");
   window->SetQuitOnDestroy(true);
+  runningCopy.ForwardTo(window->GetHandle());
   // A stop signal takes the window's own close path, shown or not yet.
   CloseOnStopSignals([handle = QPointer<QWidget>(window->GetHandle())] {
     if (handle) handle->close();

@@ -5,10 +5,12 @@
 #include "debug_console_windows.h"
 #include "engine_window.h"
 #include "host_constants.h"
+#include "running_copy_windows.h"
 
 #include <objbase.h>
 
 #include <memory>
+#include <optional>
 
 int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   using namespace kelvo::host;
@@ -16,6 +18,11 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   // Started from a console, the program writes there; under a debugger
   // without one, it opens its own.
   if (!AttachConsole(ATTACH_PARENT_PROCESS) && IsDebuggerPresent()) AttachDebugConsole();
+
+  // Before anything reads or writes the application's files: a copy that
+  // already runs for this folder comes forward instead.
+  RunningCopy runningCopy(ApplicationSupportFolder());
+  if (const std::optional<int> exitCode = ExitInsteadOfRunning(runningCopy.Claim())) return *exitCode;
 
   // For the services that use COM on this thread.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -29,6 +36,7 @@ int APIENTRY wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     return kExitNoWindow;
   }
   window->SetQuitOnDestroy(true);
+  runningCopy.MarkWindow(window->GetHandle());
 
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0)) {

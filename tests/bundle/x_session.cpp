@@ -46,7 +46,10 @@ XSession::XSession(std::optional<int> dpi) {
 }
 
 XSession::~XSession() {
-  if (connection_) xcb_disconnect(connection_);
+  if (connection_) {
+    for (const xcb_window_t window : own_) xcb_destroy_window(connection_, window);
+    xcb_disconnect(connection_);
+  }
   server_.terminate();
   if (!server_.waitForFinished(5000)) server_.kill();
 }
@@ -67,6 +70,7 @@ void XSession::pump() {
       auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event);
       if (map->event == root_) ++maps_[map->window];
     }
+
     std::free(event);
   }
 }
@@ -77,6 +81,15 @@ std::optional<xcb_window_t> XSession::mappedWindow(const QString& wanted) {
     if (count > 0 && title(window) == wanted) return window;
   }
   return std::nullopt;
+}
+
+std::vector<xcb_window_t> XSession::mappedWindows(const QString& wanted) {
+  pump();
+  std::vector<xcb_window_t> windows;
+  for (const auto& [window, count] : maps_) {
+    if (count > 0 && title(window) == wanted) windows.push_back(window);
+  }
+  return windows;
 }
 
 int XSession::mapCount(xcb_window_t window) const {
@@ -214,6 +227,59 @@ bool XSession::wheel(xcb_window_t window, int x, int y, int steps) {
 
 void XSession::focus(xcb_window_t window) {
   xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+  xcb_flush(connection_);
+}
+
+xcb_window_t XSession::focused() {
+  xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+  if (!reply) return XCB_NONE;
+  const xcb_window_t window = reply->focus;
+  std::free(reply);
+  return window;
+}
+
+bool XSession::viewable(xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* reply =
+      xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+  if (!reply) return false;
+  const bool shown = reply->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(reply);
+  return shown;
+}
+
+bool XSession::stackedAbove(xcb_window_t upper, xcb_window_t lower) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+  if (!tree) return false;
+  // The children come bottom first.
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  int upperAt = -1, lowerAt = -1;
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    if (children[i] == upper) upperAt = i;
+    if (children[i] == lower) lowerAt = i;
+  }
+  std::free(tree);
+  return upperAt >= 0 && lowerAt >= 0 && upperAt > lowerAt;
+}
+
+xcb_window_t XSession::cover(xcb_window_t window) {
+  const WindowGeometry under = geometry(window);
+  const xcb_window_t made = xcb_generate_id(connection_);
+  const std::uint32_t values[] = {0x808080u};
+  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, made, root_, std::int16_t(under.x), std::int16_t(under.y),
+                    std::uint16_t(under.width), std::uint16_t(under.height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+  xcb_map_window(connection_, made);
+  own_.push_back(made);
+  xcb_flush(connection_);
+  return made;
+}
+
+
+void XSession::iconify(xcb_window_t window) {
+  const xcb_atom_t state = atom("WM_STATE");
+  const std::uint32_t iconic[] = {3, XCB_NONE};  // IconicState, no icon window
+  xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, state, state, 32, 2, iconic);
+  xcb_unmap_window(connection_, window);
   xcb_flush(connection_);
 }
 

@@ -38,6 +38,8 @@ class XSession {
   void pump();
   // The top-level window with this title that has been mapped, if any.
   std::optional<xcb_window_t> mappedWindow(const QString& title);
+  // Every top-level window with this title that has been mapped.
+  std::vector<xcb_window_t> mappedWindows(const QString& title);
   int mapCount(xcb_window_t window) const;
   int totalMaps() const;
   WindowGeometry geometry(xcb_window_t window);
@@ -62,6 +64,18 @@ class XSession {
   // Gives `window` the keyboard focus, as a window manager does when the
   // user turns to it.
   void focus(xcb_window_t window);
+  // The window that has the keyboard focus.
+  xcb_window_t focused();
+  // Whether the window is mapped and all its ancestors are.
+  bool viewable(xcb_window_t window);
+  // Whether `upper` lies above `lower` among the root's children.
+  bool stackedAbove(xcb_window_t upper, xcb_window_t lower);
+  // A plain window of this session's own, mapped over `window`, as another
+  // program the user turned to would be.
+  xcb_window_t cover(xcb_window_t window);
+  // Minimises the window as a window manager does: marks it iconic and
+  // takes it off the screen.
+  void iconify(xcb_window_t window);
   // Presses and lets go the key of each X key symbol in turn (a Latin
   // letter's symbol is its lower-case character; 0xff08 is BackSpace), as a
   // user's keyboard does; false when a symbol has no key.
@@ -81,6 +95,7 @@ class XSession {
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = 0;
   std::map<xcb_window_t, int> maps_;
+  std::vector<xcb_window_t> own_;
 };
 
 }  // namespace kelvo::testing

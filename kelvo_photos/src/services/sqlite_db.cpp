@@ -18,6 +18,10 @@ void stopCountingAllocations() {
   (void)told;
 }
 
+// How long a statement waits for another connection's lock (another copy's,
+// a backup tool's) before it fails with "database is locked".
+constexpr int kBusyTimeoutMs = 5000;
+
 }  // namespace
 
 bool SqliteError::damaged() const { return code() == SQLITE_CORRUPT || code() == SQLITE_NOTADB; }
@@ -110,6 +114,7 @@ SqliteDb::SqliteDb(const QString& path, Mode mode) {
     db_ = nullptr;
     throw SqliteError(message, extended);
   }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 SqliteDb::~SqliteDb() { close(); }
@@ -142,7 +147,10 @@ QString SqliteDb::fileName() const {
 
 std::int64_t SqliteDb::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
-SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db) { db_.exec("BEGIN"); }
+// Every transaction here writes: taking the write lock at its start lets it
+// wait out another connection's lock. A transaction that read first would
+// fail at once when it came to write, since waiting then could deadlock.
+SqliteDb::Transaction::Transaction(SqliteDb& db) : db_(db) { db_.exec("BEGIN IMMEDIATE"); }
 
 SqliteDb::Transaction::~Transaction() {
   if (!open_) return;

@@ -84,7 +84,8 @@ class SqliteDb {
   // The database file's path, or empty for a database held in memory.
   QString fileName() const;
 
-  // BEGIN now; ROLLBACK when it goes without commit().
+  // BEGIN IMMEDIATE now (a write transaction); ROLLBACK when it goes without
+  // commit().
   class Transaction {
    public:
     explicit Transaction(SqliteDb& db);

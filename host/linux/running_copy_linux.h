@@ -1,0 +1,53 @@
+// The one running copy on Linux: a lock file in the application-support
+// folder, held while the program runs (a crashed copy's lock is stale and
+// taken over), and a local socket of the same name through which a later
+// start asks the running copy to bring its window forward.
+#pragma once
+
+#include "running_copy.h"
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace kelvo::host {
+
+// $XDG_DATA_HOME (else ~/.local/share), then the company and the product
+// name of the version block: the folder the application keeps its files in.
+QString ApplicationSupportFolder();
+
+class RunningCopy {
+ public:
+  explicit RunningCopy(const QString& supportFolder);
+  ~RunningCopy();
+  RunningCopy(const RunningCopy&) = delete;
+  RunningCopy& operator=(const RunningCopy&) = delete;
+
+  // Takes the folder for this copy, or asks the copy that holds it to come
+  // forward. Touches nothing in the folder but the lock file. Give it a
+  // live QCoreApplication.
+  StartClaim Claim();
+  // The window a later start brings forward, once it is shown.
+  void ForwardTo(QWidget* window) { window_ = window; }
+
+ private:
+  bool AskToComeForward();
+  void Listen();
+  // Reads one request, once it is all there, and closes the socket.
+  void Answer(QLocalSocket* socket);
+
+  QString name_;
+  QLockFile lock_;
+  std::unique_ptr<QLocalServer> server_;
+  QPointer<QWidget> window_;
+};
+
+// Restores the window when it is minimised, raises it and makes it active.
+// A window not shown yet is left alone: it comes up in front when it shows.
+void BringForward(QWidget* window);
+
+}  // namespace kelvo::host

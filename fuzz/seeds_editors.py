@@ -142,6 +142,9 @@ put("sound_wav", "eight_bit", wav(1, 1, 100))
 put("audio_edit_draft", "work", json.dumps({"work": "/w/a.wav", "clip": "/w/c.wav", "volume": 1.5, "speed": 0.75,
                                             "keepPitch": False, "semitones": -3}))
 put("audio_edit_draft", "selection", json.dumps({"work": None, "start": 1.5, "end": 3.25}))
+put("audio_edit_draft", "source", json.dumps({"work": "/w/a.wav", "volume": 1,
+                                              "source": {"path": "/r/REC 1.m4a", "size": 52311,
+                                                         "changed": 1700000000123}}))
 
 put("transcript_journal", "pieces", json.dumps({"pieces": {"0-60000": [{"start": 0, "end": 1200, "text": "hello"}],
                                                            "60000-30000": [], "bad": 3}}))

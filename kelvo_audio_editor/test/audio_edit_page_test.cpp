@@ -6,6 +6,7 @@
 #include "media_fixture.h"
 #include "services/audio_edit_texts.h"
 
+#include "app_folders.h"
 #include "engine_binding.h"
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "look/theme.h"
@@ -13,6 +14,7 @@
 #include "navigator.h"
 #include "overlay_host.h"
 #include "services/media_drafts.h"
+#include "temporary_leftovers.h"
 #include "theme_controller.h"
 #include "wav_bytes.h"
 
@@ -534,6 +536,67 @@ TEST_F(AudioEditPageTest, BackWithoutADraftTakesTheWorkingFolderWithIt) {
       EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }));
     }
   }
+}
+
+// The stored draft file that names `folder`, once it is on disk.
+QString draftFileNaming(const QString& folder) {
+  const QString drafts = AppFolders::join(AppFolders::applicationSupport(), QStringLiteral("drafts"));
+  QString found;
+  const bool there = waitUntil([&] {
+    for (const QFileInfo& draft : QDir(drafts).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+      QFile file(draft.absoluteFilePath());
+      if (file.open(QIODevice::ReadOnly) && file.readAll().contains(folder.toUtf8())) found = draft.absoluteFilePath();
+    }
+    return !found.isEmpty();
+  });
+  EXPECT_TRUE(there) << "no stored draft names " << folder.toStdString();
+  return found;
+}
+
+// Killed in Done after the roll kept the result in the sound's place: the
+// draft and both working files are left. The next start lets them go.
+TEST_F(AudioEditPageTest, ADoneCutOffAfterTheSoundWasReplacedLeavesNothingAfterTheNextStart) {
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  act(page, [&] { page->effect(QStringLiteral("Louder"), QStringLiteral("volume=2.0")); });
+  const QString folder = AudioEditPage::workingFolderOf(sound);
+  EXPECT_EQ(filesIn(folder).size(), 2);
+  const QString draft = draftFileNaming(folder);
+  ASSERT_FALSE(draft.isEmpty());
+  navigator->pop();  // what a kill leaves: the draft and the working folder
+  EXPECT_FALSE(closedWith());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_TRUE(QFileInfo::exists(folder));
+  makeTone(QStringLiteral("REC 1.m4a"), 2, 660);  // the kept result, under the sound's own name
+
+  const QString support = AppFolders::applicationSupport();
+  removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")),
+                       AppFolders::join(support, QStringLiteral("drafts")),
+                       QDateTime::currentDateTimeUtc().addMSecs(1));
+  EXPECT_FALSE(QFileInfo::exists(draft));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+// Opened on the replaced sound before the start's cleaning came to it, the
+// editor edits the sound that is there, not the draft's.
+TEST_F(AudioEditPageTest, ADraftOfTheSoundBeforeItWasReplacedIsNotResumed) {
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  page->setSpeed(1.5, true);
+  act(page, [&] { page->effect(QStringLiteral("Louder"), QStringLiteral("volume=2.0")); });
+  const QString stale = page->history().back();
+  ASSERT_FALSE(draftFileNaming(AudioEditPage::workingFolderOf(sound)).isEmpty());
+  navigator->pop();
+  EXPECT_FALSE(closedWith());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  makeTone(QStringLiteral("REC 1.m4a"), 2, 660);
+
+  AudioEditPage* again = open(sound);
+  ASSERT_TRUE(again->sound());
+  EXPECT_NE(again->history().front(), stale);
+  EXPECT_NEAR(double(again->length()), 2000, 30) << "the sound that is there now";
+  EXPECT_EQ(again->speed(), 1) << "the settings were the other sound's";
+  EXPECT_FALSE(again->changed());
 }
 
 // A sound device that goes away while the preview plays stops it and says so.

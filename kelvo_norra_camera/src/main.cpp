@@ -52,11 +52,12 @@ void main() {
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
   // The working files earlier runs left in the temporary folder, on a worker.
-  startLogged(onWorker([] {
+  // Anything changed after this moment is this run's own.
+  startLogged(onWorker([now = Clock::now()] {
                 const QString support = AppFolders::applicationSupportPath();
-                (void)removeOldLeftovers(AppFolders::temporary(), Clock::now());
-                (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")),
-                                           AppFolders::join(support, QStringLiteral("drafts")), Clock::now());
+                const QString drafts = AppFolders::join(support, QStringLiteral("drafts"));
+                (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")), drafts, now);
+                (void)removeOldLeftovers(AppFolders::temporary(), drafts, now);
               }),
               "temporary leftovers");
   // 6. The application object, inside the engine's view.

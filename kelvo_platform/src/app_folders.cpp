@@ -93,6 +93,21 @@ bool AppFolders::liesInAny(const QString& path, const QStringList& roots) {
   return std::any_of(roots.cbegin(), roots.cend(), [&file](const QString& root) { return within(file, root); });
 }
 
+bool AppFolders::inTemporary(const QString& path) {
+  QString root = QFileInfo(temporary()).canonicalFilePath();
+  if (root.isEmpty() || QDir(root).isRoot()) return false;
+  if (!root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+  const QFileInfo file(path);
+  QString where = file.canonicalFilePath();
+  if (where.isEmpty()) {
+    // Not there yet: where its folder is.
+    const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty()) return false;
+    where = folder + QLatin1Char('/') + file.fileName();
+  }
+  return within(where, root);
+}
+
 QStringList AppFolders::ownFolders(const QStringList& more) {
   QStringList folders = more;
   folders << QDir::homePath() << temporary() << applicationSupportPath();

@@ -40,6 +40,9 @@ class AppFolders {
   // never the root), then each file against them.
   static QStringList ownFolders(const QStringList& more = {});
   static bool liesInAny(const QString& path, const QStringList& roots);
+  // Whether `path` (a file that need not exist yet) lies at any depth in
+  // the temporary folder, links followed. Reads the disk.
+  static bool inTemporary(const QString& path);
   // Joins with the platform's separator.
   static QString join(const QString& folder, const QString& name);
 };

@@ -1,6 +1,7 @@
 #include "temporary_leftovers.h"
 
 #include "debug_log.h"
+#include "draft_source.h"
 #include "json_files.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #if defined(Q_OS_UNIX)
 #include <unistd.h>
@@ -49,25 +52,6 @@ QDateTime lastChange(const QFileInfo& info) {
   return newest;
 }
 
-int removeIn(const QString& folder, bool inCamera, const QDateTime& before) {
-  int removed = 0;
-  const QFileInfoList entries =
-      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& entry : entries) {
-    if (entry.isSymLink()) continue;  // never followed, never ours
-    if (!isOwnLeftoverName(entry.fileName(), entry.isDir(), inCamera) || !isOwn(entry)) continue;
-    if (lastChange(entry) >= before) continue;
-    const bool gone = entry.isDir() ? QDir(entry.absoluteFilePath()).removeRecursively()
-                                    : QFile::remove(entry.absoluteFilePath());
-    if (gone) {
-      ++removed;
-    } else {
-      debugLog(kArea, QStringLiteral("could not remove %1").arg(entry.absoluteFilePath()));
-    }
-  }
-  return removed;
-}
-
 // Every text a stored draft holds, at any depth.
 void collectTexts(const Json& value, QStringList& texts) {
   if (value.is_string()) texts << QString::fromStdString(value.get<std::string>());
@@ -75,11 +59,90 @@ void collectTexts(const Json& value, QStringList& texts) {
     for (const Json& inner : value) collectTexts(inner, texts);
 }
 
-// Whether a draft's text names `folder` or a file in it.
-bool named(const QStringList& texts, const QString& folder) {
-  const QString inside = folder + QLatin1Char('/');
-  return std::any_of(texts.cbegin(), texts.cend(),
-                     [&](const QString& text) { return text == folder || text.startsWith(inside); });
+#if defined(Q_OS_WIN)
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
+// The paths that drafts name, each in one spelling ("/" between parts, no
+// doubled or trailing separators), so that a folder given as "/tmp/" still
+// finds the drafts that name "/tmp/layer_1.png".
+class DraftNames {
+ public:
+  void add(const Json& draft) {
+    QStringList texts;
+    collectTexts(draft, texts);
+    for (const QString& text : texts) paths_ << QDir::cleanPath(text);
+  }
+
+  // Whether a draft names `entry` or, for a folder, anything in it.
+  bool name(const QFileInfo& entry) const {
+    return names(QDir::cleanPath(entry.absoluteFilePath())) || names(entry.canonicalFilePath());
+  }
+
+ private:
+  bool names(const QString& path) const {
+    if (path.isEmpty()) return false;
+    const QString inside = path + QLatin1Char('/');
+    return std::any_of(paths_.cbegin(), paths_.cend(), [&](const QString& named) {
+      return named.compare(path, kPathCase) == 0 || named.startsWith(inside, kPathCase);
+    });
+  }
+
+  QStringList paths_;
+};
+
+struct StoredDraft {
+  QFileInfo file;
+  Json value;
+};
+
+// The stored drafts in `drafts`; nothing when one cannot be read, since it
+// might name anything.
+std::optional<std::vector<StoredDraft>> readDrafts(const QString& drafts) {
+  std::vector<StoredDraft> read;
+  for (const QFileInfo& draft : QDir(drafts).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+    JsonRead json = readJsonFile(draft.absoluteFilePath());
+    if (json.status == JsonReadStatus::missing) continue;  // cleared meanwhile
+    if (json.status != JsonReadStatus::ok) {
+      debugLog(kArea, QStringLiteral("kept what drafts may name: %1 cannot be read").arg(draft.absoluteFilePath()));
+      return std::nullopt;
+    }
+    read.push_back({draft, std::move(json.value)});
+  }
+  return read;
+}
+
+// Whether a draft may name a file of this name: what editors, slideshows
+// and downloads hand to the media editor as its tracks.
+bool mayBeDrafted(const QString& name, bool isFolder, bool inCamera) {
+  if (isFolder) return false;
+  if (inCamera) return matchesAny(name, {R"(\d+-\d+\.[A-Za-z0-9]{1,5})"});
+  return matchesAny(name, {R"(edit_\d+\.[A-Za-z0-9]{1,5})", R"(layer_\d+\.[A-Za-z0-9]{1,5})"});
+}
+
+bool removeEntry(const QFileInfo& entry) {
+  const bool gone = entry.isDir() ? QDir(entry.absoluteFilePath()).removeRecursively()
+                                  : QFile::remove(entry.absoluteFilePath());
+  if (!gone) debugLog(kArea, QStringLiteral("could not remove %1").arg(entry.absoluteFilePath()));
+  return gone;
+}
+
+// `names` is nothing when a draft could not be read: then nothing a draft
+// may name goes.
+int removeIn(const QString& folder, bool inCamera, const QDateTime& before, const std::optional<DraftNames>& names) {
+  int removed = 0;
+  const QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& entry : entries) {
+    if (entry.isSymLink()) continue;  // never followed, never ours
+    if (!isOwnLeftoverName(entry.fileName(), entry.isDir(), inCamera) || !isOwn(entry)) continue;
+    if (names ? names->name(entry) : mayBeDrafted(entry.fileName(), entry.isDir(), inCamera)) continue;
+    if (lastChange(entry) >= before) continue;
+    if (removeEntry(entry)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace
@@ -87,24 +150,28 @@ bool named(const QStringList& texts, const QString& folder) {
 int removeOldWorkFolders(const QString& workRoot, const QString& drafts, const QDateTime& now,
                          std::chrono::seconds age) {
   if (workRoot.isEmpty() || !QFileInfo(workRoot).isDir()) return 0;
-  QStringList texts;
-  for (const QFileInfo& draft : QDir(drafts).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
-    const JsonRead read = readJsonFile(draft.absoluteFilePath());
-    // A draft that cannot be read might name any folder: none goes.
-    if (read.status != JsonReadStatus::ok) return 0;
-    collectTexts(read.value, texts);
+  // A draft that cannot be read might name any folder: none goes.
+  const std::optional<std::vector<StoredDraft>> stored = readDrafts(drafts);
+  if (!stored) return 0;
+  int removed = 0;
+  DraftNames live, orphaned;
+  for (const StoredDraft& draft : *stored) {
+    // The draft of a file deleted or replaced since belongs to nothing (a run
+    // killed in the editor's Done): it goes, and its work folder with it. One
+    // written since this start is an editor's at work.
+    const std::optional<DraftSource> source = DraftSource::fromDraft(draft.value);
+    if (source && source->outdated() && draft.file.lastModified() < now && removeEntry(draft.file)) {
+      ++removed;
+      orphaned.add(draft.value);
+    } else {
+      live.add(draft.value);
+    }
   }
   const QDateTime before = now.addSecs(-age.count());
-  int removed = 0;
   for (const QFileInfo& entry : QDir(workRoot).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-    if (entry.isSymLink() || !isOwn(entry)) continue;
-    const QString folder = entry.absoluteFilePath();
-    if (named(texts, folder) || lastChange(entry) >= before) continue;
-    if (QDir(folder).removeRecursively()) {
-      ++removed;
-    } else {
-      debugLog(kArea, QStringLiteral("could not remove %1").arg(folder));
-    }
+    if (entry.isSymLink() || !isOwn(entry) || live.name(entry)) continue;
+    if (lastChange(entry) >= (orphaned.name(entry) ? now : before)) continue;
+    if (removeEntry(entry)) ++removed;
   }
   return removed;
 }
@@ -123,12 +190,19 @@ bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera) {
                            R"(kelvo_camera_\d+_\d+\.[A-Za-z0-9]{1,5})"});
 }
 
-int removeOldLeftovers(const QString& folder, const QDateTime& now, std::chrono::seconds age) {
+int removeOldLeftovers(const QString& folder, const QString& drafts, const QDateTime& now, std::chrono::seconds age) {
   if (folder.isEmpty() || !QFileInfo(folder).isDir()) return 0;
+  // A stored project names its tracks, which may be files of these names:
+  // whatever a draft names stays, however old.
+  std::optional<DraftNames> names;
+  if (const std::optional<std::vector<StoredDraft>> stored = readDrafts(drafts)) {
+    names.emplace();
+    for (const StoredDraft& draft : *stored) names->add(draft.value);
+  }
   const QDateTime before = now.addSecs(-age.count());
-  int removed = removeIn(folder, false, before);
+  int removed = removeIn(folder, false, before, names);
   const QFileInfo camera(folder + QStringLiteral("/camera"));
-  if (camera.isDir() && !camera.isSymLink()) removed += removeIn(camera.absoluteFilePath(), true, before);
+  if (camera.isDir() && !camera.isSymLink()) removed += removeIn(camera.absoluteFilePath(), true, before, names);
   if (removed > 0) debugLog(kArea, QStringLiteral("removed %1 old working files from %2").arg(removed).arg(folder));
   return removed;
 }

@@ -18,15 +18,20 @@ inline constexpr std::chrono::hours kLeftoverAge{24};
 bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera);
 
 // Removes the leftovers in `folder` (the temporary folder) last changed
-// before `now` - `age`; answers how many went. Reads the disk: run it on a
+// before `now` - `age`, except those a stored draft in `drafts` names (a
+// project's tracks); while a draft cannot be read, none of the names a
+// draft may hold goes. Answers how many went. Reads the disk: run it on a
 // worker.
-int removeOldLeftovers(const QString& folder, const QDateTime& now,
+int removeOldLeftovers(const QString& folder, const QString& drafts, const QDateTime& now,
                        std::chrono::seconds age = kLeftoverAge);
 
 // Removes the work folders directly in `workRoot` (the sound editor's
 // "audio_edit" folder) last changed before `now` - `age`, except those a
 // stored draft in `drafts` still names: those hold an edit not finished yet.
-// Answers how many went. Reads the disk: run it on a worker.
+// A draft whose edited file was deleted or replaced since (see DraftSource)
+// goes at once with the folder it names, unless either changed since `now`
+// (this start). Answers how many folders and drafts went. Reads the disk:
+// run it on a worker.
 int removeOldWorkFolders(const QString& workRoot, const QString& drafts, const QDateTime& now,
                          std::chrono::seconds age = kLeftoverAge);
 

@@ -1,5 +1,7 @@
 #include "temporary_leftovers.h"
 
+#include "draft_source.h"
+#include "json_files.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -7,6 +9,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,8 +31,17 @@ void setChanged(const QString& path, const QDateTime& when) {
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
 }
 
+// A stored media editor project whose tracks are `paths`.
+void makeProjectDraft(const QString& drafts, const QStringList& paths) {
+  Json tracks = Json::array();
+  for (const QString& path : paths) tracks.push_back({{"path", path.toStdString()}, {"length", 3.5}});
+  const Json draft = {{"project", {{"video", tracks.empty() ? Json() : tracks[0]}, {"audio", tracks}}}};
+  makeFile(drafts + QStringLiteral("/media_editor-0123.json"), QByteArray::fromStdString(draft.dump()));
+}
+
 TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
   testing::ScratchFolder temporary;
+  testing::ScratchFolder drafts;
   const QDateTime now = QDateTime::currentDateTimeUtc();
   const QDateTime old = now.addDays(-2);
   const QDateTime recent = now.addSecs(-3600);
@@ -57,6 +70,11 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
       {"video_final.mp4", false, true, false},
       {"piece_1.wav", false, true, false},
       {"other-program.tmp", false, true, false},
+      // The tracks of a stored project stay however old they are.
+      {"edit_1700000000000003.mp4", false, true, false},
+      {"layer_1700000000000001.png", false, true, false},
+      {"camera/1700000000000-3.m4a", false, true, false},
+      {"edit_1700000000000004", true, true, false},
   };
   for (const Entry& entry : entries) {
     const QString path = temporary.file(QString::fromLatin1(entry.path));
@@ -77,7 +95,15 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
   ASSERT_TRUE(QFile::link(elsewhere.file("precious.mp4"), temporary.file("video_1700000000000009.mp4")));
   setChanged(temporary.file("video_1700000000000009.mp4"), old);
 
-  const int removed = removeOldLeftovers(temporary.path(), now);
+  // Written as the editor writes them, whatever the spelling of the folder.
+  const QString spelled = temporary.path() + QStringLiteral("//");
+  makeProjectDraft(drafts.path(), {spelled + QStringLiteral("edit_1700000000000003.mp4"),
+                                   spelled + QStringLiteral("layer_1700000000000001.png"),
+                                   spelled + QStringLiteral("camera/1700000000000-3.m4a"),
+                                   spelled + QStringLiteral("edit_1700000000000004/inside.mp4")});
+  makeFile(drafts.file("photo_edit-4567.json"), R"({"turn": 90})");
+
+  const int removed = removeOldLeftovers(temporary.path(), drafts.path(), now);
   int expected = 0;
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.path);
@@ -91,7 +117,38 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
   ASSERT_TRUE(precious.open(QIODevice::ReadOnly));
   EXPECT_EQ(precious.readAll(), "keep me");
 
-  EXPECT_EQ(removeOldLeftovers(temporary.file("missing"), now), 0);
+  EXPECT_EQ(removeOldLeftovers(temporary.file("missing"), drafts.path(), now), 0);
+}
+
+TEST(TemporaryLeftovers, WhileADraftCannotBeReadNothingADraftMayNameGoes) {
+  testing::ScratchFolder temporary;
+  testing::ScratchFolder drafts;
+  const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+  struct Entry {
+    const char* path;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {"edit_1700000000000001.mp4", false},   // a slideshow or a download
+      {"layer_1700000000000000.png", false},  // a photo back from the photo editor
+      {"camera/1700000000000-0.m4a", false},  // a sound or video editor's result
+      {"camera/1700000000000.jpg", true},
+      {"piece_1700000000000000_30000.wav", true},
+      {"video_1700000000000000.mp4", true},
+  };
+  for (const Entry& entry : entries) {
+    const QString path = temporary.file(QString::fromLatin1(entry.path));
+    makeFile(path);
+    setChanged(path, old);
+  }
+  makeProjectDraft(drafts.path(), {});
+  makeFile(drafts.file("media_editor-89ab.json"), "{\"project\": ");
+
+  EXPECT_EQ(removeOldLeftovers(temporary.path(), drafts.path(), QDateTime::currentDateTimeUtc()), 3);
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.path);
+    EXPECT_EQ(QFileInfo::exists(temporary.file(QString::fromLatin1(entry.path))), !entry.removed);
+  }
 }
 
 TEST(TemporaryLeftovers, OldWorkFoldersGoUnlessADraftStillNamesThem) {
@@ -117,6 +174,74 @@ TEST(TemporaryLeftovers, OldWorkFoldersGoUnlessADraftStillNamesThem) {
 
   EXPECT_EQ(removeOldWorkFolders(work, drafts, now), 1);
   EXPECT_EQ(QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"drafted", "recent"}));
+}
+
+TEST(TemporaryLeftovers, ADraftOfAFileDeletedOrReplacedGoesWithItsWorkFolder) {
+  testing::ScratchFolder support;
+  testing::ScratchFolder sounds;
+  const QString work = support.file("audio_edit");
+  const QString drafts = support.file("drafts");
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime earlier = now.addSecs(-60);  // recent: the age rule alone keeps all of them
+  const QDateTime later = now.addSecs(60);     // changed by this run
+  enum class Source { gone, replaced, same, folderMissing, unmarked };
+  struct Case {
+    const char* name;
+    Source source;
+    bool draftedLater;  // the draft was written by this run
+    bool touchedLater;  // the work folder was changed by this run
+    bool draftGoes;
+    bool folderGoes;
+  };
+  const std::vector<Case> cases = {
+      {"gone", Source::gone, false, false, true, true},
+      {"replaced", Source::replaced, false, false, true, true},
+      {"same", Source::same, false, false, false, false},
+      {"unmounted", Source::folderMissing, false, false, false, false},
+      {"unmarked", Source::unmarked, false, false, false, false},  // written before drafts kept the mark
+      {"redrafted", Source::gone, true, false, false, false},
+      {"reopened", Source::replaced, false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    const QString sound = c.source == Source::folderMissing ? sounds.file("not mounted/" + name + ".m4a")
+                                                            : sounds.file(name + ".m4a");
+    if (c.source != Source::folderMissing) makeFile(sound, "the sound as it was");
+    const QString folder = work + QLatin1Char('/') + name;
+    for (const char* file : {"/step-1-0.wav", "/step-2-1.wav"}) {
+      makeFile(folder + QLatin1String(file));
+      setChanged(folder + QLatin1String(file), c.touchedLater ? later : earlier);
+    }
+    setChanged(folder, earlier);
+    Json draft = {{"work", (folder + QStringLiteral("/step-2-1.wav")).toStdString()}, {"volume", 1}};
+    if (c.source != Source::unmarked) {
+      const std::optional<DraftSource> mark =
+          c.source == Source::folderMissing ? DraftSource{sound, 19, 1700000000000} : DraftSource::of(sound);
+      ASSERT_TRUE(mark);
+      mark->putInto(draft);
+    }
+    const QString draftFile = drafts + QStringLiteral("/audio_edit-") + name + QStringLiteral(".json");
+    makeFile(draftFile, QByteArray::fromStdString(draft.dump()));
+    setChanged(draftFile, c.draftedLater ? later : earlier);
+    if (c.source == Source::gone || c.source == Source::unmarked) {
+      ASSERT_TRUE(QFile::remove(sound));
+    }
+    if (c.source == Source::replaced) {
+      makeFile(sound, "the edited sound, kept in its place");
+      setChanged(sound, earlier.addSecs(10));
+    }
+  }
+  const int expected = std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.draftGoes; }) +
+                       std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.folderGoes; });
+
+  EXPECT_EQ(removeOldWorkFolders(work, drafts, now), expected);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString name = QString::fromLatin1(c.name);
+    EXPECT_EQ(QFileInfo::exists(drafts + QStringLiteral("/audio_edit-") + name + QStringLiteral(".json")), !c.draftGoes);
+    EXPECT_EQ(QFileInfo::exists(work + QLatin1Char('/') + name), !c.folderGoes);
+  }
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace kelvo {
 namespace {
@@ -94,7 +97,7 @@ TEST_F(MediaEditIoTest, AProbedNameIsAFileNeverAProtocol) {
   EXPECT_FALSE(run(probeMedia(QStringLiteral("concat:") + clip + QLatin1Char('|') + clip)));
 }
 
-TEST_F(MediaEditIoTest, AStoredProjectKeepsOnlyTheUsersMediaBoundedByTheirOwnLengths) {
+TEST_F(MediaEditIoTest, AStoredProjectKeepsMediaWhereverItLiesBoundedByTheirOwnLengths) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
   const QString picture = makePicture(QStringLiteral("dot.png"), QStringLiteral("red"), QStringLiteral("32x32"));
   const QString notes = scratch.file(QStringLiteral("notes.mp4"));
@@ -103,23 +106,38 @@ TEST_F(MediaEditIoTest, AStoredProjectKeepsOnlyTheUsersMediaBoundedByTheirOwnLen
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a video at all");
   }
-  // A link in the user's folder to a file outside it is outside too.
+  // A clip on another drive: outside the home, the temporary and the
+  // standard folders.
+  QTemporaryDir drive(QStringLiteral("/var/tmp/kelvo-drive-XXXXXX"));
+  ASSERT_TRUE(drive.isValid());
+  ASSERT_FALSE(AppFolders::holdsOwnFile(drive.path()));
+  const QString away = drive.filePath(QStringLiteral("far clip.mp4"));
+  ASSERT_TRUE(QFile::copy(clip, away));
+  // A link in the user's folder to a file that is no media.
   const QString link = scratch.file(QStringLiteral("passwd.mp4"));
   ASSERT_TRUE(QFile::link(QStringLiteral("/etc/passwd"), link));
+  // A pipe would hold the probe for ever.
+  const QString pipe = scratch.file(QStringLiteral("pipe.mp4"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
 
   EditProject project;
   project.video = trackOf(TrackKind::video, clip, 0, 1e9);
   project.video->trimmedTo = 5e8;
   project.audio = {trackOf(TrackKind::audio, clip, 0, 1e9), trackOf(TrackKind::audio, QStringLiteral("/etc/passwd"), 0, 10),
-                   trackOf(TrackKind::audio, notes, 0, 3), trackOf(TrackKind::audio, link, 0, 3)};
-  project.overlays = {trackOf(TrackKind::video, picture, 0, 4, true), trackOf(TrackKind::video, notes, 0, 4, true)};
+                   trackOf(TrackKind::audio, notes, 0, 3), trackOf(TrackKind::audio, link, 0, 3),
+                   trackOf(TrackKind::audio, away, 0, 1e9), trackOf(TrackKind::audio, pipe, 0, 3),
+                   trackOf(TrackKind::audio, QStringLiteral("clip.mp4"), 0, 3)};
+  project.overlays = {trackOf(TrackKind::video, picture, 0, 4, true), trackOf(TrackKind::video, notes, 0, 4, true),
+                      trackOf(TrackKind::video, QStringLiteral("/dev/zero"), 0, 4, true)};
   const EditProject checked = run(checkStoredProject(project));
   ASSERT_TRUE(checked.video);
   EXPECT_NEAR(checked.video->length, 1.0, 0.1);
   EXPECT_FALSE(checked.video->trimmedTo);
-  ASSERT_EQ(checked.audio.size(), 1U);
+  ASSERT_EQ(checked.audio.size(), 2U);
   EXPECT_EQ(checked.audio[0]->path, clip);
   EXPECT_NEAR(checked.audio[0]->length, 1.0, 0.1);
+  EXPECT_EQ(checked.audio[1]->path, away);
+  EXPECT_NEAR(checked.audio[1]->length, 1.0, 0.1);
   ASSERT_EQ(checked.overlays.size(), 1U);
   EXPECT_EQ(checked.overlays[0]->path, picture);
   EXPECT_EQ(checked.overlays[0]->length, 4);  // a picture's shown length is its own
@@ -127,6 +145,8 @@ TEST_F(MediaEditIoTest, AStoredProjectKeepsOnlyTheUsersMediaBoundedByTheirOwnLen
 
   project.video->path = QStringLiteral("/etc/passwd");
   EXPECT_FALSE(run(checkStoredProject(project)).video);
+  project.video->path = away;
+  EXPECT_TRUE(run(checkStoredProject(project)).video);
 }
 
 TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet) {

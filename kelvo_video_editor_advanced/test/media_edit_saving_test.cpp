@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kelvo {
 namespace {
 
@@ -47,7 +49,7 @@ struct Served : Interface {
 struct StandInDialogs final : Served<FileDialogs> {
   QCoro::Task<std::optional<QString>> saveLocation(QString suggested) override {
     asked = suggested;
-    std::optional<QString> chosen = answer;  // co_return moves from what it names
+    std::optional<QString> chosen = choose ? choose(suggested) : answer;  // co_return moves from what it names
     co_return chosen;
   }
   QCoro::Task<std::optional<QString>> saveLocationFor(QString suggested, QStringList filters, QString folder) override {
@@ -58,6 +60,8 @@ struct StandInDialogs final : Served<FileDialogs> {
   }
   QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override { co_return std::nullopt; }
   std::optional<QString> answer;
+  // Chooses in place of `answer`, given the suggested name.
+  std::function<std::optional<QString>(const QString&)> choose;
   QString asked;
   QStringList types;
   QString openedIn;
@@ -177,6 +181,19 @@ TEST_F(DeliveryTest, AFailedCopySaysWhyAndAnswersFalse) {
 
 class SaveFlowTest : public kelvo::testing::MediaTest {
  protected:
+  // Saves as MP4 under the offered name.
+  void answerTheQuestions() {
+    KelvoMenuSheet* menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (menu = menuOf(host.window)) != nullptr; }));
+    QTest::mouseClick(menu->tiles()[0], Qt::LeftButton);
+    KelvoTextDialog* name = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (name = qobject_cast<KelvoTextDialog*>(host.window.top())) != nullptr; }));
+    QTest::mouseClick(name->okButton(), Qt::LeftButton);
+  }
+  static QStringList exportFolders() {
+    return QDir(AppFolders::temporary()).entryList({QStringLiteral("edit_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+  }
+
   kelvo::testing::StandInPage host;
   StandInDialogs dialogs;
 };
@@ -190,20 +207,9 @@ TEST_F(SaveFlowTest, TheWorkIsSavedOnlyOnceTheFileIsKept) {
   host.project_.video = track(TrackKind::video, 0, 1);
   host.project_.video->path = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
   host.unsaved = true;
-  const auto answerTheQuestions = [&] {
-    KelvoMenuSheet* menu = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (menu = menuOf(host.window)) != nullptr; }));
-    QTest::mouseClick(menu->tiles()[0], Qt::LeftButton);
-    KelvoTextDialog* name = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (name = qobject_cast<KelvoTextDialog*>(host.window.top())) != nullptr; }));
-    QTest::mouseClick(name->okButton(), Qt::LeftButton);
-  };
 
   const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
   ASSERT_TRUE(QDir().mkpath(videos));
-  const auto exportFolders = [] {
-    return QDir(AppFolders::temporary()).entryList({QStringLiteral("edit_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
-  };
   const QStringList before = exportFolders();
 
   // A cancelled location: exported, but not saved; the export goes all the same.
@@ -240,6 +246,42 @@ TEST_F(SaveFlowTest, TheWorkIsSavedOnlyOnceTheFileIsKept) {
   answerTheQuestions();
   EXPECT_FALSE(run(std::move(again)));
   EXPECT_EQ(dialogs.openedIn, scratch.path());
+}
+
+// The temporary folder holds the export itself and is emptied: choosing the
+// export as its own copy, or any place beside it, saves nothing.
+TEST_F(SaveFlowTest, ASaveIntoTheTemporaryFolderIsRefusedAndTheWorkStaysUnsaved) {
+  host.project_.video = track(TrackKind::video, 0, 1);
+  host.project_.video->path = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  host.unsaved = true;
+  const QStringList before = exportFolders();
+  for (const bool itself : {true, false}) {
+    SCOPED_TRACE(itself ? "the export itself" : "beside it");
+    QString chosen;
+    dialogs.choose = [&](const QString& suggested) -> std::optional<QString> {
+      chosen = AppFolders::join(AppFolders::temporary(), QStringLiteral("kept.mp4"));
+      for (const QString& folder : exportFolders()) {
+        const QString rendered = AppFolders::join(AppFolders::join(AppFolders::temporary(), folder), suggested);
+        if (itself && QFileInfo::exists(rendered)) chosen = rendered;
+      }
+      return chosen;
+    };
+    auto saving = saveProject(&host);
+    answerTheQuestions();
+    KelvoDialogFrame* frame = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (frame = qobject_cast<KelvoDialogFrame*>(host.window.top())) != nullptr; },
+                          std::chrono::seconds(60)));
+    EXPECT_EQ(qobject_cast<QLabel*>(frame->titleControl())->text(), QStringLiteral("Finished"));
+    EXPECT_EQ(frame->contentControl()->property("plainText").toString(),
+              QStringLiteral("The temporary folder is emptied from time to time, so nothing is saved there. "
+                             "Choose another folder."));
+    QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
+    EXPECT_FALSE(run(std::move(saving)));
+    EXPECT_TRUE(host.unsaved) << "the draft stays";
+    EXPECT_EQ(host.saved, 0);
+    EXPECT_FALSE(QFileInfo::exists(chosen));
+    EXPECT_EQ(exportFolders(), before);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ AudioEditDraft AudioEditDraft::fromJson(const Json& json) {
   draft.speed = std::clamp(jsonNumber(json, "speed").value_or(1.0), 0.5, 2.0);
   draft.keepPitch = jsonBool(json, "keepPitch").value_or(true);
   draft.semitones = std::clamp(jsonNumber(json, "semitones").value_or(0.0), -12.0, 12.0);
+  draft.source = DraftSource::fromDraft(json);
   // A "work" of the wrong type counts as absent.
   if (!draft.work) {
     draft.start = jsonNumber(json, "start").value_or(-1.0);
@@ -29,6 +30,7 @@ Json AudioEditDraft::toJson() const {
   json["speed"] = speed;
   json["keepPitch"] = keepPitch;
   json["semitones"] = semitones;
+  if (source) source->putInto(json);
   return json;
 }
 

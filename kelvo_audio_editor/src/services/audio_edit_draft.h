@@ -3,6 +3,7 @@
 // range; a wrong type counts as absent.
 #pragma once
 
+#include "draft_source.h"
 #include "json_files.h"
 
 #include <QString>
@@ -18,6 +19,9 @@ struct AudioEditDraft {
   double speed = 1;
   bool keepPitch = true;
   double semitones = 0;
+  // The edited file as it was when the edit began: a draft of a file
+  // deleted or replaced since is let go (see DraftSource).
+  std::optional<DraftSource> source;
   // A selection to restore, read only when "work" is absent or null.
   double start = -1;
   double end = -1;

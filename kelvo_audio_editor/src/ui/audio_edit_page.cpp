@@ -144,6 +144,7 @@ void AudioEditPage::keepDraft() {
   draft.speed = speed_;
   draft.keepPitch = keepPitch_;
   draft.semitones = semitones_;
+  draft.source = edited_;
   MediaDrafts::instance().save(QString::fromLatin1(kDraftKind), path_, draft.toJson());
   drafted_ = true;
 }
@@ -179,7 +180,13 @@ QCoro::Task<void> AudioEditPage::open() {
     if (!shown) co_return;
     std::optional<AudioEditDraft> draft;
     if (stored) draft = AudioEditDraft::fromJson(*stored);
-    drafted_ = stored.has_value();
+    auto marking = onWorker([path = path_] { return DraftSource::of(path); });
+    edited_ = co_await std::move(marking);
+    if (!shown) co_return;
+    // A draft of the file before it was replaced (a run killed in Done,
+    // after the result took its place) is no edit of this one.
+    if (draft && draft->source && draft->source != edited_) draft.reset();
+    drafted_ = draft.has_value();
     folder_ = workingFolderOf(path_);
     if (!QDir().mkpath(folder_)) throw std::runtime_error("The working folder cannot be made.");
 

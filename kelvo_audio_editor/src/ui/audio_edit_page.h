@@ -14,6 +14,7 @@
 #include "services/sound_wav.h"
 #include "ui/sound_waveform.h"
 
+#include "draft_source.h"
 #include "route.h"
 #include "services/sound_editor_hooks.h"
 
@@ -212,6 +213,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   std::optional<QString> error_;
   int counter_ = 0;
   bool drafted_ = false;  // a draft of this file is stored
+  std::optional<DraftSource> edited_;  // the edited file as this visit found it
   std::optional<double> appliedPitch_;
 
   // Controls.

@@ -8,6 +8,7 @@
 #include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_jobs.h"
+#include "worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,10 +75,16 @@ QCoro::Task<bool> hasSquarePixels(QString path) {
   co_return true;
 }
 
-// Whether a stored track may stay, its length bounded by its file's.
+// Whether a stored track may stay, its length bounded by its file's. The
+// user picked its file wherever it lies (another drive too): it needs only
+// to be a media file itself, never a device or a pipe that FFmpeg would
+// read for ever.
 QCoro::Task<bool> fitToItsMedia(TrackRef track) {
-  if (!AppFolders::holdsOwnFile(track->path)) {
-    debugLog("stored project", QStringLiteral("dropped %1: not in the user's folders").arg(track->path));
+  const QString path = track->path;
+  auto looking = onWorker([path] { return QDir::isAbsolutePath(path) && QFileInfo(path).isFile(); });
+  const bool isFile = co_await std::move(looking);
+  if (!isFile) {
+    debugLog("stored project", QStringLiteral("dropped %1: not a file").arg(track->path));
     co_return false;
   }
   if (track->isStill) {

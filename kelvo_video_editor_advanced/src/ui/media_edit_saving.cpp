@@ -5,6 +5,7 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 #include "kelvo/share/share_service.h"
 
+#include "app_folders.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menu_sheet.h"
 #include "engine_binding.h"
@@ -100,7 +101,14 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
     const std::optional<QString> chosen = co_await std::move(asking);
     if (!chosen) co_return false;
     const QString target = *chosen;
-    auto copying = onWorker([exported, target] { copyFileReplacing(exported, target); });
+    auto copying = onWorker([exported, target] {
+      // The export itself lies there, and the folder is emptied: a copy
+      // there would not last, and the export as its own copy is no copy.
+      if (AppFolders::inTemporary(target))
+        throw CameraMediaException(QStringLiteral(
+            "The temporary folder is emptied from time to time, so nothing is saved there. Choose another folder."));
+      copyFileReplacing(exported, target);
+    });
     co_await std::move(copying);
     copied = true;
     lastSaveFolder() = QFileInfo(target).absolutePath();

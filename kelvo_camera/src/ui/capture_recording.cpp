@@ -1,561 +1,250 @@
-#include "services/camera_roll.h"
+#include "ui/capture_recording.h"
 
-#include "services/camera_folder.h"
-#include "services/camera_settings.h"
-#include "services/media_drafts.h"
-#include "services/media_names.h"
-#include "services/roll_files.h"
-#include "services/roll_scan.h"
+#include "services/camera_enums.h"
+#include "services/recording_clock.h"
+#include "services/recording_folder.h"
+#include "ui/stop_dialog.h"
 
-#include "app_folders.h"
+#include "kelvo/camera/camera_service.h"
+
 #include "background.h"
 #include "clock.h"
 #include "debug_log.h"
-#include "preferences.h"
+#include "desktop/recording_now.h"
+#include "still_shown.h"
 #include "worker.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QIcon>
-
-#include <algorithm>
 
 namespace kelvo {
 namespace {
 
-constexpr char kArea[] = "camera roll";
+// Deletes a file and waits; throws when it stays.
+QCoro::Task<void> forgetNow(QString path) {
+  auto removing = onWorker([path] { return QFile::remove(path) || !QFile::exists(path); });
+  if (!co_await std::move(removing)) throw std::runtime_error(("Cannot delete " + path).toStdString());
+}
 
-QCoro::Task<QStringList> rootsOf(QString root) { co_return QStringList{root}; }
-
-QCoro::Task<void> purgeQuietly(KelvoTrash* bin, std::shared_ptr<SharedAnswer<bool>> done) {
+// A recording still running when the screen went: stopped and handed
+// over, then the camera is disposed. Until the roll holds it the video
+// stays in its recording folder, for the next start's recovery should
+// anything fail or the program end first.
+QCoro::Task<void> keepInterrupted(CameraService* service, int id, QString piece, KeepVideo keep) {
   try {
-    auto purging = bin->purge();
-    co_await std::move(purging);
-  } catch (...) {
-    // A purge that fails is tried again at the next start.
-  }
-  done->set(true);
-}
-
-std::optional<Json> storedItemOf(const TrashEntry& entry) {
-  if (!entry.extra() || !entry.extra()->is_object()) return std::nullopt;
-  auto found = entry.extra()->find("cameraItem");
-  if (found == entry.extra()->end() || !found->is_object()) return std::nullopt;
-  return *found;
-}
-
-bool addOnRestore(const TrashEntry& entry) {
-  return entry.extra() && jsonBool(*entry.extra(), "addOnRestore").value_or(false);
-}
-
-std::optional<QIcon> iconOf(const TrashEntry& entry) {
-  const auto stored = storedItemOf(entry);
-  if (!stored) return std::nullopt;
-  const auto kind = kCameraKindNames.find(jsonString(*stored, "kind").value_or(QString()).toStdString());
-  if (!kind) return std::nullopt;
-  switch (*kind) {
-    case CameraKind::photo: return QIcon::fromTheme(QStringLiteral("image-x-generic"));
-    case CameraKind::video: return QIcon::fromTheme(QStringLiteral("camera-video"));
-    case CameraKind::audio: return QIcon::fromTheme(QStringLiteral("audio-input-microphone"));
-  }
-  return std::nullopt;
-}
-
-// The extension a dated name gets: the name's own, lower-cased, else the kind's.
-QString datedExtension(const QString& name, CameraKind kind) {
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot > 0) return name.mid(dot + 1).toLower();
-  switch (kind) {
-    case CameraKind::video: return QStringLiteral("mp4");
-    case CameraKind::audio: return QStringLiteral("m4a");
-    case CameraKind::photo: break;
-  }
-  return QStringLiteral("jpg");
-}
-
-QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
-
-// In `folder`, the copy of `path` kept under the dated name of `at` (or a
-// numbered one), if there is one; the ".part" files of those names, left
-// by a copy cut off midway, are deleted. Blocks.
-std::optional<QString> earlierCopy(const QString& folder, const QString& path, const QString& extension,
-                                   const QDateTime& at) {
-  const QString name = CameraFolder::datedName(at, extension);
-  const QString stem = name.left(name.size() - extension.size() - 1);
-  const QString dotted = QLatin1Char('.') + extension;
-  const auto isCopyName = [&](const QString& candidate) {
-    if (candidate == name) return true;
-    if (!candidate.startsWith(stem + QStringLiteral(" (")) || !candidate.endsWith(QLatin1Char(')') + dotted)) return false;
-    bool number = false;
-    candidate.mid(stem.size() + 2, candidate.size() - stem.size() - 3 - dotted.size()).toInt(&number);
-    return number;
-  };
-  const std::int64_t size = QFileInfo(path).size();
-  std::optional<QString> copy;
-  const QStringList names = QDir(folder).entryList({stem + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
-  for (const QString& entry : names) {
-    const QString full = AppFolders::join(folder, entry);
-    if (entry.endsWith(QStringLiteral(".part"))) {
-      const QString target = entry.left(entry.indexOf(dotted + QLatin1Char('.')) + dotted.size());
-      if (isCopyName(target) && !QFile::remove(full)) debugLog(kArea, QStringLiteral("could not delete ") + full);
-    } else if (!copy && isCopyName(entry) && QFileInfo(full).size() == size) {
-      copy = full;
+    auto stopping = service->stopVideoRecording(id);
+    const QString file = co_await std::move(stopping);
+    if (keep) {
+      auto keeping = keep(CapturedFile{file, kVideoMime});
+      co_await std::move(keeping);
+    } else {
+      RecordingFolder::release(file);
     }
+  } catch (const std::exception& error) {
+    debugLog(kCaptureArea, error);
+    RecordingFolder::release(piece);
   }
-  return copy;
+  auto disposing = disposeCamera(service, id);
+  co_await std::move(disposing);
 }
 
 }  // namespace
 
-std::vector<CameraItem> readStoredRoll(const QString& text) {
-  const std::optional<Json> parsed = parseJson(text.toStdString());
-  if (!parsed) throw std::runtime_error("the stored roll is not JSON");
-  std::vector<CameraItem> stored;
-  if (parsed->is_array())
-    for (const Json& element : *parsed)
-      if (auto item = CameraItem::fromJson(element)) stored.push_back(std::move(*item));
-  return stored;
+CaptureRecording::CaptureRecording(CaptureScreenHooks hooks, VideoStart start, KeepVideo keepInterrupted)
+    : hooks_(std::move(hooks)), start_(start), keepInterrupted_(std::move(keepInterrupted)) {
+  clockTimer_.setInterval(500);
+  QObject::connect(&clockTimer_, &QTimer::timeout, &clockTimer_, [this] { hooks_.rebuild(); });
 }
 
-std::optional<CameraItem> trashedItem(const TrashEntry& entry, const QString& path) {
-  std::optional<Json> stored = storedItemOf(entry);
-  if (!stored) return std::nullopt;
-  (*stored)["path"] = kelvo::toJson(path);
-  return CameraItem::fromJson(*stored);
+bool CaptureRecording::takeOverCamera(CameraService* service, std::optional<int> cameraId) {
+  if (recording_ && !stopping_ && cameraId && service) {
+    // The window went while recording: what was recorded is kept.
+    startLogged(keepInterrupted(service, *cameraId, piece_, keepInterrupted_), kCaptureArea);
+    return true;
+  }
+  return stopping_;  // the stop under way disposes the camera when it ends
 }
 
-CameraRoll& CameraRoll::instance() {
-  static CameraRoll* roll = [] {
-    QString root;
-    try {
-      root = AppFolders::applicationSupport();
-    } catch (const std::exception& error) {
-      debugLog(kArea, error);
-      root = AppFolders::applicationSupportPath();
+QCoro::Task<void> CaptureRecording::startRecording() {
+  cancelCountdown();
+  const std::optional<int> cameraId = hooks_.cameraId();
+  if (!cameraId || recording_) co_return;
+  auto shown = stillShown(hooks_.screen);
+  const int id = *cameraId;
+  std::optional<QString> piece;
+  try {
+    // The recording is written where the next start recovers it should
+    // the program end before it is stopped.
+    const QDateTime since = QDateTime::currentDateTime();
+    auto making = RecordingFolder::make(since);
+    piece = co_await std::move(making);
+    if (!shown || hooks_.cameraId() != id || recording_) {
+      auto removing = RecordingFolder::remove(*piece);
+      co_await std::move(removing);
+      co_return;
     }
-    return new CameraRoll(Preferences::instance(), CameraSettings::instance(), root);
-  }();
-  return *roll;
-}
-
-CameraRoll::CameraRoll(Preferences& store, CameraSettings& settings, QString binRoot, QObject* parent)
-    : QObject(parent),
-      store_(store),
-      settings_(settings),
-      binRoot_(std::move(binRoot)),
-      items_(std::make_shared<const std::vector<CameraItem>>()) {}
-
-CameraRoll::~CameraRoll() = default;
-
-KelvoTrash& CameraRoll::bin() {
-  if (!bin_) {
-    bin_ = std::make_unique<KelvoTrash>(
-        [this](TrashEntry entry, QString path) -> QCoro::Task<void> { return relistDone(std::move(entry), std::move(path)); },
-        [](const TrashEntry& entry) -> std::optional<QString> {
-          if (addOnRestore(entry)) return QStringLiteral("Camera, not kept");
-          return std::nullopt;
-        },
-        iconOf, [root = binRoot_] { return rootsOf(root); });
-  }
-  return *bin_;
-}
-
-// ---- the list --------------------------------------------------------------
-
-void CameraRoll::install(std::vector<CameraItem> items, bool sort) {
-  if (sort) sortNewestFirst(items);
-  items_ = std::make_shared<const std::vector<CameraItem>>(std::move(items));
-  emit changed();
-}
-
-QCoro::Task<bool> CameraRoll::save() {
-  try {
-    std::vector<CameraItem> all = *items_;
-    all.insert(all.end(), unreachable_.begin(), unreachable_.end());
-    sortNewestFirst(all);
-    Json list = Json::array();
-    for (const CameraItem& item : all) list.push_back(item.toJson());
-    auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
-    co_await std::move(write);
-    co_return true;
+    auto starting = hooks_.platform()->startVideoRecording(id, *piece);
+    co_await std::move(starting);
+    if (!shown) co_return;  // the screen's end keeps what the camera records
+    RecordingNow::set(hooks_.screen, true);
+    recording_ = true;
+    piece_ = *piece;
+    recordingSince_ = since;
+    clockTimer_.start();
+    hooks_.rebuild();
   } catch (const std::exception& error) {
-    debugLog(kArea, error);
+    if (piece) startLogged(RecordingFolder::remove(*piece), kCaptureArea);
+    if (shown) hooks_.say(QStringLiteral("Recording could not start: ") + captureErrorText(error));
   }
-  co_return false;
 }
 
-std::set<std::int64_t> CameraRoll::takenTimes(const QString& besides) const {
-  std::set<std::int64_t> times;
-  for (const auto* list : {items_.get(), &unreachable_})
-    for (const CameraItem& item : *list)
-      if (besides.isEmpty() || !CameraFolder::samePath(item.path(), besides)) times.insert(item.takenAtMicros());
-  return times;
+QString CaptureRecording::clock() const {
+  if (!recordingSince_) return recordingClock(std::nullopt);
+  return recordingClock(recordingSince_->msecsTo(QDateTime::currentDateTime()));
 }
 
-CameraItem CameraRoll::freeTime(CameraItem item, const std::set<std::int64_t>& taken) {
-  std::int64_t at = item.takenAtMicros();
-  while (taken.count(at) != 0) ++at;
-  return at == item.takenAtMicros() ? item : item.withTakenAt(at);
-}
-
-std::vector<CameraItem> CameraRoll::swapped(const QString& path, const CameraItem& replacement) const {
-  std::vector<CameraItem> items = *items_;
-  for (CameraItem& item : items)
-    if (CameraFolder::samePath(item.path(), path)) item = replacement;
-  return items;
-}
-
-std::vector<CameraItem> CameraRoll::withFirst(const CameraItem& first) const {
-  std::vector<CameraItem> items{first};
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), first.path())) items.push_back(other);
-  return items;
-}
-
-bool CameraRoll::listed(const QString& path) const {
-  return std::any_of(items_->begin(), items_->end(),
-                     [&path](const CameraItem& item) { return CameraFolder::samePath(item.path(), path); });
-}
-
-void CameraRoll::deleteMade(const QString& path) {
-  QFile file(path);
-  if (file.exists() && !file.remove()) debugLog(kArea, QStringLiteral("could not delete %1: %2").arg(path, file.errorString()));
-}
-
-std::optional<CameraItem> CameraRoll::pairOf(const CameraItem& item) const {
-  if (!item.pairId()) return std::nullopt;
-  for (const CameraItem& other : *items_)
-    if (other.pairId() == item.pairId() && other.path() != item.path()) return other;
-  return std::nullopt;
-}
-
-// ---- load and rescan -------------------------------------------------------
-
-QCoro::Task<void> CameraRoll::load() {
-  if (loaded_) co_return;
-  loaded_ = true;
-  const std::shared_ptr<SharedAnswer<bool>> settled = std::make_shared<SharedAnswer<bool>>();
-  settled_ = settled;
-  {
-    AsyncLock::Guard guard{co_await queue_.lock()};
-    auto reading = readStored();
-    co_await std::move(reading);
+QCoro::Task<void> CaptureRecording::askStop() {
+  if (askingStop_) co_return;
+  auto shown = stillShown(hooks_.screen);
+  askingStop_ = true;
+  auto asking = askStopRecording(hooks_.screen);
+  const StopChoice choice = co_await std::move(asking);
+  if (!shown) co_return;
+  askingStop_ = false;
+  if (!recording_) co_return;
+  if (choice == StopChoice::save) {
+    auto stopping = stopRecording(false);
+    co_await std::move(stopping);
+  } else if (choice == StopChoice::discard) {
+    auto stopping = stopRecording(true);
+    co_await std::move(stopping);
   }
-  auto rescanning = rescan();
-  co_await std::move(rescanning);
-  settled->set(true);
-  purged_ = std::make_shared<SharedAnswer<bool>>();
-  startLogged(purgeQuietly(&bin(), purged_), kArea);
 }
 
-QCoro::Task<void> CameraRoll::settled() {
-  if (std::shared_ptr<SharedAnswer<bool>> settled = settled_) co_await settled->wait();
-}
-
-QCoro::Task<void> CameraRoll::idle() {
-  if (std::shared_ptr<SharedAnswer<bool>> purged = purged_) co_await purged->wait();
-}
-
-QCoro::Task<void> CameraRoll::readStored() {
+QCoro::Task<void> CaptureRecording::stopRecording(bool discard) {
+  const std::optional<int> cameraId = hooks_.cameraId();
+  if (!cameraId || !recording_ || stopping_) co_return;
+  auto shown = stillShown(hooks_.screen);
+  CameraService* service = hooks_.platform();
+  const int id = *cameraId;
+  const QString piece = piece_;
+  const KeepVideo keepInterrupted = keepInterrupted_;
+  clockTimer_.stop();
+  stopping_ = true;
+  RecordingNow::set(hooks_.screen, false);
+  hooks_.rebuild();
+  std::optional<QString> kept;
   try {
-    const std::optional<QString> text = store_.getString(kRollKey);
-    if (!text) co_return;
-    std::vector<CameraItem> stored = readStoredRoll(*text);
-    const std::size_t count = stored.size();
-    auto asking = rollFolders();
-    const QStringList folders = co_await std::move(asking);
-    auto checking = onWorker([stored = std::move(stored), count, folders]() mutable {
-      return RollScan::of(std::move(stored), count, {}, folders);
-    });
-    RollScan scan = co_await std::move(checking);
-    unreachable_ = std::move(scan.unreachable);
-    install(std::move(scan.shown), false);
-  } catch (const std::exception& error) {
-    debugLog(kArea, error);
-  }
-}
-
-QCoro::Task<void> CameraRoll::rescan() {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  try {
-    auto asking = windowsFolders();
-    std::vector<std::pair<QString, bool>> folders = co_await std::move(asking);
-    auto namingFolders = rollFolders();
-    const QStringList rolls = co_await std::move(namingFolders);
-    std::vector<CameraItem> listed = *items_;
-    const std::size_t shownBefore = listed.size();
-    listed.insert(listed.end(), unreachable_.begin(), unreachable_.end());
-    auto scanning = onWorker([listed = std::move(listed), shownBefore, folders = std::move(folders), rolls]() mutable {
-      return RollScan::of(std::move(listed), shownBefore, std::move(folders), rolls);
-    });
-    RollScan scan = co_await std::move(scanning);
-    if (!scan.changed) co_return;
-    std::set<std::int64_t> taken;
-    for (const auto* list : {&scan.shown, &scan.unreachable})
-      for (const CameraItem& item : *list) taken.insert(item.takenAtMicros());
-    std::vector<CameraItem> items = std::move(scan.shown);
-    for (CameraItem& file : scan.found) {
-      CameraItem item = freeTime(std::move(file), taken);
-      taken.insert(item.takenAtMicros());
-      items.push_back(std::move(item));
+    auto stopping = service->stopVideoRecording(id);
+    const QString file = co_await std::move(stopping);
+    if (discard) {
+      auto deleting = forgetNow(file);
+      co_await std::move(deleting);
+      auto removing = RecordingFolder::remove(file);
+      co_await std::move(removing);
+      if (!shown) {
+        startLogged(disposeCamera(service, id), kCaptureArea);
+        co_return;
+      }
+      // The stop is over: the screen's end lets the camera go.
+      recording_ = false;
+      stopping_ = false;
+      hooks_.popWith(std::nullopt);
+      co_return;
     }
-    unreachable_ = std::move(scan.unreachable);
-    install(std::move(items));
-    auto storing = save();
-    co_await std::move(storing);
+    kept = file;
   } catch (const std::exception& error) {
-    debugLog(kArea, error);
-  }
-}
-
-// ---- changes ---------------------------------------------------------------
-
-QCoro::Task<CameraItem> CameraRoll::add(QString path, CameraKind kind, QString mime, std::optional<QString> name,
-                                        std::optional<std::int64_t> takenAtMicros) {
-  auto loading = load();
-  co_await std::move(loading);
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  auto adding = addQueued(std::move(path), kind, std::move(mime), std::move(name), takenAtMicros);
-  co_return co_await std::move(adding);
-}
-
-QCoro::Task<CameraItem> CameraRoll::addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
-                                              std::optional<std::int64_t> takenAtMicros) {
-  auto keeping = keep(path, kind, takenAtMicros);
-  const QString kept = co_await std::move(keeping);
-  std::vector<TimedWords> words;
-  // A file that is listed already (it lay in the roll folder) keeps its
-  // spoken words.
-  for (const CameraItem& item : *items_)
-    if (CameraFolder::samePath(item.path(), kept)) words = item.words();
-  CameraItem item(kept, name.value_or(lastComponent(kept)), mime, kind, takenAtMicros.value_or(Clock::nowMicros()),
-                  std::move(words));
-  item = freeTime(std::move(item), takenTimes(kept));
-  install(withFirst(item));
-  auto storing = save();
-  co_await std::move(storing);
-  co_return item;
-}
-
-QCoro::Task<CameraItem> CameraRoll::addOnce(QString path, CameraKind kind, QString mime, std::int64_t takenAtMicros) {
-  auto loading = load();
-  co_await std::move(loading);
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  auto finding = folderFor(kind);
-  const QString folder = co_await std::move(finding);
-  if (inPictures(kind)) {
-    auto looking = onWorker([folder, path, extension = datedExtension(lastComponent(path), kind),
-                             at = localTimeOf(takenAtMicros)] { return earlierCopy(folder, path, extension, at); });
-    const std::optional<QString> copy = co_await std::move(looking);
-    if (copy) {
-      for (const CameraItem& item : *items_)
-        if (CameraFolder::samePath(item.path(), *copy)) co_return item;
-      path = *copy;  // not listed yet: listed where it lies, copied no more
+    // A recording that broke off (a full disk) keeps what was written.
+    const bool broke = shown && broken_ && QFileInfo(piece).size() > 0;
+    if (!broke) {
+      // What was recorded stays in its folder for the next start's recovery.
+      RecordingFolder::release(piece);
+      if (!shown) {
+        debugLog(kCaptureArea, error);
+        startLogged(disposeCamera(service, id), kCaptureArea);
+        co_return;
+      }
+      recording_ = false;
+      stopping_ = false;
+      broken_ = false;
+      recordingSince_.reset();
+      hooks_.say(QStringLiteral("The recording could not be kept: ") + captureErrorText(error));
+      hooks_.rebuild();
+      co_return;
     }
+    debugLog(kCaptureArea, error);
+    kept = piece;
   }
-  auto adding = addQueued(std::move(path), kind, std::move(mime), std::nullopt, takenAtMicros);
-  co_return co_await std::move(adding);
-}
-
-QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  // An editor's file has a name of its own making: where names are not
-  // dated, the result takes the item's name with the new file's extension.
-  const QString own = item.name();
-  const qsizetype ownDot = own.lastIndexOf(QLatin1Char('.'));
-  const QString edited = lastComponent(path);
-  const qsizetype editedDot = edited.lastIndexOf(QLatin1Char('.'));
-  const QString name = (ownDot > 0 ? own.left(ownDot) : own) + (editedDot > 0 ? edited.mid(editedDot) : QString());
-  auto keeping = keep(path, item.kind(), std::nullopt, name);
-  const QString kept = co_await std::move(keeping);
-  const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
-  std::vector<CameraItem> items;
-  if (listed(item.path())) {
-    items = swapped(item.path(), fresh);
-  } else {
-    // The item left the roll meanwhile: the edited file is listed all the same.
-    items = *items_;
-    items.push_back(freeTime(fresh, takenTimes(kept)));
+  // The video is answered where it was recorded: its folder goes once the
+  // roll holds its copy.
+  const CapturedFile video{*kept, kVideoMime};
+  if (!shown) {
+    // The screen went during the stop: the video is still kept.
+    if (keepInterrupted) {
+      auto keeping = keepInterrupted(video);
+      co_await std::move(keeping);
+    } else {
+      RecordingFolder::release(video.path);
+    }
+    startLogged(disposeCamera(service, id), kCaptureArea);
+    co_return;
   }
-  install(std::move(items));
-  auto storing = save();
-  const bool stored = co_await std::move(storing);
-  if (!CameraFolder::samePath(kept, item.path())) {
-    if (stored)
-      deleteMade(item.path());
-    else
-      debugLog(kArea, QStringLiteral("kept %1, since the roll could not be stored").arg(item.path()));
+  recording_ = false;
+  stopping_ = false;
+  broken_ = false;
+  if (!hooks_.popWith(video)) RecordingFolder::release(video.path);
+}
+
+void CaptureRecording::recordingBroke(int cameraId, const QString& message) {
+  if (!recording_ || stopping_ || hooks_.cameraId() != cameraId) return;
+  broken_ = true;
+  hooks_.say(QStringLiteral("The recording stopped: ") + message + QStringLiteral(". What was recorded until then is kept."));
+  startLogged(stopRecording(false), kCaptureArea);
+}
+
+// The start of recording.
+
+void CaptureRecording::maybeAutoStart(bool video) {
+  if (autoStarted_ || !video || start_ == VideoStart::onTap) return;
+  autoStarted_ = true;
+  if (start_ == VideoStart::now) {
+    startLogged(startRecording(), kCaptureArea);
+    return;
   }
-  co_return fresh;
+  countdown_ = 3;
+  startLogged(countDown(++countdownSerial_), kCaptureArea);
+  hooks_.rebuild();
 }
 
-QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  const auto refuse = [](const QString& message) {
-    debugLog("camera roll rename", message);
-    return CameraRollError(message);
-  };
-  if (newName.isEmpty()) throw refuse(QStringLiteral("The new name is empty."));
-  if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')))
-    throw refuse(QStringLiteral("A name cannot hold \"/\" or \"\\\"."));
-  if (newName == QStringLiteral(".") || newName == QStringLiteral(".."))
-    throw refuse(QStringLiteral("\"%1\" cannot be a file name.").arg(newName));
-  const QChar separator = item.path().contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-  const qsizetype dot = item.name().lastIndexOf(QLatin1Char('.'));
-  const QString extension = dot > 0 ? item.name().mid(dot) : QString();
-  const QString newPath = CameraFolder::folderOf(item.path()) + separator + newName + extension;
-  if (newPath == item.path()) co_return item;
-  if (CameraFolder::occupied(newPath))
-    throw refuse(QStringLiteral("There is already a file named \"%1\".").arg(newName + extension));
-  try {
-    auto renaming = onWorker([from = item.path(), to = newPath] { RollFiles::renameFile(from, to); });
-    co_await std::move(renaming);
-  } catch (const std::exception& error) {
-    throw refuse(QStringLiteral("Could not rename \"%1\": %2").arg(item.name(), QString::fromUtf8(error.what())));
+// One step a second on the clock until the count is over; a stop (or a new
+// count) in the meantime ends this one.
+QCoro::Task<void> CaptureRecording::countDown(std::uint64_t serial) {
+  auto shown = stillShown(hooks_.screen);
+  for (;;) {
+    auto waiting = Clock::pause(std::chrono::seconds(1));
+    co_await std::move(waiting);
+    if (!shown || countdownSerial_ != serial) co_return;
+    const std::optional<int> next = countdownAfterTick(countdown_);
+    if (!next) break;
+    countdown_ = next;
+    hooks_.rebuild();
   }
-  const CameraItem renamed(newPath, newName + extension, item.mime(), item.kind(), item.takenAtMicros(), item.words(),
-                           item.pairId(), item.side());
-  install(swapped(item.path(), renamed));
-  auto storing = save();
-  co_await std::move(storing);
-  auto moving = MediaDrafts::instance().moveAll(item.path(), newPath);  // its unfinished edits follow it
-  co_await std::move(moving);
-  co_return renamed;
+  countdown_.reset();
+  hooks_.rebuild();
+  startLogged(startRecording(), kCaptureArea);
 }
 
-QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedWords> words) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  const CameraItem changed = item.withWords(std::move(words));
-  install(swapped(item.path(), changed));
-  auto storing = save();
-  co_await std::move(storing);
-  co_return changed;
-}
-
-QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  Json extra = Json::object();
-  extra["cameraItem"] = item.toJson();
-  auto putting = bin().put(item.path(), std::move(extra));
-  std::optional<TrashEntry> entry = co_await std::move(putting);
-  std::vector<CameraItem> items;
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
-  install(std::move(items), false);
-  auto storing = save();
-  co_await std::move(storing);
-  co_return entry;
-}
-
-QCoro::Task<std::optional<CameraItem>> CameraRoll::restore(TrashEntry entry) {
-  auto loading = load();
-  co_await std::move(loading);
-  auto restoring = bin().restoreOne(entry);
-  const std::optional<QString> path = co_await std::move(restoring);
-  if (!path) co_return std::nullopt;
-  auto relisting = relist(std::move(entry), *path);
-  co_return co_await std::move(relisting);
-}
-
-QCoro::Task<void> CameraRoll::relistDone(TrashEntry entry, QString path) {
-  auto relisting = relist(std::move(entry), std::move(path));
-  co_await std::move(relisting);
-}
-
-QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QString path) {
-  std::optional<CameraItem> item = trashedItem(entry, path);
-  if (!item) co_return std::nullopt;
-  if (addOnRestore(entry)) {
-    auto adding = add(path, item->kind(), item->mime(), item->name(), item->takenAtMicros());
-    const CameraItem added = co_await std::move(adding);
-    if (!CameraFolder::samePath(added.path(), path)) deleteMade(path);
-    co_return added;
+void CaptureRecording::cancelCountdown() {
+  ++countdownSerial_;
+  if (countdown_) {
+    countdown_.reset();
+    hooks_.rebuild();
   }
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  if (path != entry.from())
-    item = CameraItem(path, lastComponent(path), item->mime(), item->kind(), item->takenAtMicros(), item->words());
-  item = freeTime(std::move(*item), takenTimes(path));
-  install(withFirst(*item));
-  auto storing = save();
-  co_await std::move(storing);
-  co_return item;
 }
 
-// ---- folders ---------------------------------------------------------------
-
-bool CameraRoll::inPictures(CameraKind kind) const {
-  return kind != CameraKind::audio || !settings_.audioFolder().isEmpty();
-}
-
-QCoro::Task<QString> CameraRoll::soundFolder() {
-  auto making = onWorker([] {
-    const QString folder = AppFolders::documents() + QStringLiteral("/camera_roll");
-    if (!QDir().mkpath(folder)) throw std::runtime_error(QStringLiteral("Could not make the folder %1").arg(folder).toStdString());
-    return folder;
-  });
-  co_return co_await std::move(making);
-}
-
-QCoro::Task<QString> CameraRoll::folderFor(CameraKind kind) {
-  auto settingsLoad = settings_.load();
-  co_await std::move(settingsLoad);
-  const QString set = kind == CameraKind::photo   ? settings_.photoFolder()
-                      : kind == CameraKind::video ? settings_.videoFolder()
-                                                  : settings_.audioFolder();
-  if (!set.isEmpty()) {
-    auto making = onWorker([set] { return QDir().mkpath(set) && QFileInfo(set).isDir(); });
-    if (co_await std::move(making)) co_return set;
-    debugLog(kArea, QStringLiteral("could not make the folder %1").arg(set));
-  }
-  if (kind == CameraKind::audio) {
-    auto making = soundFolder();
-    co_return co_await std::move(making);
-  }
-  auto making = CameraFolder::windows(true);
-  co_return co_await std::move(making);
-}
-
-QCoro::Task<QStringList> CameraRoll::rollFolders() {
-  auto settingsLoad = settings_.load();
-  co_await std::move(settingsLoad);
-  auto asking = CameraFolder::windows(false);
-  const QString camera = co_await std::move(asking);
-  QStringList folders{camera, settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder(),
-                      AppFolders::documents() + QStringLiteral("/camera_roll")};
-  folders.removeAll(QString());
-  co_return folders;
-}
-
-QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() {
-  auto settingsLoad = settings_.load();
-  co_await std::move(settingsLoad);
-  auto asking = CameraFolder::windows(false);
-  const QString camera = co_await std::move(asking);
-  const QStringList set{settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder()};
-  auto testing = onWorker([camera, set] { return RollScan::foldersToList(camera, set); });
-  co_return co_await std::move(testing);
-}
-
-QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros,
-                                      std::optional<QString> keptName) {
-  auto finding = folderFor(kind);
-  const QString folder = co_await std::move(finding);
-  if (CameraFolder::folderOf(path) == folder) co_return path;
-  const QString name = keptName.value_or(lastComponent(path));
-  const QDateTime at = atMicros ? localTimeOf(*atMicros) : Clock::now();
-  std::function<QString()> target;
-  if (inPictures(kind)) {
-    target = [folder, extension = datedExtension(name, kind), at] { return CameraFolder::freeName(folder, extension, at); };
-  } else {
-    target = [folder, cleaned = MediaNames::clean(name, QStringLiteral("audio"), at)] {
-      const QString free = MediaNames::free(
-          cleaned, [&folder](const QString& candidate) { return CameraFolder::occupied(folder + QLatin1Char('/') + candidate); });
-      return folder + QLatin1Char('/') + free;
-    };
-  }
-  auto copying = onWorker([path, target = std::move(target)] { return RollFiles::copyIn(path, target); });
-  co_return co_await std::move(copying);
+void CaptureRecording::tapCountdown() {
+  cancelCountdown();
+  hooks_.say(QStringLiteral("Countdown stopped: press record when ready."));
 }
 
 }  // namespace kelvo

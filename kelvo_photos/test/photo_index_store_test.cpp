@@ -199,6 +199,37 @@ TEST_F(PhotoIndexStoreTest, FailedWritesLeaveTheDatabaseAsItWas) {
   EXPECT_EQ(column("a", "seq"), QStringLiteral("1"));
 }
 
+TEST_F(PhotoIndexStoreTest, WorkAnswersLandOnlyOnTheRowTheyWereReadFor) {
+  store->merge(PhotoSources::roll, 1, {item("a", 1), item("b", 2), item("gone", 3)});
+  const std::vector<PendingPhoto> read = store->pending(10, everything);
+  ASSERT_EQ(keysOf(read), (std::vector<QString>{"gone", "b", "a"}));
+  // Since the batch was read: "gone" left and a new photo took its row id,
+  // and the file of "b" changed.
+  store->remove({QStringLiteral("gone")});
+  store->merge(PhotoSources::roll, 2, {item("new", 4)});
+  ASSERT_EQ(rowidOf("new"), read[0].rowid);
+  store->merge(PhotoSources::roll, 2, {item("b", 2, 7)});
+  const auto answers = [&](const char* name) {
+    return std::vector<QString>{column("a", name), column("b", name), column("new", name)};
+  };
+  std::vector<PhotoIndexStore::Vector> vectors;
+  std::vector<PhotoIndexStore::Place> places;
+  std::vector<IndexRow> rows;
+  for (const PendingPhoto& photo : read) {
+    vectors.push_back({photo.row(), unitAlong(0)});
+    places.emplace_back(photo.row(), QStringLiteral("c:1"));
+    rows.push_back(photo.row());
+  }
+  store->store(vectors);
+  EXPECT_EQ(answers("seq"), (std::vector<QString>{"1", "NULL", "NULL"}));
+  store->setPlaces(places);
+  EXPECT_EQ(answers("place"), (std::vector<QString>{"c:1", "NULL", "NULL"}));
+  for (const IndexRow& row : rows) store->fail(row);
+  EXPECT_EQ(answers("failed"), (std::vector<QString>{"1", "0", "0"}));
+  store->removeGone(rows);
+  EXPECT_EQ(answers("key"), (std::vector<QString>{"missing", "b", "new"}));
+}
+
 TEST_F(PhotoIndexStoreTest, CountsAddUpAllowedSources) {
   const QString other = PhotoSources::folder(QStringLiteral("/p"));
   store->merge(PhotoSources::roll, 1, {item("a", 1), item("b", 2), item("c", 3)});

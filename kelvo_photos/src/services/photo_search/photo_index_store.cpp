@@ -254,6 +254,7 @@ void PhotoIndexStore::store(const std::vector<Vector>& items) {
     update.bindBlob(4, p.codes.data(), static_cast<int>(p.codes.size()));
     bindRow(update, 5, item.row);
     update.run();
+    if (db_->changes() == 0) --n;  // dropped: the number goes to the next
   }
   transaction.commit();
   highestSeq_ = n;

@@ -61,14 +61,14 @@ QCoro::Task<Run> index(kelvo::ClipModel& model, kelvo::PhotoIndexStore& store, b
     std::vector<kelvo::PhotoIndexStore::Vector> vectors;
     auto embed = [&](const kelvo::PendingPhoto& p, Pixels pixels) -> QCoro::Task<bool> {
       if (!pixels) {
-        store.fail(p.rowid);
+        store.fail(p.row());
         co_return true;
       }
       const auto busyStart = Clock::now();
       auto embedding = model.embedPicture(std::move(*pixels));
       std::optional<std::vector<float>> unit = co_await std::move(embedding);
       run.busy += secondsSince(busyStart);
-      if (unit) vectors.push_back({p.rowid, std::move(*unit)});
+      if (unit) vectors.push_back({p.row(), std::move(*unit)});
       co_return true;
     };
     if (overlapped) {

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
     item.uri = QStringLiteral("/photos/%1.jpg").arg(r);
     item.taken = r;
     item.modified = 1;
-    vectors[static_cast<std::size_t>(r)] = {r + 1, v};
+    vectors[static_cast<std::size_t>(r)] = {{r + 1, item.key, item.modified}, v};
   }
   auto store = kelvo::PhotoIndexStore::open(QDir(home.path()).filePath(QStringLiteral("index.db")));
   store->merge(kelvo::PhotoSources::roll, 1, items);

@@ -12,10 +12,51 @@
 #include <qcoro/qcorotimer.h>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
+#include <new>
 #include <vector>
 
 namespace kelvo::testing {
+
+// Calls that reached a player after it was destroyed.
+inline int callsOnDestroyedPlayers = 0;
+
+// What the memory of a destroyed stand-in player becomes: every call on it
+// is counted instead of landing in freed memory, so a test (and the
+// sanitizer build) sees a call on a destroyed player as a count.
+class DestroyedVideoPlayer final : public VideoPlayer {
+ public:
+  QCoro::Task<void> initialize() override {
+    ++callsOnDestroyedPlayers;
+    co_return;
+  }
+  void play() override { ++callsOnDestroyedPlayers; }
+  void pause() override { ++callsOnDestroyedPlayers; }
+  QCoro::Task<void> seekTo(std::chrono::microseconds) override {
+    ++callsOnDestroyedPlayers;
+    co_return;
+  }
+  void setVolume(double) override { ++callsOnDestroyedPlayers; }
+  VideoValue value() const override {
+    ++callsOnDestroyedPlayers;
+    return {};
+  }
+  QImage currentFrame() const override {
+    ++callsOnDestroyedPlayers;
+    return {};
+  }
+  QWidget* createView(QWidget* parent) override {
+    ++callsOnDestroyedPlayers;
+    return new QWidget(parent);
+  }
+  void setViewShape(QWidget*, const VideoViewShape&) override { ++callsOnDestroyedPlayers; }
+  int subscribe(Listener) override {
+    ++callsOnDestroyedPlayers;
+    return 0;
+  }
+  void unsubscribe(int) override { ++callsOnDestroyedPlayers; }
+};
 
 class FakeVideoPlayer final : public VideoPlayer {
  public:
@@ -25,6 +66,13 @@ class FakeVideoPlayer final : public VideoPlayer {
   }
   ~FakeVideoPlayer() override {
     if (alive_) *alive_ = false;
+  }
+  // The memory of a destroyed player is kept, and counts what still calls it.
+  static void* operator new(std::size_t size) { return ::operator new(size); }
+  static void operator delete(void* memory) {
+    static std::vector<void*> kept;  // still reachable: no leak is reported
+    kept.push_back(memory);
+    new (memory) DestroyedVideoPlayer;
   }
 
   QCoro::Task<void> initialize() override {
@@ -95,6 +143,8 @@ class FakeVideoPlayer final : public VideoPlayer {
  private:
   bool* alive_;
 };
+
+static_assert(sizeof(DestroyedVideoPlayer) <= sizeof(FakeVideoPlayer));
 
 class FakeVideoService final : public VideoPlaybackService {
  public:

@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "icon_button.h"
 #include "navigation/app_bar.h"
+#include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"
@@ -318,6 +319,73 @@ TEST(InlineVideo, TheFullScreenPageDrivesTheSamePlayer) {
   // The page gave the player back: only the inline control and its slider listen.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(player->listeners.size(), 2u);
+}
+
+// A window whose navigator shows an inline player playing, under its
+// full-screen page.
+struct FullScreenWindow {
+  FullScreenWindow() {
+    root->resize(500, 700);
+    OverlayHost::install(root);
+    navigator = new Navigator(root);
+    navigator->resize(root->size());
+    (void)navigator->push(std::make_unique<PageRoute>([this] {
+      video = new InlineVideo({.source = sourceOf("/a.mp4"), .width = 400, .height = 600});
+      return video;
+    }));
+    root->show();
+    testing::run(video->start());
+    closed.emplace(video->fullScreen());
+  }
+  ~FullScreenWindow() { delete root.data(); }
+  QPointer<QWidget> root = new QWidget;
+  Navigator* navigator = nullptr;
+  InlineVideo* video = nullptr;
+  std::optional<QCoro::Task<void>> closed;
+};
+
+TEST(InlineVideo, TheFullScreenPageNeverCallsAPlayerThatWent) {
+  FakeVideoService service;
+  const int before = testing::callsOnDestroyedPlayers;
+  {
+    // The inline player goes while its full-screen page is open.
+    FullScreenWindow window;
+    QPointer<QWidget> page = window.navigator->current()->content();
+    ASSERT_NE(page.data(), window.video);
+    delete window.video;
+    EXPECT_FALSE(service.lastAlive);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(page);
+    EXPECT_EQ(window.navigator->routes().size(), 1u);
+  }
+  EXPECT_EQ(testing::callsOnDestroyedPlayers, before);
+  {
+    // The window closes while the full-screen page is open.
+    FullScreenWindow window;
+    delete window.root.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(service.lastAlive);
+  }
+  EXPECT_EQ(testing::callsOnDestroyedPlayers, before);
+  {
+    // The page closed with Back is built again by Forward once the inline
+    // player is gone: a page without a player.
+    FullScreenWindow window;
+    window.navigator->addObserver(&NavHistory::instance());
+    window.navigator->pop();
+    testing::run(std::move(*window.closed));
+    const std::size_t entries = NavHistory::instance().forwardCount();
+    ASSERT_GE(entries, 1u);
+    delete window.video;
+    NavHistory::instance().forward();
+    EXPECT_EQ(NavHistory::instance().forwardCount(), entries - 1);
+    QWidget* rebuilt = window.navigator->current()->content();
+    EXPECT_NE(rebuilt->findChild<KelvoAppBar*>(), nullptr);
+    EXPECT_EQ(rebuilt->findChild<VideoControls*>(), nullptr);
+    window.navigator->removeObserver(&NavHistory::instance());
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(testing::callsOnDestroyedPlayers, before);
 }
 
 }  // namespace

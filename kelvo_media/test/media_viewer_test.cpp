@@ -14,6 +14,7 @@
 #include "icon_button.h"
 #include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
+#include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "pool_latch.h"
@@ -359,6 +360,27 @@ TEST(MediaViewer, OkAndEditClose) {
   window.open({item})->pressControl("Edit");
   EXPECT_TRUE(edited);
   EXPECT_FALSE(openWhenEdited);
+}
+
+TEST(MediaViewer, EveryCloseOfItsOwnIsOneForwardEntryAsBackIs) {
+  NavHistory& history = NavHistory::instance();
+  for (const char* how : {"Back", "OK", "Esc", "Edit"}) {
+    Window window;
+    window.navigator->addObserver(&history);
+    ViewableMedia item = photo({}, "a.jpg");
+    item.onEdit = [] {};
+    MediaViewerPage* viewer = window.open({item});
+    const std::size_t before = history.forwardCount();
+    if (QLatin1String(how) == QLatin1String("Back")) history.back(viewer);
+    else if (QLatin1String(how) == QLatin1String("Esc")) QTest::keyClick(viewer, Qt::Key_Escape);
+    else viewer->pressControl(QString::fromLatin1(how));
+    run(std::move(*window.closed));
+    EXPECT_EQ(history.forwardCount(), before + 1) << how;
+    // Forward opens the viewer again.
+    history.forward();
+    EXPECT_NE(qobject_cast<MediaViewerPage*>(window.navigator->current()->content()), nullptr) << how;
+    window.navigator->removeObserver(&history);
+  }
 }
 
 TEST(MediaViewer, LeftAndRightPageAndEscCloses) {

@@ -215,7 +215,7 @@ TEST_F(ClipModelTest, WordsFindThePhotosOfTheirColourThroughTheIndex) {
     ASSERT_TRUE(pixels.has_value());
     const std::optional<std::vector<float>> unit = run(model.embedPicture(*pixels));
     ASSERT_TRUE(unit.has_value());
-    store->store({{store->pending(1, [](const QString&) { return true; })[0].rowid, *unit}});
+    store->store({{store->pending(1, [](const QString&) { return true; })[0].row(), *unit}});
   };
   for (int i = 0; i < 3; ++i) index(photos[i]);
 

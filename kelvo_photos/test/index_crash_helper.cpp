@@ -40,7 +40,7 @@ QCoro::Task<void> index(QString path, int count) {
     for (const PendingPhoto& p : batch) {
       std::vector<float> v(512, 0.0f);
       v[static_cast<std::size_t>(p.rowid % 512)] = 1.0f;
-      vectors.push_back({p.rowid, v});
+      vectors.push_back({p.row(), v});
     }
     auto storing = worker->ask<NoResult>(QStringLiteral("store"), vectors);
     co_await std::move(storing);

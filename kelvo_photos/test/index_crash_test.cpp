@@ -49,7 +49,7 @@ TEST(IndexCrashTest, AKilledIndexerLeavesADatabaseThatOpensAndCarriesOn) {
     const std::vector<PendingPhoto> batch = store->pending(2000, all);
     if (batch.empty()) break;
     std::vector<PhotoIndexStore::Vector> vectors;
-    for (const PendingPhoto& p : batch) vectors.push_back({p.rowid, std::vector<float>(512, 0.5f)});
+    for (const PendingPhoto& p : batch) vectors.push_back({p.row(), std::vector<float>(512, 0.5f)});
     store->store(vectors);
     stored += static_cast<int>(batch.size());
   }

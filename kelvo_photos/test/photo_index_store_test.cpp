@@ -36,10 +36,12 @@ class PhotoIndexStoreTest : public ::testing::Test {
   QString path = folder.file(QStringLiteral("index.db"));
   std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(path);
 
-  std::int64_t rowidOf(const QString& key) {
-    SqliteStatement s(store->db().handle(), "SELECT rowid FROM photos WHERE key = ?");
+  std::int64_t rowidOf(const QString& key) { return rowOf(key).rowid; }
+  // The row of `key` as a work list reads it.
+  IndexRow rowOf(const QString& key) {
+    SqliteStatement s(store->db().handle(), "SELECT rowid, modified FROM photos WHERE key = ?");
     s.bind(1, key);
-    return s.step() ? s.integer(0) : -1;
+    return s.step() ? IndexRow{s.integer(0), key, s.integer(1)} : IndexRow{-1, key, 0};
   }
   // A column of a row as text ("NULL" for none).
   QString column(const QString& key, const char* name) {
@@ -73,9 +75,9 @@ TEST_F(PhotoIndexStoreTest, OpensInWriteAheadModeAtTheCurrentVersion) {
 TEST_F(PhotoIndexStoreTest, MergeInsertsKeepsUnchangedRowsAndResetsChangedOnes) {
   EXPECT_EQ(store->merge(PhotoSources::roll, 10, {}), 0);
   EXPECT_EQ(store->merge(PhotoSources::roll, 10, {item("a", 100), item("b", 200)}), 2);
-  store->store({{rowidOf("a"), unitAlong(0)}});
-  store->fail(rowidOf("b"));
-  store->setPlaces({{rowidOf("a"), QStringLiteral("c:1")}, {rowidOf("b"), QStringLiteral("c:2")}});
+  store->store({{rowOf("a"), unitAlong(0)}});
+  store->fail(rowOf("b"));
+  store->setPlaces({{rowOf("a"), QStringLiteral("c:1")}, {rowOf("b"), QStringLiteral("c:2")}});
 
   // The same modified time keeps vector, failure mark and place.
   IndexItem moved = item("a", 100);
@@ -141,20 +143,20 @@ TEST_F(PhotoIndexStoreTest, WorkListsPageOverRefusedSourcesNewestFirst) {
   EXPECT_EQ(store->pending(1000, everything).size(), 300u);
 
   // Indexed and failed rows wait no more; places are asked of every placeless row.
-  store->store({{rowidOf(QStringLiteral("m43")), unitAlong(1)}});
-  store->fail(rowidOf(QStringLiteral("m42")));
+  store->store({{rowOf(QStringLiteral("m43")), unitAlong(1)}});
+  store->fail(rowOf(QStringLiteral("m42")));
   EXPECT_EQ(store->pending(1, onlyRoll)[0].key, QStringLiteral("m41"));
   EXPECT_EQ(store->placeless(1, onlyRoll)[0].key, QStringLiteral("m43"));
-  store->setPlaces({{rowidOf(QStringLiteral("m43")), QString()}});
+  store->setPlaces({{rowOf(QStringLiteral("m43")), QString()}});
   EXPECT_EQ(store->placeless(1, onlyRoll)[0].key, QStringLiteral("m42"));
   EXPECT_EQ(store->places(), (std::map<QString, QString>{{QStringLiteral("m43"), QString()}}));
 }
 
 TEST_F(PhotoIndexStoreTest, StoreNumbersAboveEveryNumberHandedOut) {
   store->merge(PhotoSources::roll, 1, {item("a", 1), item("b", 2), item("c", 3), item("d", 4), item("e", 5)});
-  store->fail(rowidOf("b"));
+  store->fail(rowOf("b"));
   store->store({});
-  store->store({{rowidOf("a"), unitAlong(0)}, {rowidOf("b"), unitAlong(1)}, {rowidOf("c"), unitAlong(2)}});
+  store->store({{rowOf("a"), unitAlong(0)}, {rowOf("b"), unitAlong(1)}, {rowOf("c"), unitAlong(2)}});
   EXPECT_EQ(column("a", "seq"), QStringLiteral("1"));
   EXPECT_EQ(column("b", "seq"), QStringLiteral("2"));
   EXPECT_EQ(column("c", "seq"), QStringLiteral("3"));
@@ -164,18 +166,18 @@ TEST_F(PhotoIndexStoreTest, StoreNumbersAboveEveryNumberHandedOut) {
             QByteArray("01") + QByteArray(126, '0'));
 
   store->db().exec("UPDATE photos SET seq = 41 WHERE key = 'c'");
-  store->store({{rowidOf("d"), unitAlong(3)}});
+  store->store({{rowOf("d"), unitAlong(3)}});
   EXPECT_EQ(column("d", "seq"), QStringLiteral("42"));
 
   // The rows holding the highest numbers go; new vectors still number above them.
   store->remove({QStringLiteral("c"), QStringLiteral("d")});
-  store->store({{rowidOf("e"), unitAlong(4)}});
+  store->store({{rowOf("e"), unitAlong(4)}});
   EXPECT_EQ(column("e", "seq"), QStringLiteral("43"));
   // And so after reopening, from what the table holds.
   store->close();
   store = PhotoIndexStore::open(path);
   store->merge(PhotoSources::roll, 2, {item("f", 6)});
-  store->store({{rowidOf("f"), unitAlong(5)}});
+  store->store({{rowOf("f"), unitAlong(5)}});
   EXPECT_EQ(column("f", "seq"), QStringLiteral("44"));
 }
 
@@ -190,20 +192,51 @@ TEST_F(PhotoIndexStoreTest, FailedWritesLeaveTheDatabaseAsItWas) {
   EXPECT_EQ(column("new", "key"), QStringLiteral("missing"));
   EXPECT_EQ(column("a", "modified"), QStringLiteral("1"));
 
-  EXPECT_THROW(store->store({{rowidOf("a"), unitAlong(0)}, {rowidOf("b"), unitAlong(1)}}), SqliteError);
+  EXPECT_THROW(store->store({{rowOf("a"), unitAlong(0)}, {rowOf("b"), unitAlong(1)}}), SqliteError);
   EXPECT_EQ(column("a", "seq"), QStringLiteral("NULL"));
   // The store goes on working after a failure.
-  store->store({{rowidOf("a"), unitAlong(0)}});
+  store->store({{rowOf("a"), unitAlong(0)}});
   EXPECT_EQ(column("a", "seq"), QStringLiteral("1"));
+}
+
+TEST_F(PhotoIndexStoreTest, WorkAnswersLandOnlyOnTheRowTheyWereReadFor) {
+  store->merge(PhotoSources::roll, 1, {item("a", 1), item("b", 2), item("gone", 3)});
+  const std::vector<PendingPhoto> read = store->pending(10, everything);
+  ASSERT_EQ(keysOf(read), (std::vector<QString>{"gone", "b", "a"}));
+  // Since the batch was read: "gone" left and a new photo took its row id,
+  // and the file of "b" changed.
+  store->remove({QStringLiteral("gone")});
+  store->merge(PhotoSources::roll, 2, {item("new", 4)});
+  ASSERT_EQ(rowidOf("new"), read[0].rowid);
+  store->merge(PhotoSources::roll, 2, {item("b", 2, 7)});
+  const auto answers = [&](const char* name) {
+    return std::vector<QString>{column("a", name), column("b", name), column("new", name)};
+  };
+  std::vector<PhotoIndexStore::Vector> vectors;
+  std::vector<PhotoIndexStore::Place> places;
+  std::vector<IndexRow> rows;
+  for (const PendingPhoto& photo : read) {
+    vectors.push_back({photo.row(), unitAlong(0)});
+    places.emplace_back(photo.row(), QStringLiteral("c:1"));
+    rows.push_back(photo.row());
+  }
+  store->store(vectors);
+  EXPECT_EQ(answers("seq"), (std::vector<QString>{"1", "NULL", "NULL"}));
+  store->setPlaces(places);
+  EXPECT_EQ(answers("place"), (std::vector<QString>{"c:1", "NULL", "NULL"}));
+  for (const IndexRow& row : rows) store->fail(row);
+  EXPECT_EQ(answers("failed"), (std::vector<QString>{"1", "0", "0"}));
+  store->removeGone(rows);
+  EXPECT_EQ(answers("key"), (std::vector<QString>{"missing", "b", "new"}));
 }
 
 TEST_F(PhotoIndexStoreTest, CountsAddUpAllowedSources) {
   const QString other = PhotoSources::folder(QStringLiteral("/p"));
   store->merge(PhotoSources::roll, 1, {item("a", 1), item("b", 2), item("c", 3)});
   store->merge(other, 1, {item("x", 4), item("y", 5)});
-  store->store({{rowidOf("a"), unitAlong(0)}, {rowidOf("x"), unitAlong(0)}});
-  store->fail(rowidOf("b"));
-  store->fail(rowidOf("y"));
+  store->store({{rowOf("a"), unitAlong(0)}, {rowOf("x"), unitAlong(0)}});
+  store->fail(rowOf("b"));
+  store->fail(rowOf("y"));
   const IndexCounts roll = store->counts([](const QString& s) { return s == PhotoSources::roll; });
   EXPECT_EQ(roll.done, 2);
   EXPECT_EQ(roll.total, 3);

@@ -51,9 +51,9 @@ TEST_F(PhotoIndexWorkerTest, AnswersEveryRequestInOrderWithItsOwnId) {
   ASSERT_EQ(pending.size(), 3u);
   EXPECT_EQ(pending[0].key, QStringLiteral("c"));
 
-  run(worker->ask<NoResult>(QStringLiteral("store"), StoredVectors{{pending[0].rowid, axis(0)}}));
-  run(worker->ask<NoResult>(QStringLiteral("fail"), pending[1].rowid));
-  run(worker->setPlaces({{pending[0].rowid, QStringLiteral("c:1")}}));
+  run(worker->ask<NoResult>(QStringLiteral("store"), StoredVectors{{pending[0].row(), axis(0)}}));
+  run(worker->ask<NoResult>(QStringLiteral("fail"), pending[1].row()));
+  run(worker->setPlaces({{pending[0].row(), QStringLiteral("c:1")}}));
   run(worker->remove({}));
   run(worker->setPlaces({}));
   run(worker->ask<NoResult>(QStringLiteral("store"), StoredVectors{}));
@@ -123,6 +123,37 @@ TEST_F(PhotoIndexWorkerTest, ADamagedDatabaseIsSetAsideAndANewOneMade) {
   EXPECT_EQ(QFileInfo(path + QStringLiteral(".damaged")).size(), 4096);
   // Its write-ahead file went with it (or SQLite had already dropped it).
   EXPECT_FALSE(QFile(path + QStringLiteral("-wal")).size() == 3);
+}
+
+TEST_F(PhotoIndexWorkerTest, AnIndexFileThatCannotBeReadFailsTheSearchAndTheWorkerGoesOn) {
+  {
+    std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(path);
+    std::vector<IndexItem> items;
+    for (int i = 0; i < 4000; ++i) items.push_back(item(QStringLiteral("k%1").arg(i), i));
+    store->merge(PhotoSources::roll, 1, items);
+    StoredVectors vectors;
+    for (const PendingPhoto& p : store->pending(4000, [](const QString&) { return true; }))
+      vectors.push_back({p.row(), axis(static_cast<int>(p.rowid % 512))});
+    store->store(vectors);
+    store->close();
+  }
+  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
+  EXPECT_EQ(run(worker->counts(kRoll)).total, 4000);
+  // A write since (in the write-ahead file), then the database file loses
+  // its tail, as a failing disk loses pages: what the search reads there
+  // cannot be read.
+  EXPECT_EQ(run(worker->merge(PhotoSources::roll, 2, {item(QStringLiteral("new"), 5000)})), 1);
+  const qint64 size = QFileInfo(path).size();
+  ASSERT_GT(size, 64 * 4096);
+  ASSERT_TRUE(QFile::resize(path, 8 * 4096));
+  try {
+    run(worker->search(axis(0), kRoll));
+    ADD_FAILURE() << "searched a file cut short";
+  } catch (const PhotoIndexError& error) {
+    EXPECT_FALSE(QString::fromUtf8(error.what()).isEmpty());
+  }
+  // The worker still answers.
+  EXPECT_GT(run(worker->bytes()), 0);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include "services/places/media_places.h"
 #include "services/places/places.h"
 
+#include "services/photo_search/photo_index_store.h"
+
 #include "background.h"
 #include "engine_binding.h"
 #include "onnx_runtime_service_impl.h"
 #include "window_lifecycle.h"
 #include "roll_test_support.h"
+#include "slow_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,12 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -269,18 +278,18 @@ TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCa
   ASSERT_TRUE(QFile::link(root + QStringLiteral("/top.jpg"), root + QStringLiteral("/top-link.jpg")));
 
   std::vector<QString> walked;
-  for (const auto& [path, modified] : PhotoSearch::walk(root, QString())) {
+  for (const auto& [path, modified] : PhotoSearch::walk(root, QString()).found) {
     walked.push_back(path.mid(root.size() + 1));
     EXPECT_EQ(modified, 1'500'000'000'000);
   }
   std::sort(walked.begin(), walked.end());
   EXPECT_EQ(walked, (std::vector<QString>{QStringLiteral("top.jpg"), QStringLiteral("trip/inner.JPEG")}));
-  EXPECT_EQ(PhotoSearch::walk(root, (root + QStringLiteral("/trip")).toLower()).size(), 1u);
+  EXPECT_EQ(PhotoSearch::walk(root, (root + QStringLiteral("/trip")).toLower()).found.size(), 1u);
   EXPECT_THROW(PhotoSearch::walk(scratch.file(QStringLiteral("unplugged")), QString()), std::runtime_error);
   // A root that is itself a link to a folder is walked (still not the links inside).
   const QString linked = scratch.file(QStringLiteral("linked"));
   ASSERT_TRUE(QFile::link(root, linked));
-  EXPECT_EQ(PhotoSearch::walk(linked, QString()).size(), 2u);
+  EXPECT_EQ(PhotoSearch::walk(linked, QString()).found.size(), 2u);
 
   // The service indexes the roll and the folder; an unplugged folder keeps its rows.
   run(store->setStringList(PhotoSearch::kFoldersKey, {root}));
@@ -309,6 +318,131 @@ TEST_F(PhotoSearchTest, AnUnpluggedFolderKeepsItsRowsAndTheFoldersAfterItAreStil
   openAndIndex(3);
   EXPECT_EQ(search->counts().total, 3);
   EXPECT_EQ(find("a photo of blue").front(), QStringLiteral("blue.jpg"));
+}
+
+// The seq of the row of `key` in the index ("none" without a vector,
+// "missing" without a row).
+QString seqOf(const QString& indexFolder, const QString& key) {
+  SqliteDb db(indexFolder + QStringLiteral("/index.db"), SqliteDb::Mode::readOnly);
+  SqliteStatement s(db.handle(), "SELECT seq FROM photos WHERE key = ?");
+  s.bind(1, key);
+  if (!s.step()) return QStringLiteral("missing");
+  return s.isNull(0) ? QStringLiteral("none") : s.text(0);
+}
+
+TEST_F(PhotoSearchTest, TheLoopsAnswersForAPhotoThatWentNeverLandOnTheNewPhotoInItsRow) {
+  // The roll's one photo is a file whose read waits: the loop reads it
+  // while the test trashes it and a new photo takes its row.
+  ASSERT_TRUE(QDir().mkpath(cameraFolder()));
+  testing::SlowFile slow(inCamera(QStringLiteral("slow.jpg")), scratch.file(QStringLiteral("slow-spare")));
+  ASSERT_TRUE(slow.made());
+  storeRoll(Json::array({testing::storedItem(inCamera(QStringLiteral("slow.jpg")), "photo", "2020-01-01T00:00:00.000Z")}));
+  makeSearch();
+  run(search->open());
+  ASSERT_TRUE(slow.waitUntilRead()) << "the loop never read the slow photo";
+
+  ASSERT_TRUE(QFile::remove(inCamera(QStringLiteral("slow.jpg"))));
+  run(roll->rescan());
+  search->refresh();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 0; }, std::chrono::seconds(10))) << "no sweep";
+  writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), 1'600'000'100'000);
+  run(roll->rescan());
+  search->refresh();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 1; }, std::chrono::seconds(10))) << "no new photo";
+
+  // The slow read ends: the picture cannot be read (no failure mark) and
+  // has no place, for a photo that is no longer there.
+  slow.release("not a picture");
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 1; }, std::chrono::seconds(60)))
+      << search->counts().done;
+  EXPECT_EQ(search->counts().failed, 0);
+  EXPECT_EQ(find("green"), std::vector<QString>{QStringLiteral("green.jpg")});
+}
+
+TEST_F(PhotoSearchTest, PhotosOfAFolderAwayForARunKeepTheirRowsAndVectors) {
+  const QString drive = scratch.file(QStringLiteral("drive"));
+  const QString red = drive + QStringLiteral("/photos/red.jpg");
+  writeJpeg(red, QColor(230, 20, 20), 1'600'000'000'000);
+  storeRoll(Json::array({testing::storedItem(red, "photo", "2020-09-13T12:26:40.000Z")}));
+  makeSearch();
+  openAndIndex(1);
+  const QString key = QStringLiteral("roll:") + QString::number(roll->items()->front().takenAtMicros());
+  const QString indexed = seqOf(scratch.file(QStringLiteral("photo_search")), key);
+  ASSERT_NE(indexed, QStringLiteral("none"));
+  search.reset();
+  run(roll->idle());
+
+  // The drive is unplugged for one run: the roll hides the photo and the
+  // index keeps it.
+  ASSERT_TRUE(QDir().rename(drive, scratch.file(QStringLiteral("unplugged"))));
+  makeSearch();
+  run(search->open());
+  ASSERT_TRUE(waitUntil([&] { return !search->working(); }, std::chrono::seconds(60)));
+  EXPECT_TRUE(roll->items()->empty());
+  EXPECT_EQ(search->counts().total, 1);
+  EXPECT_EQ(search->counts().done, 1);
+  search.reset();
+  run(roll->idle());
+
+  // Back again: found at once, with the vector it had.
+  ASSERT_TRUE(QDir().rename(scratch.file(QStringLiteral("unplugged")), drive));
+  makeSearch();
+  openAndIndex(1);
+  EXPECT_EQ(seqOf(scratch.file(QStringLiteral("photo_search")), key), indexed);
+  EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
+}
+
+// Drops every capability of the calling thread, so that it meets file
+// permissions as any user does (the tests may run as root).
+bool dropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(PhotoSearchTest, ASubfolderThatCannotBeListedKeepsItsRows) {
+  const QString root = scratch.file(QStringLiteral("pictures"));
+  const QString locked = root + QStringLiteral("/locked");
+  writeJpeg(root + QStringLiteral("/open.jpg"), Qt::red, 1'500'000'000'000);
+  writeJpeg(locked + QStringLiteral("/inside.jpg"), Qt::blue, 1'500'000'000'000);
+  writeJpeg(locked + QStringLiteral("/deeper/more.jpg"), Qt::blue, 1'500'000'000'000);
+  const QString source = PhotoSources::folder(root);
+  // What a scan of the folder merges, then sweeps against.
+  const auto scan = [&](PhotoIndexStore& store, std::int64_t stamp) {
+    PhotoSearch::FolderWalk walked;
+    // On a thread of its own without privileges: the locked folder stays closed.
+    std::thread walker([&] {
+      if (dropCapabilities()) walked = PhotoSearch::walk(root, QString());
+    });
+    walker.join();
+    std::vector<IndexItem> items;
+    for (const auto& [path, modified] : walked.found) {
+      IndexItem item;
+      item.key = QStringLiteral("file:") + path;
+      item.uri = path;
+      item.modified = modified;
+      item.folder = QFileInfo(path).absolutePath();
+      items.push_back(item);
+    }
+    store.merge(source, stamp, items);
+    store.sweep(source, stamp, PhotoIndexStore::Kept{{}, walked.unlisted});
+    return walked;
+  };
+  std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(scratch.file(QStringLiteral("index.db")));
+  EXPECT_EQ(scan(*store, 1).found.size(), 3u);
+  const auto rows = [&] { return store->db().integer("SELECT COUNT(*) FROM photos"); };
+  EXPECT_EQ(rows(), 3);
+
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  const PhotoSearch::FolderWalk walked = scan(*store, 2);
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+  EXPECT_EQ(walked.found.size(), 1u);
+  EXPECT_EQ(walked.unlisted, std::vector<QString>{locked});
+  EXPECT_EQ(rows(), 3);
+  // A folder that is simply gone takes its rows with it.
+  ASSERT_TRUE(QDir(locked).removeRecursively());
+  scan(*store, 3);
+  EXPECT_EQ(rows(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -50,7 +51,7 @@ class PhotoSearcherTest : public ::testing::Test {
     s.bind(1, key);
     EXPECT_TRUE(s.step());
     const std::int64_t rowid = s.integer(0);
-    store->store({{rowid, unit}});
+    store->store({{{rowid, key, modified}, unit}});
     return rowid;
   }
   // Rows "k0" to "k<n-1>", taken at 0 to n - 1, without vectors.
@@ -66,6 +67,8 @@ class PhotoSearcherTest : public ::testing::Test {
     }
     store->merge(PhotoSources::roll, 1, items);
   }
+  // The row of "k<i>" that mergeRows made.
+  static IndexRow rowK(int i) { return {i + 1, QStringLiteral("k%1").arg(i), 1}; }
   std::vector<QString> keys(const std::vector<PhotoHit>& hits) {
     std::vector<QString> out;
     for (const PhotoHit& h : hits) out.push_back(h.key);
@@ -174,7 +177,7 @@ TEST_F(PhotoSearcherTest, ResetReadsTheWholeTableAgain) {
 TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
   mergeRows(20500);
   std::vector<PhotoIndexStore::Vector> vectors;
-  for (int i = 0; i < 20500; ++i) vectors.push_back({i + 1, i == 20499 ? axis(0) : axis(2)});
+  for (int i = 0; i < 20500; ++i) vectors.push_back({rowK(i), i == 20499 ? axis(0) : axis(2)});
   store->store(vectors);
   EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("k20499")});
   EXPECT_EQ(searcher.count(), 20500u);
@@ -208,7 +211,7 @@ class LargeIndexTest : public PhotoSearcherTest {
         for (float& x : unit) x *= static_cast<float>(std::sqrt(1 - found->second * found->second));
         unit[0] = static_cast<float>(found->second);
       }
-      vectors.push_back({i + 1, unit});
+      vectors.push_back({rowK(i), unit});
     }
     store->store(vectors);
   }
@@ -226,17 +229,49 @@ TEST_F(LargeIndexTest, SearchedInPartsFindsTheBestOfEveryPart) {
 
 TEST_F(LargeIndexTest, BatchesReadOnOtherThreadsSeeWhatWasStoredSinceAndPassOnTheirFailures) {
   ASSERT_EQ(find(all), planted);
-  // Stored after the readers opened: a new best, and the middle row indexed
-  // again far from the query, which its old slot still offers.
-  store->store({{101, towards(0.97)}, {kRows / 2 + 1, axis(2)}});
-  EXPECT_EQ(find(all), (std::vector<QString>{QStringLiteral("k100"), QStringLiteral("k3"), QStringLiteral("k39998")}));
+  // Stored after the readers opened: rows near the query that fill every
+  // batch of the exact scoring (with the three planted ones, all of the
+  // coarse candidates), every other one stored again far from the query,
+  // which its old slot still offers. Whichever connection reads whichever
+  // batch, each batch holds rows whose answer changed since.
+  std::mt19937 random(11);
+  std::normal_distribution<float> normal;
+  const auto near = [&](double along) {
+    std::vector<double> v(512);
+    for (double& x : v) x = normal(random);
+    v[0] = 0;
+    std::vector<float> unit = normalized(v);
+    for (float& x : unit) x *= static_cast<float>(std::sqrt(1 - along * along));
+    unit[0] = static_cast<float>(along);
+    return unit;
+  };
+  constexpr int kNear = PhotoSearcher::kCoarseCandidates - 3;
+  std::vector<PhotoIndexStore::Vector> close, away;
+  std::vector<QString> expected = planted;
+  for (int n = 0; n < kNear; ++n) {
+    const int i = 5 + n * 13;
+    close.push_back({rowK(i), near(0.87 + 0.03 * n / kNear)});
+    if (n % 2 == 0) away.push_back({rowK(i), axis(2)});
+    else expected.push_back(QStringLiteral("k%1").arg(i));
+  }
+  store->store(close);
+  ASSERT_EQ(find(all, PhotoSearcher::kCoarseCandidates).size(), static_cast<std::size_t>(kNear + 3));
+  store->store(away);
+  std::sort(expected.begin(), expected.end());
+  // Each answer is what one connection reads now; a few times over, so
+  // that helper threads take batches.
+  for (int round = 0; round < 5; ++round) {
+    std::vector<QString> found = find(all, PhotoSearcher::kCoarseCandidates);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found, expected) << "round " << round;
+  }
 
   // Every batch fails, on whichever thread: the search reports it and the
   // searcher still answers once the table is whole again.
   store->db().exec("ALTER TABLE photos RENAME COLUMN vec TO gone");
   EXPECT_THROW(searcher.search(axis(0), all, 200), SqliteError);
   store->db().exec("ALTER TABLE photos RENAME COLUMN gone TO vec");
-  EXPECT_EQ(find(all), (std::vector<QString>{QStringLiteral("k100"), QStringLiteral("k3"), QStringLiteral("k39998")}));
+  EXPECT_EQ(find(all).size(), 200u);
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ class CameraRoll : public QObject {
   // The shown items, newest first. Never changed in place: a reader may
   // keep the list it was given.
   Items items() const { return items_; }
+  // The stored items not shown because their folder cannot be reached now
+  // (an unplugged drive); they show again when it returns.
+  std::vector<CameraItem> hiddenItems() const { return unreachable_; }
   bool loaded() const { return loaded_; }
 
   // Reads the stored list (once per run), then rescans. Only the first call

@@ -174,12 +174,15 @@ class AspectHolder final : public QWidget {
     child_->setGeometry(int((width() - size.width()) / 2), int((height() - size.height()) / 2),
                         int(size.width()), int(size.height()));
   }
-  QWidget* child_ = nullptr;
+  QPointer<QWidget> child_;
   double aspect_ = kWideAspect;
 };
 
 // The full-screen page: the same player, borrowed; the inline control goes
-// on in the same state when it closes.
+// on in the same state when it closes. When the player goes first (the
+// inline control went while this page is open, or the window closes), the
+// page lets go of it and stays a black page with its app bar. A page built
+// with no player is that from the start.
 class FullScreenVideo final : public QWidget {
  public:
   FullScreenVideo(VideoPlayer* player, std::function<void()> onToggle)
@@ -191,10 +194,11 @@ class FullScreenVideo final : public QWidget {
                                        .foreground = QColor(Qt::white)},
                                       this));
     holder_ = new AspectHolder(this);
+    column->addWidget(holder_, 1);
+    if (!player_) return;
     view_ = player_->createView(holder_);
     view_->installEventFilter(this);
     holder_->hold(view_);
-    column->addWidget(holder_, 1);
     scrubber_ = new VideoScrubber(player_, false, false, this);
     column->addWidget(scrubber_);
     controls_ = new VideoControls(this);
@@ -202,7 +206,21 @@ class FullScreenVideo final : public QWidget {
     subscription_ = player_->subscribe([this] { changed(); });
     changed();
   }
-  ~FullScreenVideo() override { player_->unsubscribe(subscription_); }
+  ~FullScreenVideo() override { letGo(); }
+
+  // Stops using the player, which is about to go: no subscription, and
+  // nothing left that would call it.
+  void letGo() {
+    if (!player_) return;
+    player_->unsubscribe(subscription_);
+    player_ = nullptr;
+    delete view_;
+    view_ = nullptr;
+    delete scrubber_;
+    scrubber_ = nullptr;
+    delete controls_;
+    controls_ = nullptr;
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -226,9 +244,9 @@ class FullScreenVideo final : public QWidget {
   VideoPlayer* player_;
   std::function<void()> onToggle_;
   AspectHolder* holder_;
-  QWidget* view_;
-  VideoScrubber* scrubber_;
-  VideoControls* controls_;
+  QWidget* view_ = nullptr;
+  VideoScrubber* scrubber_ = nullptr;
+  VideoControls* controls_ = nullptr;
   int subscription_ = 0;
 };
 
@@ -255,7 +273,7 @@ InlineVideo::~InlineVideo() {
     if (Navigator* navigator = fullScreenRoute_->navigator()) navigator->removeRoute(fullScreenRoute_);
   }
   // The widgets that borrow the player go before it.
-  dropReady();
+  letGoOfPlayer();
   if (controller_) controller_->unsubscribe(subscription_);
   controller_.reset();
 }
@@ -290,7 +308,7 @@ QCoro::Task<void> InlineVideo::start(bool play) {
     co_await std::move(initialising);
     if (!shown) co_return;  // the new player goes with this frame
     if (controller_) {
-      dropReady();
+      letGoOfPlayer();
       controller_->unsubscribe(subscription_);
     }
     subscription_ = player->subscribe([this] { changed(); });
@@ -338,12 +356,18 @@ QCoro::Task<void> InlineVideo::fullScreen() {
   if (!controller_ || fullScreenRoute_) co_return;
   Navigator* navigator = Navigator::of(this);
   if (!navigator) co_return;
-  VideoPlayer* player = controller_.get();
   QPointer<InlineVideo> self(this);
-  auto route = std::make_unique<PageRoute>([player, self] {
-    return new FullScreenVideo(player, [self] {
+  // Forward may build the page again later: it borrows the player this
+  // control has then, and none once the control is gone.
+  auto route = std::make_unique<PageRoute>([self] {
+    auto* page = new FullScreenVideo(self ? self->controller_.get() : nullptr, [self] {
       if (self) self->toggle();
     });
+    if (self) {
+      std::erase_if(self->borrowers_, [](const QPointer<QWidget>& gone) { return !gone; });
+      self->borrowers_.emplace_back(page);
+    }
+    return page;
   });
   fullScreenRoute_ = route.get();
   auto shown = stillShown(this);
@@ -370,6 +394,13 @@ void InlineVideo::settleAtEnd() {
 bool InlineVideo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == view_ && event->type() == QEvent::MouseButtonRelease) toggle();
   return QWidget::eventFilter(watched, event);
+}
+
+void InlineVideo::letGoOfPlayer() {
+  for (const QPointer<QWidget>& page : borrowers_)
+    if (page) static_cast<FullScreenVideo*>(page.data())->letGo();
+  borrowers_.clear();
+  dropReady();
 }
 
 void InlineVideo::dropReady() {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
@@ -78,6 +79,8 @@ class InlineVideo final : public QWidget {
   void rebuild();
   void buildReady();
   void dropReady();
+  // The full-screen pages and the inline widgets stop using the player.
+  void letGoOfPlayer();
 
   Options options_;
   std::unique_ptr<VideoPlayer> controller_;
@@ -94,6 +97,8 @@ class InlineVideo final : public QWidget {
   VideoScrubber* scrubber_ = nullptr;
   VideoControls* controls_ = nullptr;
   QPointer<Route> fullScreenRoute_;
+  // The full-screen pages built on the player (Forward may build one again).
+  std::vector<QPointer<QWidget>> borrowers_;
 };
 
 // The controls' values for a player (shared by the inline control and its

@@ -469,9 +469,14 @@ void MediaViewerPage::stopSettling() {
 }
 
 void MediaViewerPage::close() {
-  if (Route* route = Route::of(this); route && route->isActive()) {
-    if (Navigator* navigator = route->navigator()) navigator->removeRoute(route);
-  }
+  Route* route = Route::of(this);
+  if (!route || !route->isActive()) return;
+  Navigator* navigator = route->navigator();
+  if (!navigator) return;
+  // Closed from its own page, as Back closes it (Forward opens it again);
+  // from under another page or a pop-up, it is only taken away.
+  if (route->isCurrent() && navigator->pop()) return;
+  navigator->removeRoute(route);
 }
 
 void MediaViewerPage::edit() {

@@ -26,11 +26,13 @@ std::any runIndexRequest(PhotoIndexStore& store, PhotoSearcher& searcher, const 
   }
   if (op == QLatin1String("sweep")) {
     const auto& a = argumentOf<SweepRequest>(argument);
-    return store.sweep(a.source, a.seen);
+    return store.sweep(a.source, a.seen, a.kept);
   }
   if (op == QLatin1String("drop")) return store.dropSource(argumentOf<QString>(argument));
   if (op == QLatin1String("remove")) {
-    store.remove(argumentOf<std::vector<QString>>(argument));
+    // Rows a work batch found gone, or keys (a search's hits whose files are gone).
+    if (const auto* rows = std::any_cast<std::vector<IndexRow>>(&argument)) store.removeGone(*rows);
+    else store.remove(argumentOf<std::vector<QString>>(argument));
     return none;
   }
   if (op == QLatin1String("pending")) {
@@ -42,7 +44,7 @@ std::any runIndexRequest(PhotoIndexStore& store, PhotoSearcher& searcher, const 
     return none;
   }
   if (op == QLatin1String("fail")) {
-    store.fail(argumentOf<std::int64_t>(argument));
+    store.fail(argumentOf<IndexRow>(argument));
     return none;
   }
   if (op == QLatin1String("placeless")) {

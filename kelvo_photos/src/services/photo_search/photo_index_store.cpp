@@ -3,6 +3,7 @@
 #include "services/photo_search/photo_vectors.h"
 
 #include <algorithm>
+#include <set>
 
 namespace kelvo {
 namespace {
@@ -34,8 +35,10 @@ constexpr const char* kCreateTable =
     "vec BLOB, "
     "place TEXT)";
 
-// Searches read rows all over the file: mapped, a row is read in place.
-constexpr const char* kMapped = "PRAGMA mmap_size = 268435456";
+// The file is read, never memory-mapped: a page that cannot be read (a
+// failing disk, a file cut short) then fails its query with SQLite's error,
+// where a mapped page would end the program with a bus error.
+constexpr const char* kUnmapped = "PRAGMA mmap_size = 0";
 
 constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS photos_placeless ON photos (taken DESC) WHERE place IS NULL",
@@ -46,13 +49,20 @@ constexpr const char* kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS photos_failed ON photos (source) WHERE failed = 1",
 };
 
+// Binds a work answer's row from `at` on, for "rowid = ? AND key = ? AND
+// modified = ?": the row read, while it still holds the key and the change
+// time it was read with.
+void bindRow(SqliteStatement& statement, int at, const IndexRow& row) {
+  statement.bind(at, row.rowid).bind(at + 1, row.key).bind(at + 2, row.modified);
+}
+
 }  // namespace
 
 std::unique_ptr<PhotoIndexStore> PhotoIndexStore::open(const QString& path) {
   std::unique_ptr<PhotoIndexStore> store(new PhotoIndexStore(std::make_unique<SqliteDb>(path)));
   store->db_->exec("PRAGMA journal_mode = WAL");
   store->db_->exec("PRAGMA synchronous = NORMAL");
-  store->db_->exec(kMapped);
+  store->db_->exec(kUnmapped);
   store->migrate();
   store->highestSeq_ = store->db_->integer(kHighestSeq).value_or(0);
   return store;
@@ -62,7 +72,7 @@ std::unique_ptr<SqliteDb> PhotoIndexStore::openReader() const {
   const QString path = db_->fileName();
   if (path.isEmpty()) return nullptr;
   auto reader = std::make_unique<SqliteDb>(path, SqliteDb::Mode::readOnly);
-  reader->exec(kMapped);
+  reader->exec(kUnmapped);
   return reader;
 }
 
@@ -131,8 +141,33 @@ int PhotoIndexStore::changed(const char* sql, const QString& source, const std::
   return static_cast<int>(db_->changes());
 }
 
-int PhotoIndexStore::sweep(const QString& source, std::int64_t seen) {
-  return changed("DELETE FROM photos WHERE source = ? AND seen < ?", source, &seen);
+int PhotoIndexStore::sweep(const QString& source, std::int64_t seen, const Kept& kept) {
+  if (kept.keys.empty() && kept.folders.empty())
+    return changed("DELETE FROM photos WHERE source = ? AND seen < ?", source, &seen);
+  const std::set<QString> keys(kept.keys.begin(), kept.keys.end());
+  const auto below = [&kept](const QString& folder) {
+    for (const QString& root : kept.folders) {
+      if (folder == root) return true;
+      if (folder.size() > root.size() && folder.startsWith(root) &&
+          (folder[root.size()] == QLatin1Char('/') || folder[root.size()] == QLatin1Char('\\')))
+        return true;
+    }
+    return false;
+  };
+  SqliteStatement unseen(db_->handle(), "SELECT rowid, key, folder FROM photos WHERE source = ? AND seen < ?");
+  SqliteStatement drop(db_->handle(), "DELETE FROM photos WHERE rowid = ?");
+  SqliteDb::Transaction transaction(*db_);
+  unseen.bind(1, source).bind(2, seen);
+  std::vector<std::int64_t> gone;
+  while (unseen.step())
+    if (!keys.count(unseen.text(1)) && !below(unseen.text(2))) gone.push_back(unseen.integer(0));
+  for (const std::int64_t rowid : gone) {
+    drop.reset();
+    drop.bind(1, rowid);
+    drop.run();
+  }
+  transaction.commit();
+  return static_cast<int>(gone.size());
 }
 
 int PhotoIndexStore::dropSource(const QString& source) {
@@ -145,6 +180,17 @@ void PhotoIndexStore::remove(const std::vector<QString>& keys) {
   for (const QString& key : keys) {
     statement.reset();
     statement.bind(1, key);
+    statement.run();
+  }
+  transaction.commit();
+}
+
+void PhotoIndexStore::removeGone(const std::vector<IndexRow>& rows) {
+  SqliteStatement statement(db_->handle(), "DELETE FROM photos WHERE rowid = ? AND key = ? AND modified = ?");
+  SqliteDb::Transaction transaction(*db_);
+  for (const IndexRow& row : rows) {
+    statement.reset();
+    bindRow(statement, 1, row);
     statement.run();
   }
   transaction.commit();
@@ -164,7 +210,7 @@ std::vector<PendingPhoto> PhotoIndexStore::workList(const char* sql, int limit, 
       const QString source = page.text(4);
       if (!allowed(source)) continue;
       answer.push_back({page.integer(0), page.text(1), page.text(2), static_cast<int>(page.integer(3)), source,
-                        page.text(5)});
+                        page.text(5), page.integer(6)});
       if (static_cast<int>(answer.size()) >= limit) break;
     }
     if (read == 0) break;
@@ -175,14 +221,14 @@ std::vector<PendingPhoto> PhotoIndexStore::workList(const char* sql, int limit, 
 
 std::vector<PendingPhoto> PhotoIndexStore::pending(int limit, const Allowed& allowed) {
   return workList(
-      "SELECT rowid, key, uri, kind, source, folder FROM photos WHERE vec IS NULL AND failed = 0 "
+      "SELECT rowid, key, uri, kind, source, folder, modified FROM photos WHERE vec IS NULL AND failed = 0 "
       "ORDER BY taken DESC LIMIT ? OFFSET ?",
       limit, allowed);
 }
 
 std::vector<PendingPhoto> PhotoIndexStore::placeless(int limit, const Allowed& allowed) {
   return workList(
-      "SELECT rowid, key, uri, kind, source, folder FROM photos WHERE place IS NULL "
+      "SELECT rowid, key, uri, kind, source, folder, modified FROM photos WHERE place IS NULL "
       "ORDER BY taken DESC LIMIT ? OFFSET ?",
       limit, allowed);
 }
@@ -190,7 +236,8 @@ std::vector<PendingPhoto> PhotoIndexStore::placeless(int limit, const Allowed& a
 void PhotoIndexStore::store(const std::vector<Vector>& items) {
   if (items.empty()) return;
   SqliteStatement update(db_->handle(),
-                         "UPDATE photos SET seq = ?, scale = ?, code = ?, vec = ?, failed = 0 WHERE rowid = ?");
+                         "UPDATE photos SET seq = ?, scale = ?, code = ?, vec = ?, failed = 0 "
+                         "WHERE rowid = ? AND key = ? AND modified = ?");
   SqliteDb::Transaction transaction(*db_);
   std::int64_t n = 0;
   {
@@ -205,26 +252,28 @@ void PhotoIndexStore::store(const std::vector<Vector>& items) {
     update.bind(1, n).bind(2, p.scale);
     update.bindBlob(3, p.signs.data(), static_cast<int>(p.signs.size()));
     update.bindBlob(4, p.codes.data(), static_cast<int>(p.codes.size()));
-    update.bind(5, item.rowid);
+    bindRow(update, 5, item.row);
     update.run();
+    if (db_->changes() == 0) --n;  // dropped: the number goes to the next
   }
   transaction.commit();
   highestSeq_ = n;
 }
 
-void PhotoIndexStore::fail(std::int64_t rowid) {
-  SqliteStatement statement(db_->handle(), "UPDATE photos SET failed = 1 WHERE rowid = ?");
-  statement.bind(1, rowid);
+void PhotoIndexStore::fail(const IndexRow& row) {
+  SqliteStatement statement(db_->handle(), "UPDATE photos SET failed = 1 WHERE rowid = ? AND key = ? AND modified = ?");
+  bindRow(statement, 1, row);
   statement.run();
 }
 
-void PhotoIndexStore::setPlaces(const std::vector<std::pair<std::int64_t, QString>>& places) {
+void PhotoIndexStore::setPlaces(const std::vector<Place>& places) {
   if (places.empty()) return;
-  SqliteStatement update(db_->handle(), "UPDATE photos SET place = ? WHERE rowid = ?");
+  SqliteStatement update(db_->handle(), "UPDATE photos SET place = ? WHERE rowid = ? AND key = ? AND modified = ?");
   SqliteDb::Transaction transaction(*db_);
-  for (const auto& [rowid, place] : places) {
+  for (const auto& [row, place] : places) {
     update.reset();
-    update.bind(1, place).bind(2, rowid);
+    update.bind(1, place);
+    bindRow(update, 2, row);
     update.run();
   }
   transaction.commit();

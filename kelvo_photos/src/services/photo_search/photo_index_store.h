@@ -27,9 +27,10 @@ class PhotoIndexStore {
   using Allowed = std::function<bool(const QString& source)>;
 
   struct Vector {
-    std::int64_t rowid = 0;
+    IndexRow row;
     std::vector<float> unit;
   };
+  using Place = std::pair<IndexRow, QString>;
 
   // Opens or creates the database, switches it to write-ahead logging and
   // brings its schema to the current version.
@@ -37,20 +38,34 @@ class PhotoIndexStore {
 
   // Inserts new items and resets those whose file changed; answers how many.
   int merge(const QString& source, std::int64_t seen, const std::vector<IndexItem>& items);
+  // Rows a sweep keeps although its scan did not offer them: the photos
+  // still stored but out of reach this time, by key, and everything below
+  // folders that could not be listed.
+  struct Kept {
+    std::vector<QString> keys;
+    std::vector<QString> folders;
+  };
   // Deletes the source's rows a scan stamped `seen` no longer found.
-  int sweep(const QString& source, std::int64_t seen);
+  int sweep(const QString& source, std::int64_t seen, const Kept& kept = {});
   int dropSource(const QString& source);
   void remove(const std::vector<QString>& keys);
+  // Deletes the rows whose files were found gone, each only while it is
+  // still the row that was read.
+  void removeGone(const std::vector<IndexRow>& rows);
   // Rows waiting for a vector / without a place, newest taken first.
   std::vector<PendingPhoto> pending(int limit, const Allowed& allowed);
   std::vector<PendingPhoto> placeless(int limit, const Allowed& allowed);
+  // The write-backs of work answers: each lands only on a row that still
+  // holds the key and change time it was read with, and is dropped
+  // otherwise (the photo it was for has gone or changed).
+  //
   // Packs and stores each vector. Sequence numbers never fall while the
   // store is open: each is above every number handed out before, even when
   // the rows that held them have gone, so a searcher reading above the
   // highest number it has seen finds every new vector.
   void store(const std::vector<Vector>& items);
-  void fail(std::int64_t rowid);
-  void setPlaces(const std::vector<std::pair<std::int64_t, QString>>& places);
+  void fail(const IndexRow& row);
+  void setPlaces(const std::vector<Place>& places);
   std::map<QString, QString> places();
   IndexCounts counts(const Allowed& allowed);
   std::int64_t bytes();

@@ -176,12 +176,17 @@ QCoro::Task<int> PhotoIndexWorker::merge(QString source, std::int64_t seen, std:
   return ask<int>(QStringLiteral("merge"), MergeRequest{std::move(source), seen, std::move(items)});
 }
 
-QCoro::Task<int> PhotoIndexWorker::sweep(QString source, std::int64_t seen) {
-  return ask<int>(QStringLiteral("sweep"), SweepRequest{std::move(source), seen});
+QCoro::Task<int> PhotoIndexWorker::sweep(QString source, std::int64_t seen, PhotoIndexStore::Kept kept) {
+  return ask<int>(QStringLiteral("sweep"), SweepRequest{std::move(source), seen, std::move(kept)});
 }
 
 QCoro::Task<void> PhotoIndexWorker::remove(std::vector<QString> keys) {
   auto asking = ask<NoResult>(QStringLiteral("remove"), std::move(keys));
+  co_await std::move(asking);
+}
+
+QCoro::Task<void> PhotoIndexWorker::removeGone(std::vector<IndexRow> rows) {
+  auto asking = ask<NoResult>(QStringLiteral("remove"), std::move(rows));
   co_await std::move(asking);
 }
 

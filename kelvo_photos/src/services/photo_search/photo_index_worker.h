@@ -44,6 +44,7 @@ struct MergeRequest {
 struct SweepRequest {
   QString source;
   std::int64_t seen = 0;
+  PhotoIndexStore::Kept kept;
 };
 struct ListRequest {  // "pending" and "placeless"
   int limit = 0;
@@ -55,7 +56,7 @@ struct SearchRequest {
   int limit = 0;
 };
 using StoredVectors = std::vector<PhotoIndexStore::Vector>;
-using PlacePairs = std::vector<std::pair<std::int64_t, QString>>;
+using PlacePairs = std::vector<PhotoIndexStore::Place>;
 
 class PhotoIndexWorker {
  public:
@@ -76,8 +77,11 @@ class PhotoIndexWorker {
   }
 
   QCoro::Task<int> merge(QString source, std::int64_t seen, std::vector<IndexItem> items);
-  QCoro::Task<int> sweep(QString source, std::int64_t seen);
+  QCoro::Task<int> sweep(QString source, std::int64_t seen, PhotoIndexStore::Kept kept = {});
   QCoro::Task<void> remove(std::vector<QString> keys);
+  // Removes the rows whose files a work batch found gone (each only while
+  // it is still the row that was read).
+  QCoro::Task<void> removeGone(std::vector<IndexRow> rows);
   QCoro::Task<void> setPlaces(PlacePairs places);
   QCoro::Task<void> warm();
   QCoro::Task<IndexCounts> counts(SearchFilter filter);

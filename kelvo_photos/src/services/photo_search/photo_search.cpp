@@ -323,13 +323,13 @@ QCoro::Task<void> PhotoSearch::workSteps() {
     const std::vector<PendingPhoto> batch = co_await std::move(asking);
     if (!self || batch.empty()) break;
     StoredVectors stored;
-    std::vector<QString> removed;
+    std::vector<IndexRow> removed;
     PlacePairs places;
     ClipModel* model = parts_.model;
     auto consume = [&](const PendingPhoto& photo, Prepared made) -> QCoro::Task<bool> {
       if (!self || !mayGoOn()) co_return false;
       if (made.gone) {
-        removed.push_back(photo.key);
+        removed.push_back(photo.row());
         co_return true;
       }
       QString place;
@@ -342,7 +342,7 @@ QCoro::Task<void> PhotoSearch::workSteps() {
         }
         place = Places::resolve(made.rawPlace);
       }
-      places.emplace_back(photo.rowid, place);
+      places.emplace_back(photo.row(), place);
       if (made.video) {
         auto frame = videoLastFrame(photo.uri);
         const std::optional<QString> still = co_await std::move(frame);
@@ -367,10 +367,10 @@ QCoro::Task<void> PhotoSearch::workSteps() {
         unit = co_await std::move(embedding);
       }
       if (!unit) {
-        auto failing = worker->ask<NoResult>(QStringLiteral("fail"), photo.rowid);
+        auto failing = worker->ask<NoResult>(QStringLiteral("fail"), photo.row());
         co_await std::move(failing);
       } else {
-        stored.push_back({photo.rowid, std::move(*unit)});
+        stored.push_back({photo.row(), std::move(*unit)});
       }
       co_return true;
     };
@@ -381,10 +381,10 @@ QCoro::Task<void> PhotoSearch::workSteps() {
     auto storing = worker->ask<NoResult>(QStringLiteral("store"), std::move(stored));
     co_await std::move(storing);
     if (!self) co_return;
-    auto keeping = keepPlaces(batch, std::move(places));
+    auto keeping = keepPlaces(std::move(places));
     co_await std::move(keeping);
     if (!removed.empty()) {
-      auto removing = worker->remove(removed);
+      auto removing = worker->removeGone(removed);
       co_await std::move(removing);
     }
     if (!self) co_return;
@@ -409,22 +409,19 @@ QCoro::Task<void> PhotoSearch::workSteps() {
       auto placing = placeOf(photo);
       const QString place = co_await std::move(placing);
       if (!self) co_return;
-      pairs.emplace_back(photo.rowid, place);
+      pairs.emplace_back(photo.row(), place);
     }
     if (pairs.empty()) break;
-    auto keeping = keepPlaces(batch, std::move(pairs));
+    auto keeping = keepPlaces(std::move(pairs));
     co_await std::move(keeping);
   }
 }
 
-QCoro::Task<void> PhotoSearch::keepPlaces(std::vector<PendingPhoto> batch, PlacePairs pairs) {
+QCoro::Task<void> PhotoSearch::keepPlaces(PlacePairs pairs) {
   if (pairs.empty() || !worker_) co_return;
   QPointer<PhotoSearch> self(this);
-  std::map<std::int64_t, QString> keys;
-  for (const PendingPhoto& photo : batch) keys[photo.rowid] = photo.key;
   std::map<QString, QString> places;
-  for (const auto& [rowid, place] : pairs)
-    if (keys.count(rowid)) places[keys[rowid]] = place;
+  for (const auto& [row, place] : pairs) places[row.key] = place;
   auto setting = worker_->setPlaces(std::move(pairs));
   co_await std::move(setting);
   if (self) parts_.places->takeIndexed(places);

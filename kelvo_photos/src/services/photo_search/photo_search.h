@@ -83,9 +83,14 @@ class PhotoSearch : public QObject {
   static bool isPictureName(const QString& path);
   // (path, change time in ms) of the pictures below `root` (which may be a
   // link to a folder), depth first, never through a link below it, skipping
-  // "$" and "." folders and `skip` (lower-cased path). Throws when the root
-  // itself cannot be listed; the scan then keeps that folder's rows.
-  static std::vector<std::pair<QString, std::int64_t>> walk(const QString& root, const QString& skip);
+  // "$" and "." folders and `skip` (lower-cased path), and the folders below
+  // it that could not be listed (the scan keeps their rows). Throws when the
+  // root itself cannot be listed; the scan then keeps that folder's rows.
+  struct FolderWalk {
+    std::vector<std::pair<QString, std::int64_t>> found;
+    std::vector<QString> unlisted;
+  };
+  static FolderWalk walk(const QString& root, const QString& skip);
 
  signals:
   void changed();
@@ -102,7 +107,7 @@ class PhotoSearch : public QObject {
   QCoro::Task<std::shared_ptr<PhotoIndexWorker>> ensureWorker();
   QCoro::Task<void> work();
   QCoro::Task<void> workSteps();
-  QCoro::Task<void> keepPlaces(std::vector<PendingPhoto> batch, PlacePairs pairs);
+  QCoro::Task<void> keepPlaces(PlacePairs pairs);
   QCoro::Task<QString> placeOf(PendingPhoto photo);
   QCoro::Task<void> scan(bool full);
   QCoro::Task<void> scanRoll();

@@ -24,6 +24,8 @@ qsizetype lastSeparator(const QString& path) {
   return std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
 }
 
+QString rollKey(std::int64_t takenMicros) { return QStringLiteral("roll:") + QString::number(takenMicros); }
+
 }  // namespace
 
 QCoro::Task<void> PhotoSearch::scan(bool full) {
@@ -74,6 +76,11 @@ QCoro::Task<void> PhotoSearch::scanRoll() {
   std::vector<RollPhoto> photos;
   for (const CameraItem& item : *parts_.roll->items())
     if (item.kind() == CameraKind::photo) photos.push_back({item.path(), item.name(), item.takenAtMicros()});
+  // Photos the roll keeps while their folder is away keep their rows (and
+  // vectors) for when it returns.
+  PhotoIndexStore::Kept kept;
+  for (const CameraItem& item : parts_.roll->hiddenItems())
+    if (item.kind() == CameraKind::photo) kept.keys.push_back(rollKey(item.takenAtMicros()));
   auto listing = onWorker([photos] {
     std::vector<IndexItem> items;
     for (const RollPhoto& photo : photos) {
@@ -82,7 +89,7 @@ QCoro::Task<void> PhotoSearch::scanRoll() {
       const QDateTime modified = info.lastModified();
       if (!modified.isValid()) continue;
       IndexItem item;
-      item.key = QStringLiteral("roll:") + QString::number(photo.takenMicros);
+      item.key = rollKey(photo.takenMicros);
       item.uri = photo.path;
       item.kind = kIndexKindPhoto;
       item.taken = photo.takenMicros >= 0 ? photo.takenMicros / 1000 : -((-photo.takenMicros + 999) / 1000);
@@ -97,7 +104,7 @@ QCoro::Task<void> PhotoSearch::scanRoll() {
   std::shared_ptr<PhotoIndexWorker> worker = worker_;
   auto merging = worker->merge(PhotoSources::roll, stamp, std::move(items));
   co_await std::move(merging);
-  auto sweeping = worker->sweep(PhotoSources::roll, stamp);
+  auto sweeping = worker->sweep(PhotoSources::roll, stamp, std::move(kept));
   co_await std::move(sweeping);
 }
 
@@ -107,7 +114,8 @@ QCoro::Task<void> PhotoSearch::scanFolder(QString folder) {
   const QString skip = parts_.cameraFolder ? parts_.cameraFolder().toLower() : QString();
   QPointer<PhotoSearch> self(this);
   auto walking = onWorker([folder, skip] { return walk(folder, skip); });
-  const std::vector<std::pair<QString, std::int64_t>> found = co_await std::move(walking);
+  const FolderWalk walked = co_await std::move(walking);
+  const std::vector<std::pair<QString, std::int64_t>>& found = walked.found;
   if (!self || !worker_) co_return;
   std::shared_ptr<PhotoIndexWorker> worker = worker_;
   for (std::size_t start = 0; start < found.size(); start += kMergeSlice) {
@@ -128,7 +136,8 @@ QCoro::Task<void> PhotoSearch::scanFolder(QString folder) {
     auto merging = worker->merge(source, stamp, std::move(items));
     co_await std::move(merging);
   }
-  auto sweeping = worker->sweep(source, stamp);
+  // What lies below a folder that could not be listed stays as it was.
+  auto sweeping = worker->sweep(source, stamp, PhotoIndexStore::Kept{{}, walked.unlisted});
   co_await std::move(sweeping);
 }
 
@@ -141,18 +150,23 @@ bool PhotoSearch::isPictureName(const QString& path) {
   return kinds.contains(path.mid(dot + 1).toLower());
 }
 
-std::vector<std::pair<QString, std::int64_t>> PhotoSearch::walk(const QString& root, const QString& skip) {
+PhotoSearch::FolderWalk PhotoSearch::walk(const QString& root, const QString& skip) {
   // The root may be a link to a folder (the user chose it); links below it
   // are never followed.
   const QFileInfo rootInfo(root);
   if (!rootInfo.isDir() || !rootInfo.isReadable())
     throw std::runtime_error(QStringLiteral("the folder %1 cannot be read").arg(root).toStdString());
-  std::vector<std::pair<QString, std::int64_t>> found;
+  FolderWalk walked;
+  std::vector<std::pair<QString, std::int64_t>>& found = walked.found;
   std::vector<QString> stack{rootInfo.absoluteFilePath()};
   while (!stack.empty()) {
     const QString folder = stack.back();
     stack.pop_back();
     if (!skip.isEmpty() && folder.toLower() == skip) continue;
+    if (!QFileInfo(folder).isReadable()) {
+      walked.unlisted.push_back(folder);
+      continue;
+    }
     const QFileInfoList entries =
         QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo& entry : entries) {
@@ -170,7 +184,7 @@ std::vector<std::pair<QString, std::int64_t>> PhotoSearch::walk(const QString& r
       found.emplace_back(path, modified.toMSecsSinceEpoch());
     }
   }
-  return found;
+  return walked;
 }
 
 }  // namespace kelvo

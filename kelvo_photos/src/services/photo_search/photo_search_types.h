@@ -48,6 +48,16 @@ struct IndexItem {
   int height = 0;
 };
 
+// An index row as a work list read it. An answer for it (a vector, a
+// failure mark, a place, "the file is gone") lands only while the row still
+// holds this key and change time: the id of a deleted row goes to the next
+// new photo, and a changed file resets its row.
+struct IndexRow {
+  std::int64_t rowid = 0;
+  QString key;
+  std::int64_t modified = 0;  // ms since the epoch
+};
+
 // An index row handed out for its vector or its place.
 struct PendingPhoto {
   std::int64_t rowid = 0;
@@ -56,6 +66,9 @@ struct PendingPhoto {
   int kind = kIndexKindPhoto;
   QString source;
   QString folder;
+  std::int64_t modified = 0;  // ms since the epoch, as read with the batch
+
+  IndexRow row() const { return {rowid, key, modified}; }
 };
 
 // One search result.

@@ -472,5 +472,39 @@ TEST_F(CaptureScreenTest, TheLightLoadsItsDefaultsAndGivesBackItsLastLevel) {
   EXPECT_EQ(Preferences::instance().getDouble("camera.lightLast"), 0.3);
 }
 
+// The lit frame's black bar and band lie over the screen's edges: the top
+// row's controls are laid out inside the band, where the picture shows them.
+TEST_F(CaptureScreenTest, WithTheFrameLitTheTopRowLiesInsideTheBandAndShows) {
+  WindowsCameraPage* page = open({});
+  ASSERT_TRUE(waitUntil([&] { return page->level() == 1; }));
+  page->changeLevel(0);
+  KelvoSelfieFrame* frame = page->selfieFrame();
+  ASSERT_TRUE(frame->on());
+  QCoreApplication::processEvents();
+  const QMarginsF insets = frame->plan()->insets;
+  const QRectF inner = QRectF(frame->rect()).marginsRemoved(insets);
+  QImage shot = frame->grab().toImage();
+  if (shot.size() != frame->size()) shot = shot.scaled(frame->size());
+  const QWidget* title = nullptr;
+  for (const QLabel* label : page->findChildren<QLabel*>())
+    if (label->text() == "Camera") title = label;
+  ASSERT_NE(title, nullptr);
+  for (const QWidget* control : {static_cast<const QWidget*>(page->closeButton()), title,
+                                 static_cast<const QWidget*>(page->lightButton())}) {
+    ASSERT_TRUE(control->isVisible());
+    const QRect at(control->mapTo(frame, QPoint(0, 0)), control->size());
+    const std::string name = control == title ? "the title" : control->toolTip().toStdString();
+    EXPECT_TRUE(inner.contains(QRectF(at))) << name << " lies at " << at.x() << "," << at.y();
+    // Its white glyph is in the picture.
+    int white = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+      for (int x = at.left(); x <= at.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) ++white;
+      }
+    EXPECT_GT(white, 20) << name << " is not painted";
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #include "services/recording_folder.h"
 #include "services/recording_lock.h"
 #include "services/recording_pieces.h"
+#include "services/selfie_light.h"
 #include "ui/capture_with_camera.h"
 #include "ui/countdown_overlay.h"
 #include "ui/photo_review.h"
@@ -144,6 +145,9 @@ class CaptureScreenTest : public ::testing::Test {
     EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
     CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
     CameraSettings::instance().setConfirmDiscard(true);
+    // Every screen starts with the light's defaults.
+    for (const char* key : {SelfieLight::kLevelKey, SelfieLight::kLastKey, SelfieLight::kToneKey})
+      testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
     window = std::make_unique<testing::KitWindow>();
   }
   void TearDown() override {
@@ -504,6 +508,11 @@ TEST_F(CaptureScreenTest, WithTheFrameLitTheTopRowLiesInsideTheBandAndShows) {
       }
     EXPECT_GT(white, 20) << name << " is not painted";
   }
+  // The screen goes and stores its light; it is then forgotten again.
+  window.reset();
+  ASSERT_TRUE(waitUntil([] { return Preferences::instance().getDouble(SelfieLight::kToneKey).has_value(); }));
+  for (const char* key : {SelfieLight::kLevelKey, SelfieLight::kLastKey, SelfieLight::kToneKey})
+    testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
 }
 
 }  // namespace

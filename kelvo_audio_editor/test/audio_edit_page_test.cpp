@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -284,6 +285,51 @@ TEST_F(AudioEditPageTest, BackIsRefusedWhileDoneSaves) {
   const std::optional<QString> result = closedWith();
   ASSERT_TRUE(result);
   EXPECT_TRUE(QFileInfo::exists(*result));
+}
+
+// Done pressed while a step is still being applied is not lost: it shows
+// that it waits, then finishes with the step in the sound, or, when the
+// step fails, leaves the page with the failure's text.
+TEST_F(AudioEditPageTest, DoneDuringAStepWaitsForItThenFinishesOrSaysWhyNot) {
+  AudioEditPage::setNumberAskerForTesting([](QString, double) -> QCoro::Task<std::optional<double>> { co_return 2.5; });
+  AudioEditPage* page = open(sound);
+  QPushButton* done = nullptr;
+  for (QPushButton* button : page->findChildren<QPushButton*>())
+    if (button->text() == "Done") done = button;
+  ASSERT_NE(done, nullptr);
+  testing::CountingRunner runner;
+  const auto pressDoneDuringTheStep = [&] {
+    ASSERT_TRUE(waitUntil([&] { return runner.held() == 1; })) << "the step's FFmpeg job did not end";
+    ASSERT_TRUE(page->busyText());
+    ASSERT_TRUE(done->isEnabled());
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_TRUE(page->doneWaiting());
+    EXPECT_FALSE(done->isEnabled());
+    EXPECT_TRUE(page->busyText()) << "no busy sign while Done waits";
+  };
+
+  runner.hold();
+  page->effect(QStringLiteral("Step"), QStringLiteral("volume=nonsense"));
+  pressDoneDuringTheStep();
+  runner.release();
+  ASSERT_TRUE(waitUntil([&] { return !page->busyText(); }));
+  EXPECT_EQ(navigator->current()->content(), page);
+  EXPECT_EQ(page->errorText(), QStringLiteral("Could not change the sound."));
+  EXPECT_FALSE(page->doneWaiting());
+  EXPECT_TRUE(done->isEnabled());
+
+  runner.hold();
+  page->moveTo(1000);
+  page->insertSilence();
+  pressDoneDuringTheStep();
+  runner.release();
+  ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() != page; })) << "Done did not finish";
+  const std::optional<QString> result = closedWith();
+  ASSERT_TRUE(result);
+  EXPECT_TRUE(result->endsWith(QStringLiteral(".m4a")));
+  EXPECT_NEAR(testing::secondsOf(*result), 5.5, 0.1) << "the step is in the sound";
+  EXPECT_FALSE(hasDraft());
+  AudioEditPage::setNumberAskerForTesting({});
 }
 
 TEST_F(AudioEditPageTest, DraftPathsOutsideTheWorkingFolderAreIgnored) {

@@ -4,6 +4,7 @@
 #include "services/recording_folder.h"
 #include "services/recording_lock.h"
 #include "services/recording_pieces.h"
+#include "services/selfie_light.h"
 #include "ui/capture_with_camera.h"
 #include "ui/countdown_overlay.h"
 #include "ui/photo_review.h"
@@ -144,6 +145,9 @@ class CaptureScreenTest : public ::testing::Test {
     EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
     CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
     CameraSettings::instance().setConfirmDiscard(true);
+    // Every screen starts with the light's defaults.
+    for (const char* key : {SelfieLight::kLevelKey, SelfieLight::kLastKey, SelfieLight::kToneKey})
+      testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
     window = std::make_unique<testing::KitWindow>();
   }
   void TearDown() override {
@@ -488,6 +492,45 @@ TEST_F(CaptureScreenTest, TheLightLoadsItsDefaultsAndGivesBackItsLastLevel) {
   ASSERT_TRUE(waitUntil([] { return Preferences::instance().getDouble("camera.lightTone") == 0.25; }));
   EXPECT_EQ(Preferences::instance().getDouble("camera.lightLevel"), 0.0);
   EXPECT_EQ(Preferences::instance().getDouble("camera.lightLast"), 0.3);
+}
+
+// The lit frame's black bar and band lie over the screen's edges: the top
+// row's controls are laid out inside the band, where the picture shows them.
+TEST_F(CaptureScreenTest, WithTheFrameLitTheTopRowLiesInsideTheBandAndShows) {
+  WindowsCameraPage* page = open({});
+  ASSERT_TRUE(waitUntil([&] { return page->level() == 1; }));
+  page->changeLevel(0);
+  KelvoSelfieFrame* frame = page->selfieFrame();
+  ASSERT_TRUE(frame->on());
+  QCoreApplication::processEvents();
+  const QMarginsF insets = frame->plan()->insets;
+  const QRectF inner = QRectF(frame->rect()).marginsRemoved(insets);
+  QImage shot = frame->grab().toImage();
+  if (shot.size() != frame->size()) shot = shot.scaled(frame->size());
+  const QWidget* title = nullptr;
+  for (const QLabel* label : page->findChildren<QLabel*>())
+    if (label->text() == "Camera") title = label;
+  ASSERT_NE(title, nullptr);
+  for (const QWidget* control : {static_cast<const QWidget*>(page->closeButton()), title,
+                                 static_cast<const QWidget*>(page->lightButton())}) {
+    ASSERT_TRUE(control->isVisible());
+    const QRect at(control->mapTo(frame, QPoint(0, 0)), control->size());
+    const std::string name = control == title ? "the title" : control->toolTip().toStdString();
+    EXPECT_TRUE(inner.contains(QRectF(at))) << name << " lies at " << at.x() << "," << at.y();
+    // Its white glyph is in the picture.
+    int white = 0;
+    for (int y = at.top(); y <= at.bottom(); ++y)
+      for (int x = at.left(); x <= at.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() > 200 && c.blue() > 200) ++white;
+      }
+    EXPECT_GT(white, 20) << name << " is not painted";
+  }
+  // The screen goes and stores its light; it is then forgotten again.
+  window.reset();
+  ASSERT_TRUE(waitUntil([] { return Preferences::instance().getDouble(SelfieLight::kToneKey).has_value(); }));
+  for (const char* key : {SelfieLight::kLevelKey, SelfieLight::kLastKey, SelfieLight::kToneKey})
+    testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
 }
 
 }  // namespace

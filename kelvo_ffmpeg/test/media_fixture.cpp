@@ -26,7 +26,10 @@ void serve(FfmpegJobRunner* runner) { EngineBinding::setServiceForTesting(Ffmpeg
 void MediaTest::SetUpTestSuite() { serve(&realRunner()); }
 
 CountingRunner::CountingRunner() : real_(realRunner()) { serve(this); }
-CountingRunner::~CountingRunner() { serve(&real_); }
+CountingRunner::~CountingRunner() {
+  serve(&real_);
+  release();  // nothing is left waiting
+}
 
 QCoro::Task<FfmpegJobHandle> CountingRunner::run(QStringList arguments) {
   ++jobs;
@@ -35,7 +38,20 @@ QCoro::Task<FfmpegJobHandle> CountingRunner::run(QStringList arguments) {
 QCoro::Task<FfmpegJobHandle> CountingRunner::runInBackground(QStringList arguments, CompletionCallback onComplete,
                                                              StatisticsCallback onStatistics) {
   ++jobs;
-  return real_.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+  CompletionCallback answer = [held = held_, onComplete = std::move(onComplete)](FfmpegJobHandle job) {
+    if (!held->holding) {
+      onComplete(std::move(job));
+      return;
+    }
+    held->answers.push_back([onComplete, job] { onComplete(job); });
+  };
+  return real_.runInBackground(std::move(arguments), std::move(answer), std::move(onStatistics));
+}
+void CountingRunner::release() {
+  held_->holding = false;
+  std::vector<std::function<void()>> answers;
+  answers.swap(held_->answers);
+  for (const std::function<void()>& answer : answers) answer();
 }
 QCoro::Task<std::optional<int>> CountingRunner::returnCode(FfmpegJobHandle job) { return real_.returnCode(std::move(job)); }
 QCoro::Task<std::optional<QString>> CountingRunner::log(FfmpegJobHandle job) { return real_.log(std::move(job)); }

@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace kelvo::testing {
 
@@ -55,12 +58,18 @@ class MediaTest : public ::testing::Test {
 };
 
 // Counts the jobs it passes on to the real runner; serves as the runner
-// while it lives.
+// while it lives. After `hold()`, background jobs that finish are answered
+// only at `release()`.
 class CountingRunner final : public FfmpegJobRunner {
  public:
   CountingRunner();
   ~CountingRunner() override;
   int jobs = 0;
+  void hold() { held_->holding = true; }
+  // Finished background jobs waiting for `release()`.
+  std::size_t held() const { return held_->answers.size(); }
+  // Answers the held jobs and holds no more.
+  void release();
   QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override;
   QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
                                                StatisticsCallback onStatistics) override;
@@ -70,7 +79,12 @@ class CountingRunner final : public FfmpegJobRunner {
   QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override;
 
  private:
+  struct Held {
+    bool holding = false;
+    std::vector<std::function<void()>> answers;
+  };
   FfmpegJobRunner& real_;
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();  // also with jobs that end after the runner
 };
 
 // Facts of a file, read with ffprobe directly.

@@ -20,6 +20,7 @@
 #include "pool_latch.h"
 #include "test_support.h"
 
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
@@ -166,6 +167,49 @@ TEST(MediaViewer, TheControlsOfAnItem) {
   ViewableMedia video = withFile;
   video.isVideo = true;
   EXPECT_EQ(window.open({video})->controlLabels(), QStringList({"Share", "OK"}));
+}
+
+// The control bar over the pages: in the bottom right corner, above the
+// page, with every control in it, on opening and after paging.
+TEST(MediaViewer, TheControlBarLiesOverTheBottomRightCornerOnEveryPage) {
+  Window window;
+  testing::ScratchFolder folder;
+  MediaViewerPage* viewer = window.open(twoPhotos(folder));
+  const auto barInPlace = [viewer](const char* when) {
+    QCoreApplication::processEvents();
+    auto* bar = viewer->findChild<QWidget*>(QStringLiteral("controls"));
+    ASSERT_NE(bar, nullptr);
+    QWidget* pager = bar->parentWidget();
+    ASSERT_TRUE(bar->isVisible()) << when;
+    EXPECT_EQ(bar->geometry().right(), pager->width() - 17) << when;
+    EXPECT_EQ(bar->geometry().bottom(), pager->height() - 17) << when;
+    const QList<QAbstractButton*> controls = bar->findChildren<QAbstractButton*>();
+    ASSERT_EQ(controls.size(), 4) << when;
+    for (QAbstractButton* control : controls) {
+      EXPECT_TRUE(control->isVisible()) << when << ": " << control->text().toStdString();
+      EXPECT_TRUE(bar->rect().contains(control->geometry())) << when << ": " << control->text().toStdString();
+      // Nothing of the page lies over it.
+      const QPoint middle = control->mapTo(pager, control->rect().center());
+      QWidget* hit = pager->childAt(middle);
+      EXPECT_TRUE(hit == control || control->isAncestorOf(hit)) << when << ": " << control->text().toStdString();
+    }
+    // Its white icons and labels are in the picture.
+    QImage shot = pager->grab().toImage();
+    if (shot.size() != pager->size()) shot = shot.scaled(pager->size());
+    int white = 0;
+    const QRect box = bar->geometry();
+    for (int y = box.top(); y <= box.bottom(); ++y)
+      for (int x = box.left(); x <= box.right(); ++x)
+        if (QColor c = shot.pixelColor(x, y); c.red() > 200 && c.green() > 200 && c.blue() > 200) ++white;
+    EXPECT_GT(white, 200) << when;
+  };
+  barInPlace("on opening");
+  viewer->go(1);
+  ASSERT_TRUE(waitUntil([&] { return viewer->pageWidget(1) && viewer->pageWidget(1)->x() == 0; }));
+  barInPlace("after paging");
+  window.root.resize(640, 480);
+  window.navigator->resize(window.root.size());
+  barInPlace("after a resize");
 }
 
 TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {

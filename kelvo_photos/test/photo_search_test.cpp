@@ -265,6 +265,31 @@ TEST_F(PhotoSearchTest, ASearchWithoutTheModelFailsWithItsProblem) {
   }
 }
 
+// Model files put in place while the program runs are taken at the next
+// search, and the index then fills without a restart.
+TEST_F(PhotoSearchTest, ModelFilesPutInPlaceWhileRunningAreTakenAtTheNextSearch) {
+  const QString models = scratch.file(QStringLiteral("models"));
+  model = std::make_unique<ClipModel>(ClipModelFiles{file("vision.onnx"), file("text.onnx"), file("tokenizer.json"),
+                                                     scratch.file(QStringLiteral("no-assets")), models});
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'100'000);
+  makeSearch();
+  run(search->open());
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().total == 2 && model->problem(); },
+                        std::chrono::seconds(20)));
+  EXPECT_EQ(search->counts().done, 0);
+  EXPECT_THROW(run(search->search(QStringLiteral("red"))), std::runtime_error);
+
+  // The user puts the files where the problem says.
+  for (const char* name : {"vision.onnx", "text.onnx", "tokenizer.json"})
+    ASSERT_TRUE(QFile::copy(standIn(name), QDir(models).filePath(QString::fromLatin1(name))));
+  (void)find("red");
+  EXPECT_FALSE(model->problem());
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 2; }, std::chrono::seconds(30)))
+      << "indexed " << search->counts().done << " of " << search->counts().total;
+  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+}
+
 TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCameraFolder) {
   const QString root = scratch.file(QStringLiteral("pictures"));
   writeJpeg(root + QStringLiteral("/top.jpg"), Qt::red, 1'500'000'000'000);

@@ -7,6 +7,7 @@
 #include "app_folders.h"
 #include "background.h"
 #include "cards/fold_card.h"
+#include "cards/step_slider.h"
 #include "controls/pop_button.h"
 #include "kit_window.h"
 #include "services/kelvo_transcriber.h"
@@ -14,6 +15,8 @@
 #include "switch_button.h"
 #include "transcriber_fixture.h"
 #include "ui/whisper_test_dialog.h"
+#include "ui/camera_settings_page.h"
+#include "ui/settings_card_hooks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -23,6 +26,10 @@
 #include <QLabel>
 #include <QMediaDevices>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -177,6 +184,72 @@ TEST_F(CardTest, TheSwitchesAndTheLanguageSetTheSettings) {
   EXPECT_EQ(card->findChild<QComboBox*>("language-de")->currentText(), "German");
   TranscriptionSettings::instance().setLanguage("auto");
   TranscriptionSettings::instance().setVideos(true);
+}
+
+// A wheel turn sent to `target` at its middle; `down` scrolls down.
+void turnWheel(QWidget* target, bool down) {
+  const QPointF at = QRectF(target->rect()).center();
+  QWheelEvent wheel(at, QPointF(target->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, down ? -120 : 120),
+                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(target, &wheel);
+}
+
+// On the settings screen the wheel scrolls the screen: the language choice
+// and the sliders under the pointer change only once they have the focus.
+TEST_F(CardTest, TheWheelScrollsTheSettingsScreenAndChangesAChoiceOnlyWithTheFocus) {
+  installRandomModel();
+  testing::run(KelvoFolds::set("camera.settings.interface", true));
+  transcriberCardBuilder = [](QWidget*) -> QWidget* { return new TranscriberCard(); };
+  struct Unhook {
+    ~Unhook() { transcriberCardBuilder = {}; }
+  } unhook;
+  window = std::make_unique<testing::KitWindow>([] { return new CameraSettingsPage; }, QSize(700, 500));
+  QWidget* page = window->page();
+  // The screen builds its cards again once its settings are read.
+  TranscriberCard* card = nullptr;
+  ASSERT_TRUE(testing::waitUntil([&] {
+    card = page->findChild<TranscriberCard*>();
+    return card != nullptr && card->loaded() && card->isVisible();
+  }));
+  auto* scroll = page->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  QComboBox* language = shown<QComboBox>(card, [](QComboBox* box) { return box->isEnabled(); });
+  ASSERT_NE(language, nullptr);
+  scroll->ensureWidgetVisible(language);
+  QCoreApplication::processEvents();
+  const int scrolled = scroll->verticalScrollBar()->value();
+  ASSERT_GT(scrolled, 0) << "the screen is not scrolled down to the choice";
+
+  turnWheel(language, false);
+  EXPECT_EQ(TranscriptionSettings::instance().language(), "auto");
+  EXPECT_LT(scroll->verticalScrollBar()->value(), scrolled) << "the screen did not scroll";
+  turnWheel(language, true);
+  EXPECT_EQ(TranscriptionSettings::instance().language(), "auto");
+  EXPECT_EQ(language->currentIndex(), 0);
+
+  // The screen's own sliders keep their values the same way: the
+  // transparency row's, its editor open.
+  auto* transparency = page->findChild<KelvoStepSlider*>();
+  ASSERT_NE(transparency, nullptr);
+  testing::run(transparency->edit());
+  ASSERT_TRUE(transparency->editing());
+  int sliders = 0;
+  for (QAbstractSlider* slider : page->findChildren<QAbstractSlider*>()) {
+    if (qobject_cast<QScrollBar*>(slider) || !slider->isVisible()) continue;
+    ++sliders;
+    const int value = slider->value();
+    turnWheel(slider, false);
+    turnWheel(slider, true);
+    EXPECT_EQ(slider->value(), value) << slider->accessibleName().toStdString();
+  }
+  EXPECT_GT(sliders, 0);
+
+  // With the focus the choice takes the wheel.
+  language->setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(language->hasFocus());
+  turnWheel(language, true);
+  EXPECT_EQ(TranscriptionSettings::instance().language(), "en");
+  TranscriptionSettings::instance().setLanguage("auto");
 }
 
 // Records by copying a WAV it was given.

@@ -272,6 +272,59 @@ TEST(KelvoHintsOnAScreen, TappingACalloutBringsItToTheFrontAndKeepsThePageOpen) 
   EXPECT_EQ(w.depth(), 1u);
 }
 
+// What the page painted in its callouts: each box with its lines and where
+// their ink went.
+struct PaintedCallout {
+  QRectF box;
+  QStringList lines;
+  QRectF inked;
+};
+
+std::vector<PaintedCallout> paintedCallouts(QWidget* view) {
+  (void)view->grab();
+  std::vector<PaintedCallout> out;
+  for (const QVariant& entry : view->property("paintedCallouts").toList()) {
+    const QVariantMap map = entry.toMap();
+    out.push_back({map.value("box").toRectF(), map.value("lines").toStringList(), map.value("inked").toRectF()});
+  }
+  return out;
+}
+
+// Every callout shows its text inside the box it was measured for, broken
+// only between words: a row of a screen's short tooltips, and longer ones
+// that wrap.
+TEST(KelvoHintsOnAScreen, EveryCalloutShowsItsWholeWordsInsideItsBox) {
+  const QStringList row = {"Sort", "Full list", "Pause", "Search", "Filter", "Select all", "Share", "Zoom in"};
+  const QStringList wrapped = {"Light: the screen white around the picture", "Switch to the camera on the other side"};
+  KitWindow w;
+  Screen s{w.page()};
+  for (int i = 0; i < row.size(); ++i) s.add(row[i], QRect(20 + i * 96, 300, 80, 40));
+  s.add(wrapped[0], QRect(120, 480, 80, 40));
+  s.add(wrapped[1], QRect(560, 480, 80, 40));
+  QCoreApplication::processEvents();
+  auto shown = KelvoHints::show(w.page());
+  QWidget* view = w.top();
+  ASSERT_EQ(view->objectName(), QStringLiteral("HintsView"));
+  ASSERT_TRUE(testing::waitUntil([&] { return view->graphicsEffect() == nullptr; })) << "the page did not fade in";
+  const std::vector<PaintedCallout> painted = paintedCallouts(view);
+  ASSERT_EQ(painted.size(), std::size_t(row.size() + wrapped.size())) << "every hint got a callout";
+  QStringList texts = row + wrapped;
+  int wraps = 0;
+  for (const PaintedCallout& callout : painted) {
+    const QString joined = callout.lines.join(QLatin1Char(' '));
+    EXPECT_TRUE(texts.removeOne(joined)) << "no tooltip reads \"" << joined.toStdString() << "\"";
+    const QRectF inner = callout.box.adjusted(12, 6, -12, -6);
+    EXPECT_TRUE(inner.adjusted(-0.01, -0.01, 0.01, 0.01).contains(callout.inked))
+        << joined.toStdString() << ": ink " << callout.inked.width() << " x " << callout.inked.height() << " in a box of "
+        << inner.width() << " x " << inner.height();
+    if (callout.lines.size() > 1) ++wraps;
+  }
+  EXPECT_TRUE(texts.isEmpty()) << "not shown whole: " << texts.join(", ").toStdString();
+  EXPECT_EQ(wraps, 2) << "the two long tooltips wrap";
+  QTest::keyClick(view, Qt::Key_Escape);
+  testing::run(std::move(shown));
+}
+
 TEST(KelvoHintsOnAScreen, AScreenWithoutVisibleTooltipsGetsTheBannerInstead) {
   KitWindow w;
   Screen s{w.page()};

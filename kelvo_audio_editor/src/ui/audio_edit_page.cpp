@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -105,6 +106,8 @@ AudioEditPage::~AudioEditPage() {
 }
 
 QCoro::Task<bool> AudioEditPage::mayClose() { co_return busy_ != kSaving; }
+
+bool AudioEditPage::saving() const { return busy_ == kSaving; }
 
 QString AudioEditPage::workingFolderOf(const QString& path) {
   return AppFolders::join(AppFolders::join(AppFolders::applicationSupport(), QStringLiteral("audio_edit")),
@@ -294,7 +297,11 @@ QCoro::Task<bool> AudioEditPage::runJob(QString label, std::function<QCoro::Task
   }
   if (shown) {
     busy_.reset();
+    // A Done pressed meanwhile finishes now; after a failed step the page
+    // stays with the failure's text.
+    const bool finish = std::exchange(doneWaits_, false) && ok;
     refresh();
+    if (finish) done();
   }
   co_return ok && shown;
 }
@@ -364,7 +371,13 @@ void AudioEditPage::redo() {
 }
 
 void AudioEditPage::done() {
-  if (!sound_ || busy_) return;
+  if (!sound_ || saving() || doneWaits_) return;
+  if (busy_) {
+    // A step is still being applied: Done follows it.
+    doneWaits_ = true;
+    refresh();
+    return;
+  }
   if (changed()) {
     startLogged(saveAndClose(), kArea);
   } else {

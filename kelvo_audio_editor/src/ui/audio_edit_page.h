@@ -75,6 +75,10 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   std::optional<int> voice() const { return voice_; }
   std::optional<int> source() const { return source_; }
   std::optional<QString> busyText() const { return busy_; }
+  // Done was pressed while a step is still applied and follows it.
+  bool doneWaiting() const { return doneWaits_; }
+  // Done renders the sound.
+  bool saving() const;
   std::optional<QString> errorText() const { return error_; }
   double volume() const { return volume_; }
   double speed() const { return speed_; }
@@ -210,6 +214,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   bool keepPitch_ = true;
   double semitones_ = 0;
   std::optional<QString> busy_;
+  bool doneWaits_ = false;  // Done was pressed while a step ran: it follows the step
   std::optional<QString> error_;
   int counter_ = 0;
   bool drafted_ = false;  // a draft of this file is stored

@@ -352,7 +352,8 @@ void AudioEditPage::refresh() {
 
   undo_->setEnabled(!busy && index_ >= 1);
   redo_->setEnabled(!busy && index_ >= 0 && index_ < history_.size() - 1);
-  done_->setEnabled(ready && !busy);
+  // Done may be pressed while a step runs: it waits for the step.
+  done_->setEnabled(ready && !saving() && !doneWaits_);
   if (ready) {
     const SoundStripInputs strip{sound_->peaks, 100, length(), view_, playLine_, selection_};
     waveform_->setInputs(strip);
@@ -374,7 +375,7 @@ void AudioEditPage::refresh() {
   select_->setGlyph(selection_ ? QStringLiteral("deselect") : QStringLiteral("select_all"));
 
   busyRow_->setVisible(busy);
-  busyLabel_->setText(busy_.value_or(QString()));
+  busyLabel_->setText(busy_.value_or(QString()) + (doneWaits_ ? QStringLiteral(" then Done") : QString()));
   errorLabel_->setVisible(ready && error_);
   errorLabel_->setText(error_.value_or(QString()));
   for (QPushButton* button : tools_) button->setEnabled(!busy);

@@ -170,6 +170,7 @@ MediaViewerPage::MediaViewerPage(std::vector<ViewableMedia> items, MediaViewerOp
     next_ = next;
   }
   controlBar_ = new ControlBox(pager_);
+  controlBar_->setObjectName(QStringLiteral("controls"));
   setFocusPolicy(Qt::StrongFocus);
   showPage(at_, 0);
 }
@@ -382,6 +383,9 @@ void MediaViewerPage::rebuild() {
       const QString label = control.label;
       connect(button, &QAbstractButton::clicked, this, [this, label] { pressControl(label); });
       row->addWidget(button);
+      // Shown at once, also in a bar already on screen, so the bar's size
+      // counts it.
+      button->show();
     }
     controlBar_->adjustSize();
   }
@@ -404,7 +408,9 @@ void MediaViewerPage::resizeEvent(QResizeEvent*) {
     previous_->raise();
     next_->raise();
   }
-  if (controlBar_->isVisible()) {
+  // The bar lies over the bottom right corner whenever it has controls,
+  // also before the page is first shown.
+  if (!controlBar_->isHidden()) {
     controlBar_->move(pager_->width() - controlBar_->width() - 16, pager_->height() - controlBar_->height() - 16);
     controlBar_->raise();
   }

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace kelvo {
 
@@ -108,13 +109,16 @@ QFont scaled(TextStyle style, double base, double factor) {
   return style.font();
 }
 
-QSizeF measureText(const QString& text, const QFont& font, double maxWidth) {
+// A callout's size for `text` at `maxWidth`, padding included, and the
+// lines that size was measured with (the painter draws exactly these).
+QSizeF measureText(const QString& text, const QFont& font, double maxWidth, QStringList* lines = nullptr) {
   const QFontMetricsF metrics(font);
-  const double natural = metrics.horizontalAdvance(text);
+  const double natural = hintTextWidth(text, font);
   if (std::isinf(maxWidth)) return QSizeF(std::ceil(natural) + 24, std::ceil(metrics.height()) + 12);
   const double layoutWidth = std::max(1.0, maxWidth - 24);
-  const QStringList lines = hintCalloutLines(text, font, layoutWidth);
-  const double height = metrics.height() * double(lines.size());
+  const QStringList laid = hintCalloutLines(text, font, layoutWidth);
+  if (lines != nullptr) *lines = laid;
+  const double height = metrics.height() * double(laid.size());
   const double width = std::min(maxWidth, std::ceil(std::min(natural, layoutWidth)) + 24);
   return QSizeF(width, std::ceil(height) + 12);
 }
@@ -176,6 +180,7 @@ class HintsView final : public QWidget {
       if (placed.callout) drawPointer(painter, hints::pointerOf(placed), styles.fill);
     }
     const QFont calloutFont = scaled(styles.callout, base(styles.callout, 16), layout_.calloutFactor);
+    QVariantList painted;  // what each callout shows, for checking
     auto drawCallout = [&](std::size_t i) {
       const Placed& placed = layout_.placed[i];
       if (!placed.callout) return;
@@ -189,16 +194,26 @@ class HintsView final : public QWidget {
       painter.setFont(calloutFont);
       const QRectF inner = placed.callout->adjusted(12, 6, -12, -6);
       const double lineHeight = QFontMetricsF(calloutFont).height();
-      const QStringList lines = hintCalloutLines(hints_[i].text, calloutFont, inner.width());
+      const auto measured = measuredLines_.find({layout_.calloutFactor, hints_[i].text});
+      const QStringList lines = measured != measuredLines_.end()
+                                    ? measured->second
+                                    : hintCalloutLines(hints_[i].text, calloutFont, inner.width());
+      QRectF inked;
       for (int n = 0; n < lines.size(); ++n) {
+        QRectF drawn;
         painter.drawText(QRectF(inner.left(), inner.top() + n * lineHeight, inner.width(), lineHeight),
-                         Qt::AlignHCenter | Qt::AlignTop, lines.at(n));
+                         Qt::AlignHCenter | Qt::AlignTop, lines.at(n), &drawn);
+        inked = inked.united(drawn);
       }
+      painted.append(QVariantMap{{QStringLiteral("box"), *placed.callout},
+                                 {QStringLiteral("lines"), lines},
+                                 {QStringLiteral("inked"), inked}});
     };
     for (std::size_t i = 0; i < layout_.placed.size(); ++i) {
       if (!front_ || static_cast<std::size_t>(*front_) != i) drawCallout(i);
     }
     if (front_) drawCallout(static_cast<std::size_t>(*front_));
+    setProperty("paintedCallouts", painted);
 
     // Badges and the list of the hints without callout.
     std::vector<std::size_t> numbered;
@@ -248,8 +263,12 @@ class HintsView final : public QWidget {
     const double calloutBase = base(styles.callout, 16);
     const double listBase = base(styles.list, 14);
     hints::Measure measure;
+    measuredLines_.clear();
     measure.callout = [&](const QString& text, double maxWidth, double factor) {
-      return measureText(text, scaled(styles.callout, calloutBase, factor), maxWidth);
+      QStringList lines;
+      const QSizeF size = measureText(text, scaled(styles.callout, calloutBase, factor), maxWidth, &lines);
+      measuredLines_[{factor, text}] = lines;
+      return size;
     };
     measure.listLine = [&](double factor) {
       return measureText(QStringLiteral("Hg"), scaled(styles.list, listBase, factor), kInfinity).height();
@@ -298,6 +317,8 @@ class HintsView final : public QWidget {
 
   std::vector<Hint> hints_;
   Layout layout_;
+  // The lines each text was measured with, by text size and text.
+  std::map<std::pair<double, QString>, QStringList> measuredLines_;
   std::optional<int> front_;
 };
 
@@ -411,25 +432,45 @@ QCoro::Task<void> KelvoHints::show(const QWidget* context) {
   co_await std::move(pushed);
 }
 
+double hintTextWidth(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::NoWrap);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  double width = 0;
+  if (line.isValid()) {
+    line.setLineWidth(std::numeric_limits<double>::max() / 4);
+    width = line.naturalTextWidth();
+  }
+  layout.endLayout();
+  return width;
+}
+
 QStringList hintCalloutLines(const QString& text, const QFont& font, double width) {
   constexpr int kMostLines = 3;
+  const double room = std::max(1.0, width);
+  const QFontMetricsF metrics(font);
   QTextLayout layout(text, font);
   QTextOption option(Qt::AlignHCenter);
-  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  option.setWrapMode(QTextOption::WordWrap);
   layout.setTextOption(option);
   layout.beginLayout();
   QStringList lines;
   while (true) {
     QTextLine line = layout.createLine();
     if (!line.isValid()) break;
-    line.setLineWidth(std::max(1.0, width));
+    line.setLineWidth(room);
     if (lines.size() == kMostLines - 1) {
       // The last line holds the rest, cut with an ellipsis when it is longer.
       const QString rest = text.mid(line.textStart()).trimmed();
-      lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, std::max(1.0, width));
+      lines << (hintTextWidth(rest, font) <= room ? rest : metrics.elidedText(rest, Qt::ElideRight, room));
       break;
     }
-    lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    const QString words = text.mid(line.textStart(), line.textLength()).trimmed();
+    // A single word wider than the line is cut with an ellipsis, never broken.
+    lines << (line.naturalTextWidth() <= room ? words : metrics.elidedText(words, Qt::ElideRight, room));
   }
   layout.endLayout();
   return lines;

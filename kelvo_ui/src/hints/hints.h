@@ -32,8 +32,12 @@ class KelvoHints {
   static constexpr int kFadeMilliseconds = 150;
 };
 
-// A callout's text as its lines at `width`: at most three, the last one
-// ending in an ellipsis when the text is longer.
+// A callout's text as its lines at `width`, broken only between words: at
+// most three, the last one ending in an ellipsis when the text is longer
+// (and a word wider than the line cut with one). Callouts are measured and
+// painted with these same lines.
 QStringList hintCalloutLines(const QString& text, const QFont& font, double width);
+// The width of `text` laid out on one line, as the callout's lines are.
+double hintTextWidth(const QString& text, const QFont& font);
 
 }  // namespace kelvo

@@ -202,6 +202,17 @@ void ElectricHole::paintEvent(QPaintEvent*) {
 
 // --- KelvoSelfieFrame ------------------------------------------------------
 
+namespace {
+
+// The content's safe area in whole pixels, rounded out so that nothing laid
+// out inside it reaches under the band.
+QMargins safeArea(const QMarginsF& padding) {
+  return QMargins(int(std::ceil(padding.left())), int(std::ceil(padding.top())), int(std::ceil(padding.right())),
+                  int(std::ceil(padding.bottom())));
+}
+
+}  // namespace
+
 KelvoSelfieFrame::KelvoSelfieFrame(QWidget* child, std::optional<QColor> colour, QWidget* parent)
     : QWidget(parent), child_(child), colour_(std::move(colour)) {
   if (child_ != nullptr) child_->setParent(this);
@@ -258,7 +269,6 @@ void KelvoSelfieFrame::resizeEvent(QResizeEvent* event) {
 }
 
 void KelvoSelfieFrame::rebuild() {
-  if (child_ != nullptr) child_->setGeometry(rect());
   hold_.hold(on_);
   const ScreenMetrics m = metrics();
   if (on_) {
@@ -281,6 +291,10 @@ void KelvoSelfieFrame::rebuild() {
     ring_->setAnimationsDisabled(true);
   }
   const ScreenMetrics content = contentMetrics();
+  if (child_ != nullptr) {
+    child_->setGeometry(rect());
+    child_->setContentsMargins(safeArea(content.padding));
+  }
   if (content.padding != lastContent_.padding || content.viewPadding != lastContent_.viewPadding ||
       content.size != lastContent_.size) {
     lastContent_ = content;

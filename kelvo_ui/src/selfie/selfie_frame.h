@@ -121,7 +121,9 @@ class KelvoSelfieFrame final : public QWidget {
   ScreenMetrics metrics() const;
   // The plan while lit.
   std::optional<SelfiePlan> plan() const;
-  // What the content sees: narrowed while lit, else unchanged.
+  // What the content sees: narrowed while lit, else unchanged. The content
+  // fills the frame and gets this padding as its contents margins, so its
+  // layout stays inside the band.
   ScreenMetrics contentMetrics() const;
   // The metrics of the nearest frame above `content`, if any.
   static std::optional<ScreenMetrics> metricsFor(const QWidget* content);

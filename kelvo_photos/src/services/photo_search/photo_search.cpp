@@ -179,6 +179,11 @@ QCoro::Task<void> PhotoSearch::readSettings() {
   }
   loaded_ = true;
   connect(parts_.model, &ClipModel::changed, this, &PhotoSearch::changed);
+  // Model files put in place while the program runs load at the next try
+  // (a search, or the next indexing round): the index then fills.
+  connect(parts_.model, &ClipModel::changed, this, [this] {
+    if (opened_ && parts_.model->loaded()) (void)work();
+  });
   emit changed();
   co_return;
 }

@@ -230,26 +230,32 @@ TEST_F(MediaEditIoTest, APanoramaAsTheMainPictureFitsTheEncoder) {
 }
 
 TEST_F(MediaEditIoTest, AnExportIsTaggedWithTheColoursItHolds) {
-  // A clip in BT.709 colours, tagged so: the export shows the same colours
-  // and says which matrix and range its own pictures are in.
+  // A clip in BT.709 colours, tagged so, and a photo: each export shows the
+  // same colours and says which matrix and range its pictures are in, so
+  // that no player has to guess (players guess BT.709 for HD).
   const QString clip = scratch.file(QStringLiteral("hd.mp4"));
   ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                       QStringLiteral("color=c=red:s=320x180:r=25:d=1"), QStringLiteral("-vf"),
                       QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
                       QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_range"),
                       QStringLiteral("tv"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), clip}));
-  EditProject project;
-  project.video = trackOf(TrackKind::video, clip, 0, 1);
-  auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("tagged"));
-  const QString out = run(std::move(exporting));
-  EXPECT_EQ(probeEntry(out, QStringLiteral("stream=color_space"), QStringLiteral("v")).trimmed(),
-            QStringLiteral("smpte170m"));
-  EXPECT_EQ(probeEntry(out, QStringLiteral("stream=color_range"), QStringLiteral("v")).trimmed(), QStringLiteral("tv"));
-  const QColor before = middleAt(clip, 0.5), after = middleAt(out, 0.5);
-  EXPECT_LE(std::abs(before.red() - after.red()) + std::abs(before.green() - after.green()) +
-                std::abs(before.blue() - after.blue()),
-            12)
-      << before.name().toStdString() << " became " << after.name().toStdString();
+  const QString photo = makePicture(QStringLiteral("red.png"), QStringLiteral("red"), QStringLiteral("1280x720"));
+  for (const QString& source : {clip, photo}) {
+    SCOPED_TRACE(source.toStdString());
+    EditProject project;
+    project.video = trackOf(TrackKind::video, source, 0, 1, source == photo);
+    auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("tagged"));
+    const QString out = run(std::move(exporting));
+    EXPECT_EQ(probeEntry(out, QStringLiteral("stream=color_space"), QStringLiteral("v")).trimmed(),
+              QStringLiteral("smpte170m"));
+    EXPECT_EQ(probeEntry(out, QStringLiteral("stream=color_range"), QStringLiteral("v")).trimmed(),
+              QStringLiteral("tv"));
+    const QColor before = middleAt(source, source == photo ? 0 : 0.5), after = middleAt(out, 0.5);
+    EXPECT_LE(std::abs(before.red() - after.red()) + std::abs(before.green() - after.green()) +
+                  std::abs(before.blue() - after.blue()),
+              12)
+        << before.name().toStdString() << " became " << after.name().toStdString();
+  }
 }
 
 TEST_F(MediaEditIoTest, ExportLaysOutOverlayAndCutsAtTheSavedLength) {

@@ -93,7 +93,7 @@ Times plainTimes(const QString& photo) {
   Times times;
   QElapsedTimer timer;
   timer.start();
-  runFfmpeg(filterSampleArguments(photo, false, sample));
+  runFfmpeg(filterSampleArguments(photo, true, false, sample));
   times.sampleMs = timer.nsecsElapsed() / 1e6;
   runFfmpeg(filterPictureArguments(sample, mediaFilters()[1].filterText, QStringLiteral("3"), still));
   times.tileMs = timer.nsecsElapsed() / 1e6;

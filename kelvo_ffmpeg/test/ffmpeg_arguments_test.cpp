@@ -75,18 +75,18 @@ TEST(JoinArguments, CopyThenScaleToTheFirstAndConcatenate) {
   EXPECT_EQ(joinFilter(3, true),
             QStringLiteral("[1:v][0:v]scale2ref[s1][r1];[s1]setsar=1[v1];[2:v][r1]scale2ref[s2][r2];[s2]setsar=1[v2];"
                            "[r2]setsar=1[v0];[v0][0:a][v1][1:a][v2][2:a]concat=n=3:v=1:a=1[joined][a];"
-                           "[joined]format=yuv420p[v]"));
-  EXPECT_EQ(joinFilter(1, false), QStringLiteral("[0:v]setsar=1[v0];[v0]concat=n=1:v=1:a=0,format=yuv420p[v]"));
+                           "[joined]scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v]"));
+  EXPECT_EQ(joinFilter(1, false), QStringLiteral("[0:v]setsar=1[v0];[v0]concat=n=1:v=1:a=0,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v]"));
   const QStringList encoder = ffmpeg_internal::videoEncoders().front();
-  EXPECT_EQ(encoder, words("-c:v mpeg4 -q:v 2"));
+  EXPECT_EQ(encoder, words("-c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv"));
   EXPECT_EQ(ffmpeg_internal::videoEncoders().size(), 1u);
   EXPECT_EQ((joinEncodeArguments({QStringLiteral("a.mp4"), QStringLiteral("b.mp4")}, true, encoder, QStringLiteral("O.mp4"))),
             (QStringList{QStringLiteral("-y"), QStringLiteral("-i"), QStringLiteral("a.mp4"), QStringLiteral("-i"),
                         QStringLiteral("b.mp4"), QStringLiteral("-filter_complex"), joinFilter(2, true)} +
-                words("-map [v] -map [a] -c:a aac -b:a 192k -c:v mpeg4 -q:v 2 -movflags +faststart O.mp4")));
+                words("-map [v] -map [a] -c:a aac -b:a 192k -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -movflags +faststart O.mp4")));
   EXPECT_EQ((joinEncodeArguments({QStringLiteral("a.mp4")}, false, encoder, QStringLiteral("O.mp4"))),
             (words("-y -i a.mp4 -filter_complex") + QStringList{joinFilter(1, false)} +
-                words("-map [v] -c:v mpeg4 -q:v 2 -movflags +faststart O.mp4")));
+                words("-map [v] -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -movflags +faststart O.mp4")));
 }
 
 TEST(TrimAndRenderArguments, AsListed) {
@@ -102,10 +102,10 @@ TEST(TrimAndRenderArguments, AsListed) {
   both.mix = true;
   both.encoder = ffmpeg_internal::videoEncoders().front();
   EXPECT_EQ(renderArguments(QStringLiteral("V.mp4"), 1500ms, 4250ms, both, QStringLiteral("O.mp4")),
-            (words("-y -ss 1.500 -to 4.250 -i V.mp4 -loop 1 -i P.tga -i S.m4a -filter_complex") +
-                QStringList{QStringLiteral("[1:v][0:v]scale2ref[ov][base];[base][ov]overlay=0:0,format=yuv420p[v];"
+            (words("-y -ss 1.500 -to 4.250 -i V.mp4 -f image2 -pattern_type none -loop 1 -i P.tga -i S.m4a -filter_complex") +
+                QStringList{QStringLiteral("[1:v][0:v]scale2ref[ov][base];[base][ov]overlay=0:0,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v];"
                                            "[2:a]volume=0.80[s];[0:a][s]amix=inputs=2:duration=first:dropout_transition=0[a]")} +
-                words("-map [v] -map [a] -c:v mpeg4 -q:v 2 -c:a aac -b:a 192k -t 2.750 -map_metadata 0 -movflags +faststart O.mp4")));
+                words("-map [v] -map [a] -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -c:a aac -b:a 192k -t 2.750 -map_metadata 0 -movflags +faststart O.mp4")));
 
   RenderChoice songAlone;
   songAlone.song = QStringLiteral("S.m4a");
@@ -119,9 +119,9 @@ TEST(TrimAndRenderArguments, AsListed) {
   pictureOnly.picture = QStringLiteral("P.tga");
   pictureOnly.encoder = ffmpeg_internal::videoEncoders().front();
   EXPECT_EQ(renderArguments(QStringLiteral("V.mp4"), 0ms, 2s, pictureOnly, QStringLiteral("O.mp4")),
-            (words("-y -ss 0.000 -to 2.000 -i V.mp4 -loop 1 -i P.tga -filter_complex") +
-                QStringList{QStringLiteral("[1:v][0:v]scale2ref[ov][base];[base][ov]overlay=0:0,format=yuv420p[v]")} +
-                words("-map [v] -map 0:a? -c:v mpeg4 -q:v 2 -c:a copy -t 2.000 -map_metadata 0 -movflags +faststart O.mp4")));
+            (words("-y -ss 0.000 -to 2.000 -i V.mp4 -f image2 -pattern_type none -loop 1 -i P.tga -filter_complex") +
+                QStringList{QStringLiteral("[1:v][0:v]scale2ref[ov][base];[base][ov]overlay=0:0,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v]")} +
+                words("-map [v] -map 0:a? -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -c:a copy -t 2.000 -map_metadata 0 -movflags +faststart O.mp4")));
   pictureOnly.mute = true;
   EXPECT_FALSE(renderArguments(QStringLiteral("V.mp4"), 0ms, 2s, pictureOnly, QStringLiteral("O.mp4")).contains(QStringLiteral("0:a?")));
 }
@@ -129,14 +129,16 @@ TEST(TrimAndRenderArguments, AsListed) {
 TEST(FilterArguments, AsListed) {
   const QStringList encoder = ffmpeg_internal::videoEncoders().front();
   EXPECT_EQ(filterVideoArguments(QStringLiteral("V.mp4"), QStringLiteral("hflip"), encoder, QStringLiteral("O.mp4")),
-            words("-y -i V.mp4 -vf hflip,format=yuv420p -map 0:v:0 -map 0:a? -c:v mpeg4 -q:v 2 -c:a copy "
+            words("-y -i V.mp4 -vf hflip,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p -map 0:v:0 -map 0:a? -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -c:a copy "
                   "-map_metadata 0 -movflags +faststart O.mp4"));
   EXPECT_EQ(filterPictureArguments(QStringLiteral("P.jpg"), QStringLiteral("eq=saturation=1.5"), QStringLiteral("2"), QStringLiteral("O.jpg")),
-            words("-y -i P.jpg -vf eq=saturation=1.5 -frames:v 1 -q:v 2 O.jpg"));
-  EXPECT_EQ(filterSampleArguments(QStringLiteral("V.mp4"), true, QStringLiteral("O.jpg")),
+            words("-y -f image2 -pattern_type none -i P.jpg -vf eq=saturation=1.5 -frames:v 1 -q:v 2 O.jpg"));
+  EXPECT_EQ(filterSampleArguments(QStringLiteral("V.mp4"), false, true, QStringLiteral("O.jpg")),
             words("-y -ss 1 -i V.mp4 -frames:v 1 -vf scale=480:-2 -q:v 3 O.jpg"));
-  EXPECT_EQ(filterSampleArguments(QStringLiteral("V.mp4"), false, QStringLiteral("O.jpg")),
+  EXPECT_EQ(filterSampleArguments(QStringLiteral("V.mp4"), false, false, QStringLiteral("O.jpg")),
             words("-y -i V.mp4 -frames:v 1 -vf scale=480:-2 -q:v 3 O.jpg"));
+  EXPECT_EQ(filterSampleArguments(QStringLiteral("P.png"), true, false, QStringLiteral("O.jpg")),
+            words("-y -f image2 -pattern_type none -i P.png -frames:v 1 -vf scale=480:-2 -q:v 3 O.jpg"));
   EXPECT_EQ(videoStillsArguments(QStringLiteral("V.mp4"), QStringLiteral("/f")),
             words("-y -i V.mp4 -an -vsync 0 -enc_time_base -1 -q:v 2 /f/frame_%04d.jpg"));
   EXPECT_EQ(lastFrameArguments(QStringLiteral("V.mp4"), true, QStringLiteral("O.jpg")),
@@ -195,12 +197,12 @@ TEST(SoundArguments, EditFiltersForTheExportedPitch) {
 TEST(CaptionArguments, AMinuteWithAndWithoutCaptionsAndTheJoin) {
   const QStringList encoder = ffmpeg_internal::videoEncoders().front();
   EXPECT_EQ(captionPartArguments(QStringLiteral("V.mp4"), 120s, 30s, std::nullopt, 696, encoder, QStringLiteral("part-0002.mp4")),
-            words("-y -ss 120.000 -t 30.000 -i V.mp4 -filter_complex [0:v]format=yuv420p[out] -map [out] -an "
-                  "-c:v mpeg4 -q:v 2 -t 30.000 part-0002.mp4"));
+            words("-y -ss 120.000 -t 30.000 -i V.mp4 -filter_complex [0:v]scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[out] -map [out] -an "
+                  "-c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -t 30.000 part-0002.mp4"));
   EXPECT_EQ(captionPartArguments(QStringLiteral("V.mp4"), 0s, 60s, QStringLiteral("p0.txt"), 696, encoder, QStringLiteral("part-0000.mp4")),
             words("-y -ss 0.000 -t 60.000 -i V.mp4 -f concat -safe 0 -i p0.txt -filter_complex "
-                  "[1:v]format=rgba[c];[0:v][c]overlay=0:696:eof_action=pass,format=yuv420p[out] -map [out] -an "
-                  "-c:v mpeg4 -q:v 2 -t 60.000 part-0000.mp4"));
+                  "[1:v]format=rgba[c];[0:v][c]overlay=0:696:eof_action=pass,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[out] -map [out] -an "
+                  "-c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -t 60.000 part-0000.mp4"));
   EXPECT_EQ(captionJoinArguments(QStringLiteral("parts.txt"), QStringLiteral("V.mp4"), QStringLiteral("O.mp4")),
             words("-y -f concat -safe 0 -i parts.txt -i V.mp4 -map 0:v -map 1:a? -c copy -map_metadata 1 "
                   "-movflags +faststart O.mp4"));

@@ -51,11 +51,11 @@ TEST(ExportGraph, WorkedExampleMatchesWhole) {
 
   const QStringList args = project.ffmpegArgs(QStringLiteral("out.mp4"), false, kMpeg4);
   const QString graph = QStringList{
-      QStringLiteral("[0:v]setpts=PTS-STARTPTS,format=yuv420p[v0]"),
+      QStringLiteral("[0:v]setpts=PTS-STARTPTS,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]"),
       QStringLiteral("[1:v]format=rgba,setpts=PTS-STARTPTS+2.000/TB[p0r]"),
       QStringLiteral("[p0r][v0]scale2ref=w='min(iw,ih*main_w/main_h)':h='min(ih,iw*main_h/main_w)'[p0][b0]"),
       QStringLiteral("[b0][p0]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:enable='between(t,2.000,5.000)',"
-                     "format=yuv420p[o0]"),
+                     "scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[o0]"),
       QStringLiteral("[2:a]asetpts=PTS-STARTPTS[a0]"),
       QStringLiteral("[a0]amix=inputs=1:normalize=0:duration=longest,apad=whole_dur=10.000,atrim=duration=10.000,"
                      "asetpts=PTS-STARTPTS[am]"),
@@ -63,7 +63,8 @@ TEST(ExportGraph, WorkedExampleMatchesWhole) {
       QStringLiteral("[am]aselect='not(between(t,4.000,5.000))',asetpts=N/SR/TB[ac]"),
   }.join(QLatin1Char(';'));
   const QStringList expected =
-      QStringLiteral("-y|-i|clip.mp4|-loop|1|-framerate|24|-t|3.000|-i|logo.png|-i|clip.mp4|-filter_complex|%1|"
+      QStringLiteral("-y|-i|clip.mp4|-f|image2|-pattern_type|none|-loop|1|-framerate|24|-t|3.000|-i|logo.png|"
+                     "-i|clip.mp4|-filter_complex|%1|"
                      "-map|[vc]|-c:v|mpeg4|-q:v|2|-map|[ac]|-c:a|aac|-b:a|192k|-movflags|+faststart|out.mp4")
           .arg(graph)
           .split(QLatin1Char('|'));
@@ -88,7 +89,7 @@ TEST(ExportGraph, Mp4WithoutSoundHasNoAudioMapping) {
   EditProject project;
   project.video = track(TrackKind::video, "clip.mp4", 0, 6);
   const QStringList args = project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4);
-  EXPECT_EQ(graphOf(args), QStringList{QStringLiteral("[0:v]setpts=PTS-STARTPTS,format=yuv420p[v0]")});
+  EXPECT_EQ(graphOf(args), QStringList{QStringLiteral("[0:v]setpts=PTS-STARTPTS,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]")});
   EXPECT_FALSE(args.contains(QStringLiteral("-c:a")));
   EXPECT_EQ(args.mid(args.indexOf(QStringLiteral("-map"))),
             QStringLiteral("-map|[v0]|-c:v|mpeg4|-q:v|2|-movflags|+faststart|o.mp4").split(QLatin1Char('|')));
@@ -105,8 +106,10 @@ TEST(ExportGraph, MainTrackChain) {
          p.video = photo("a.jpg", 0, 0, 5);
          p.audio.push_back(track(TrackKind::audio, "s.mp3", 0, 8));
        },
-       QStringLiteral("[0:v]trim=duration=5.000,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=3.000,"
-                      "format=yuv420p[v0]")},
+       QStringLiteral("[0:v]trim=duration=5.000,setpts=PTS-STARTPTS,"
+                      "scale=w='if(gt(iw,8190)+gt(ih,8190),if(gte(iw,ih),8190,-2),iw)':"
+                      "h='if(gt(iw,8190)+gt(ih,8190),if(gte(iw,ih),-2,8190),ih)',"
+                      "tpad=stop_mode=clone:stop_duration=3.000,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]")},
       {"extended video starting late",
        [](EditProject& p) {
          p.video = track(TrackKind::video, "v.mp4", 1.5, 6);
@@ -114,7 +117,7 @@ TEST(ExportGraph, MainTrackChain) {
          p.audio.push_back(track(TrackKind::audio, "s.mp3", 0, 10.5));
        },
        QStringLiteral("[0:v]setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=3.000,"
-                      "tpad=start_mode=add:start_duration=1.500:color=black,format=yuv420p[v0]")},
+                      "tpad=start_mode=add:start_duration=1.500:color=black,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]")},
       {"trimmed, cropped and faded",
        [](EditProject& p) {
          p.video = track(TrackKind::video, "v.mp4", 0, 6);
@@ -123,13 +126,13 @@ TEST(ExportGraph, MainTrackChain) {
          p.crop = CropRect{0.1, 0.25, 0.6, 1};
        },
        QStringLiteral("[0:v]trim=duration=4.000,setpts=PTS-STARTPTS,crop=iw*0.500:ih*0.750:iw*0.100:ih*0.250,"
-                      "format=rgb24,colorchannelmixer=rr=0.990:gg=0.990:bb=0.990,format=yuv420p[v0]")},
+                      "format=rgb24,colorchannelmixer=rr=0.990:gg=0.990:bb=0.990,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]")},
       {"almost opaque",
        [](EditProject& p) {
          p.video = track(TrackKind::video, "v.mp4", 0, 6);
          p.video->opacity = 0.996;
        },
-       QStringLiteral("[0:v]setpts=PTS-STARTPTS,format=yuv420p[v0]")},
+       QStringLiteral("[0:v]setpts=PTS-STARTPTS,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]")},
   };
   for (const Case& c : cases) {
     EditProject project;
@@ -143,7 +146,7 @@ TEST(ExportGraph, NonSquarePixelsAreMadeSquareFirst) {
   project.video = track(TrackKind::video, "v.mp4", 0, 6);
   project.video->trimmedTo = 4;
   EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4, false)).front(),
-            QStringLiteral("[0:v]trim=duration=4.000,setpts=PTS-STARTPTS,scale=iw*sar:ih,setsar=1,format=yuv420p[v0]"));
+            QStringLiteral("[0:v]trim=duration=4.000,setpts=PTS-STARTPTS,scale=iw*sar:ih,setsar=1,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]"));
 }
 
 TEST(ExportGraph, OverlaysStackByLayer) {
@@ -164,8 +167,8 @@ TEST(ExportGraph, OverlaysStackByLayer) {
   EXPECT_EQ(graph[1], QStringLiteral("[1:v]format=rgba,colorchannelmixer=aa=0.500,setpts=PTS-STARTPTS+0.000/TB[p0r]"));
   EXPECT_EQ(graph[3], QStringLiteral("[b0][p0]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:enable='between(t,0.000,1.000)'[o0]"));
   EXPECT_TRUE(graph[6].startsWith(QStringLiteral("[b1][p1]overlay"))) << graph[6].toStdString();
-  EXPECT_TRUE(graph[12].endsWith(QStringLiteral(",format=yuv420p[o3]"))) << graph[12].toStdString();
-  EXPECT_EQ(graph.filter(QStringLiteral("format=yuv420p[o")).size(), 1);
+  EXPECT_TRUE(graph[12].endsWith(QStringLiteral(",scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[o3]"))) << graph[12].toStdString();
+  EXPECT_EQ(graph.filter(QStringLiteral("scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[o")).size(), 1);
 
 }
 

@@ -201,6 +201,83 @@ TEST_F(MediaEditIoTest, SlideshowFitsPhotosOnBlackBars) {
   EXPECT_EQ(failureOf(makeSlideshow({{wide, 1}, {missing, 1}})), QStringLiteral("Could not create the slideshow."));
 }
 
+TEST_F(MediaEditIoTest, AnyPhotoNameMakesASlideshowAndExports) {
+  // Names FFmpeg's image reader would take for a numbered sequence or a
+  // pattern.
+  const QString red = makePicture(QStringLiteral("red.png"), QStringLiteral("red"), QStringLiteral("64x48"));
+  const QString green = makePicture(QStringLiteral("green.jpg"), QStringLiteral("green"), QStringLiteral("64x48"));
+  for (const char* name : {"party %d.png", "party %03d.png", "50%.jpg", "a[1].jpg"}) {
+    SCOPED_TRACE(name);
+    const QString photo = scratch.file(QString::fromUtf8(name));
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(name).endsWith(QStringLiteral(".png")) ? red : green, photo));
+    const bool isRedPhoto = photo.endsWith(QStringLiteral(".png"));
+    const auto looksRight = [&](const QColor& colour) {
+      return isRedPhoto ? isRed(colour) : colour.green() > 100 && colour.red() < 60;
+    };
+
+    const QString single = run(makeSlideshow({{photo, 1}}));
+    EXPECT_TRUE(looksRight(middleAt(single, 0.5)));
+    const QString several = run(makeSlideshow({{photo, 1}, {photo, 1}}));
+    EXPECT_NEAR(secondsOf(several), 2, 0.15);
+
+    EditProject project;
+    project.video = trackOf(TrackKind::video, photo, 0, 1, true);
+    project.overlays.push_back(trackOf(TrackKind::video, photo, 0, 1, true));
+    project.overlays.back()->layer = 1;
+    auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("named"));
+    const QString out = run(std::move(exporting));
+    EXPECT_TRUE(looksRight(middleAt(out, 0.5)));
+  }
+}
+
+TEST_F(MediaEditIoTest, APanoramaAsTheMainPictureFitsTheEncoder) {
+  // The encoder takes no side above 8191 pixels.
+  struct Case {
+    QString size;
+    QString shown;
+  };
+  for (const Case& each : {Case{QStringLiteral("9000x1000"), QStringLiteral("8190\n910")},
+                           Case{QStringLiteral("1001x9999"), QStringLiteral("820\n8190")}}) {
+    SCOPED_TRACE(each.size.toStdString());
+    const QString panorama = makePicture(QStringLiteral("pano-%1.png").arg(each.size), QStringLiteral("red"), each.size);
+    EditProject project;
+    project.video = trackOf(TrackKind::video, panorama, 0, 1, true);
+    auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("panorama"));
+    const QString out = run(std::move(exporting));
+    EXPECT_EQ(probeEntry(out, QStringLiteral("stream=width,height"), QStringLiteral("v")), each.shown);
+    EXPECT_TRUE(isRed(middleAt(out, 0.5)));
+  }
+}
+
+TEST_F(MediaEditIoTest, AnExportIsTaggedWithTheColoursItHolds) {
+  // A clip in BT.709 colours, tagged so, and a photo: each export shows the
+  // same colours and says which matrix and range its pictures are in, so
+  // that no player has to guess (players guess BT.709 for HD).
+  const QString clip = scratch.file(QStringLiteral("hd.mp4"));
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("color=c=red:s=320x180:r=25:d=1"), QStringLiteral("-vf"),
+                      QStringLiteral("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p"),
+                      QStringLiteral("-colorspace"), QStringLiteral("bt709"), QStringLiteral("-color_range"),
+                      QStringLiteral("tv"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), clip}));
+  const QString photo = makePicture(QStringLiteral("red.png"), QStringLiteral("red"), QStringLiteral("1280x720"));
+  for (const QString& source : {clip, photo}) {
+    SCOPED_TRACE(source.toStdString());
+    EditProject project;
+    project.video = trackOf(TrackKind::video, source, 0, 1, source == photo);
+    auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("tagged"));
+    const QString out = run(std::move(exporting));
+    EXPECT_EQ(probeEntry(out, QStringLiteral("stream=color_space"), QStringLiteral("v")).trimmed(),
+              QStringLiteral("smpte170m"));
+    EXPECT_EQ(probeEntry(out, QStringLiteral("stream=color_range"), QStringLiteral("v")).trimmed(),
+              QStringLiteral("tv"));
+    const QColor before = middleAt(source, source == photo ? 0 : 0.5), after = middleAt(out, 0.5);
+    EXPECT_LE(std::abs(before.red() - after.red()) + std::abs(before.green() - after.green()) +
+                  std::abs(before.blue() - after.blue()),
+              12)
+        << before.name().toStdString() << " became " << after.name().toStdString();
+  }
+}
+
 TEST_F(MediaEditIoTest, ExportLaysOutOverlayAndCutsAtTheSavedLength) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 4});
   const QString red = makePicture(QStringLiteral("red.png"), QStringLiteral("red"), QStringLiteral("64x64"));

@@ -1,13 +1,16 @@
 // A photo over a 16:9 video sits where the preview shows it: the export
-// (real FFmpeg) and the preview (offscreen) both fit it inside the frame
-// with its proportions, centred, whatever its shape and size.
+// (real FFmpeg) and the preview (offscreen, on the real video player) both
+// fit it inside the frame with its proportions, centred, whatever its shape
+// and size and whatever the shape of the video's pixels.
 #include "services/media_edit_io.h"
 #include "ui/media_edit_playback_driver.h"
 #include "ui/media_edit_preview.h"
 
 #include "edit_tracks.h"
-#include "fake_video_player.h"
+#include "engine_binding.h"
 #include "media_fixture.h"
+
+#include "kelvo/video_player/video_player_service.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -15,6 +18,8 @@
 #include <gtest/gtest.h>
 
 namespace kelvo {
+VideoPlaybackService* makeVideoPlaybackServiceForTesting();
+
 namespace {
 
 using namespace kelvo::testing;
@@ -67,12 +72,24 @@ class OverlayFitTest : public MediaTest {
 };
 
 TEST_F(OverlayFitTest, TheExportPlacesAPhotoWhereThePreviewShowsIt) {
-  const QString black = scratch.file(QStringLiteral("black.mp4"));
-  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                      QStringLiteral("color=c=black:s=1280x720:r=25:d=1"), QStringLiteral("-c:v"),
-                      QStringLiteral("mpeg4"), black}));
-  FakeVideoService videos;
-  videos.aspect = 16.0 / 9;
+  std::unique_ptr<VideoPlaybackService> videos(makeVideoPlaybackServiceForTesting());
+  EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, videos.get());
+  // Three 16:9 videos: square pixels, pixels twice as wide as high, and
+  // pixels of 4:3 (as 1440 x 1080 HD video has).
+  struct Clip {
+    QString size;
+    QString pixels;
+  };
+  std::vector<QString> clips;
+  for (const Clip& each : {Clip{QStringLiteral("1280x720"), QStringLiteral("1")},
+                           Clip{QStringLiteral("640x720"), QStringLiteral("2")},
+                           Clip{QStringLiteral("960x720"), QStringLiteral("4/3")}}) {
+    clips.push_back(scratch.file(QStringLiteral("black-%1.mp4").arg(each.size)));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=black:s=%1:r=25:d=1").arg(each.size), QStringLiteral("-vf"),
+                        QStringLiteral("setsar=%1").arg(each.pixels), QStringLiteral("-c:v"), QStringLiteral("mpeg4"),
+                        clips.back()}));
+  }
 
   struct Case {
     QString photo;
@@ -83,39 +100,45 @@ TEST_F(OverlayFitTest, TheExportPlacesAPhotoWhereThePreviewShowsIt) {
       {QStringLiteral("400x300"), QRectF(160, 0, 960, 720)},    // smaller: grows to fit
       {QStringLiteral("2000x500"), QRectF(0, 200, 1280, 320)},  // wide: fits the width
   };
-  for (const Case& each : cases) {
-    SCOPED_TRACE(each.photo.toStdString());
-    const QRectF expected(each.fitted.x() / 1280, each.fitted.y() / 720, each.fitted.width() / 1280,
-                          each.fitted.height() / 720);
-    EditProject project;
-    project.video = trackOf(black, false);
-    project.overlays.push_back(trackOf(makePicture(each.photo), true));
-    project.overlays.back()->layer = 1;
+  for (const QString& clip : clips) {
+    for (const Case& each : cases) {
+      SCOPED_TRACE((QFileInfo(clip).fileName() + QStringLiteral(" under ") + each.photo).toStdString());
+      const QRectF expected(each.fitted.x() / 1280, each.fitted.y() / 720, each.fitted.width() / 1280,
+                            each.fitted.height() / 720);
+      EditProject project;
+      project.video = trackOf(clip, false);
+      project.overlays.push_back(trackOf(makePicture(each.photo), true));
+      project.overlays.back()->layer = 1;
 
-    const QRectF out = exported(project);
-    EXPECT_NEAR(out.x(), expected.x(), 0.01);
-    EXPECT_NEAR(out.y(), expected.y(), 0.01);
-    EXPECT_NEAR(out.width(), expected.width(), 0.01);
-    EXPECT_NEAR(out.height(), expected.height(), 0.01);
+      const QRectF out = exported(project);
+      EXPECT_NEAR(out.x(), expected.x(), 0.01);
+      EXPECT_NEAR(out.y(), expected.y(), 0.01);
+      EXPECT_NEAR(out.width(), expected.width(), 0.01);
+      EXPECT_NEAR(out.height(), expected.height(), 0.01);
 
-    TimelineView view;
-    view.playhead = 0.5;
-    MediaEditPlayback playback(&project, &view, [] {});
-    run(playback.loadVideo(project.video));
-    MediaEditPreview preview(&project, &view, &playback, {});
-    preview.resize(480, preview.height());
-    preview.refresh(false, {});
-    preview.show();
-    // The picture area: the 16:9 box centred in the preview.
-    const double high = preview.height(), wide = high * 16 / 9;
-    const QRect area(int(std::lround((preview.width() - wide) / 2)), 0, int(std::lround(wide)), int(high));
-    QRectF shown;
-    EXPECT_TRUE(waitUntil([&] { return !(shown = redPart(preview.grab().toImage(), area)).isEmpty(); }));
-    EXPECT_NEAR(shown.x(), expected.x(), 0.02);
-    EXPECT_NEAR(shown.y(), expected.y(), 0.02);
-    EXPECT_NEAR(shown.width(), expected.width(), 0.02);
-    EXPECT_NEAR(shown.height(), expected.height(), 0.02);
+      TimelineView view;
+      view.playhead = 0.5;
+      MediaEditPlayback playback(&project, &view, [] {});
+      run(playback.loadVideo(project.video));
+      ASSERT_NE(playback.videoPlayer(), nullptr);
+      EXPECT_NEAR(playback.videoPlayer()->value().aspectRatio, 16.0 / 9, 0.01);
+      MediaEditPreview preview(&project, &view, &playback, {});
+      preview.resize(480, preview.height());
+      preview.refresh(false, {});
+      preview.show();
+      // The picture area: the 16:9 box centred in the preview.
+      const double high = preview.height(), wide = high * 16 / 9;
+      const QRect area(int(std::lround((preview.width() - wide) / 2)), 0, int(std::lround(wide)), int(high));
+      QRectF shown;
+      EXPECT_TRUE(waitUntil([&] { return !(shown = redPart(preview.grab().toImage(), area)).isEmpty(); }))
+          << "the photo never showed in the preview";
+      EXPECT_NEAR(shown.x(), expected.x(), 0.02);
+      EXPECT_NEAR(shown.y(), expected.y(), 0.02);
+      EXPECT_NEAR(shown.width(), expected.width(), 0.02);
+      EXPECT_NEAR(shown.height(), expected.height(), 0.02);
+    }
   }
+  EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Playback on a stepped clock with stand-in players that record what they
 // were asked: jumps over cuts, loops, seeks, the end and held last frames.
 #include "ui/media_edit_playback_driver.h"
+#include "ui/media_edit_preview.h"
 
 #include "edit_tracks.h"
 #include "fake_video_player.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <map>
+#include <new>
 
 namespace kelvo {
 namespace {
@@ -148,19 +152,91 @@ TEST_F(PlaybackTest, AnExtendedSoundStartsAtItsLoopedOffsetAndLoops) {
   EXPECT_EQ(player->looping, false);
 }
 
-TEST_F(PlaybackTest, AStillPhotoOpensNoPlayerAndEachNewPlayerIsANewGeneration) {
+// Players that all live at one address while only one is alive at a time,
+// as a freed player's memory is often handed to the next: each one's view
+// is a label naming the player it shows.
+class SameAddressPlayer final : public VideoPlayer {
+ public:
+  explicit SameAddressPlayer(int number) : number_(number) {}
+  static void* operator new(std::size_t size) {
+    if (size <= sizeof(slot_) && !taken_) {
+      taken_ = true;
+      return &slot_;
+    }
+    return ::operator new(size);
+  }
+  static void operator delete(void* at) {
+    if (at == &slot_) {
+      taken_ = false;
+      return;
+    }
+    ::operator delete(at);
+  }
+
+  QCoro::Task<void> initialize() override {
+    state_.initialized = true;
+    state_.aspectRatio = 16.0 / 9;
+    co_return;
+  }
+  void play() override {}
+  void pause() override {}
+  QCoro::Task<void> seekTo(std::chrono::microseconds) override { co_return; }
+  void setVolume(double) override {}
+  VideoValue value() const override { return state_; }
+  QImage currentFrame() const override { return {}; }
+  QWidget* createView(QWidget* parent) override {
+    return new QLabel(QStringLiteral("player %1").arg(number_), parent);
+  }
+  void setViewShape(QWidget*, const VideoViewShape&) override {}
+  int subscribe(Listener) override { return 1; }
+  void unsubscribe(int) override {}
+
+ private:
+  int number_;
+  VideoValue state_;
+  alignas(std::max_align_t) static inline unsigned char slot_[256];
+  static inline bool taken_ = false;
+};
+
+class SameAddressService final : public VideoPlaybackService {
+ public:
+  SameAddressService() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<VideoPlaybackService*>(this)); }
+  ~SameAddressService() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  std::unique_ptr<VideoPlayer> open(VideoSourceKind, const QString&) override {
+    return std::make_unique<SameAddressPlayer>(++opened);
+  }
+  int opened = 0;
+};
+
+TEST_F(PlaybackTest, APlayerAtTheOldOnesAddressGetsANewViewAndAStillOpensNoPlayer) {
+  SameAddressService sameAddress;
   run(playback.loadVideo(project.video));
-  const auto first = playback.videoGeneration();
+  MediaEditPreview preview(&project, &view, &playback, {});
+  preview.resize(480, preview.height());
+  preview.refresh(false, {});
+  const auto shownPlayer = [&preview]() -> QString {
+    for (auto* label : preview.findChildren<QLabel*>())
+      if (label->text().startsWith(QStringLiteral("player "))) return label->text();
+    return {};
+  };
+  EXPECT_EQ(shownPlayer(), QStringLiteral("player 1"));
+  const VideoPlayer* first = playback.videoPlayer();
+
+  // The video loaded again: the old player goes, a new one comes at its place.
   run(playback.loadVideo(project.video));
-  EXPECT_NE(playback.videoGeneration(), first) << "a new player, even at the old one's address";
-  const auto opened = videos.opened;
+  ASSERT_EQ(playback.videoPlayer(), first) << "the new player is not where the old one was";
+  preview.refresh(false, {});
+  EXPECT_EQ(shownPlayer(), QStringLiteral("player 2")) << "the preview still shows the player that is gone";
+
   TrackRef still = track(TrackKind::video, 0, 5);
   still->isStill = true;
   still->path = QStringLiteral("/photo.jpg");
   project.video = still;
   run(playback.loadVideo(still));
   EXPECT_EQ(playback.videoPlayer(), nullptr);
-  EXPECT_EQ(videos.opened, opened) << "the preview draws the photo from its file";
+  EXPECT_EQ(sameAddress.opened, 2) << "the preview draws the photo from its file";
+  preview.refresh(false, {});
+  EXPECT_EQ(shownPlayer(), QString());
 }
 
 TEST_F(PlaybackTest, AVideoHeldPastItsFileAndSeeksWhilePaused) {

@@ -41,6 +41,15 @@ QImage previewAt(VideoEditPage& page, std::int64_t sourceMs) {
   return shot;
 }
 
+// A pixel's width over its height in `video`'s picture (1 when square or
+// unknown).
+double pixelAspectOf(const QString& video) {
+  const QStringList ratio =
+      probeEntry(video, QStringLiteral("stream=sample_aspect_ratio"), QStringLiteral("v")).trimmed().split(':');
+  const double across = ratio.value(0).toDouble(), down = ratio.value(1).toDouble();
+  return across > 0 && down > 0 ? across / down : 1;
+}
+
 class VideoEditRender : public EditTest, public ::testing::WithParamInterface<int> {};
 
 const std::vector<RenderCase>& renderCases() {
@@ -75,6 +84,22 @@ const std::vector<RenderCase>& renderCases() {
        Json{{"start", 0}, {"end", 3000}, {"mirror", "selfie"}, {"turns", 1}},
        false,
        QSize(320, 180)},
+      {"pixels twice as wide as high: a text",
+       {.seconds = 3, .size = QStringLiteral("160x180"), .output = {QStringLiteral("-vf"), QStringLiteral("setsar=2")}},
+       false,
+       Json{{"start", 0},
+            {"end", 2000},
+            {"captions", Json::array({Json{{"text", "WIDE"}, {"color", 0xFFFFEB3B}, {"boxed", true}, {"x", 0.3},
+                                           {"y", 0.6}}})}},
+       false,
+       QSize(160, 180)},
+      {"pixels of 4:3: a right turn and a crop",
+       {.seconds = 3, .size = QStringLiteral("240x180"), .sound = false,
+        .output = {QStringLiteral("-vf"), QStringLiteral("setsar=4/3")}},
+       false,
+       Json{{"start", 0}, {"end", 2000}, {"turns", 1}, {"crop", {0.1, 0.1, 0.7, 0.6}}},
+       false,
+       QSize(124, 144)},
   };
   return cases;
 }
@@ -83,7 +108,7 @@ TEST_P(VideoEditRender, TheResultShowsWhatThePreviewShowed) {
   const RenderCase& each = renderCases()[std::size_t(GetParam())];
   SCOPED_TRACE(each.what);
   ClipRecipe recipe = each.clip;
-  recipe.output = QStringList{QStringLiteral("-g"), QStringLiteral("12")};
+  recipe.output << QStringLiteral("-g") << QStringLiteral("12");
   QString clip = makeClip(QStringLiteral("clip.mp4"), recipe);
   if (each.tagged) {
     const QString tagged = scratch.file(QStringLiteral("tagged.mp4"));
@@ -123,6 +148,10 @@ TEST_P(VideoEditRender, TheResultShowsWhatThePreviewShowed) {
     ASSERT_FALSE(frame.isNull());
     if (i == 0) {
       EXPECT_EQ(frame.size(), each.size);
+      // The preview has the shape the result is shown with, its pixels'
+      // shape applied.
+      EXPECT_NEAR(double(previews[i].width()) / previews[i].height(),
+                  frame.width() * pixelAspectOf(result) / frame.height(), 0.03);
     }
     const double same = pictureDifference(previews[i], frame);
     EXPECT_LT(same, 14) << "at " << offsets[i] << " ms";
@@ -137,7 +166,7 @@ TEST_P(VideoEditRender, TheResultShowsWhatThePreviewShowed) {
   QFile::remove(result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, VideoEditRender, ::testing::Values(0, 1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Clips, VideoEditRender, ::testing::Values(0, 1, 2, 3, 4, 5));
 
 }  // namespace
 }  // namespace kelvo::testing

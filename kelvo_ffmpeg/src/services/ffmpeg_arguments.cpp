@@ -1,5 +1,7 @@
 #include "services/ffmpeg_arguments.h"
 
+#include "services/ffmpeg_inputs.h"
+
 #include <cmath>
 
 namespace kelvo {
@@ -12,8 +14,13 @@ const QStringList kFaststart = {s("-movflags"), s("+faststart")};
 }  // namespace
 
 namespace ffmpeg_internal {
-EncoderSets videoEncoders() { return {{s("-c:v"), s("mpeg4"), s("-q:v"), s("2")}}; }
+EncoderSets videoEncoders() {
+  return {{s("-c:v"), s("mpeg4"), s("-q:v"), s("2"), s("-colorspace"), s("smpte170m"), s("-color_primaries"),
+           s("bt709"), s("-color_trc"), s("bt709"), s("-color_range"), s("tv")}};
+}
 }  // namespace ffmpeg_internal
+
+QString encoderPictures() { return s("scale=out_color_matrix=bt601:out_range=tv,format=yuv420p"); }
 
 QStringList joinCopyArguments(const QString& joinList, const QString& out) {
   return QStringList{s("-y"), s("-f"), s("concat"), s("-safe"), s("0"), s("-i"), joinList, s("-c"), s("copy")} +
@@ -36,7 +43,8 @@ QString joinFilter(int inputs, bool withSound) {
   }
   filter += QStringLiteral("concat=n=%1").arg(inputs);
   // With sound concat has two outputs: the picture is converted on its own.
-  filter += withSound ? s(":v=1:a=1[joined][a];[joined]format=yuv420p[v]") : s(":v=1:a=0,format=yuv420p[v]");
+  filter += withSound ? s(":v=1:a=1[joined][a];[joined]") + encoderPictures() + s("[v]")
+                      : s(":v=1:a=0,") + encoderPictures() + s("[v]");
   return filter;
 }
 
@@ -58,7 +66,7 @@ QStringList trimArguments(const QString& path, Duration start, Duration end, boo
 
 QStringList renderFilters(const RenderChoice& choice) {
   QStringList filters;
-  if (choice.picture) filters << s("[1:v][0:v]scale2ref[ov][base]") << s("[base][ov]overlay=0:0,format=yuv420p[v]");
+  if (choice.picture) filters << s("[1:v][0:v]scale2ref[ov][base]") << s("[base][ov]overlay=0:0,") + encoderPictures() + s("[v]");
   if (choice.song) {
     const int t = choice.picture ? 2 : 1;
     const QString volume = QStringLiteral("[%1:a]volume=%2").arg(t).arg(twoDecimals(choice.songVolume));
@@ -74,7 +82,7 @@ QStringList renderFilters(const RenderChoice& choice) {
 QStringList renderArguments(const QString& path, Duration start, Duration end, const RenderChoice& choice,
                             const QString& out) {
   QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-to"), secondsText(end), s("-i"), path};
-  if (choice.picture) arguments << s("-loop") << s("1") << s("-i") << *choice.picture;
+  if (choice.picture) arguments << stillInputOptions() << s("-loop") << s("1") << s("-i") << *choice.picture;
   if (choice.song) arguments << s("-i") << *choice.song;
   const QStringList filters = renderFilters(choice);
   if (!filters.isEmpty()) arguments << s("-filter_complex") << filters.join(QLatin1Char(';'));
@@ -100,7 +108,7 @@ QStringList renderArguments(const QString& path, Duration start, Duration end, c
 
 QStringList filterVideoArguments(const QString& path, const QString& chain, const QStringList& encoder,
                                  const QString& out) {
-  QStringList arguments{s("-y"),    s("-i"),    path,     s("-vf"), chain + s(",format=yuv420p"),
+  QStringList arguments{s("-y"),    s("-i"),    path,     s("-vf"), chain + s(",") + encoderPictures(),
                         s("-map"), s("0:v:0"), s("-map"), s("0:a?")};
   return arguments + encoder + QStringList{s("-c:a"), s("copy"), s("-map_metadata"), s("0")} + kFaststart +
          QStringList{out};
@@ -108,11 +116,13 @@ QStringList filterVideoArguments(const QString& path, const QString& chain, cons
 
 QStringList filterPictureArguments(const QString& path, const QString& chain, const QString& quality,
                                    const QString& out) {
-  return {s("-y"), s("-i"), path, s("-vf"), chain, s("-frames:v"), s("1"), s("-q:v"), quality, out};
+  return QStringList{s("-y")} + stillInputOptions() +
+         QStringList{s("-i"), path, s("-vf"), chain, s("-frames:v"), s("1"), s("-q:v"), quality, out};
 }
 
-QStringList filterSampleArguments(const QString& path, bool fromOneSecond, const QString& out) {
+QStringList filterSampleArguments(const QString& path, bool still, bool fromOneSecond, const QString& out) {
   QStringList arguments{s("-y")};
+  if (still) arguments << stillInputOptions();
   if (fromOneSecond) arguments << s("-ss") << s("1");
   return arguments + QStringList{s("-i"), path, s("-frames:v"), s("1"), s("-vf"), s("scale=480:-2"),
                                  s("-q:v"), s("3"), out};
@@ -195,9 +205,10 @@ QStringList captionPartArguments(const QString& video, Duration start, Duration 
   QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-t"), secondsText(length), s("-i"), video};
   if (captionList) arguments << s("-f") << s("concat") << s("-safe") << s("0") << s("-i") << *captionList;
   arguments << s("-filter_complex")
-            << (captionList ? QStringLiteral("[1:v]format=rgba[c];[0:v][c]overlay=0:%1:eof_action=pass,format=yuv420p[out]")
+            << (captionList ? QStringLiteral("[1:v]format=rgba[c];[0:v][c]overlay=0:%1:eof_action=pass,%2[out]")
                                   .arg(top)
-                            : s("[0:v]format=yuv420p[out]"));
+                                  .arg(encoderPictures())
+                            : s("[0:v]") + encoderPictures() + s("[out]"));
   arguments << s("-map") << s("[out]") << s("-an");
   return arguments + encoder + QStringList{s("-t"), secondsText(length), out};
 }

@@ -17,9 +17,15 @@ using EncoderSets = std::vector<QStringList>;
 
 namespace ffmpeg_internal {
 // The video encoder sets tried in order where video must be re-encoded:
-// MPEG-4 part 2 at quality scale 2. A new list on every call.
+// MPEG-4 part 2 at quality scale 2, the stream tagged with the colours its
+// pictures are made in (encoderPictures). A new list on every call.
 EncoderSets videoEncoders();
 }  // namespace ffmpeg_internal
+
+// The last filter before the video encoder: 4:2:0 YUV of the BT.601 matrix
+// at limited range, converted from whatever matrix the source is tagged
+// with, so that the stream's tags say what its pictures hold.
+QString encoderPictures();
 
 // Joining.
 QStringList joinCopyArguments(const QString& joinList, const QString& out);
@@ -49,7 +55,8 @@ QStringList filterVideoArguments(const QString& path, const QString& chain, cons
 // `quality` is "2" for a photo and "3" for a still.
 QStringList filterPictureArguments(const QString& path, const QString& chain, const QString& quality,
                                    const QString& out);
-QStringList filterSampleArguments(const QString& path, bool fromOneSecond, const QString& out);
+// A sample picture of a photo (`still`) or of a video, at 1 s or its start.
+QStringList filterSampleArguments(const QString& path, bool still, bool fromOneSecond, const QString& out);
 QStringList videoStillsArguments(const QString& video, const QString& folder);
 QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const QString& out);
 

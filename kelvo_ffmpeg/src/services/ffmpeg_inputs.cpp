@@ -7,6 +7,10 @@ QString ffmpegInputPath(const QString& path) {
   return path.startsWith(prefix) ? path : prefix + path;
 }
 
+QStringList stillInputOptions() {
+  return {QStringLiteral("-f"), QStringLiteral("image2"), QStringLiteral("-pattern_type"), QStringLiteral("none")};
+}
+
 QStringList withFileInputs(QStringList arguments) {
   // An input's options stand before its "-i"; "-f" among them names its
   // format, and they end with the input.

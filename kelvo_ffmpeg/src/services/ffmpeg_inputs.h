@@ -13,6 +13,12 @@ namespace kelvo {
 // `path` in the "file:" form; a path already in that form is kept.
 QString ffmpegInputPath(const QString& path);
 
+// The options that go before a photo's "-i" so that FFmpeg reads it as the
+// one picture it is: its image reader takes "%d" or "%03d" in a name for a
+// numbered sequence, and picks another reader by a name such as "50%.jpg"
+// that then refuses the picture's options ("-loop").
+QStringList stillInputOptions();
+
 // `arguments` with every input ("-i" followed by its name) in the "file:"
 // form, except inputs whose format is FFmpeg's filter source ("-f lavfi"),
 // whose name is a filter graph rather than a file.

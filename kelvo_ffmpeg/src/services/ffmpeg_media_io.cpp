@@ -233,7 +233,7 @@ QCoro::Task<QString> filterSample(QString path, bool isVideo) {
   const std::vector<bool> seeks = isVideo ? std::vector<bool>{true, false} : std::vector<bool>{false};
   for (const bool fromOneSecond : seeks) {
     const QString out = fresh(QStringLiteral("jpg"));
-    auto running = runToCompletion(filterSampleArguments(path, fromOneSecond, out));
+    auto running = runToCompletion(filterSampleArguments(path, !isVideo, fromOneSecond, out));
     FinishedJob job = co_await std::move(running);
     if (job.succeeded() && isNonEmptyFile(out)) co_return out;
     auto reading = logOf(job);

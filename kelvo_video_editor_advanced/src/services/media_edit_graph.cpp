@@ -5,6 +5,8 @@
 // sound delays in whole milliseconds.
 #include "services/media_edit_model.h"
 
+#include "services/ffmpeg_arguments.h"
+#include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_text.h"
 
 #include <algorithm>
@@ -26,6 +28,12 @@ namespace {
 
 using media_edit_internal::n;
 
+// The video encoder takes no side above 8191 pixels: a larger photo (a
+// panorama) is made smaller to fit, its proportions kept and its sides even.
+const QString kFitEncoder = QStringLiteral(
+    "scale=w='if(gt(iw,8190)+gt(ih,8190),if(gte(iw,ih),8190,-2),iw)':"
+    "h='if(gt(iw,8190)+gt(ih,8190),if(gte(iw,ih),-2,8190),ih)'");
+
 const QString kFitToFrame = QStringLiteral("scale2ref=w='min(iw,ih*main_w/main_h)':h='min(ih,iw*main_h/main_w)'");
 
 struct GraphBuilder {
@@ -37,7 +45,8 @@ struct GraphBuilder {
 };
 
 QStringList loopedPicture(const QString& path, const std::optional<double>& seconds) {
-  QStringList input{QStringLiteral("-loop"), QStringLiteral("1"), QStringLiteral("-framerate"), QStringLiteral("24")};
+  QStringList input = stillInputOptions();
+  input << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate") << QStringLiteral("24");
   if (seconds) input << QStringLiteral("-t") << n(*seconds);
   input << QStringLiteral("-i") << path;
   return input;
@@ -59,6 +68,7 @@ void addMainTrack(const EditProject& project, bool squarePixels, GraphBuilder& g
   else if (main.trimmedTo)
     filters << QStringLiteral("trim=duration=") + n(*main.trimmedTo);
   filters << QStringLiteral("setpts=PTS-STARTPTS");
+  if (main.isStill) filters << kFitEncoder;
   if (!squarePixels) filters << QStringLiteral("scale=iw*sar:ih,setsar=1");
   const double hold =
       main.isStill || !main.extendedTo ? 0 : std::max(0.0, *main.extendedTo - main.trimmedTo.value_or(main.length));
@@ -73,7 +83,7 @@ void addMainTrack(const EditProject& project, bool squarePixels, GraphBuilder& g
     const QString o = n(std::clamp(main.opacity, 0.0, 1.0));
     filters << QStringLiteral("format=rgb24,colorchannelmixer=rr=%1:gg=%1:bb=%1").arg(o);
   }
-  filters << QStringLiteral("format=yuv420p");
+  filters << encoderPictures();
   graph.parts << QStringLiteral("[0:v]") + filters.join(QLatin1Char(',')) + QStringLiteral("[v0]");
   graph.videoLabel = QStringLiteral("v0");
 }
@@ -100,7 +110,7 @@ void addOverlays(const EditProject& project, GraphBuilder& graph) {
     graph.parts << QStringLiteral("[%1:v]").arg(graph.k) + filters.join(QLatin1Char(',')) + QStringLiteral("[%1r]").arg(p);
     graph.parts << QStringLiteral("[%1r][%2]").arg(p, graph.videoLabel) + kFitToFrame +
                        QStringLiteral("[%1][b%2]").arg(p).arg(j);
-    const QString last = j + 1 == sorted.size() ? QStringLiteral(",format=yuv420p") : QString();
+    const QString last = j + 1 == sorted.size() ? QStringLiteral(",") + encoderPictures() : QString();
     graph.parts << QStringLiteral("[b%1][%2]overlay=x=(W-w)/2:y=(H-h)/2:eof_action=pass:enable='between(t,%3,%4)'%5[o%1]")
                        .arg(j)
                        .arg(p, n(std::max(0.0, rel)), n(stop), last);

@@ -24,8 +24,9 @@ using media_edit_internal::n;
 
 namespace {
 
-const QString kSlideFit = QStringLiteral(
-    "scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,format=yuv420p");
+const QString kSlideFit =
+    QStringLiteral("scale=1280:720:force_original_aspect_ratio=decrease,pad=1280:720:(ow-iw)/2:(oh-ih)/2,setsar=1,") +
+    encoderPictures();
 
 // Microseconds since the epoch, never the same twice in this process.
 std::int64_t uniqueMicros() {
@@ -230,16 +231,16 @@ QCoro::Task<QString> makeSlideshow(std::vector<SlideshowItem> items) {
   QStringList args{QStringLiteral("-y")};
   QString failure;
   if (items.size() == 1) {
-    args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate") << QStringLiteral("24")
-         << QStringLiteral("-i") << items.front().path << QStringLiteral("-vf") << kSlideFit << QStringLiteral("-t")
+    args << stillInputOptions() << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate")
+         << QStringLiteral("24") << QStringLiteral("-i") << items.front().path << QStringLiteral("-vf") << kSlideFit << QStringLiteral("-t")
          << n(items.front().seconds);
     failure = QStringLiteral("Could not create the photo video.");
   } else {
     QStringList parts;
     QString labels;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      args << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate") << QStringLiteral("24")
-           << QStringLiteral("-t") << n(items[i].seconds) << QStringLiteral("-i") << items[i].path;
+      args << stillInputOptions() << QStringLiteral("-loop") << QStringLiteral("1") << QStringLiteral("-framerate")
+           << QStringLiteral("24") << QStringLiteral("-t") << n(items[i].seconds) << QStringLiteral("-i") << items[i].path;
       parts << QStringLiteral("[%1:v]").arg(i) + kSlideFit + QStringLiteral("[v%1]").arg(i);
       labels += QStringLiteral("[v%1]").arg(i);
     }
@@ -248,7 +249,7 @@ QCoro::Task<QString> makeSlideshow(std::vector<SlideshowItem> items) {
          << QStringLiteral("[vout]");
     failure = QStringLiteral("Could not create the slideshow.");
   }
-  args << QStringLiteral("-c:v") << QStringLiteral("mpeg4") << QStringLiteral("-q:v") << QStringLiteral("2") << out;
+  args << ffmpeg_internal::videoEncoders().front() << out;
   auto running = ffmpeg_internal::runFFmpeg(std::move(args));
   if (!co_await std::move(running)) throw CameraMediaException(failure);
   co_return out;

@@ -82,6 +82,12 @@ void VideoRecorder::setUpPicture(PictureFormat picture) {
   encoder->width = picture.width & ~1;
   encoder->height = picture.height & ~1;
   encoder->pix_fmt = AV_PIX_FMT_YUV420P;
+  // What the camera's pictures are converted with (the converter's default:
+  // BT.601, limited range), told to every player that shows the file.
+  encoder->colorspace = AVCOL_SPC_SMPTE170M;
+  encoder->color_range = AVCOL_RANGE_MPEG;
+  encoder->color_primaries = AVCOL_PRI_BT709;
+  encoder->color_trc = AVCOL_TRC_BT709;
   encoder->time_base = {1, 1000};  // capture times in milliseconds
   encoder->framerate = {picture.framesPerSecond, 1};
   encoder->gop_size = picture.framesPerSecond;

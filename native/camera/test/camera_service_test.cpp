@@ -148,6 +148,10 @@ TEST_F(CameraServiceTest, RecordsThreeSecondsOfVideoWithSound) {
   const QJsonObject video = streamOf(probe, QStringLiteral("video"));
   EXPECT_TRUE(QStringList({"h264", "mpeg4"}).contains(video.value("codec_name").toString()));
   EXPECT_EQ(QSize(video.value("width").toInt(), video.value("height").toInt()), kFullSize);
+  // Tagged with the matrix and range its pictures were converted with, so
+  // every player shows the same colours.
+  EXPECT_EQ(video.value("color_space").toString(), QStringLiteral("smpte170m"));
+  EXPECT_EQ(video.value("color_range").toString(), QStringLiteral("tv"));
   const QJsonObject audio = streamOf(probe, QStringLiteral("audio"));
   EXPECT_EQ(audio.value("codec_name").toString(), QStringLiteral("aac"));
   EXPECT_NEAR(audio.value("duration").toString().toDouble(), 3.0, 0.4);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 #include <qcoro/qcorosignal.h>
 
@@ -38,11 +40,22 @@ QFileDialog* openDialog(const QString& title, const QStringList& nameFilters, QF
   return dialog;
 }
 
+// The extension a bare name is given: the offered type's first ("Videos
+// (*.mp4)" gives "mp4"), else the suggested name's.
+QString defaultSuffix(const QString& suggestedName, const QStringList& nameFilters) {
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+  if (!nameFilters.isEmpty())
+    if (const QRegularExpressionMatch found = pattern.match(nameFilters.front()); found.hasMatch())
+      return found.captured(1);
+  return QFileInfo(suggestedName).suffix();
+}
+
 QFileDialog* saveDialog(const QString& suggestedName, const QStringList& nameFilters, const QString& folder) {
   auto* dialog = new QFileDialog(QApplication::activeWindow());
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
+  dialog->setDefaultSuffix(defaultSuffix(suggestedName, nameFilters));
   if (!folder.isEmpty()) dialog->setDirectory(folder);
   dialog->selectFile(suggestedName);
   return dialog;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace kelvo {
 FileDialogs* makeFileDialogsForTesting();
@@ -101,6 +102,29 @@ TEST_F(FileDialogsTest, OneFileASaveLocationAndCancelledDialogs) {
   EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder_.path()).canonicalPath());
   dialog->reject();
   EXPECT_EQ(testing::run(std::move(typed)), std::nullopt);
+}
+
+TEST_F(FileDialogsTest, ABareNameIsSavedWithTheOfferedTypesExtension) {
+  struct Case {
+    QString suggested;
+    QStringList types;
+    QString typed;
+    QString saved;
+  };
+  const std::vector<Case> cases{
+      {QStringLiteral("video.mp4"), {QStringLiteral("Videos (*.mp4)")}, QStringLiteral("walk"),
+       QStringLiteral("walk.mp4")},
+      {QStringLiteral("song.mp3"), {QStringLiteral("MP3 (*.mp3)")}, QStringLiteral("tune.mp3"),
+       QStringLiteral("tune.mp3")},
+      {QStringLiteral("photo.jpg"), {}, QStringLiteral("beach"), QStringLiteral("beach.jpg")},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.typed.toStdString());
+    auto saving = each.types.isEmpty() ? dialogs_->saveLocation(each.suggested)
+                                       : dialogs_->saveLocationFor(each.suggested, each.types, folder_.path());
+    typeAndOpen(shownDialog(), folder_.path(), each.typed);
+    EXPECT_EQ(testing::run(std::move(saving)), folder_.file(each.saved));
+  }
 }
 
 // A dialog system that knows only the one-file dialog.

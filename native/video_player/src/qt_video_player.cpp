@@ -2,7 +2,7 @@
 
 #include "gst_plugins.h"
 #include "kelvo/ffmpeg_runner/rotation_tag.h"
-#include "rotation_probe.h"
+#include "stream_probe.h"
 #include "video_frame_view.h"
 
 #include <QTimer>
@@ -50,6 +50,22 @@ QString statusWords(QMediaPlayer::MediaStatus status) {
 
 }  // namespace
 
+const QImage& SharedFrame::picture() {
+  if (!pictured_) {
+    picture_ = framePicture(frame, colours);
+    pictured_ = true;
+  }
+  return picture_;
+}
+
+void SharedFrame::show(const QVideoFrame& next, const FrameColours& decodedWith, double aspect) {
+  frame = next;
+  colours = decodedWith;
+  pixelAspect = aspect;
+  picture_ = QImage();
+  pictured_ = false;
+}
+
 QtVideoPlayer::QtVideoPlayer(VideoSourceKind kind, QString source)
     : kind_(kind), source_(std::move(source)), context_(std::make_unique<QObject>()),
       frame_(std::make_shared<SharedFrame>()) {}
@@ -81,19 +97,24 @@ QCoro::Task<void> QtVideoPlayer::initialize() {
   if (why) throw VideoPlaybackError(why->toStdString());
   const QMediaMetaData meta = playback_.player().metaData();
   tagRotation_ = quarterTurnDegrees(meta.value(QMediaMetaData::Orientation).toDouble());
-  if (kind_ == VideoSourceKind::file && tagRotation_ == 0) {
-    auto probing = probeRotation(source_);
-    const int tagged = co_await std::move(probing);
+  if (kind_ == VideoSourceKind::file) {
+    // The back end tells neither the pixels' shape nor whether the colours
+    // are tagged at all.
+    auto probing = probeStream(source_);
+    const StreamFacts facts = co_await std::move(probing);
     if (alive.expired()) co_return;
-    tagRotation_ = tagged;
+    facts_ = facts;
+    if (tagRotation_ == 0) tagRotation_ = facts.rotation;
   }
   // The back end's pictures may come turned already or not: until the
   // first one tells, the views turn them themselves.
   frame_->rotation = tagRotation_;
-  QSize resolution = meta.value(QMediaMetaData::Resolution).toSize();
-  if (tagRotation_ % 180 != 0) resolution.transpose();
-  if (resolution.width() > 0 && resolution.height() > 0)
-    frameAspect_ = double(resolution.width()) / resolution.height();
+  const QSize resolution = meta.value(QMediaMetaData::Resolution).toSize();
+  if (resolution.width() > 0 && resolution.height() > 0) {
+    QSizeF shown(resolution.width() * pixelAspect(), resolution.height());
+    if (tagRotation_ % 180 != 0) shown.transpose();
+    frameAspect_ = shown.width() / shown.height();
+  }
   playback_.loaded();
   // Paused rather than stopped, so the first picture comes at once and a
   // seek shows its place.
@@ -137,9 +158,13 @@ VideoValue QtVideoPlayer::value() const {
 }
 
 QImage QtVideoPlayer::currentFrame() const {
-  if (!frame_->frame.isValid()) return {};
-  const QImage image = frame_->frame.toImage();
-  if (frame_->rotation == 0 || image.isNull()) return image;
+  QImage image = frame_->picture();
+  if (image.isNull()) return image;
+  if (std::abs(frame_->pixelAspect - 1) > 1e-3) {
+    const QSize shown(std::max(1, int(std::lround(image.width() * frame_->pixelAspect))), image.height());
+    image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (frame_->rotation == 0) return image;
   return image.transformed(QTransform().rotate(frame_->rotation));
 }
 
@@ -160,18 +185,21 @@ void QtVideoPlayer::unsubscribe(int id) { playback_.listeners().unsubscribe(id);
 
 void QtVideoPlayer::frameArrived(const QVideoFrame& frame) {
   if (!frame.isValid()) return;
-  frame_->frame = frame;
   ++frames_;
-  QSize size = frame.size();
+  // The picture as the file asks it to be shown: its pixels' shape applied.
+  QSizeF size(frame.width() * pixelAspect(), frame.height());
   // A back end that knows the turn marks its frames, and their pictures
   // come upright; otherwise the views turn them by the file's tag.
   const int marked = int(frame.rotationAngle());
   frame_->rotation = marked != 0 ? 0 : tagRotation_;
+  // A picture that comes turned has its pixels' shape turned too.
+  frame_->show(frame, frameColours(facts_, frame.surfaceFormat()),
+               marked % 180 != 0 ? 1 / pixelAspect() : pixelAspect());
   if (marked % 180 != 0) size.transpose();
   if (frame_->rotation % 180 != 0) size.transpose();
   bool aspectChanged = false;
   if (size.width() > 0 && size.height() > 0) {
-    const double aspect = double(size.width()) / size.height();
+    const double aspect = size.width() / size.height();
     if (frameAspect_ <= 0 || std::abs(aspect - frameAspect_) > 1e-3) {
       frameAspect_ = aspect;
       aspectChanged = true;

@@ -3,6 +3,7 @@
 // frame any number of views draw.
 #pragma once
 
+#include "frame_picture.h"
 #include "kelvo/native/qt_playback.h"
 
 #include "kelvo/video_player/video_player_service.h"
@@ -14,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
@@ -22,8 +24,20 @@ namespace kelvo {
 // its player).
 struct SharedFrame {
   QVideoFrame frame;
-  int rotation = 0;  // clockwise degrees the views still turn the frames by
+  FrameColours colours;   // what the frame is decoded with
+  int rotation = 0;       // clockwise degrees the views still turn the frames by
+  double pixelAspect = 1; // a pixel's width over its height in the frame's picture
   std::vector<QPointer<QWidget>> views;
+
+  // The frame's picture in the colours FFmpeg gives it, made once per frame
+  // however many views draw it (null before the first frame).
+  const QImage& picture();
+  // A new frame: its picture is made when first asked for.
+  void show(const QVideoFrame& next, const FrameColours& decodedWith, double aspect);
+
+ private:
+  QImage picture_;
+  bool pictured_ = false;
 };
 
 class QtVideoPlayer final : public VideoPlayer {
@@ -45,6 +59,7 @@ class QtVideoPlayer final : public VideoPlayer {
 
  private:
   void frameArrived(const QVideoFrame& frame);
+  double pixelAspect() const { return facts_ ? facts_->pixelAspect : 1; }
 
   VideoSourceKind kind_;
   QString source_;
@@ -54,9 +69,11 @@ class QtVideoPlayer final : public VideoPlayer {
   native::QtPlayback playback_;
   std::unique_ptr<QObject> context_;
   std::shared_ptr<SharedFrame> frame_;
-  double frameAspect_ = 0;  // of the upright picture
+  double frameAspect_ = 0;  // of the upright picture as shown, pixel shape applied
   // The file's rotation tag: clockwise degrees.
   int tagRotation_ = 0;
+  // What ffprobe tells of a file's stream (none for other sources).
+  std::optional<StreamFacts> facts_;
   // Frames that arrived; a seek waits for one after it was asked.
   std::uint64_t frames_ = 0;
   std::uint64_t seeks_ = 0;

@@ -38,10 +38,12 @@ QSizeF shapedSize(QSizeF size, int rotation, const VideoViewShape& shape) {
 }
 
 void drawShapedFrame(QPainter& painter, const QRect& area, const QImage& frame, int rotation,
-                     const VideoViewShape& shape) {
+                     const VideoViewShape& shape, double pixelAspect) {
   painter.fillRect(area, Qt::black);
-  if (frame.isNull()) return;
-  const QSizeF whole = shapedSize(QSizeF(frame.size()), rotation, shape);
+  if (frame.isNull() || !(pixelAspect > 0)) return;
+  // The picture as shown: its pixels stretched to their shape.
+  const QSizeF source(frame.width() * pixelAspect, frame.height());
+  const QSizeF whole = shapedSize(source, rotation, shape);
   const QRectF crop = cropOf(shape);
   const QRectF part(crop.left() * whole.width(), crop.top() * whole.height(), crop.width() * whole.width(),
                     crop.height() * whole.height());
@@ -51,7 +53,7 @@ void drawShapedFrame(QPainter& painter, const QRect& area, const QImage& frame, 
   const QRectF target(QPointF(area.left() + (area.width() - fitted.width()) / 2,
                               area.top() + (area.height() - fitted.height()) / 2),
                       fitted);
-  QTransform map = shapeTransform(QSizeF(frame.size()), rotation, shape);
+  QTransform map = QTransform::fromScale(pixelAspect, 1) * shapeTransform(source, rotation, shape);
   map *= QTransform::fromTranslate(-part.left(), -part.top());
   map *= QTransform::fromScale(target.width() / part.width(), target.height() / part.height());
   map *= QTransform::fromTranslate(target.left(), target.top());

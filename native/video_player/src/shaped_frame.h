@@ -19,8 +19,9 @@ QTransform shapeTransform(QSizeF size, int rotation, const VideoViewShape& shape
 // The size of the shaped picture before the crop.
 QSizeF shapedSize(QSizeF size, int rotation, const VideoViewShape& shape);
 
-// Draws `frame` shaped into the middle of `area` on black.
+// Draws `frame` shaped into the middle of `area` on black, its pixels
+// `pixelAspect` times as wide as high.
 void drawShapedFrame(QPainter& painter, const QRect& area, const QImage& frame, int rotation,
-                     const VideoViewShape& shape);
+                     const VideoViewShape& shape, double pixelAspect = 1);
 
 }  // namespace kelvo

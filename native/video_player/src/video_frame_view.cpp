@@ -19,8 +19,7 @@ void VideoFrameView::setShape(const VideoViewShape& shape) {
 
 void VideoFrameView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QImage image = frame_->frame.isValid() ? frame_->frame.toImage() : QImage();
-  drawShapedFrame(painter, rect(), image, frame_->rotation, shape_);
+  drawShapedFrame(painter, rect(), frame_->picture(), frame_->rotation, shape_, frame_->pixelAspect);
 }
 
 }  // namespace kelvo

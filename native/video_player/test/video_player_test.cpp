@@ -243,5 +243,101 @@ TEST_F(VideoPlayerTest, ARotationTagIsHonouredAndEachViewDrawsItsOwnShape) {
   EXPECT_GT(inHalf, halfTotal * 9 / 10);
 }
 
+// FFmpeg's own decoding of the first frame of `video`, as RGB.
+QImage ffmpegFirstFrame(const QString& video, QSize size) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-nostdin", "-i", video, "-frames:v", "1", "-f", "rawvideo",
+                                          "-pix_fmt", "rgb24", "-"});
+  if (!ffmpeg.waitForFinished(60000)) return {};
+  const QByteArray bytes = ffmpeg.readAllStandardOutput();
+  if (bytes.size() != qsizetype(size.width()) * size.height() * 3) return {};
+  return QImage(reinterpret_cast<const uchar*>(bytes.constData()), size.width(), size.height(), size.width() * 3,
+                QImage::Format_RGB888)
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+bool madeWith(const QStringList& arguments) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+  return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+TEST_F(VideoPlayerTest, TheViewShowsTheColoursFFmpegDecodesTaggedOrNot) {
+  struct Case {
+    const char* what;
+    QSize size;
+    QStringList encoding;  // the picture's conversion and the stream's tags
+  };
+  const std::vector<Case> cases{
+      {"small, untagged", QSize(320, 240), {"-vf", "format=yuv420p"}},
+      {"HD, untagged", QSize(1280, 720), {"-vf", "format=yuv420p"}},
+      {"HD, tagged BT.709",
+       QSize(1280, 720),
+       {"-vf", "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace", "bt709", "-color_primaries",
+        "bt709", "-color_trc", "bt709", "-color_range", "tv"}},
+      {"small, tagged BT.601 full range",
+       QSize(320, 240),
+       {"-vf", "scale=out_color_matrix=bt601:out_range=pc,format=yuv420p", "-colorspace", "smpte170m", "-color_range",
+        "pc"}},
+  };
+  int clip = 0;
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.what);
+    const QString bars = folder_->file(QStringLiteral("bars-%1.mp4").arg(++clip));
+    ASSERT_TRUE(madeWith(QStringList{"-f", "lavfi", "-i",
+                                     QStringLiteral("pal100bars=size=%1x%2:rate=25:duration=1")
+                                         .arg(each.size.width())
+                                         .arg(each.size.height())} +
+                         each.encoding + QStringList{"-c:v", "mpeg4", "-q:v", "2", bars}));
+    const QImage expected = ffmpegFirstFrame(bars, each.size);
+    ASSERT_FALSE(expected.isNull());
+
+    auto player = service->open(VideoSourceKind::file, bars);
+    kelvo::testing::run(player->initialize());
+    std::unique_ptr<QWidget> view(player->createView(nullptr));
+    view->resize(each.size);
+    view->show();
+    ASSERT_TRUE(kelvo::testing::waitUntil([&] { return !player->currentFrame().isNull(); }))
+        << "no picture came from the player";
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), each.size);
+    // The middle of each of the eight bars: white, yellow, cyan, green,
+    // magenta, red, blue and black.
+    for (int bar = 0; bar < 8; ++bar) {
+      const QPoint at((2 * bar + 1) * each.size.width() / 16, each.size.height() / 2);
+      const QRgb want = expected.pixel(at), got = shown.pixel(at);
+      const int off = std::max({std::abs(qRed(want) - qRed(got)), std::abs(qGreen(want) - qGreen(got)),
+                                std::abs(qBlue(want) - qBlue(got))});
+      EXPECT_LE(off, 4) << "bar " << bar << ": FFmpeg " << qRed(want) << "," << qGreen(want) << "," << qBlue(want)
+                        << ", shown " << qRed(got) << "," << qGreen(got) << "," << qBlue(got);
+    }
+  }
+}
+
+TEST_F(VideoPlayerTest, PixelsThatAreNotSquareAreShownInTheirShape) {
+  // 160 x 180 pixels twice as wide as high, and 240 x 180 pixels of 4:3:
+  // both are 16:9 pictures.
+  for (const char* shape : {"160x180:2/1", "240x180:4/3"}) {
+    SCOPED_TRACE(shape);
+    const QStringList parts = QString::fromLatin1(shape).split(QLatin1Char(':'));
+    const QString clip = folder_->file(QStringLiteral("pixels-%1.mp4").arg(parts[0]));
+    ASSERT_TRUE(madeWith({"-f", "lavfi", "-i", QStringLiteral("pal100bars=size=%1:rate=25:duration=1").arg(parts[0]),
+                          "-vf", QStringLiteral("setsar=%1").arg(parts[1]), "-c:v", "mpeg4", clip}));
+    auto player = service->open(VideoSourceKind::file, clip);
+    kelvo::testing::run(player->initialize());
+    EXPECT_NEAR(player->value().aspectRatio, 16.0 / 9, 0.01);
+    ASSERT_TRUE(kelvo::testing::waitUntil([&] { return !player->currentFrame().isNull(); }));
+    EXPECT_EQ(player->currentFrame().size(), QSize(320, 180));
+    EXPECT_NEAR(player->value().aspectRatio, 16.0 / 9, 0.01);
+    // A 16:9 view is filled to its edges: the white bar on the left, the
+    // black one on the right.
+    std::unique_ptr<QWidget> view(player->createView(nullptr));
+    view->resize(320, 180);
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_GT(qGray(shown.pixel(3, 90)), 200);
+    EXPECT_GT(qGray(shown.pixel(3 * 320 / 16, 90)), 150) << "yellow";
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -156,14 +156,18 @@ TEST_F(HomeCapture, ARecoveryCutOffAfterTheRollsCopyFilesNothingTwiceAndLeavesNo
   writeFile(part, "half");
   const QString copy = inCamera(QStringLiteral("Kelvo 2024-05-03 09.30.00.mp4"));
   ASSERT_TRUE(QFile::copy(piece, copy));
-  const QString other = inCamera(QStringLiteral("Kelvo 2024-05-03 09.31.00.mp4.part"));
-  writeFile(other, "not ours");
+  // Another copy cut off midway (a photo's), and a file of a name that is not the program's.
+  const QString other = inCamera(QStringLiteral("Kelvo 2024-05-03 09.31.00.jpg.part"));
+  writeFile(other, "half a photo");
+  const QString notOurs = inCamera(QStringLiteral("holiday.jpg.part"));
+  writeFile(notOurs, "not ours");
   openPage();
   ASSERT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }, std::chrono::seconds(20)));
   ASSERT_EQ(items().size(), 1u);
   EXPECT_EQ(items().front().path(), copy);
   EXPECT_FALSE(QFileInfo::exists(part));
-  EXPECT_TRUE(QFileInfo::exists(other));
+  EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(other); }));
+  EXPECT_TRUE(QFileInfo::exists(notOurs));
   EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("video_*.mp4")}, QDir::Files).isEmpty());
 }
 

@@ -58,6 +58,24 @@ TEST_F(ItemActions, RenameOffersTheNameWithoutItsExtensionAndKeepsTheExtension) 
   EXPECT_EQ(items().front().name(), QStringLiteral("Beach.jpg"));
 }
 
+TEST_F(ItemActions, ARenameThatCannotBeStoredIsRenamedBackAndSaysSo) {
+  FullStoreDisk disk(scratch.file(QStringLiteral("disk")));
+  store = std::make_unique<Preferences>(disk.file());
+  writePhoto(inCamera(QStringLiteral("Holiday.jpg")));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(shown.list()->cards().size(), 1u);
+  disk.fill();
+  tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->click();
+  auto* dialog = qobject_cast<KelvoTextDialog*>(window->top());
+  ASSERT_NE(dialog, nullptr);
+  dialog->lineField()->setText(QStringLiteral("Beach"));
+  QTest::keyClick(dialog->lineField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Could not keep the change: The disk is full."; }));
+  EXPECT_EQ(items().front().name(), QStringLiteral("Holiday.jpg"));
+  EXPECT_TRUE(QFileInfo::exists(inCamera(QStringLiteral("Holiday.jpg"))));
+  EXPECT_FALSE(QFileInfo::exists(inCamera(QStringLiteral("Beach.jpg"))));
+}
+
 TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   const QString photo = writePhoto(inCamera(QStringLiteral("d.jpg")));
   CameraPage& shown = openPage();

@@ -159,7 +159,9 @@ TEST_F(ItemEdits, EditSoundIsOfferedWithTheEditorAndANewFileItAnswersReplacesThe
   TakenCard* card = shown.list()->cards().front();
   ASSERT_TRUE(offersEdit(card));
   tileOf(card, QStringLiteral("Edit sound"))->click();
-  ASSERT_TRUE(waitUntil([&] { return !items().empty() && items().front().path() != recording; }));
+  // The edited sound in the recording's place, under the recording's name.
+  ASSERT_TRUE(waitUntil([&] { return !items().empty() && readFile(items().front().path()) == "edited"; }));
+  EXPECT_EQ(items().front().path(), recording);
   EXPECT_EQ(*asked, recording);
   EXPECT_EQ(items().front().mime(), QStringLiteral("audio/mp4"));
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));

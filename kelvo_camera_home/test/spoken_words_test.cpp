@@ -2,6 +2,8 @@
 // edited item, saved also when the screen goes.
 #include "home_test_support.h"
 
+#include "messages/notification_bar.h"
+
 #include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,24 @@ TEST_F(SpokenWords, PendingEditsAreSavedWhenTheScreenGoes) {
   window.reset();  // the screen goes before the debounce ends
   ASSERT_TRUE(waitUntil([&] { return textsOf(a) == QStringList({"hello", "earth"}); }));
   EXPECT_EQ(textsOf(b), QStringList({"hello", "world"}));
+}
+
+TEST_F(SpokenWords, AWordEditThatCannotBeStoredSaysSoAndIsKeptToBeSavedWithTheNext) {
+  FullStoreDisk disk(scratch.file(QStringLiteral("disk")));
+  store = std::make_unique<Preferences>(disk.file());
+  storeTwoRecordings();
+  openPage();
+  disk.fill();
+  cardOf(a)->wordEditors()[0]->setPlainText(QStringLiteral("hi"));
+  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Could not keep the change: The disk is full."; }));
+  EXPECT_EQ(textsOf(a), QStringList({"hello", "world"}));
+  ASSERT_NE(cardOf(a), nullptr);
+  EXPECT_EQ(cardOf(a)->wordEditors()[0]->toPlainText(), QStringLiteral("hi"));
+  // With room again, the next edit saves both.
+  disk.makeRoom();
+  cardOf(a)->wordEditors()[1]->setPlainText(QStringLiteral("earth"));
+  ASSERT_TRUE(waitUntil([&] { return textsOf(a) == QStringList({"hi", "earth"}); }));
+  EXPECT_EQ(Preferences(disk.file()).getString(CameraRoll::kRollKey), store->getString(CameraRoll::kRollKey));
 }
 
 }  // namespace

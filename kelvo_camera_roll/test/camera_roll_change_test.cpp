@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <functional>
 #include <set>
 
 namespace kelvo {
@@ -123,13 +124,20 @@ TEST_F(CameraRollReplace, AnEditedSoundKeepsTheItemsNameNotTheEditorsFileName) {
   const CameraItem item = run(roll.add(writeFile(scratch.file(QStringLiteral("Interview.m4a")), "s"), CameraKind::audio,
                                        QStringLiteral("audio/mp4")));
   ASSERT_EQ(item.path(), soundFolder() + QStringLiteral("/Interview.m4a"));
-  const QString edited = writeFile(scratch.file(QStringLiteral("tmp/1797651883018-4.m4a")), "edited");
-  const CameraItem fresh = run(roll.replace(item, edited, QStringLiteral("audio/mp4")));
-  // Made free beside the old file, which goes once the roll is stored.
-  EXPECT_EQ(fresh.path(), soundFolder() + QStringLiteral("/Interview (2).m4a"));
-  EXPECT_EQ(fresh.name(), QStringLiteral("Interview (2).m4a"));
-  EXPECT_EQ(readFile(fresh.path()), "edited");
-  EXPECT_FALSE(QFileInfo::exists(item.path()));
+  // Made free beside the old file, the copy takes the item's own name once
+  // that has gone: edit after edit.
+  CameraItem fresh = item;
+  for (int edit = 1; edit <= 3; ++edit) {
+    const QByteArray bytes = "edit " + QByteArray::number(edit);
+    const QString edited = writeFile(scratch.file(QStringLiteral("tmp/1797651883018-%1.m4a").arg(edit)), bytes);
+    fresh = run(roll.replace(fresh, edited, QStringLiteral("audio/mp4")));
+    EXPECT_EQ(fresh.path(), soundFolder() + QStringLiteral("/Interview.m4a"));
+    EXPECT_EQ(fresh.name(), QStringLiteral("Interview.m4a"));
+    EXPECT_EQ(readFile(fresh.path()), bytes);
+  }
+  EXPECT_EQ(QDir(soundFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Interview.m4a")});
+  EXPECT_EQ(paths(), QStringList{fresh.path()});
+  EXPECT_EQ(storedPaths(), paths());
 }
 
 TEST_F(CameraRollReplace, AResultInTheCameraFolderStaysThere) {
@@ -156,19 +164,54 @@ TEST_F(CameraRollReplace, AFailedCopyKeepsTheOldItemAndFile) {
   EXPECT_TRUE(QFileInfo::exists(item.path()));
 }
 
-TEST_F(CameraRollReplace, WhenTheRollCannotBeStoredTheOldFileStays) {
-  const QString old = writeFile(scratch.file(QStringLiteral("roll/a.jpg")), "old");
-  // A store whose file cannot be written: its folder is a file.
-  writeFile(scratch.file(QStringLiteral("blocked")), "x");
-  store = std::make_unique<Preferences>(scratch.file(QStringLiteral("blocked/preferences.json")));
-  const Json list = Json::array({storedItem(old, "photo", "2024-05-01T10:20:30.000Z")});
-  EXPECT_ANY_THROW(run(store->setString(CameraRoll::kRollKey, QString::fromStdString(list.dump()))));
+using CameraRollFullDisk = RollTest;
+
+TEST_F(CameraRollFullDisk, AChangeThatCannotBeStoredSaysSoAndLeavesTheRollAndItsFilesAsTheyWere) {
+  testing::FullStoreDisk full(scratch.file(QStringLiteral("disk")));
+  store = std::make_unique<Preferences>(full.file());
+  const QString clip = writeFile(scratch.file(QStringLiteral("roll/clip.mp4")), "clip");
+  const QString other = writeFile(scratch.file(QStringLiteral("roll/other.jpg")), "other");
+  storeRoll({storedItem(clip, "video", "2024-05-02T00:00:00.000Z", {{"words", {{{"start", 0}, {"end", 1}, {"text", "x"}}}}}),
+             storedItem(other, "photo", "2024-05-01T00:00:00.000Z")});
   CameraRoll& roll = loadedRoll();
-  ASSERT_EQ(paths(), QStringList({old}));
-  const CameraItem fresh =
-      run(roll.replace(items()[0], writeFile(scratch.file(QStringLiteral("edited.jpg")), "new"), QStringLiteral("image/jpeg")));
-  EXPECT_EQ(paths(), QStringList({fresh.path()}));
-  EXPECT_EQ(readFile(old), "old");
+  const std::optional<TrashEntry> trashed = run(roll.trash(items()[1]));
+  ASSERT_TRUE(trashed);
+  const CameraItem item = items()[0];
+  const std::vector<CameraItem> before = items();
+  const QString storedBefore = store->getString(CameraRoll::kRollKey).value_or(QString());
+  full.fill();
+  const QString edited = writeFile(scratch.file(QStringLiteral("edited.mp4")), "edited");
+  const QString take = writeFile(scratch.file(QStringLiteral("take.jpg")), "take");
+  struct Change {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"add", [&] { run(roll.add(take, CameraKind::photo, QStringLiteral("image/jpeg"))); }},
+      {"rename", [&] { run(roll.rename(item, QStringLiteral("beach"))); }},
+      {"words", [&] { run(roll.setWords(item, someWords())); }},
+      {"restore", [&] { run(roll.restore(*trashed)); }},
+      {"replace", [&] { run(roll.replace(item, edited, QStringLiteral("video/mp4"))); }},
+  };
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.name);
+    try {
+      change.make();
+      ADD_FAILURE() << "the change answered as if it were kept";
+    } catch (const CameraRollNotKept& error) {
+      EXPECT_EQ(error.message(), QStringLiteral("The disk is full."));
+    }
+    EXPECT_EQ(items(), before);
+    EXPECT_EQ(store->getString(CameraRoll::kRollKey), storedBefore);
+    // The renamed file is renamed back, the put back one is in the bin
+    // again, and no copy is left.
+    EXPECT_EQ(QDir(scratch.file(QStringLiteral("roll"))).entryList(QDir::Files), QStringList{QStringLiteral("clip.mp4")});
+    EXPECT_EQ(readFile(clip), "clip");
+    EXPECT_TRUE(QDir(cameraFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(run(roll.bin().all()).size(), 1u);
+  }
+  // What the disk holds is the roll as it was.
+  EXPECT_EQ(Preferences(full.file()).getString(CameraRoll::kRollKey), storedBefore);
 }
 
 using CameraRollRename = RollTest;

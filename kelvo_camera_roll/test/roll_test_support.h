@@ -9,9 +9,14 @@
 
 #include "roll_fixture.h"
 
+#include "disk_conditions.h"
+#include "json_files.h"
 #include "preferences.h"
 
 #include <QDir>
+
+#include <cerrno>
+#include <cstring>
 
 #include <memory>
 
@@ -21,6 +26,34 @@ namespace kelvo::testing {
 class ScratchTest : public ::testing::Test {
  protected:
   ScratchFolder scratch;
+};
+
+// A folder for a preferences store on a disk of its own that fills up;
+// where none can be mounted, a writer that fails as that full disk would
+// stands in.
+class FullStoreDisk {
+ public:
+  explicit FullStoreDisk(const QString& folder) : folder_(folder), disk_(folder, 256 * 1024) {}
+  ~FullStoreDisk() { setAtomicByteWriterForTesting(nullptr); }
+  FullStoreDisk(const FullStoreDisk&) = delete;
+  FullStoreDisk& operator=(const FullStoreDisk&) = delete;
+
+  // The store's file there.
+  QString file() const { return folder_ + QStringLiteral("/preferences.json"); }
+  void fill() {
+    if (disk_.mounted()) return disk_.fill();
+    setAtomicByteWriterForTesting([](QIODevice&, const QByteArray&) -> qint64 {
+      throw std::runtime_error(std::strerror(ENOSPC));
+    });
+  }
+  void makeRoom() {
+    setAtomicByteWriterForTesting(nullptr);
+    QFile::remove(folder_ + QStringLiteral("/filler"));
+  }
+
+ private:
+  QString folder_;
+  SmallDisk disk_;
 };
 
 template <class Base>

@@ -1,5 +1,7 @@
 #include "services/recording_folder.h"
 
+#include "services/camera_roll.h"
+#include "services/file_steps.h"
 #include "services/recording_lock.h"
 #include "services/recording_pieces.h"
 
@@ -83,5 +85,28 @@ QCoro::Task<void> RecordingFolder::remove(QString piece) {
 }
 
 void RecordingFolder::release(const QString& piece) { held().erase(folderOf(piece)); }
+
+QCoro::Task<CameraItem> RecordingFolder::fileIn(CameraRoll& roll, QString piece, QString mime) {
+  if (!holds(piece)) {
+    auto adding = roll.add(std::move(piece), CameraKind::video, std::move(mime));
+    co_return co_await std::move(adding);
+  }
+  auto reading = onWorker([folder = folderOf(piece)] { return startOf(folder); });
+  const std::optional<std::int64_t> startedAt = co_await std::move(reading);
+  std::optional<CameraItem> item;
+  try {
+    auto adding = roll.addOnce(piece, CameraKind::video, mime, startedAt.value_or(Clock::nowMicros()));
+    item = co_await std::move(adding);
+  } catch (...) {
+    // The recording stays in its folder for the next start's recovery.
+    release(piece);
+    throw;
+  }
+  FileSteps::reached("recording: filed");
+  // The roll holds its copy: the recording's folder can go.
+  auto removing = remove(piece);
+  co_await std::move(removing);
+  co_return *item;
+}
 
 }  // namespace kelvo

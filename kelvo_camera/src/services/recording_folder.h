@@ -8,12 +8,16 @@
 // being written or handed over; only then is the folder removed.
 #pragma once
 
+#include "services/camera_item.h"
+
 #include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 namespace kelvo {
+
+class CameraRoll;
 
 class RecordingFolder {
  public:
@@ -33,6 +37,14 @@ class RecordingFolder {
   // Lets go of the lock of the piece's folder and leaves the folder for
   // the recovery at the next start.
   static void release(const QString& piece);
+
+  // Files the stopped recording at `piece` in `roll` as the recovery
+  // does: once, under the recording's start time, so that a copy the roll
+  // stored before a kill cut this short is recognised at the next start.
+  // The folder goes once the roll holds the copy. When the roll cannot
+  // take it, the folder is let go for the next start and the error thrown.
+  // A file outside the recording folders is simply added.
+  static QCoro::Task<CameraItem> fileIn(CameraRoll& roll, QString piece, QString mime);
 
   // Whether `path` is a piece in a recording folder.
   static bool holds(const QString& path);

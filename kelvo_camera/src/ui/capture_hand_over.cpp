@@ -72,18 +72,12 @@ QCoro::Task<void> CaptureHandOver::addVideoWith(std::shared_ptr<const State> sta
     co_await std::move(holding);
   }
   try {
-    auto adding = state->roll->add(video.path, CameraKind::video, video.mimeType);
-    co_await std::move(adding);
+    auto filing = RecordingFolder::fileIn(*state->roll, video.path, video.mimeType);
+    co_await std::move(filing);
   } catch (const std::exception& error) {
-    // The video stays in its recording folder for the next start's recovery.
-    RecordingFolder::release(video.path);
     debugLog("capture", error);
     say(*state, QStringLiteral("The recording could not be kept: ") + failureText(error));
-    co_return;
   }
-  // The roll holds its copy: the recording's folder can go.
-  auto removing = RecordingFolder::remove(video.path);
-  co_await std::move(removing);
 }
 
 QCoro::Task<void> CaptureHandOver::savePhoto(CapturedFile photo) {

@@ -15,6 +15,7 @@
 #include "icon_button.h"
 #include "kit_style.h"
 #include "messages/notification_bar.h"
+#include "services/failure_text.h"
 #include "still_shown.h"
 #include "text/plain_label.h"
 #include "theme_controller.h"
@@ -222,6 +223,25 @@ void BrowseSelection::updateBar() {
 
 // ---- delete ----------------------------------------------------------------------
 
+namespace {
+
+// Undo of a delete: each entry put back; one whose listing could not be
+// stored went back into the bin, and the first such failure is said.
+QCoro::Task<void> restoreAll(QPointer<TakenItems> taken, CameraRoll* roll, std::vector<TrashEntry> moved) {
+  std::optional<QString> failure;
+  for (TrashEntry& entry : moved) {
+    try {
+      auto restoring = roll->restore(std::move(entry));
+      (void)co_await std::move(restoring);
+    } catch (const std::exception& error) {
+      if (!failure) failure = failureText(error);
+    }
+  }
+  if (failure && taken) taken->say(TakenItems::kNotKept + *failure);
+}
+
+}  // namespace
+
 QCoro::Task<void> BrowseSelection::deleteSelected() {
   QPointer<BrowseSelection> guard(this);
   const std::vector<CameraEntry> entries = selected();
@@ -253,16 +273,9 @@ QCoro::Task<void> BrowseSelection::deleteSelected() {
                                      : QStringLiteral("Moved %1 to trash").arg(moved.size());
     if (failed > 0) text += QStringLiteral(", %1 could not be moved").arg(failed);
     NotificationBar::show(context_, text,
-                          {.action = NotificationBar::Action{QStringLiteral("Undo"), [roll, moved] {
-                                                               startLogged(
-                                                                   [](CameraRoll* roll, std::vector<TrashEntry> moved)
-                                                                       -> QCoro::Task<void> {
-                                                                     for (TrashEntry& entry : moved) {
-                                                                       auto restoring = roll->restore(std::move(entry));
-                                                                       (void)co_await std::move(restoring);
-                                                                     }
-                                                                   }(roll, moved),
-                                                                   "media browsing");
+                          {.action = NotificationBar::Action{QStringLiteral("Undo"), [taken = QPointer<TakenItems>(&taken_),
+                                                                                      roll, moved] {
+                                                               startLogged(restoreAll(taken, roll, moved), "media browsing");
                                                              }}});
   } else if (failed > 0) {
     taken_.say(QStringLiteral("%1 could not be moved to the trash.").arg(failed));

@@ -130,6 +130,9 @@ QCoro::Task<void> CameraPage::recoverPieces(CameraPage* page) {
   auto shown = stillShown(page);
   QPointer<TakenItems> taken = page->taken_;
   CameraRoll* roll = &page->taken_->roll();
+  // Copies into the camera folders that a kill cut off midway go first.
+  auto clearing = roll->removeLeftovers();
+  co_await std::move(clearing);
   auto recovering = RecordingSession::recoverAll([taken, roll](QString path, QDateTime startedAt) {
     return fileRecovered(taken, roll, std::move(path), std::move(startedAt));
   });

@@ -4,6 +4,7 @@
 #include "services/camera_roll.h"
 
 #include "background.h"
+#include "services/failure_text.h"
 
 namespace kelvo {
 
@@ -38,7 +39,7 @@ void TakenItems::saveWordsNow() {
   for (const QString& path : paths) {
     auto found = editors_.find(path);
     if (found == editors_.end()) continue;
-    startLogged(saveWords(&roll_, path, found->second), "camera words");
+    startLogged(saveWords(QPointer<TakenItems>(this), &roll_, path, found->second), "camera words");
   }
 }
 
@@ -47,7 +48,8 @@ void TakenItems::dropEditors(const QString& path) {
   unsavedWords_.erase(path);
 }
 
-QCoro::Task<void> TakenItems::saveWords(CameraRoll* roll, QString path, std::vector<QString> texts) {
+QCoro::Task<void> TakenItems::saveWords(QPointer<TakenItems> taken, CameraRoll* roll, QString path,
+                                        std::vector<QString> texts) {
   // The roll's current item at that path, with each span's text replaced
   // (an emptied span stays, with empty text).
   std::optional<CameraItem> current;
@@ -59,8 +61,18 @@ QCoro::Task<void> TakenItems::saveWords(CameraRoll* roll, QString path, std::vec
     const TimedWords& span = current->words()[i];
     words.emplace_back(span.start(), span.end(), texts[i].trimmed());
   }
-  auto saving = roll->setWords(*current, std::move(words));
-  (void)co_await std::move(saving);
+  std::optional<QString> failure;
+  try {
+    auto saving = roll->setWords(*current, std::move(words));
+    (void)co_await std::move(saving);
+  } catch (const std::exception& error) {
+    failure = failureText(error);
+  }
+  if (!failure || !taken) co_return;
+  // The words stay in their editors, to be saved with the next edit or as
+  // the screen goes.
+  if (taken->editors_.count(path) != 0) taken->unsavedWords_.insert(path);
+  taken->say(kNotKept + *failure);
 }
 
 }  // namespace kelvo

@@ -36,9 +36,14 @@ QCoro::Task<void> writeScreens(Preferences* store, QString text) {
   }
 }
 
-QCoro::Task<void> restoreLater(CameraRoll* roll, TrashEntry entry) {
-  auto restoring = roll->restore(std::move(entry));
-  (void)co_await std::move(restoring);
+QCoro::Task<void> restoreLater(QPointer<TakenItems> taken, CameraRoll* roll, TrashEntry entry) {
+  try {
+    auto restoring = roll->restore(std::move(entry));
+    (void)co_await std::move(restoring);
+  } catch (const std::exception& error) {
+    // The file went back into the bin.
+    if (taken) taken->say(TakenItems::kNotKept + failureText(error));
+  }
 }
 
 }  // namespace
@@ -119,8 +124,13 @@ QCoro::Task<void> TakenItems::rename(CameraItem item) {
 }
 
 QCoro::Task<void> TakenItems::renameJob(CameraRoll* roll, CameraItem item, QString name) {
-  auto renaming = roll->rename(std::move(item), std::move(name));
-  (void)co_await std::move(renaming);
+  try {
+    auto renaming = roll->rename(std::move(item), std::move(name));
+    (void)co_await std::move(renaming);
+  } catch (const CameraRollNotKept& error) {
+    // Renamed back: said as a change not kept.
+    throw CameraRollError(kNotKept + error.message());
+  }
 }
 
 QCoro::Task<void> TakenItems::remove(CameraItem item) {
@@ -146,9 +156,10 @@ QCoro::Task<void> TakenItems::remove(CameraItem item) {
   if (!entry || !shown || !screen_) co_return;
   CameraRoll* roll = &roll_;
   const TrashEntry kept = *entry;
+  const QPointer<TakenItems> taken(this);
   NotificationBar::show(screen_, QStringLiteral("Moved to trash"),
-                        {.action = NotificationBar::Action{QStringLiteral("Undo"), [roll, kept] {
-                                                             startLogged(restoreLater(roll, kept), "camera undo");
+                        {.action = NotificationBar::Action{QStringLiteral("Undo"), [taken, roll, kept] {
+                                                             startLogged(restoreLater(taken, roll, kept), "camera undo");
                                                            }}});
 }
 

@@ -48,6 +48,8 @@ class TakenItems final : public QObject {
 
   // Shows `text` in the notification bar while the screen is there.
   void say(const QString& text) const;
+  // What a change of an item that the roll could not store says, before why.
+  static inline const QString kNotKept = QStringLiteral("Could not keep the change: ");
   // Busy while `job` runs; a failure is said in its own words.
   QCoro::Task<void> run(std::function<QCoro::Task<void>()> job);
 
@@ -158,7 +160,8 @@ class TakenItems final : public QObject {
   static QCoro::Task<void> renameJob(CameraRoll* roll, CameraItem item, QString name);
 
   void watchUse();
-  static QCoro::Task<void> saveWords(CameraRoll* roll, QString path, std::vector<QString> texts);
+  static QCoro::Task<void> saveWords(QPointer<TakenItems> taken, CameraRoll* roll, QString path,
+                                     std::vector<QString> texts);
 
   QPointer<QWidget> screen_;
   Preferences& store_;

@@ -3,6 +3,7 @@
 #include "services/camera_folder.h"
 #include "services/camera_settings.h"
 #include "services/media_names.h"
+#include "services/file_steps.h"
 #include "services/roll_files.h"
 #include "services/roll_scan.h"
 
@@ -71,6 +72,13 @@ QString datedExtension(const QString& name, CameraKind kind) {
     case CameraKind::photo: break;
   }
   return QStringLiteral("jpg");
+}
+
+// Why the roll could not be stored, as a sentence to show.
+QString notStoredSentence(const std::exception& error) {
+  if (QString::fromUtf8(error.what()).contains(QStringLiteral("No space left"), Qt::CaseInsensitive))
+    return QStringLiteral("The disk is full.");
+  return QStringLiteral("The camera roll could not be written to the disk.");
 }
 
 QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
@@ -168,20 +176,40 @@ void CameraRoll::install(std::vector<CameraItem> items, bool sort) {
   emit changed();
 }
 
-QCoro::Task<bool> CameraRoll::save() {
+QCoro::Task<std::optional<QString>> CameraRoll::save() {
   try {
     std::vector<CameraItem> all = *items_;
     all.insert(all.end(), unreachable_.begin(), unreachable_.end());
     sortNewestFirst(all);
     Json list = Json::array();
-    for (const CameraItem& item : all) list.push_back(item.toJson());
+    for (const CameraItem& item : all) {
+      Json stored = item.toJson();
+      if (replacing_ && (CameraFolder::samePath(item.path(), replacing_->from) ||
+                         CameraFolder::samePath(item.path(), replacing_->to)))
+        stored["replacing"] = replacing_->toJson();
+      list.push_back(std::move(stored));
+    }
     auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
     co_await std::move(write);
-    co_return true;
+    co_return std::nullopt;
   } catch (const std::exception& error) {
     debugLog(kArea, error);
+    co_return notStoredSentence(error);
   }
-  co_return false;
+}
+
+QCoro::Task<std::optional<CameraRollNotKept>> CameraRoll::storeOrUndo(Items before) {
+  auto storing = save();
+  const std::optional<QString> failure = co_await std::move(storing);
+  if (!failure) co_return std::nullopt;
+  // A replacement under way is given up with it.
+  replacing_.reset();
+  install(*before, false);
+  // The store's own copy goes back to the old list too, and the disk gets
+  // it when it can.
+  auto restoring = save();
+  (void)co_await std::move(restoring);
+  co_return CameraRollNotKept(*failure);
 }
 
 std::set<std::int64_t> CameraRoll::takenTimes(const QString& besides) const {
@@ -264,12 +292,21 @@ QCoro::Task<void> CameraRoll::readStored() {
     const std::size_t count = stored.size();
     auto asking = rollFolders();
     const QStringList folders = co_await std::move(asking);
-    auto checking = onWorker([stored = std::move(stored), count, folders]() mutable {
-      return RollScan::of(std::move(stored), count, {}, folders);
+    // A replacement a kill cut off is finished or undone before anything
+    // lists the folders its files lie in.
+    auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(*text), count, folders]() mutable {
+      const bool finished = RollReplacement::finishAll(stored, steps);
+      return std::make_pair(RollScan::of(std::move(stored), count, {}, folders), finished);
     });
-    RollScan scan = co_await std::move(checking);
+    std::pair<RollScan, bool> checked = co_await std::move(checking);
+    RollScan& scan = checked.first;
+    const bool finished = checked.second;
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
+    if (finished) {
+      auto storing = save();
+      (void)co_await std::move(storing);
+    }
   } catch (const std::exception& error) {
     debugLog(kArea, error);
   }
@@ -331,9 +368,17 @@ QCoro::Task<CameraItem> CameraRoll::addQueued(QString path, CameraKind kind, QSt
   CameraItem item(kept, name.value_or(lastComponent(kept)), mime, kind, takenAtMicros.value_or(Clock::nowMicros()),
                   std::move(words));
   item = freeTime(std::move(item), takenTimes(kept));
+  const Items before = items_;
   install(withFirst(item));
-  auto storing = save();
-  co_await std::move(storing);
+  auto storing = storeOrUndo(before);
+  const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+  if (failed) {
+    if (!CameraFolder::samePath(kept, path)) {
+      auto removing = onWorker([kept] { deleteMade(kept); });
+      co_await std::move(removing);
+    }
+    throw *failed;
+  }
   co_return item;
 }
 
@@ -348,9 +393,13 @@ QCoro::Task<CameraItem> CameraRoll::addOnce(QString path, CameraKind kind, QStri
                              at = localTimeOf(takenAtMicros)] { return earlierCopy(folder, path, extension, at); });
     const std::optional<QString> copy = co_await std::move(looking);
     if (copy) {
+      std::optional<CameraItem> listedCopy;
       for (const CameraItem& item : *items_)
-        if (CameraFolder::samePath(item.path(), *copy)) co_return item;
-      path = *copy;  // not listed yet: listed where it lies, copied no more
+        if (CameraFolder::samePath(item.path(), *copy)) listedCopy = item;
+      if (listedCopy && listedCopy->takenAtMicros() == takenAtMicros) co_return *listedCopy;
+      // Not listed yet, or taken in by a rescan under its file's time:
+      // listed where it lies, under the recording's time, copied no more.
+      path = *copy;
     }
   }
   auto adding = addQueued(std::move(path), kind, std::move(mime), std::nullopt, takenAtMicros);
@@ -366,27 +415,99 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
   const QString edited = lastComponent(path);
   const qsizetype editedDot = edited.lastIndexOf(QLatin1Char('.'));
   const QString name = (ownDot > 0 ? own.left(ownDot) : own) + (editedDot > 0 ? edited.mid(editedDot) : QString());
-  auto keeping = keep(path, item.kind(), std::nullopt, name);
-  const QString kept = co_await std::move(keeping);
+  auto finding = folderFor(item.kind());
+  const QString folder = co_await std::move(finding);
+  const bool copying = CameraFolder::folderOf(path) != folder;
+  const std::function<QString()> target = targetIn(folder, item.kind(), name, std::nullopt);
+  QString kept = path;
+  if (copying) {
+    if (!QFileInfo(path).isFile()) throw CameraRollError(QStringLiteral("There is no file at %1").arg(path));
+    auto choosing = onWorker([target] { return target(); });
+    kept = co_await std::move(choosing);
+  }
+  const Items before = items_;
   const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
-  std::vector<CameraItem> items;
-  if (listed(item.path())) {
-    items = swapped(item.path(), fresh);
-  } else {
+  const auto listing = [this, &item, &fresh, &kept] {
+    if (listed(item.path())) return swapped(item.path(), fresh);
     // The item left the roll meanwhile: the edited file is listed all the same.
-    items = *items_;
+    std::vector<CameraItem> items = *items_;
     items.push_back(freeTime(fresh, takenTimes(kept)));
+    return items;
+  };
+  if (CameraFolder::samePath(kept, item.path())) {
+    // The editor wrote onto the item's own file: only the list changes.
+    install(listing());
+    auto storing = storeOrUndo(before);
+    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+    if (failed) throw *failed;
+    co_return fresh;
   }
-  install(std::move(items));
+  // Where names are not dated the copy is made free beside the old file,
+  // and takes the item's own name once that has gone.
+  std::optional<QString> keepName;
+  if (!inPictures(item.kind())) {
+    const QString own = folder + QLatin1Char('/') + MediaNames::clean(name, QStringLiteral("audio"), Clock::now());
+    if (!CameraFolder::samePath(own, kept)) keepName = own;
+  }
+  // 1. The list names the copy about to be made, on the old item.
+  replacing_ = RollReplacement{item.path(), kept, mime, keepName};
+  {
+    auto storing = storeOrUndo(before);
+    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+    if (failed) throw *failed;
+  }
+  FileSteps::reached("replace: about to copy");
+  // 2. The copy, under the name the list holds.
+  if (copying) {
+    std::exception_ptr copyFailed;
+    try {
+      auto making = onWorker([path, kept] { return RollFiles::copyIn(path, [kept] { return kept; }); });
+      co_await std::move(making);
+    } catch (...) {
+      copyFailed = std::current_exception();
+    }
+    if (copyFailed) {
+      replacing_.reset();
+      auto storing = save();
+      (void)co_await std::move(storing);
+      std::rethrow_exception(copyFailed);
+    }
+  }
+  // 3. The new item in the old one's place, still naming the old file.
+  install(listing());
+  {
+    auto storing = storeOrUndo(before);
+    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+    if (failed) {
+      if (copying) {
+        auto removing = onWorker([kept] { deleteMade(kept); });
+        co_await std::move(removing);
+      }
+      throw *failed;
+    }
+  }
+  FileSteps::reached("replace: stored");
+  // 4. The old file goes, and the copy takes its own name.
+  const RollReplacement step = *replacing_;
+  auto finishing = onWorker([step] {
+    deleteMade(step.from);
+    FileSteps::reached("replace: old file deleted");
+    return step.takeOwnName();
+  });
+  const QString now = co_await std::move(finishing);
+  replacing_.reset();
+  CameraItem result = fresh;
+  for (const CameraItem& listedItem : *items_)
+    if (CameraFolder::samePath(listedItem.path(), kept)) result = listedItem;
+  if (!CameraFolder::samePath(now, kept)) {
+    result = CameraItem(now, lastComponent(now), mime, result.kind(), result.takenAtMicros());
+    install(swapped(kept, result));
+  }
+  // The change is kept: should this store fail, the next load finishes it
+  // from the list stored in step 3.
   auto storing = save();
-  const bool stored = co_await std::move(storing);
-  if (!CameraFolder::samePath(kept, item.path())) {
-    if (stored)
-      deleteMade(item.path());
-    else
-      debugLog(kArea, QStringLiteral("kept %1, since the roll could not be stored").arg(item.path()));
-  }
-  co_return fresh;
+  (void)co_await std::move(storing);
+  co_return result;
 }
 
 QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
@@ -415,18 +536,30 @@ QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
   }
   const CameraItem renamed(newPath, newName + extension, item.mime(), item.kind(), item.takenAtMicros(), item.words(),
                            item.pairId(), item.side());
+  const Items before = items_;
   install(swapped(item.path(), renamed));
-  auto storing = save();
-  co_await std::move(storing);
+  auto storing = storeOrUndo(before);
+  const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+  if (failed) {
+    try {
+      auto renamingBack = onWorker([from = newPath, to = item.path()] { RollFiles::renameFile(from, to); });
+      co_await std::move(renamingBack);
+    } catch (const std::exception& error) {
+      debugLog("camera roll rename", QStringLiteral("could not rename %1 back: %2").arg(newPath, QString::fromUtf8(error.what())));
+    }
+    throw *failed;
+  }
   co_return renamed;
 }
 
 QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedWords> words) {
   AsyncLock::Guard guard{co_await queue_.lock()};
   const CameraItem changed = item.withWords(std::move(words));
+  const Items before = items_;
   install(swapped(item.path(), changed));
-  auto storing = save();
-  co_await std::move(storing);
+  auto storing = storeOrUndo(before);
+  const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+  if (failed) throw *failed;
   co_return changed;
 }
 
@@ -464,19 +597,43 @@ QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QStr
   std::optional<CameraItem> item = trashedItem(entry, path);
   if (!item) co_return std::nullopt;
   if (addOnRestore(entry)) {
-    auto adding = add(path, item->kind(), item->mime(), item->name(), item->takenAtMicros());
-    const CameraItem added = co_await std::move(adding);
-    if (!CameraFolder::samePath(added.path(), path)) deleteMade(path);
-    co_return added;
+    std::exception_ptr failed;
+    try {
+      auto adding = add(path, item->kind(), item->mime(), item->name(), item->takenAtMicros());
+      const CameraItem added = co_await std::move(adding);
+      if (!CameraFolder::samePath(added.path(), path)) deleteMade(path);
+      co_return added;
+    } catch (const CameraRollNotKept&) {
+      failed = std::current_exception();
+    }
+    auto puttingBack = putBack(entry, path);
+    co_await std::move(puttingBack);
+    std::rethrow_exception(failed);
   }
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  if (path != entry.from())
-    item = CameraItem(path, lastComponent(path), item->mime(), item->kind(), item->takenAtMicros(), item->words());
-  item = freeTime(std::move(*item), takenTimes(path));
-  install(withFirst(*item));
-  auto storing = save();
-  co_await std::move(storing);
-  co_return item;
+  std::optional<CameraRollNotKept> failed;
+  {
+    AsyncLock::Guard guard{co_await queue_.lock()};
+    if (path != entry.from())
+      item = CameraItem(path, lastComponent(path), item->mime(), item->kind(), item->takenAtMicros(), item->words());
+    item = freeTime(std::move(*item), takenTimes(path));
+    const Items before = items_;
+    install(withFirst(*item));
+    auto storing = storeOrUndo(before);
+    failed = co_await std::move(storing);
+  }
+  if (!failed) co_return item;
+  auto puttingBack = putBack(entry, path);
+  co_await std::move(puttingBack);
+  throw *failed;
+}
+
+QCoro::Task<void> CameraRoll::putBack(TrashEntry entry, QString path) {
+  try {
+    auto putting = bin().put(path, entry.extra());
+    (void)co_await std::move(putting);
+  } catch (const std::exception& error) {
+    debugLog(kArea, QStringLiteral("could not put %1 back in the bin: %2").arg(path, QString::fromUtf8(error.what())));
+  }
 }
 
 // ---- folders ---------------------------------------------------------------
@@ -534,25 +691,38 @@ QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() 
   co_return co_await std::move(testing);
 }
 
+std::function<QString()> CameraRoll::targetIn(const QString& folder, CameraKind kind, const QString& name,
+                                              std::optional<std::int64_t> atMicros) const {
+  const QDateTime at = atMicros ? localTimeOf(*atMicros) : Clock::now();
+  if (inPictures(kind))
+    return [folder, extension = datedExtension(name, kind), at] { return CameraFolder::freeName(folder, extension, at); };
+  return [folder, cleaned = MediaNames::clean(name, QStringLiteral("audio"), at)] {
+    const QString free = MediaNames::free(
+        cleaned, [&folder](const QString& candidate) { return CameraFolder::occupied(folder + QLatin1Char('/') + candidate); });
+    return folder + QLatin1Char('/') + free;
+  };
+}
+
 QCoro::Task<QString> CameraRoll::keep(QString path, CameraKind kind, std::optional<std::int64_t> atMicros,
                                       std::optional<QString> keptName) {
   auto finding = folderFor(kind);
   const QString folder = co_await std::move(finding);
   if (CameraFolder::folderOf(path) == folder) co_return path;
-  const QString name = keptName.value_or(lastComponent(path));
-  const QDateTime at = atMicros ? localTimeOf(*atMicros) : Clock::now();
-  std::function<QString()> target;
-  if (inPictures(kind)) {
-    target = [folder, extension = datedExtension(name, kind), at] { return CameraFolder::freeName(folder, extension, at); };
-  } else {
-    target = [folder, cleaned = MediaNames::clean(name, QStringLiteral("audio"), at)] {
-      const QString free = MediaNames::free(
-          cleaned, [&folder](const QString& candidate) { return CameraFolder::occupied(folder + QLatin1Char('/') + candidate); });
-      return folder + QLatin1Char('/') + free;
-    };
-  }
+  std::function<QString()> target = targetIn(folder, kind, keptName.value_or(lastComponent(path)), atMicros);
   auto copying = onWorker([path, target = std::move(target)] { return RollFiles::copyIn(path, target); });
   co_return co_await std::move(copying);
+}
+
+QCoro::Task<void> CameraRoll::removeLeftovers() {
+  auto asking = rollFolders();
+  const QStringList folders = co_await std::move(asking);
+  auto removing = onWorker([folders] {
+    int removed = 0;
+    for (const QString& folder : folders) removed += RollFiles::removeLeftoverParts(folder);
+    return removed;
+  });
+  const int removed = co_await std::move(removing);
+  if (removed > 0) debugLog(kArea, QStringLiteral("deleted %1 copies cut off midway").arg(removed));
 }
 
 }  // namespace kelvo

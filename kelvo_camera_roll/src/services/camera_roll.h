@@ -14,6 +14,7 @@
 #pragma once
 
 #include "services/camera_item.h"
+#include "services/roll_replacement.h"
 #include "services/shared_answer.h"
 
 #include "async_lock.h"
@@ -25,6 +26,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -36,7 +38,7 @@ namespace kelvo {
 class CameraSettings;
 class Preferences;
 
-// A rename refused or failed; its message is the sentence to show.
+// A change refused or failed; its message is the sentence to show.
 class CameraRollError : public std::runtime_error {
  public:
   explicit CameraRollError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
@@ -44,6 +46,13 @@ class CameraRollError : public std::runtime_error {
 
  private:
   QString message_;
+};
+
+// A change whose list could not be stored: it was undone, and its message
+// says why ("The disk is full.").
+class CameraRollNotKept : public CameraRollError {
+ public:
+  using CameraRollError::CameraRollError;
 };
 
 // The items of the stored roll text, in stored order; the elements that do
@@ -86,6 +95,10 @@ class CameraRoll : public QObject {
   QCoro::Task<void> settled();
   // Brings the roll in line with the disk.
   QCoro::Task<void> rescan();
+  // Every change below is stored before it answers; one that cannot be
+  // stored is undone (the copy it made deleted, the file renamed back) and
+  // throws CameraRollNotKept.
+
   // Keeps a copy of `path` in the roll folder of `kind` and lists it first.
   // Throws the error of the folder or the copy.
   QCoro::Task<CameraItem> add(QString path, CameraKind kind, QString mime, std::optional<QString> name = std::nullopt,
@@ -98,7 +111,11 @@ class CameraRoll : public QObject {
   // midway are deleted first.
   QCoro::Task<CameraItem> addOnce(QString path, CameraKind kind, QString mime, std::int64_t takenAtMicros);
   // Puts an editor's result in place of `item`, keeping its taken time; the
-  // old file is deleted once the new list is stored.
+  // old file is deleted once the new list is stored, and where names are
+  // not dated the copy then takes the item's own name. The stored list
+  // names each step before its file work (see RollReplacement), so the
+  // next load finishes or undoes one a kill cut off. Throws the copy's
+  // error or CameraRollNotKept with the item and its file unchanged.
   QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime);
   // Renames the file within its folder. Throws CameraRollError saying why
   // when the name is refused or the file system fails; the roll is then
@@ -108,10 +125,15 @@ class CameraRoll : public QObject {
   // Moves the file into the bin; the entry for Undo, or nothing when it lay
   // in the bin already. Throws the bin's error, the item staying listed.
   QCoro::Task<std::optional<TrashEntry>> trash(CameraItem item);
-  // Undo of trash: the item as listed again, or nothing.
+  // Undo of trash: the item as listed again, or nothing. A listing that
+  // cannot be stored puts the file back in the bin and throws.
   QCoro::Task<std::optional<CameraItem>> restore(TrashEntry entry);
   // The other half of the item's pair, or nothing.
   std::optional<CameraItem> pairOf(const CameraItem& item) const;
+
+  // Deletes the ".part" files of dated names that copies cut off midway
+  // left in the folders the roll names files in (the start-up's clean-up).
+  QCoro::Task<void> removeLeftovers();
 
   // Completes once the bin's purge that load started has finished; a roll
   // that is destroyed (tests, tools) waits for it first.
@@ -137,6 +159,8 @@ class CameraRoll : public QObject {
                                     std::optional<std::int64_t> takenAtMicros);
   QCoro::Task<std::optional<CameraItem>> relist(TrashEntry entry, QString path);
   QCoro::Task<void> relistDone(TrashEntry entry, QString path);
+  // A restored file whose listing could not be stored goes back into the bin.
+  QCoro::Task<void> putBack(TrashEntry entry, QString path);
   // Copies `path` into the folder of `kind` (unless it lies there) and
   // answers the copy's path: under a dated name in the picture folders,
   // else under `name` (the file's own name when none), cleaned and made free.
@@ -147,8 +171,16 @@ class CameraRoll : public QObject {
 
   // Installs a new list (and the stored-but-hidden items), then notifies.
   void install(std::vector<CameraItem> items, bool sort = true);
-  // Stores the roll; false (logged) when that failed.
-  QCoro::Task<bool> save();
+  // Stores the roll; the sentence saying why it failed (logged), or
+  // nothing when it is stored.
+  QCoro::Task<std::optional<QString>> save();
+  // Stores the roll; when that fails, installs `before` again and answers
+  // the error to throw once the caller has undone its file work.
+  QCoro::Task<std::optional<CameraRollNotKept>> storeOrUndo(Items before);
+  // Where a file named `name` of `kind` is kept in `folder`: a function
+  // answering a free name there (asked again should it be taken meanwhile).
+  std::function<QString()> targetIn(const QString& folder, CameraKind kind, const QString& name,
+                                    std::optional<std::int64_t> atMicros) const;
   bool listed(const QString& path) const;
   // `first`, then every current item at another path.
   std::vector<CameraItem> withFirst(const CameraItem& first) const;
@@ -167,6 +199,8 @@ class CameraRoll : public QObject {
   // list, not shown.
   std::vector<CameraItem> unreachable_;
   bool loaded_ = false;
+  // The replacement under way, stored with its item (see RollReplacement).
+  std::optional<RollReplacement> replacing_;
   std::unique_ptr<KelvoTrash> bin_;
   std::shared_ptr<SharedAnswer<bool>> purged_;
   std::shared_ptr<SharedAnswer<bool>> settled_;

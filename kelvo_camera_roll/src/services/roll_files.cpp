@@ -2,16 +2,25 @@
 
 #include "services/camera_folder.h"
 #include "services/camera_roll.h"
+#include "services/file_steps.h"
 
+#include "app_folders.h"
+#include "debug_log.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #endif
 
+#include <memory>
 #include <stdexcept>
 
 namespace kelvo {
@@ -28,18 +37,48 @@ bool syncToDisk(int handle) {
 // The roll's own sentence, shown as it is (a full disk says so).
 [[noreturn]] void fail(const QString& message) { throw CameraRollError(message); }
 
+// The mark of a ".part" file still being written: an exclusive lock of it
+// (where an open file can be deleted; elsewhere the open file itself keeps
+// it), held from its making until it carries its name.
+class PartLock {
+ public:
+  explicit PartLock(const QString& part) {
+#if !defined(Q_OS_WIN)
+    handle_ = ::open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (handle_ >= 0 && ::flock(handle_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(handle_);
+      handle_ = -1;
+    }
+#else
+    (void)part;
+#endif
+  }
+  ~PartLock() {
+#if !defined(Q_OS_WIN)
+    if (handle_ >= 0) ::close(handle_);
+#endif
+  }
+  PartLock(const PartLock&) = delete;
+  PartLock& operator=(const PartLock&) = delete;
+  bool held() const { return handle_ >= 0; }
+
+ private:
+  int handle_ = -1;
+};
+
 QString partNameFor(const QString& target) {
   QString part = target + QStringLiteral(".part");
   for (int n = 2; CameraFolder::occupied(part); ++n) part = QStringLiteral("%1.%2.part").arg(target).arg(n);
   return part;
 }
 
-void copyWhole(const QString& from, const QString& part) {
+void copyWhole(const QString& from, const QString& part, std::unique_ptr<PartLock>& lock) {
   QFile source(from);
   if (!source.open(QIODevice::ReadOnly)) fail(QStringLiteral("Could not read %1: %2").arg(from, source.errorString()));
   QFile copy(part);
   if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
     fail(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()));
+  lock = std::make_unique<PartLock>(part);
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
     const qint64 read = source.read(buffer.data(), buffer.size());
@@ -52,6 +91,7 @@ void copyWhole(const QString& from, const QString& part) {
       if (wrote <= 0) fail(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()));
       written += wrote;
     }
+    FileSteps::reached("copy: part written");
   }
   if (!copy.flush() || !syncToDisk(copy.handle())) fail(QStringLiteral("Could not write %1 to the disk").arg(part));
   copy.close();
@@ -71,8 +111,9 @@ QString RollFiles::copyIn(const QString& from, const std::function<QString()>& t
   if (!QFileInfo(from).isFile()) fail(QStringLiteral("There is no file at %1").arg(from));
   QString name = target();
   const QString part = partNameFor(name);
+  std::unique_ptr<PartLock> lock;
   try {
-    copyWhole(from, part);
+    copyWhole(from, part, lock);
     // A rename never replaces a file here; should the name have been taken
     // since it was chosen, choose again.
     for (int attempt = 0; !QFile::rename(part, name); ++attempt) {
@@ -83,7 +124,29 @@ QString RollFiles::copyIn(const QString& from, const std::function<QString()>& t
     QFile::remove(part);
     throw;
   }
+  lock.reset();
+  FileSteps::reached("copy: named");
   return name;
+}
+
+int RollFiles::removeLeftoverParts(const QString& folder) {
+  // "Kelvo 2024-05-01 10.20.30.jpg.part", numbered " (2)" and ".2.part" too.
+  static const QRegularExpression dated(
+      QStringLiteral(R"(^Kelvo \d{4,}-\d\d-\d\d \d\d\.\d\d\.\d\d( \(\d+\))?\.[^./\\]+(\.\d+)?\.part$)"));
+  int removed = 0;
+  const QStringList names = QDir(folder).entryList({QStringLiteral("Kelvo *.part")}, QDir::Files | QDir::Hidden);
+  for (const QString& name : names) {
+    if (!dated.match(name).hasMatch()) continue;
+    const QString path = AppFolders::join(folder, name);
+    // One still being written (by another copy of the program) is left.
+    const PartLock lock(path);
+    if (!lock.held()) continue;
+    if (QFile::remove(path))
+      ++removed;
+    else
+      debugLog("camera roll", QStringLiteral("could not delete ") + path);
+  }
+  return removed;
 }
 
 void RollFiles::renameFile(const QString& from, const QString& to) {

@@ -22,9 +22,15 @@ class RollFiles {
 
   // Copies `from` into `folder` under the name `target(folder)` answers
   // (asked again should the name be taken meanwhile): written to a ".part"
-  // twin, flushed to the disk, then renamed onto a name nothing holds.
+  // twin (locked while it is written, see removeLeftoverParts), flushed to
+  // the disk, then renamed onto a name nothing holds.
   // Answers the path. Throws CameraRollError; no partial copy is left.
   static QString copyIn(const QString& from, const std::function<QString()>& target);
+
+  // Deletes the ".part" files of the program's dated names in `folder`
+  // that a copy cut off midway (a kill, a power cut) left behind; one still
+  // being written is left alone. Answers how many went.
+  static int removeLeftoverParts(const QString& folder);
 
   // Renames `from` to `to` in the same folder, never replacing a file.
   // Throws CameraRollError with the reason.

@@ -1,0 +1,81 @@
+// A program that does one change of the camera roll and kills itself with
+// SIGKILL at a named file step, as a power cut or a kill would stop it
+// there; the killed-steps test then starts again on what it left.
+//
+//   file_steps_helper <preferences> <bin folder> <step> replace <item path> <edited file> <mime>
+//   file_steps_helper <preferences> <bin folder> <step> record <clip> <started at, ISO-8601>
+//
+// Exit 0: done without reaching the step; 3: the change failed.
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+#include "services/file_steps.h"
+#include "services/recording_folder.h"
+
+#include "background.h"
+#include "preferences.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace kelvo;
+
+QCoro::Task<void> change(QStringList args, int* exitCode) {
+  try {
+    Preferences store(args[1]);
+    CameraSettings settings(store);
+    CameraRoll roll(store, settings, args[2]);
+    auto loading = roll.load();
+    co_await std::move(loading);
+    if (args[4] == QStringLiteral("replace")) {
+      std::optional<CameraItem> item;
+      for (const CameraItem& listed : *roll.items())
+        if (listed.path() == args[5]) item = listed;
+      if (!item) throw std::runtime_error("the item is not listed");
+      auto replacing = roll.replace(*item, args[6], args[7]);
+      (void)co_await std::move(replacing);
+    } else {
+      auto making = RecordingFolder::make(QDateTime::fromString(args[6], Qt::ISODateWithMs));
+      const QString piece = co_await std::move(making);
+      if (!QFile::copy(args[5], piece)) throw std::runtime_error("could not write the recording");
+      auto filing = RecordingFolder::fileIn(roll, piece, QStringLiteral("video/mp4"));
+      (void)co_await std::move(filing);
+    }
+    auto idling = roll.idle();
+    co_await std::move(idling);
+    auto flushing = store.flush();
+    co_await std::move(flushing);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    *exitCode = 3;
+  }
+  QCoreApplication::quit();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  // Named as the test programs are, so the folders are theirs.
+  QApplication::setOrganizationName(QStringLiteral("Kelvo Norra"));
+  QApplication::setApplicationName(QStringLiteral("Kelvo Norra Camera"));
+  const QStringList args = QCoreApplication::arguments();
+  if (args.size() < 7) return 2;
+  static const std::string stop = args[3].toStdString();
+  FileSteps::setHookForTesting([](const char* step) {
+    if (stop == step) ::kill(::getpid(), SIGKILL);
+  });
+  int exitCode = 0;
+  QTimer::singleShot(0, [&] { startLogged(change(args, &exitCode), "file steps helper"); });
+  application.exec();
+  return exitCode;
+}

@@ -1,0 +1,179 @@
+// A program killed at any file step of an edit's Done or of filing a
+// stopped recording leaves one item at the next start: the original or the
+// edit, the recording once, under its start time, and no half-made copies.
+#include "services/camera_roll.h"
+#include "services/camera_settings.h"
+#include "services/recording_pieces.h"
+
+#include "preferences.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace kelvo {
+namespace {
+
+using testing::homeFolder;
+using testing::run;
+
+QString cameraFolder() { return homeFolder() + QStringLiteral("/Pictures/Kelvo Norra"); }
+QString soundFolder() { return homeFolder() + QStringLiteral("/Documents/camera_roll"); }
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+  file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+// One run of a program, on its own store, bin and folders.
+class KilledSteps : public ::testing::Test {
+ protected:
+  KilledSteps() { clearFolders(); }
+  ~KilledSteps() override { clearFolders(); }
+
+  static void clearFolders() {
+    QDir(cameraFolder()).removeRecursively();
+    QDir(soundFolder()).removeRecursively();
+    QDir(RecordingSession::root()).removeRecursively();
+    QDir().mkpath(homeFolder() + QStringLiteral("/Pictures"));
+  }
+
+  QString preferences() const { return scratch->file(QStringLiteral("preferences.json")); }
+  QString binFolder() const { return scratch->file(QStringLiteral("support")); }
+
+  void storeRoll(const Json& items) {
+    Preferences store(preferences());
+    run(store.setString(CameraRoll::kRollKey, QString::fromStdString(items.dump())));
+  }
+
+  // Runs the helper up to `step`; whether it was killed there.
+  bool killedAt(const QString& step, const QStringList& change) {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper.start(QStringLiteral(KELVO_FILE_STEPS_HELPER), QStringList{preferences(), binFolder(), step} + change);
+    EXPECT_TRUE(helper.waitForFinished(30000)) << "the helper did not end";
+    if (helper.exitStatus() == QProcess::CrashExit) return true;
+    EXPECT_EQ(helper.exitCode(), 0);
+    return false;
+  }
+
+  struct Start {
+    std::vector<CameraItem> items;
+    QString stored;
+  };
+  // The next start: the roll's load, the clean-up and the recovery, as the
+  // home screen runs them.
+  Start nextStart() {
+    Preferences store(preferences());
+    CameraSettings settings(store);
+    CameraRoll roll(store, settings, binFolder());
+    run(roll.load());
+    run(roll.removeLeftovers());
+    CameraRoll* filing = &roll;
+    run(RecordingSession::recoverAll([filing](QString path, QDateTime startedAt) -> QCoro::Task<void> {
+      auto adding = filing->addOnce(std::move(path), CameraKind::video, QStringLiteral("video/mp4"),
+                                    startedAt.toMSecsSinceEpoch() * 1000);
+      (void)co_await std::move(adding);
+    }));
+    run(roll.idle());
+    run(store.flush());
+    return {*roll.items(), store.getString(CameraRoll::kRollKey).value_or(QString())};
+  }
+
+  std::unique_ptr<testing::ScratchFolder> scratch = std::make_unique<testing::ScratchFolder>();
+};
+
+TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderItsOwnTime) {
+  struct Case {
+    const char* step;
+    bool edited;  // what the next start shows: the edit, else the original
+  };
+  const std::vector<Case> cases = {{"replace: about to copy", false}, {"copy: part written", false},
+                                   {"copy: named", true},             {"replace: stored", true},
+                                   {"replace: old file deleted", true}, {"none", true}};
+  struct Kind {
+    const char* kind;
+    QString folder;
+    QString name;
+    QString mime;
+  };
+  const std::vector<Kind> kinds = {
+      {"photo", cameraFolder(), QStringLiteral("Kelvo 2024-05-02 10.00.00.jpg"), QStringLiteral("image/jpeg")},
+      {"audio", soundFolder(), QStringLiteral("Interview.m4a"), QStringLiteral("audio/mp4")}};
+  const std::int64_t taken = QDateTime::fromString(QStringLiteral("2024-05-02T08:00:00.000Z"), Qt::ISODateWithMs)
+                                 .toMSecsSinceEpoch() * 1000;
+  for (const Kind& kind : kinds) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
+      clearFolders();
+      scratch = std::make_unique<testing::ScratchFolder>();
+      const QString original = kind.folder + QLatin1Char('/') + kind.name;
+      writeFile(original, "the original");
+      const QString edited = scratch->file(kind.kind == std::string("photo") ? QStringLiteral("edited.jpg")
+                                                                             : QStringLiteral("1797651883018-4.m4a"));
+      writeFile(edited, "the edit");
+      storeRoll(Json::array({{{"path", original.toStdString()}, {"name", kind.name.toStdString()},
+                              {"mime", kind.mime.toStdString()}, {"kind", kind.kind},
+                              {"takenAt", "2024-05-02T08:00:00.000Z"}}}));
+      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime}),
+                std::string(c.step) != "none");
+      const Start start = nextStart();
+      ASSERT_EQ(start.items.size(), 1u);
+      const CameraItem& item = start.items.front();
+      EXPECT_EQ(item.takenAtMicros(), taken);
+      EXPECT_EQ(readFile(item.path()), c.edited ? "the edit" : "the original");
+      // A sound keeps its own name; a photo's edit has a dated name of its own.
+      if (!c.edited || kind.folder == soundFolder()) {
+        EXPECT_EQ(item.path(), original);
+      }
+      EXPECT_EQ(filesIn(kind.folder), QStringList{lastComponent(item.path())});
+      EXPECT_FALSE(start.stored.contains(QStringLiteral("replacing"))) << start.stored.toStdString();
+    }
+  }
+}
+
+TEST_F(KilledSteps, AStopKilledWhileItsRecordingIsFiledIsFiledOnceUnderItsStartTime) {
+  // Every file plays, a second long.
+  RecordingSession::MediaOverride media({[](QString) -> QCoro::Task<std::optional<RecordingSession::Length>> {
+                                           co_return RecordingSession::Length(1'000'000);
+                                         },
+                                         [](QStringList) -> QCoro::Task<QString> {
+                                           throw std::runtime_error("one piece is never joined");
+                                         }});
+  const QDateTime startedAt(QDate(2024, 5, 3), QTime(9, 30, 0));
+  const QString copy = cameraFolder() + QStringLiteral("/Kelvo 2024-05-03 09.30.00.mp4");
+  for (const char* step : {"copy: part written", "copy: named", "recording: filed", "none"}) {
+    SCOPED_TRACE(std::string("killed at ") + step);
+    clearFolders();
+    scratch = std::make_unique<testing::ScratchFolder>();
+    const QString clip = scratch->file(QStringLiteral("clip.mp4"));
+    writeFile(clip, QByteArray(256 * 1024, 'v'));
+    EXPECT_EQ(killedAt(QString::fromLatin1(step), {QStringLiteral("record"), clip, startedAt.toString(Qt::ISODateWithMs)}),
+              std::string(step) != "none");
+    // A photo's copy cut off midway, too.
+    writeFile(cameraFolder() + QStringLiteral("/Kelvo 2024-05-03 09.31.00 (2).jpg.part"), "half a photo");
+    const Start start = nextStart();
+    ASSERT_EQ(start.items.size(), 1u);
+    EXPECT_EQ(start.items.front().path(), copy);
+    EXPECT_EQ(start.items.front().takenAtMicros(), startedAt.toMSecsSinceEpoch() * 1000);
+    EXPECT_EQ(readFile(copy), readFile(clip));
+    EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(copy)});
+    EXPECT_TRUE(QDir(RecordingSession::root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

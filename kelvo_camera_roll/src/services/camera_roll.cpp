@@ -2,6 +2,7 @@
 
 #include "services/camera_folder.h"
 #include "services/camera_settings.h"
+#include "services/media_drafts.h"
 #include "services/media_names.h"
 #include "services/roll_files.h"
 #include "services/roll_scan.h"
@@ -418,6 +419,8 @@ QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
   install(swapped(item.path(), renamed));
   auto storing = save();
   co_await std::move(storing);
+  auto moving = MediaDrafts::instance().moveAll(item.path(), newPath);  // its unfinished edits follow it
+  co_await std::move(moving);
   co_return renamed;
 }
 

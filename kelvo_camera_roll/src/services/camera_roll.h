@@ -18,6 +18,7 @@
 
 #include "async_lock.h"
 #include "kelvo_trash.h"
+#include "kelvo/engine/sentence_error.h"
 
 #include <QObject>
 #include <QString>
@@ -37,13 +38,9 @@ class CameraSettings;
 class Preferences;
 
 // A rename refused or failed; its message is the sentence to show.
-class CameraRollError : public std::runtime_error {
+class CameraRollError : public SentenceError {
  public:
-  explicit CameraRollError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const noexcept { return message_; }
-
- private:
-  QString message_;
+  using SentenceError::SentenceError;
 };
 
 // The items of the stored roll text, in stored order; the elements that do

@@ -1,10 +1,12 @@
 #include "services/roll_files.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_media.h"
 #include "services/camera_roll.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -28,6 +30,14 @@ bool syncToDisk(int handle) {
 // The roll's own sentence, shown as it is (a full disk says so).
 [[noreturn]] void fail(const QString& message) { throw CameraRollError(message); }
 
+// A write that failed: on a disk with less than a buffer's room left the
+// disk is full, and the sentence says so.
+[[noreturn]] void failWriting(const QString& message, const QString& part) {
+  const QStorageInfo disk(QFileInfo(part).absolutePath());
+  if (disk.isValid() && disk.bytesAvailable() < (1 << 20)) fail(QString::fromLatin1(kDiskFullSentence));
+  fail(message);
+}
+
 QString partNameFor(const QString& target) {
   QString part = target + QStringLiteral(".part");
   for (int n = 2; CameraFolder::occupied(part); ++n) part = QStringLiteral("%1.%2.part").arg(target).arg(n);
@@ -49,11 +59,11 @@ void copyWhole(const QString& from, const QString& part) {
     // (a full disk, a file too large).
     for (qint64 written = 0; written < read;) {
       const qint64 wrote = copy.write(buffer.constData() + written, read - written);
-      if (wrote <= 0) fail(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()));
+      if (wrote <= 0) failWriting(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()), part);
       written += wrote;
     }
   }
-  if (!copy.flush() || !syncToDisk(copy.handle())) fail(QStringLiteral("Could not write %1 to the disk").arg(part));
+  if (!copy.flush() || !syncToDisk(copy.handle())) failWriting(QStringLiteral("Could not write %1 to the disk").arg(part), part);
   copy.close();
   if (QFileInfo(part).size() != QFileInfo(from).size()) fail(QStringLiteral("The copy of %1 is incomplete").arg(from));
 }

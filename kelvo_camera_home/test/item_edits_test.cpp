@@ -4,6 +4,8 @@
 #include "home_test_support.h"
 
 #include "services/photo_editor_hooks.h"
+#include "background.h"
+#include "messages/notification_bar.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
 
@@ -109,7 +111,7 @@ TEST_F(ItemEdits, AnUnreadablePhotoSaysWhyAndNothingOfItIsRead) {
                         Case{large, QStringLiteral("Could not open the photo: The photo is too large to edit "
                                                    "(more than 256 MB).")},
                         Case{pipe, QStringLiteral("Could not open the photo: This is not a photo file.")}}) {
-    NotificationBar::show(shown.list(), QStringLiteral("before"));
+    NotificationBar::show(window->page(), QStringLiteral("before"));
     const auto item = std::find_if(listed.begin(), listed.end(), [&](const CameraItem& i) { return i.path() == c.path; });
     ASSERT_NE(item, listed.end());
     startLogged(shown.taken().edit(*item), "test");

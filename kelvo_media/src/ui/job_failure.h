@@ -1,5 +1,5 @@
 // Runs a job of a screen and answers its failure in plain language
-// (the kit's failureText), for messages such as "Could not do that: ".
+// (the kit's friendlyError), for messages such as "Could not do that: ".
 #pragma once
 
 #include <QString>

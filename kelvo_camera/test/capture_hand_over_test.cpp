@@ -131,8 +131,7 @@ TEST_F(CaptureHandOverTest, EditingReviewsTheEditedCopyAndAnUnreadablePhotoSaysS
   EXPECT_EQ(copy.readAll(), "jpeg bytes");
 
   EXPECT_FALSE(run(handOver->reviewEdit(window->page(), {scratch.file("gone.jpg"), "image/jpeg"})));
-  ASSERT_TRUE(NotificationBar::currentText());
-  EXPECT_TRUE(NotificationBar::currentText()->startsWith("Could not open the photo: "));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not open the photo: The photo is gone."));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // errors the plain general one.
 #include "services/camera_media.h"
 #include "services/camera_roll.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 
 #include "kelvo/camera/camera_service.h"
 #include "messages/friendly_error.h"

@@ -293,13 +293,12 @@ TEST_F(CardMedia, ShareTextHandsOnTheJoinedTranscriptAndSaysAFailure) {
   ASSERT_TRUE(waitUntil([&] { return !share.texts.isEmpty(); }));
   EXPECT_EQ(share.texts, QStringList({"hello world"}));
 
-  // A failure is said in plain words after "Could not share it: ".
+  // A failure is said after "Could not share it: " in the service's words.
   share.fail = true;
   button->click();
   EXPECT_TRUE(waitUntil([] {
-    const QString said = NotificationBar::currentText().value_or(QString());
-    return said.startsWith(QStringLiteral("Could not share it: ")) && said.size() > 20;
-  }));
+    return NotificationBar::currentText() == QStringLiteral("Could not share it: The share service is away.");
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
 }
 
 }  // namespace

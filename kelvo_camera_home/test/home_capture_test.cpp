@@ -247,8 +247,8 @@ TEST_F(HomeCapture, WithTheEditorTheReviewOffersEditAndAnUnreadablePhotoSaysSo) 
   ASSERT_TRUE(QFile::remove(capture->review()->path));
   QTest::mouseClick(capture->reviewPanel()->editButton(), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText().value_or(QString()).startsWith("Could not open the photo: ");
-  }));
+    return NotificationBar::currentText() == QStringLiteral("Could not open the photo: The photo is gone.");
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
   EXPECT_FALSE(edited);
   EXPECT_TRUE(capture->review().has_value());  // the review keeps its photo
   CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);

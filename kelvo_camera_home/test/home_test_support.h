@@ -42,12 +42,12 @@ class FakeShare final : public ShareService {
   FakeShare() { EngineBinding::setServiceForTesting(kRegistrarName, static_cast<ShareService*>(this)); }
   ~FakeShare() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
   QCoro::Task<void> shareFiles(std::vector<SharedFile> shared) override {
-    if (fail) throw std::runtime_error("the share service is away");
+    if (fail) throw SentenceError(QStringLiteral("The share service is away."));
     for (const SharedFile& file : shared) files.push_back(file.path + QLatin1Char('|') + file.mime);
     co_return;
   }
   QCoro::Task<void> shareText(QString text) override {
-    if (fail) throw std::runtime_error("the share service is away");
+    if (fail) throw SentenceError(QStringLiteral("The share service is away."));
     texts << text;
     co_return;
   }

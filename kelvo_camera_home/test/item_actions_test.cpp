@@ -70,7 +70,7 @@ TEST_F(ItemActions, ARenameThatCannotBeStoredIsRenamedBackAndSaysSo) {
   ASSERT_NE(dialog, nullptr);
   dialog->lineField()->setText(QStringLiteral("Beach"));
   QTest::keyClick(dialog->lineField(), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Could not keep the change: The disk is full."; }));
+  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Could not keep the change: The disk is full. Make room on it and try again."; }));
   EXPECT_EQ(items().front().name(), QStringLiteral("Holiday.jpg"));
   EXPECT_TRUE(QFileInfo::exists(inCamera(QStringLiteral("Holiday.jpg"))));
   EXPECT_FALSE(QFileInfo::exists(inCamera(QStringLiteral("Beach.jpg"))));

@@ -4,14 +4,20 @@
 #include "home_test_support.h"
 
 #include "services/photo_editor_hooks.h"
+#include "background.h"
+#include "messages/notification_bar.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <algorithm>
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelvo::testing {
 namespace {
@@ -70,6 +76,50 @@ TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKee
   EXPECT_EQ(items().front().takenAtMicros(), before.takenAtMicros());
   EXPECT_EQ(QImage(items().front().path()).pixelColor(4, 4).green() > 200, true);
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
+}
+
+// A photo that cannot be edited says why, and the editor never opens: one
+// deleted behind the program's back, one far larger than any photo (a
+// sparse file, so its size costs no disk), and one that is a pipe (whose
+// reading would never end).
+TEST_F(ItemEdits, AnUnreadablePhotoSaysWhyAndNothingOfItIsRead) {
+  auto opened = std::make_shared<int>(0);
+  PhotoEditHooks::editPhoto = [opened](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>,
+                                       PhotoEditHooks::Keep) -> QCoro::Task<std::optional<QByteArray>> {
+    ++*opened;
+    co_return std::nullopt;
+  };
+  const QString gone = writePhoto(inCamera(QStringLiteral("gone.jpg")));
+  const QString large = writePhoto(inCamera(QStringLiteral("large.jpg")));
+  CameraPage& shown = openPage();
+  ASSERT_EQ(items().size(), 2u);
+  const QString pipe = inCamera(QStringLiteral("pipe.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  std::vector<CameraItem> listed = items();
+  listed.emplace_back(pipe, QStringLiteral("pipe.jpg"), QStringLiteral("image/jpeg"), CameraKind::photo, 0);
+  {
+    QFile file(large);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::ftruncate(file.handle(), 300LL * 1024 * 1024), 0);
+  }
+  ASSERT_TRUE(QFile::remove(gone));
+  struct Case {
+    QString path;
+    QString said;
+  };
+  for (const Case& c : {Case{gone, QStringLiteral("Could not open the photo: The photo is gone.")},
+                        Case{large, QStringLiteral("Could not open the photo: The photo is too large to edit "
+                                                   "(more than 256 MB).")},
+                        Case{pipe, QStringLiteral("Could not open the photo: This is not a photo file.")}}) {
+    NotificationBar::show(window->page(), QStringLiteral("before"));
+    const auto item = std::find_if(listed.begin(), listed.end(), [&](const CameraItem& i) { return i.path() == c.path; });
+    ASSERT_NE(item, listed.end());
+    startLogged(shown.taken().edit(*item), "test");
+    EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() != QStringLiteral("before"); }))
+        << c.said.toStdString();
+    EXPECT_EQ(NotificationBar::currentText(), c.said);
+  }
+  EXPECT_EQ(*opened, 0);
 }
 
 TEST_F(ItemEdits, EditVideoIsOfferedWithTheEditorAndANewFileItAnswersReplacesTheVideo) {

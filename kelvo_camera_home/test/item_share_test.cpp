@@ -4,10 +4,20 @@
 
 #include "background.h"
 
+#include "desktop/desktop_links.h"
+#include "messages/notification_bar.h"
+
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
+
+namespace kelvo {
+// The real share service, from its library.
+ShareService* makeShareServiceForTesting();
+}  // namespace kelvo
 
 namespace kelvo::testing {
 namespace {
@@ -61,6 +71,46 @@ TEST_F(ItemShare, AVideoWhoseTranscriptWasEmptiedIsSharedWithoutTheQuestion) {
   page().taken().edited(video, 1, QString());
   run(page().taken().share(video));
   EXPECT_EQ(service.files, std::vector<QString>{video.path() + QStringLiteral("|video/mp4")});
+}
+
+// While it lives: no session bus, and a PATH with no opener on it, under
+// the program's own routing of desktop links.
+class BareDesktop {
+ public:
+  BareDesktop() : path_(qgetenv("PATH")), bus_(qgetenv("DBUS_SESSION_BUS_ADDRESS")),
+                  hadBus_(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+    qputenv("PATH", QFile::encodeName(empty_.path()));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    routeDesktopLinks();
+  }
+  ~BareDesktop() {
+    for (const char* scheme : {"file", "http", "https"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    qputenv("PATH", path_);
+    if (hadBus_) qputenv("DBUS_SESSION_BUS_ADDRESS", bus_);
+    else qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+  }
+
+ private:
+  QTemporaryDir empty_;
+  QByteArray path_, bus_;
+  bool hadBus_;
+};
+
+// With nothing on the desktop to open a folder, Show in folder and Share
+// (on the real share service) say so.
+TEST_F(ItemShare, OnADesktopWithNothingToOpenFilesShowInFolderAndShareSaySo) {
+  writePhoto(inCamera(QStringLiteral("p.jpg")));
+  openPage();
+  const CameraItem photo = items().front();
+  BareDesktop desktop;
+  std::unique_ptr<ShareService> real(makeShareServiceForTesting());
+  EngineBinding::setServiceForTesting(ShareService::kRegistrarName, real.get());
+  NotificationBar::show(window->page(), QStringLiteral("before"));
+  run(page().taken().showFolder(photo));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not open the folder: Nothing on this system opens folders."));
+  run(page().taken().share(photo));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not share it: Nothing on this system can share files."));
+  EngineBinding::setServiceForTesting(ShareService::kRegistrarName, static_cast<ShareService*>(&service));
 }
 
 }  // namespace

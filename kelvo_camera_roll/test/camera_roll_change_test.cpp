@@ -3,6 +3,8 @@
 #include "roll_test_support.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_media.h"
+#include "services/media_drafts.h"
 
 #include "clock.h"
 
@@ -199,7 +201,7 @@ TEST_F(CameraRollFullDisk, AChangeThatCannotBeStoredSaysSoAndLeavesTheRollAndIts
       change.make();
       ADD_FAILURE() << "the change answered as if it were kept";
     } catch (const CameraRollNotKept& error) {
-      EXPECT_EQ(error.message(), QStringLiteral("The disk is full."));
+      EXPECT_EQ(error.message(), QString::fromLatin1(kDiskFullSentence));
     }
     EXPECT_EQ(items(), before);
     EXPECT_EQ(store->getString(CameraRoll::kRollKey), storedBefore);
@@ -233,6 +235,25 @@ TEST_F(CameraRollRename, TheFileIsRenamedInItsFolderKeepingWordsAndPair) {
   const CameraItem dotted = run(roll.rename(items()[1], QStringLiteral("settings")));
   EXPECT_EQ(dotted.name(), QStringLiteral("settings"));
   EXPECT_EQ(storedPaths(), QStringList({beach.path(), dotted.path()}));
+}
+
+// Each editor's unfinished edit is kept under the file's path: a rename
+// takes every one of them to the new path, and none stays under the old.
+TEST_F(CameraRollRename, TheUnfinishedEditsOfEveryEditorFollowTheNewName) {
+  const QString photo = writeFile(scratch.file(QStringLiteral("roll/photo.jpg")), "p");
+  storeRoll(Json::array({storedItem(photo, "photo", "2024-05-02T00:00:00.000Z")}));
+  CameraRoll& roll = loadedRoll();
+  MediaDrafts& drafts = MediaDrafts::instance();
+  const QStringList kinds{QString::fromLatin1(MediaDrafts::kPhotoEdit), QString::fromLatin1(MediaDrafts::kFilter),
+                          QString::fromLatin1(MediaDrafts::kVideoEdit), QString::fromLatin1(MediaDrafts::kSoundEdit)};
+  for (const QString& kind : kinds) drafts.save(kind, photo, Json{{"stroke", kind.toStdString()}});
+  const CameraItem renamed = run(roll.rename(items()[0], QStringLiteral("beach")));
+  for (const QString& kind : kinds) {
+    EXPECT_EQ(run(drafts.load(kind, renamed.path())), std::optional<Json>(Json{{"stroke", kind.toStdString()}}))
+        << kind.toStdString();
+    EXPECT_EQ(run(drafts.load(kind, photo)), std::nullopt) << kind.toStdString();
+    run(drafts.clear(kind, renamed.path()));
+  }
 }
 
 TEST_F(CameraRollRename, RefusedRenamesSayWhyAndChangeNothing) {

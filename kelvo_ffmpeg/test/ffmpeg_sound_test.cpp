@@ -4,6 +4,8 @@
 #include "services/camera_media.h"
 #include "services/ffmpeg_media_io.h"
 
+#include "disk_conditions.h"
+
 #include <QFileInfo>
 
 namespace kelvo {
@@ -26,6 +28,20 @@ TEST_F(FfmpegSound, PreviewWavIsPcmAt44100FromAVideo) {
   EXPECT_EQ(failureOf(audioPreviewWav(scratch.file(QStringLiteral("missing.m4a")))),
             QStringLiteral("Could not open the recording to play."));
   EXPECT_TRUE(log.text().contains(QStringLiteral("preview wav: ")));
+}
+
+// On a full disk the preview says so, and its partial copy does not stay
+// to fill the disk further.
+TEST_F(FfmpegSound, APreviewOnAFullDiskSaysSoAndLeavesNothing) {
+  const QString clip = makeClip(QStringLiteral("long.mp4"), {.seconds = 20, .sampleRate = 48000});
+  const QString folder = scratch.file(QStringLiteral("small"));
+  testing::SmallDisk disk(folder, 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+  // 20 seconds of 44.1 kHz sound take over 1.7 MB: the disk fills on the way.
+  const QString target = folder + QStringLiteral("/step.wav");
+  testing::CapturedLog log;
+  EXPECT_EQ(failureOf(audioPreviewWav(clip, target)), QString::fromLatin1(kDiskFullSentence));
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST_F(FfmpegSound, AudioGraphWritesTheChosenPathOrFails) {

@@ -3,6 +3,8 @@
 // meant for a worker thread. Links are never followed.
 #pragma once
 
+#include "kelvo/engine/sentence_error.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,15 +14,13 @@ namespace kelvo {
 
 // A failure of the file system: a message for the user and the path it
 // concerns.
-class TrashFileError : public std::runtime_error {
+class TrashFileError : public SentenceError {
  public:
   TrashFileError(const QString& message, const QString& path)
-      : std::runtime_error((message + QStringLiteral(": ") + path).toStdString()), message_(message), path_(path) {}
-  const QString& message() const noexcept { return message_; }
+      : SentenceError(message, (message + QStringLiteral(": ") + path).toStdString()), path_(path) {}
   const QString& path() const noexcept { return path_; }
 
  private:
-  QString message_;
   QString path_;
 };
 

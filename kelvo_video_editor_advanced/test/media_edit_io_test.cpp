@@ -372,6 +372,11 @@ TEST(MediaEditIoNames, LastLogLineAndCleanNames) {
   EXPECT_EQ(exportFailure(QStringLiteral("a\n  broken input  \n \n\n")),
             QStringLiteral("Could not make the file. (broken input)"));
   EXPECT_EQ(exportFailure(QStringLiteral("\n  \n")), QStringLiteral("Could not make the file."));
+  // A full disk is said as such, not as FFmpeg's last line.
+  EXPECT_EQ(exportFailure(QStringLiteral("[aac @ 0x1] Error writing: No space left on device\n"
+                                         "Error writing trailer of out.mp4: No space left on device\n"
+                                         "Conversion failed!\n")),
+            QStringLiteral("Could not make the file. The disk is full. Make room on it and try again."));
   EXPECT_EQ(cleanName(QStringLiteral(" a\\b/c:d*e?f\"g<h>i|j ")), QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
   EXPECT_EQ(cleanName(QStringLiteral(" \t ")), QString());
   const QString fresh = media_edit_internal::fresh(QStringLiteral("mp4"));

@@ -24,7 +24,7 @@ QCoro::Task<SoundWav> SoundWav::read(QString path) {
 
 SoundWav readSoundWav(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  if (!file.open(QIODevice::ReadOnly)) throw SoundWavError("Could not read the WAV file.", file.errorString());
   return readSoundWav(file);
 }
 
@@ -44,7 +44,7 @@ SoundWav readSoundWav(QIODevice& device) {
   const std::int64_t perPeak = std::max<std::int64_t>(layout.rate / 100, 1);
   auto peaks = std::make_shared<std::vector<float>>(std::size_t((frames + perPeak - 1) / perPeak), 0.0f);
 
-  if (!device.seek(layout.dataOffset)) throw std::runtime_error("Could not read the WAV file.");
+  if (!device.seek(layout.dataOffset)) throw SoundWavError("Could not read the WAV file.");
   // At most 65 536 frames, and no more than 256 KiB however many channels.
   const std::int64_t blockFrames = std::clamp<std::int64_t>(kMaxBlockBytes / (2 * channels), 1, kBlockFrames);
   std::vector<std::int16_t> block;
@@ -53,7 +53,7 @@ SoundWav readSoundWav(QIODevice& device) {
     block.resize(std::size_t(count));
     const qint64 bytes = count * 2;
     const qint64 got = device.read(reinterpret_cast<char*>(block.data()), bytes);
-    if (got != bytes) throw std::runtime_error("Could not read the WAV file.");
+    if (got != bytes) throw SoundWavError("Could not read the WAV file.");
     // One peak's frames at a time, so the inner loop is a plain maximum.
     const std::int64_t blockEnd = f0 + count / channels;
     std::size_t j = 0;

@@ -5,6 +5,8 @@
 // bounded blocks, never the whole file at once.
 #pragma once
 
+#include "kelvo/engine/sentence_error.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -18,9 +20,11 @@
 namespace kelvo {
 
 // A failure of the reader with its sentence for the user.
-class SoundWavError : public std::runtime_error {
+class SoundWavError : public SentenceError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit SoundWavError(const char* message) : SentenceError(QString::fromUtf8(message)) {}
+  SoundWavError(const char* message, const QString& detail)
+      : SentenceError(QString::fromUtf8(message), (QString::fromUtf8(message) + u' ' + detail).toStdString()) {}
 };
 
 struct SoundWav {
@@ -36,7 +40,7 @@ struct SoundWav {
 // The reader itself, synchronous: over a file, or over any open device
 // (the fuzz target feeds it bytes through a buffer). Fails with
 // SoundWavError ("Not a WAV file.", "The WAV file has no sound in it.",
-// "Not 16-bit sound."); read failures pass on as std::runtime_error.
+// "Not 16-bit sound.", "Could not read the WAV file.").
 SoundWav readSoundWav(const QString& path);
 SoundWav readSoundWav(QIODevice& device);
 

@@ -13,6 +13,7 @@
 #include "dialogs/dialog_frame.h"
 #include "icon_button.h"
 #include "kit_style.h"
+#include "messages/failure_text.h"
 #include "navigation/app_bar.h"
 #include "navigation/routes.h"
 #include "navigator.h"
@@ -47,11 +48,6 @@ constexpr const char* kArea = "sound editor";
 constexpr std::int64_t kShortestSelection = 20;
 const QString kSaving = QStringLiteral("Saving\u2026");
 const QString kOutputLost = QStringLiteral("The sound output went away, so the preview stopped.");
-
-QString failureText(const std::exception& error) {
-  if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
-  return QString::fromUtf8(error.what());
-}
 
 // Removes every file directly inside `folder` but those named in `keep`;
 // each failure is ignored and folders stay. Runs on a worker.
@@ -191,7 +187,7 @@ QCoro::Task<void> AudioEditPage::open() {
     if (draft && draft->source && draft->source != edited_) draft.reset();
     drafted_ = draft.has_value();
     folder_ = workingFolderOf(path_);
-    if (!QDir().mkpath(folder_)) throw std::runtime_error("The working folder cannot be made.");
+    if (!QDir().mkpath(folder_)) throw CameraMediaException(QStringLiteral("The working folder cannot be made."));
 
     QString work;
     if (draft && draft->work && insideWorkingFolder(*draft->work)) {
@@ -413,7 +409,7 @@ QCoro::Task<void> AudioEditPage::saveJob(std::optional<QString>* result) {
       co_await std::move(keeping);
     } catch (const std::exception& error) {
       QFile::remove(out);
-      throw std::runtime_error("Could not keep the edited sound: " + failureText(error).toStdString());
+      throw CameraMediaException(QStringLiteral("Could not keep the edited sound: ") + failureText(error));
     }
     QFile::remove(out);
     if (!shown) {

@@ -16,6 +16,7 @@
 
 #include "draft_source.h"
 #include "route.h"
+#include "services/media_drafts.h"
 #include "services/sound_editor_hooks.h"
 
 #include <QPointer>
@@ -48,7 +49,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   Q_OBJECT
  public:
   static constexpr int kHistory = 30;
-  static constexpr const char* kDraftKind = "audio_edit";
+  static constexpr const char* kDraftKind = MediaDrafts::kSoundEdit;
 
   // Given `keep`, Done stores the edited sound through it (see
   // SoundEditHooks::Keep).

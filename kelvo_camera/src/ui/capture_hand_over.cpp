@@ -1,13 +1,15 @@
 #include "ui/capture_hand_over.h"
 
+#include "services/camera_media.h"
 #include "services/camera_media_io.h"
 #include "services/camera_roll.h"
+#include "services/photo_file.h"
 #include "services/recording_folder.h"
 #include "ui/capture_with_camera.h"
 
 #include "debug_log.h"
 #include "messages/notification_bar.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 #include "worker.h"
 
 #include <QFile>
@@ -25,12 +27,6 @@ namespace {
 QCoro::Task<void> keepEdited(std::shared_ptr<std::optional<QString>> kept, QByteArray bytes) {
   auto keeping = keepPhoto(std::move(bytes));
   *kept = co_await std::move(keeping);
-}
-
-QByteArray readWhole(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-  return file.readAll();
 }
 
 }  // namespace
@@ -76,7 +72,11 @@ QCoro::Task<void> CaptureHandOver::addVideoWith(std::shared_ptr<const State> sta
     co_await std::move(filing);
   } catch (const std::exception& error) {
     debugLog("capture", error);
-    say(*state, QStringLiteral("The recording could not be kept: ") + failureText(error));
+    const QString why = failureText(error);
+    say(*state, why == QString::fromLatin1(kDiskFullSentence)
+                    ? QStringLiteral("The disk is full. The recording is kept and will be filed when there is room.")
+                    : QStringLiteral("The recording is kept and will be filed at the next start: ") + why);
+    co_return;
   }
 }
 
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<CapturedFile>> CaptureHandOver::reviewEditWith(std::sh
   QByteArray bytes;
   try {
     const QString path = photo.path;
-    auto reading = onWorker([path] { return readWhole(path); });
+    auto reading = onWorker([path] { return readPhotoFile(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
     say(*state, QStringLiteral("Could not open the photo: ") + failureText(error));

@@ -13,6 +13,7 @@
 #include "desktop/recording_now.h"
 #include "still_shown.h"
 #include "worker.h"
+#include "messages/failure_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -94,7 +95,7 @@ QCoro::Task<void> CaptureRecording::startRecording() {
     hooks_.rebuild();
   } catch (const std::exception& error) {
     if (piece) startLogged(RecordingFolder::remove(*piece), kCaptureArea);
-    if (shown) hooks_.say(QStringLiteral("Recording could not start: ") + captureErrorText(error));
+    if (shown) hooks_.say(QStringLiteral("Recording could not start: ") + failureText(error));
   }
 }
 
@@ -168,7 +169,7 @@ QCoro::Task<void> CaptureRecording::stopRecording(bool discard) {
       stopping_ = false;
       broken_ = false;
       recordingSince_.reset();
-      hooks_.say(QStringLiteral("The recording could not be kept: ") + captureErrorText(error));
+      hooks_.say(QStringLiteral("The recording could not be kept: ") + failureText(error));
       hooks_.rebuild();
       co_return;
     }

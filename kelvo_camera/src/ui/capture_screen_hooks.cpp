@@ -6,8 +6,6 @@
 
 namespace kelvo {
 
-QString captureErrorText(const std::exception& error) { return QString::fromStdString(error.what()); }
-
 QCoro::Task<void> disposeCamera(CameraService* service, int id) {
   try {
     auto disposing = service->dispose(id);

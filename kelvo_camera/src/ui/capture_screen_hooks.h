@@ -25,9 +25,6 @@ using KeepVideo = std::function<QCoro::Task<void>(CapturedFile video)>;
 // The area the capture screen's failures are logged under.
 inline constexpr const char* kCaptureArea = "windows camera";
 
-// The error's own sentence, as the capture screen shows it.
-QString captureErrorText(const std::exception& error);
-
 // Lets the camera `id` go; a failure is logged.
 QCoro::Task<void> disposeCamera(CameraService* service, int id);
 

@@ -11,6 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "still_shown.h"
 #include "worker.h"
+#include "messages/failure_text.h"
 
 #include <QFile>
 
@@ -49,7 +50,7 @@ QCoro::Task<void> PhotoTaking::takePhoto() {
     auto arriving = arrived(photo);
     co_await std::move(arriving);
   } catch (const std::exception& error) {
-    if (shown) hooks_.say(QStringLiteral("Could not take the photo: ") + captureErrorText(error));
+    if (shown) hooks_.say(QStringLiteral("Could not take the photo: ") + failureText(error));
     else debugLog(kCaptureArea, error);
   }
   if (shown) {
@@ -119,7 +120,7 @@ QCoro::Task<void> PhotoTaking::saveReview(bool back) {
     }
   } catch (const std::exception& error) {
     saved = false;
-    if (shown) hooks_.say(QStringLiteral("Could not save it: ") + captureErrorText(error));
+    if (shown) hooks_.say(QStringLiteral("Could not save it: ") + failureText(error));
   }
   if (!shown) co_return;
   savingReview_ = false;

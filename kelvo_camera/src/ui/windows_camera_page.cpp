@@ -18,6 +18,7 @@
 #include "navigator.h"
 #include "selfie/selfie_frame.h"
 #include "still_shown.h"
+#include "messages/failure_text.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -240,7 +241,7 @@ QCoro::Task<void> WindowsCameraPage::open(bool lookAgain) {
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& error) {
-    openError_ = captureErrorText(error);
+    openError_ = failureText(error);
   } catch (...) {
     openError_ = QStringLiteral("Unknown error");
   }

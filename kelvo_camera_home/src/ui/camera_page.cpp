@@ -27,7 +27,7 @@
 #include "navigation/app_bar.h"
 #include "navigator.h"
 #include "preferences.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 #include "theme_controller.h"
 #include "worker.h"

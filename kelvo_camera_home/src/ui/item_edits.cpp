@@ -4,13 +4,15 @@
 
 #include "services/camera_media_io.h"
 #include "services/camera_roll.h"
+#include "services/media_drafts.h"
+#include "services/photo_file.h"
 #include "services/photo_editor_hooks.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
 
 #include "background.h"
 #include "still_shown.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 #include "worker.h"
 
 #include <QFile>
@@ -20,15 +22,15 @@
 namespace kelvo {
 namespace {
 
-QByteArray readWhole(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-  return file.readAll();
-}
-
-QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, QString mime) {
+// The editor's result in place of its item. The item's unfinished edits of
+// the other editors follow it to its new file; `editor`'s own draft is the
+// editor's to let go once its result is kept.
+QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, QString mime, QString editor) {
+  const QString old = item.path();
   auto replacing = roll->replace(std::move(item), std::move(path), std::move(mime));
-  (void)co_await std::move(replacing);
+  const CameraItem replaced = co_await std::move(replacing);
+  auto moving = MediaDrafts::instance().moveAll(old, replaced.path(), {editor});
+  co_await std::move(moving);
 }
 
 // The edited photo in place of its item; the photo's file in the
@@ -36,7 +38,8 @@ QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, Q
 QCoro::Task<void> keepAndReplace(CameraRoll* roll, CameraItem item, QByteArray bytes) {
   auto keeping = keepPhoto(std::move(bytes));
   const QString kept = co_await std::move(keeping);
-  auto replacing = replaceWith(roll, std::move(item), kept, QStringLiteral("image/jpeg"));
+  auto replacing = replaceWith(roll, std::move(item), kept, QStringLiteral("image/jpeg"),
+                               QString::fromLatin1(MediaDrafts::kPhotoEdit));
   co_await std::move(replacing);
   QFile::remove(kept);
 }
@@ -90,11 +93,12 @@ QCoro::Task<void> TakenItems::editNow(TakenItems* taken, CameraItem item) {
     // The editor hands its result over to be kept before it drops its draft.
     const QPointer<TakenItems> keeper(taken);
     const QString mime = sound ? QStringLiteral("audio/mp4") : QStringLiteral("video/mp4");
-    auto keep = [keeper, roll, item, mime](QString path) {
+    const QString editor = QString::fromLatin1(sound ? MediaDrafts::kSoundEdit : MediaDrafts::kVideoEdit);
+    auto keep = [keeper, roll, item, mime, editor](QString path) {
       // The roll is the camera screen's: once it went, the editor keeps its draft.
       if (!keeper) throw std::runtime_error("the camera screen was closed");
       keeper->saveWordsNow();
-      return replaceWith(roll, item, std::move(path), mime);
+      return replaceWith(roll, item, std::move(path), mime, editor);
     };
     auto editing = hook(context, item.path(), std::move(keep));
     co_await std::move(editing);
@@ -120,7 +124,7 @@ QCoro::Task<void> TakenItems::editPhotoNow(TakenItems* taken, CameraItem item, b
   QByteArray bytes;
   try {
     const QString path = item.path();
-    auto reading = onWorker([path] { return readWhole(path); });
+    auto reading = onWorker([path] { return readPhotoFile(path); });
     bytes = co_await std::move(reading);
   } catch (const std::exception& error) {
     if (shown && sayUnreadable) taken->say(QStringLiteral("Could not open the photo: ") + failureText(error));

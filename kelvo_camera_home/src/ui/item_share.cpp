@@ -8,7 +8,7 @@
 #include "dialogs/dialogs.h"
 #include "engine_binding.h"
 #include "kelvo/share/share_service.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 
 #include <QClipboard>
@@ -51,7 +51,7 @@ QCoro::Task<void> TakenItems::share(CameraItem item) {
       if (ready != item.path()) file = {ready, QStringLiteral("video/mp4")};
     }
     ShareService* service = kelvo::service<ShareService>();
-    if (!service) throw std::runtime_error("there is no way to share files on this system");
+    if (!service) throw SentenceError(QStringLiteral("Nothing on this system can share files."));
     auto sharing = service->shareFiles({file});
     co_await std::move(sharing);
   } catch (const std::exception& error) {

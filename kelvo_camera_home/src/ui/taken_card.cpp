@@ -20,7 +20,7 @@
 #include "engine_binding.h"
 #include "kelvo/share/share_service.h"
 #include "paint/glyphs.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 #include "theme_controller.h"
 #include "ui/video_times.h"
@@ -95,7 +95,7 @@ QCoro::Task<void> shareTranscript(TakenItems* taken, QString text) {
   auto shown = stillShown(taken);
   try {
     ShareService* service = kelvo::service<ShareService>();
-    if (!service) throw std::runtime_error("there is no way to share on this system");
+    if (!service) throw SentenceError(QStringLiteral("Nothing on this system can share texts."));
     auto sharing = service->shareText(text);
     co_await std::move(sharing);
   } catch (const std::exception& error) {

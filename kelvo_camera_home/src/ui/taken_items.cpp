@@ -11,7 +11,7 @@
 #include "dialogs/dialogs.h"
 #include "messages/notification_bar.h"
 #include "preferences.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 
 

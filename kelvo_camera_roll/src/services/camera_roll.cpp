@@ -1,7 +1,9 @@
 #include "services/camera_roll.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_media.h"
 #include "services/camera_settings.h"
+#include "services/media_drafts.h"
 #include "services/media_names.h"
 #include "services/file_steps.h"
 #include "services/roll_files.h"
@@ -77,7 +79,7 @@ QString datedExtension(const QString& name, CameraKind kind) {
 // Why the roll could not be stored, as a sentence to show.
 QString notStoredSentence(const std::exception& error) {
   if (QString::fromUtf8(error.what()).contains(QStringLiteral("No space left"), Qt::CaseInsensitive))
-    return QStringLiteral("The disk is full.");
+    return QString::fromLatin1(kDiskFullSentence);
   return QStringLiteral("The camera roll could not be written to the disk.");
 }
 
@@ -549,6 +551,8 @@ QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
     }
     throw *failed;
   }
+  auto moving = MediaDrafts::instance().moveAll(item.path(), newPath);  // its unfinished edits follow it
+  co_await std::move(moving);
   co_return renamed;
 }
 

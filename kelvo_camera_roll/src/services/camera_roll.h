@@ -19,6 +19,7 @@
 
 #include "async_lock.h"
 #include "kelvo_trash.h"
+#include "kelvo/engine/sentence_error.h"
 
 #include <QObject>
 #include <QString>
@@ -39,17 +40,13 @@ class CameraSettings;
 class Preferences;
 
 // A change refused or failed; its message is the sentence to show.
-class CameraRollError : public std::runtime_error {
+class CameraRollError : public SentenceError {
  public:
-  explicit CameraRollError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const noexcept { return message_; }
-
- private:
-  QString message_;
+  using SentenceError::SentenceError;
 };
 
 // A change whose list could not be stored: it was undone, and its message
-// says why ("The disk is full.").
+// says why ("The disk is full. Make room on it and try again.").
 class CameraRollNotKept : public CameraRollError {
  public:
   using CameraRollError::CameraRollError;

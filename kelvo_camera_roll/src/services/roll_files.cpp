@@ -1,6 +1,7 @@
 #include "services/roll_files.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_media.h"
 #include "services/camera_roll.h"
 #include "services/file_steps.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -65,6 +67,13 @@ class PartLock {
  private:
   int handle_ = -1;
 };
+// A write that failed: on a disk with less than a buffer's room left the
+// disk is full, and the sentence says so.
+[[noreturn]] void failWriting(const QString& message, const QString& part) {
+  const QStorageInfo disk(QFileInfo(part).absolutePath());
+  if (disk.isValid() && disk.bytesAvailable() < (1 << 20)) fail(QString::fromLatin1(kDiskFullSentence));
+  fail(message);
+}
 
 QString partNameFor(const QString& target) {
   QString part = target + QStringLiteral(".part");
@@ -88,12 +97,12 @@ void copyWhole(const QString& from, const QString& part, std::unique_ptr<PartLoc
     // (a full disk, a file too large).
     for (qint64 written = 0; written < read;) {
       const qint64 wrote = copy.write(buffer.constData() + written, read - written);
-      if (wrote <= 0) fail(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()));
+      if (wrote <= 0) failWriting(QStringLiteral("Could not write %1: %2").arg(part, copy.errorString()), part);
       written += wrote;
     }
     FileSteps::reached("copy: part written");
   }
-  if (!copy.flush() || !syncToDisk(copy.handle())) fail(QStringLiteral("Could not write %1 to the disk").arg(part));
+  if (!copy.flush() || !syncToDisk(copy.handle())) failWriting(QStringLiteral("Could not write %1 to the disk").arg(part), part);
   copy.close();
   if (QFileInfo(part).size() != QFileInfo(from).size()) fail(QStringLiteral("The copy of %1 is incomplete").arg(from));
 }

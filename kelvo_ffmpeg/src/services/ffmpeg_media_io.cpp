@@ -9,9 +9,11 @@
 #include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_jobs.h"
+#include "services/ffmpeg_text.h"
 #include "services/media_info.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPromise>
@@ -366,8 +368,12 @@ QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target
   auto running = runToCompletion(audioPreviewArguments(path, out));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, "preview wav");
-  if (co_await std::move(checking))
+  if (const std::optional<QString> log = co_await std::move(checking)) {
+    // Nothing half-written stays behind to fill the disk further.
+    QFile::remove(out);
+    if (logSaysDiskFull(*log)) throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
     throw CameraMediaException(QStringLiteral("Could not open the recording to play."));
+  }
   co_return out;
 }
 

@@ -33,4 +33,6 @@ QString lastError(const QString& log) {
 }
 
 }  // namespace ffmpeg_internal
+bool logSaysDiskFull(const QString& log) { return log.contains(QLatin1String("No space left on device")); }
+
 }  // namespace kelvo

@@ -28,4 +28,8 @@ namespace ffmpeg_internal {
 QString lastError(const QString& log);
 
 }  // namespace ffmpeg_internal
+
+// Whether an FFmpeg log says that a write found the disk full (its
+// "No space left on device", wherever it stands in the log).
+bool logSaysDiskFull(const QString& log);
 }  // namespace kelvo

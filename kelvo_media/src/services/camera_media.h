@@ -4,6 +4,7 @@
 #pragma once
 
 #include "enum_names.h"
+#include "kelvo/engine/sentence_error.h"
 
 #include <QString>
 
@@ -25,16 +26,14 @@ inline QString cameraKindText(CameraKind kind) {
   return QStringLiteral("CameraKind.") + kCameraKindNames.qname(kind);
 }
 
+// What a failure says when the disk is full.
+inline constexpr const char* kDiskFullSentence = "The disk is full. Make room on it and try again.";
+
 // The error of the media service and the editors. Its text form is the
 // message alone; screens show it unchanged.
-class CameraMediaException : public std::runtime_error {
+class CameraMediaException : public SentenceError {
  public:
-  explicit CameraMediaException(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
-  const QString& message() const noexcept { return message_; }
-
- private:
-  QString message_;
+  using SentenceError::SentenceError;
 };
 
 }  // namespace kelvo

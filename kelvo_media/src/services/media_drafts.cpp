@@ -136,4 +136,32 @@ QCoro::Task<void> MediaDrafts::clear(QString kind, QString source) {
   }
 }
 
+QCoro::Task<void> MediaDrafts::moveAll(QString from, QString to, QStringList except) {
+  if (from == to) co_return;
+  for (const char* name : {kPhotoEdit, kFilter, kVideoEdit, kSoundEdit}) {
+    const QString kind = QString::fromLatin1(name);
+    if (except.contains(kind)) continue;
+    auto moving = move(kind, from, to);
+    co_await std::move(moving);
+  }
+}
+
+QCoro::Task<void> MediaDrafts::move(QString kind, QString from, QString to) {
+  auto loading = load(kind, from);
+  const std::optional<Json> draft = co_await std::move(loading);
+  if (!draft) co_return;
+  save(kind, to, *draft);
+  // Once the write of the new key is over, what it stored is read back.
+  AsyncLock& target = lockOf(key(kind, to));
+  { AsyncLock::Guard written{co_await target.lock()}; }
+  auto reading = load(kind, to);
+  const std::optional<Json> stored = co_await std::move(reading);
+  if (stored != draft) {
+    debugLog(kArea, QStringLiteral("the draft of %1 stays under its old name").arg(to));
+    co_return;
+  }
+  auto clearing = clear(kind, from);
+  co_await std::move(clearing);
+}
+
 }  // namespace kelvo

@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -29,6 +30,13 @@ namespace kelvo {
 
 class MediaDrafts {
  public:
+  // The kinds of draft kept under a file's path: the photo editor's, the
+  // filter page's, the video editor's and the sound editor's.
+  static constexpr const char* kPhotoEdit = "photo_edit";
+  static constexpr const char* kFilter = "filter";
+  static constexpr const char* kVideoEdit = "video_edit";
+  static constexpr const char* kSoundEdit = "audio_edit";
+
   static MediaDrafts& instance();
 
   // Keeps `draft` as the newest state of (kind, source) and has it written.
@@ -41,6 +49,13 @@ class MediaDrafts {
 
   // Drops a waiting draft, waits for a write under way and deletes the file.
   QCoro::Task<void> clear(QString kind, QString source);
+
+  // A file moved from `from` to `to` (renamed, or replaced by an edit):
+  // its drafts of every kind above but those in `except` move with it.
+  // The old draft goes only once the new one is stored, so a failure or a
+  // kill on the way leaves a draft under the old path; a draft already
+  // under `to` gives way to the moved one.
+  QCoro::Task<void> moveAll(QString from, QString to, QStringList except = {});
 
   // Tests: what writes a draft's text to its file (called on a worker
   // thread; throws on failure). By default an atomic write that keeps the
@@ -56,6 +71,7 @@ class MediaDrafts {
   QCoro::Task<QString> file(QString key);
   QCoro::Task<void> drain(QString key);
   QCoro::Task<void> write(QString key, Json draft);
+  QCoro::Task<void> move(QString kind, QString from, QString to);
   AsyncLock& lockOf(const QString& key);
 
   // The newest draft of each key not yet handed to a write.

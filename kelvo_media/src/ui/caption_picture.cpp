@@ -1,5 +1,6 @@
 #include "ui/caption_picture.h"
 
+#include "services/camera_media.h"
 #include "services/tga.h"
 #include "worker.h"
 
@@ -120,7 +121,7 @@ CaptionLayout captionLayout(const QString& text, int w, int h) {
 QCoro::Task<QByteArray> captionPicture(QString text, int w, int h) {
   auto drawn = onWorker([text, w, h] {
     const QImage image = drawCaption(text, w, h).convertToFormat(QImage::Format_RGBA8888);
-    if (image.isNull() || image.sizeInBytes() == 0) throw std::runtime_error("Could not draw the caption.");
+    if (image.isNull() || image.sizeInBytes() == 0) throw CameraMediaException(QStringLiteral("Could not draw the caption."));
     QByteArray rgba;
     rgba.reserve(qsizetype(image.width()) * image.height() * 4);
     for (int y = 0; y < image.height(); ++y)

@@ -8,6 +8,7 @@
 #include "ui/screen_picture.h"
 #include "ui/zoom_picture.h"
 
+#include "services/camera_media.h"
 #include "services/file_save.h"
 #include "services/image_clipboard.h"
 
@@ -508,7 +509,7 @@ QCoro::Task<void> MediaViewerPage::run(std::function<QCoro::Task<void>()> job) {
 
 QCoro::Task<void> MediaViewerPage::share(ViewableMedia item) {
   ShareService* service = kelvo::service<ShareService>();
-  if (!service) throw std::runtime_error("there is no way to share files on this system");
+  if (!service) throw CameraMediaException(QStringLiteral("Nothing on this system can share files."));
   auto sharing = service->shareFiles({SharedFile{item.path, item.mime}});
   co_await std::move(sharing);
 }
@@ -526,7 +527,7 @@ QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
   const QString path = item.path;
   auto reading = onWorker([path] {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the photo is gone");
+    if (!file.open(QIODevice::ReadOnly)) throw CameraMediaException(QStringLiteral("The photo is gone."));
     return file.readAll();
   });
   const QByteArray bytes = co_await std::move(reading);

@@ -6,6 +6,7 @@
 
 #include "background.h"
 #include "controls/busy_dot.h"
+#include "messages/failure_text.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
 #include "still_shown.h"
@@ -25,12 +26,7 @@
 namespace kelvo {
 
 namespace {
-const QString kDraftKind = QStringLiteral("filter");
-
-QString messageOf(const std::exception& error) {
-  if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
-  return QString::fromUtf8(error.what());
-}
+const QString kDraftKind = QString::fromLatin1(MediaDrafts::kFilter);
 }  // namespace
 
 // The chosen preset's picture fitted on black, a busy mark until it exists,
@@ -184,7 +180,7 @@ QCoro::Task<void> FilterPage::makeLooks() {
     sample = co_await std::move(sampling);
   } catch (const std::exception& error) {
     if (!shown) co_return;
-    problem_ = messageOf(error);
+    problem_ = failureText(error);
     rebuild();
     emit looksDone();
     co_return;
@@ -255,7 +251,7 @@ QCoro::Task<void> FilterPage::apply() {
   } catch (const std::exception& error) {
     if (!shown) co_return;
     busy_ = false;
-    problem_ = messageOf(error);
+    problem_ = failureText(error);
     rebuild();
     co_return;
   }

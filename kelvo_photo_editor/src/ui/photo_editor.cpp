@@ -219,7 +219,7 @@ void PhotoEditorPage::leave() {
 }
 
 QCoro::Task<void> PhotoEditorPage::clearDraft() {
-  auto clearing = MediaDrafts::instance().clear(QStringLiteral("photo_edit"), *draftKey_);
+  auto clearing = MediaDrafts::instance().clear(QString::fromLatin1(MediaDrafts::kPhotoEdit), *draftKey_);
   co_await std::move(clearing);
 }
 
@@ -247,7 +247,7 @@ QCoro::Task<void> PhotoEditorPage::keepResult(QByteArray bytes) {
   }
   // Kept: only now may the draft go, also when the page closed meanwhile.
   if (key) {
-    auto clearing = MediaDrafts::instance().clear(QStringLiteral("photo_edit"), *key);
+    auto clearing = MediaDrafts::instance().clear(QString::fromLatin1(MediaDrafts::kPhotoEdit), *key);
     co_await std::move(clearing);
   }
   if (!shown) co_return;

@@ -16,7 +16,7 @@
 
 namespace kelvo {
 namespace {
-const QString kDraftKind = QStringLiteral("photo_edit");
+const QString kDraftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
 constexpr std::string_view kArea = "photo draft";
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QStandardPaths>
 
 namespace kelvo {
 namespace {
@@ -29,6 +30,9 @@ void DesktopLinkHandler::openUrl(const QUrl& url) {
 void routeDesktopLinks() {
 #if defined(Q_OS_LINUX)
   if (qgetenv(kAddress) != kDisabled) return;  // nothing to keep from the children
+  // With no opener to start, Qt's own search answers that nothing opens
+  // the link, so whoever asked can say so (a handler's answer is lost).
+  if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return;
   static auto* handler = new DesktopLinkHandler;
   for (const char* scheme : {"file", "http", "https"})
     QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), handler, "openUrl");

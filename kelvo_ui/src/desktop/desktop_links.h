@@ -17,8 +17,9 @@ QProcessEnvironment childEnvironment(QProcessEnvironment from = QProcessEnvironm
 
 // From now on, "file", "http" and "https" links opened through
 // QDesktopServices, by the screens and the services alike, start their
-// handler with childEnvironment. Does nothing off Linux, or while this
-// process has no bus switch.
+// handler with childEnvironment. Does nothing off Linux, while this
+// process has no bus switch, or when there is no xdg-open to start: then
+// opening a link answers false.
 void routeDesktopLinks();
 
 // The handler QDesktopServices calls by name (routeDesktopLinks).

@@ -8,6 +8,7 @@
 #include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_jobs.h"
+#include "services/ffmpeg_text.h"
 #include "worker.h"
 
 #include <QDir>
@@ -166,6 +167,7 @@ QString namedFile(const QString& name, const QString& extension) {
 
 QString exportFailure(const QString& lastLog) {
   QString message = QStringLiteral("Could not make the file.");
+  if (logSaysDiskFull(lastLog)) return message + QLatin1Char(' ') + QString::fromLatin1(kDiskFullSentence);
   const QStringList lines = lastLog.split(QLatin1Char('\n'));
   for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
     const QString text = line->trimmed();

@@ -8,6 +8,7 @@
 
 #include "dialogs/dialogs.h"
 #include "engine_binding.h"
+#include "messages/failure_text.h"
 #include "services/camera_media.h"
 
 #include <QFileInfo>
@@ -22,11 +23,6 @@ namespace kelvo {
 namespace {
 
 constexpr auto kProgressEvery = std::chrono::milliseconds(200);
-
-QString textOf(const std::exception& error) {
-  if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
-  return QString::fromUtf8(error.what());
-}
 
 // How long each photo shows: the photo length dialog over a timeline, else
 // a plain number question.
@@ -189,7 +185,7 @@ QCoro::Task<void> addPhotos(MediaEditHost* host, std::vector<PhotoPick> photos) 
   } catch (const std::exception& error) {
     if (!shown) co_return;
     host->rebuild([host] { host->setBusy(std::nullopt); });
-    host->say(textOf(error));
+    host->say(failureText(error));
   }
 }
 
@@ -225,7 +221,7 @@ QCoro::Task<void> addLink(MediaEditHost* host) {
   } catch (const std::exception& error) {
     if (!shown) co_return;
     host->rebuild([host] { host->setBusy(std::nullopt); });
-    const QString message = textOf(error);
+    const QString message = failureText(error);
     if (message != QStringLiteral("Stopped.")) host->say(message);
   }
 }

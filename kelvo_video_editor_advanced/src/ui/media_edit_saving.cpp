@@ -10,7 +10,7 @@
 #include "dialogs/menu_sheet.h"
 #include "engine_binding.h"
 #include "kit_style.h"
-#include "messages/friendly_error.h"
+#include "messages/failure_text.h"
 #include "messages/notification_bar.h"
 #include "services/camera_media.h"
 #include "services/file_save.h"
@@ -74,13 +74,13 @@ QString saveFolderFor(const QString& extension) {
 QCoro::Task<void> shareExport(QPointer<QWidget> where, QString exported) {
   try {
     ShareService* service = kelvo::service<ShareService>();
-    if (!service) throw std::runtime_error("there is no way to share files on this system");
+    if (!service) throw CameraMediaException(QStringLiteral("Nothing on this system can share files."));
     const QString mime = exported.endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive) ? QStringLiteral("audio/mpeg")
                                                                                        : QStringLiteral("video/mp4");
     auto sharing = service->shareFiles({{exported, mime}});
     co_await std::move(sharing);
   } catch (const std::exception& error) {
-    if (where) NotificationBar::show(where, QStringLiteral("Could not share it: ") + friendlyError(error));
+    if (where) NotificationBar::show(where, QStringLiteral("Could not share it: ") + failureText(error));
   }
 }
 

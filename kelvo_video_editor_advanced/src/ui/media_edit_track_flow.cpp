@@ -5,9 +5,11 @@
 
 #include "app_folders.h"
 #include "clock.h"
+#include "messages/failure_text.h"
 #include "services/camera_media.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/photo_editor_hooks.h"
+#include "services/photo_file.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
 #include "worker.h"
@@ -29,12 +31,6 @@ QString pictureExtension(const QByteArray& bytes) {
 
 namespace {
 
-QByteArray readWhole(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(("could not read the photo: " + file.errorString()).toStdString());
-  return file.readAll();
-}
-
 // A new file in the temporary folder holding the photo editor's picture.
 QCoro::Task<QString> writeLayerPicture(QByteArray bytes) {
   const QString path = AppFolders::join(AppFolders::temporary(),
@@ -43,11 +39,6 @@ QCoro::Task<QString> writeLayerPicture(QByteArray bytes) {
   auto writing = writeWholeFile(path, bytes);
   co_await std::move(writing);
   co_return path;
-}
-
-QString textOf(const std::exception& error) {
-  if (const auto* media = dynamic_cast<const CameraMediaException*>(&error)) return media->message();
-  return QString::fromUtf8(error.what());
 }
 
 }  // namespace
@@ -85,7 +76,7 @@ QCoro::Task<void> openOwnEditor(MediaEditHost* host, TrackRef track) {
     if (track->isStill) {
       if (!PhotoEditHooks::editPhoto) co_return;
       const QString path = track->path;
-      auto reading = onWorker([path] { return readWhole(path); });
+      auto reading = onWorker([path] { return readPhotoFile(path); });
       const QByteArray bytes = co_await std::move(reading);
       if (!shown) co_return;
       auto editing = PhotoEditHooks::editPhoto(host->page(), bytes, nullptr, std::nullopt, {});
@@ -103,7 +94,7 @@ QCoro::Task<void> openOwnEditor(MediaEditHost* host, TrackRef track) {
       edited = co_await std::move(editing);
     }
   } catch (const std::exception& error) {
-    if (shown) host->say(textOf(error));
+    if (shown) host->say(failureText(error));
     co_return;
   }
   if (!shown || !edited || *edited == track->path) co_return;

@@ -1,5 +1,6 @@
 #include "ui/text_layer.h"
 
+#include "services/camera_media.h"
 #include "services/tga.h"
 #include "text_style.h"
 
@@ -91,11 +92,11 @@ double wordsPictureRatio(QSizeF size) {
 
 std::optional<QByteArray> wordsPicture(const std::vector<Caption>& texts, QSizeF size) {
   if (texts.empty()) return std::nullopt;
-  if (size.width() <= 0 || size.height() <= 0) throw std::runtime_error("Could not draw the texts.");
+  if (size.width() <= 0 || size.height() <= 0) throw CameraMediaException(QStringLiteral("Could not draw the texts."));
   const double ratio = wordsPictureRatio(size);
   const QSize pixels(int(std::lround(size.width() * ratio)), int(std::lround(size.height() * ratio)));
   QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-  if (image.isNull()) throw std::runtime_error("Could not draw the texts.");
+  if (image.isNull()) throw CameraMediaException(QStringLiteral("Could not draw the texts."));
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
@@ -105,7 +106,7 @@ std::optional<QByteArray> wordsPicture(const std::vector<Caption>& texts, QSizeF
   // Straight, not premultiplied, alpha.
   const QImage straight = image.convertToFormat(QImage::Format_RGBA8888);
   image = QImage();
-  if (straight.isNull()) throw std::runtime_error("Could not draw the texts.");
+  if (straight.isNull()) throw CameraMediaException(QStringLiteral("Could not draw the texts."));
   QByteArray rgba;
   rgba.reserve(qsizetype(straight.width()) * straight.height() * 4);
   for (int y = 0; y < straight.height(); ++y)

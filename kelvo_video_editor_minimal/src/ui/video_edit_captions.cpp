@@ -2,15 +2,14 @@
 // its progress, and dropping them.
 #include "ui/video_edit_page.h"
 
-#include "ui/video_edit_error_text.h"
 
 #include "services/sound_editor_hooks.h"
 
+#include "messages/failure_text.h"
 #include "still_shown.h"
 
 namespace kelvo {
 
-using video_edit_internal::errorText;
 
 QCoro::Task<void> VideoEditPage::addCaptions() {
   const std::shared_ptr<ChunkedTranscriber> transcriber = SoundEditHooks::chunkedTranscriber;
@@ -44,7 +43,7 @@ QCoro::Task<void> VideoEditPage::addCaptions() {
     else edit_.spoken = std::move(words);
     keepDraft();
   } catch (const std::exception& error) {
-    if (shown) message_ = QStringLiteral("Could not write it down: ") + errorText(error);
+    if (shown) message_ = QStringLiteral("Could not write it down: ") + failureText(error);
   }
   if (!shown) co_return;
   captioning_ = false;

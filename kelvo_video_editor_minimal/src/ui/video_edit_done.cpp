@@ -2,20 +2,19 @@
 // the draft, and closing the page with the result's path.
 #include "ui/video_edit_page.h"
 
-#include "ui/video_edit_error_text.h"
 
 #include "services/media_drafts.h"
 #include "services/video_edit_saving.h"
 
 #include "background.h"
 #include "navigation/routes.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 
 #include <QFile>
 
 namespace kelvo {
 
-using video_edit_internal::errorText;
 
 QCoro::Task<void> VideoEditPage::save() {
   if (!edit_.trim || busy_) co_return;
@@ -55,7 +54,7 @@ QCoro::Task<void> VideoEditPage::save() {
         QFile::remove(result);
         if (!shown) co_return;
         busy_ = false;
-        message_ = QStringLiteral("Could not keep the video: ") + errorText(error);
+        message_ = QStringLiteral("Could not keep the video: ") + failureText(error);
         rebuild();
         co_return;
       }
@@ -76,7 +75,7 @@ QCoro::Task<void> VideoEditPage::save() {
   } catch (const std::exception& error) {
     if (!shown) co_return;
     busy_ = false;
-    message_ = errorText(error);
+    message_ = failureText(error);
     rebuild();
   }
 }

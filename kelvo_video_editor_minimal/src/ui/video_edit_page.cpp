@@ -3,7 +3,6 @@
 #include "ui/crop_page.h"
 #include "ui/shape_dialog.h"
 #include "ui/text_layer.h"
-#include "ui/video_edit_error_text.h"
 
 #include "services/media_drafts.h"
 
@@ -12,6 +11,7 @@
 #include "engine_binding.h"
 #include "navigation/routes.h"
 #include "navigator.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 #include "worker.h"
 
@@ -25,7 +25,6 @@
 namespace kelvo {
 namespace {
 
-using video_edit_internal::errorText;
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
@@ -81,7 +80,7 @@ QCoro::Task<void> VideoEditPage::open() {
     auto loading = loadDraft(videoLength());
     co_await std::move(loading);
   } catch (const std::exception& error) {
-    if (shown) message_ = QStringLiteral("Could not open the video: ") + errorText(error);
+    if (shown) message_ = QStringLiteral("Could not open the video: ") + failureText(error);
   }
   if (!shown) co_return;
   settled_ = true;

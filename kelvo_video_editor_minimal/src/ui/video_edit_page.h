@@ -12,6 +12,7 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "kelvo/video_player/video_player_service.h"
 #include "route.h"
+#include "services/media_drafts.h"
 #include "services/video_editor_hooks.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ class TrimSlider;
 class VideoScrubber;
 
 // The draft kind of the editor.
-inline const QString kVideoEditDraft = QStringLiteral("video_edit");
+inline const QString kVideoEditDraft = QString::fromLatin1(MediaDrafts::kVideoEdit);
 
 class VideoEditPage final : public QWidget, public ClosingGuard {
   Q_OBJECT

@@ -15,9 +15,10 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include <stdexcept>
 
 namespace {
+
+const QString kTextNotWritten = QStringLiteral("The text could not be written down to share.");
 
 // The name of a shared text's file: its first words, of letters, digits,
 // blanks, "-" and "_" only, at most 40 characters; "Text" when none are left.
@@ -33,13 +34,13 @@ QString textFileName(const QString& text) {
 // stays for whatever takes the file.
 QString writeTextFile(const QString& text) {
   QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/kelvo_shared_XXXXXX"));
-  if (!folder.isValid()) throw std::runtime_error("the text could not be written down to share");
+  if (!folder.isValid()) throw kelvo::SentenceError(kTextNotWritten);
   folder.setAutoRemove(false);
   QSaveFile file(folder.filePath(textFileName(text)));
   // Unbuffered: a full disk fails the write, which commit would not report.
   const QByteArray bytes = text.toUtf8();
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() || !file.commit())
-    throw std::runtime_error("the text could not be written down to share");
+    throw kelvo::SentenceError(kTextNotWritten, file.errorString().toStdString());
   return file.fileName();
 }
 
@@ -50,7 +51,7 @@ class Implementation final : public kelvo::ShareService {
     QStringList uris;
     for (const auto& file : files) {
       const QFileInfo info(file.path);
-      if (!info.exists()) throw std::runtime_error("the file to share is gone");
+      if (!info.exists()) throw kelvo::SentenceError(QStringLiteral("The file is gone."));
       uris << QUrl::fromLocalFile(info.absoluteFilePath()).toString();
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -65,7 +66,7 @@ class Implementation final : public kelvo::ShareService {
     }
     // No file manager on the bus: open the folder of the first file.
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(files.front().path).absolutePath());
-    if (!QDesktopServices::openUrl(folder)) throw std::runtime_error("nothing on this system can share files");
+    if (!QDesktopServices::openUrl(folder)) throw kelvo::SentenceError(QStringLiteral("Nothing on this system can share files."));
   }
 
   QCoro::Task<void> shareText(QString text) override {
@@ -85,4 +86,7 @@ namespace kelvo {
 // Tests: the file a shared text is handed on as, written.
 KELVO_SERVICE_EXPORT QString writeSharedTextForTesting(const QString& text);
 QString writeSharedTextForTesting(const QString& text) { return writeTextFile(text); }
+// Tests: a service of their own.
+KELVO_SERVICE_EXPORT ShareService* makeShareServiceForTesting();
+ShareService* makeShareServiceForTesting() { return new Implementation(); }
 }  // namespace kelvo

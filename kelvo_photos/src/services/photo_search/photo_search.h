@@ -8,6 +8,7 @@
 #include "services/photo_search/outcome_slot.h"
 #include "services/photo_search/photo_index_worker.h"
 #include "services/photo_search/photo_search_types.h"
+#include "services/photo_file.h"
 
 #include <QObject>
 #include <QString>
@@ -54,7 +55,7 @@ class PhotoSearch : public QObject {
   static constexpr int kMergeSlice = 2000;
   static constexpr int kRefreshDelayMs = 2000;
   // No picture file larger than this is read; such a photo is marked failed.
-  static constexpr qint64 kPictureBytesLimit = 256LL * 1024 * 1024;
+  static constexpr qint64 kPictureBytesLimit = ::kelvo::kPictureBytesLimit;
 
   static PhotoSearch& instance();
   explicit PhotoSearch(PhotoSearchParts parts);

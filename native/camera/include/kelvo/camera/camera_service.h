@@ -18,6 +18,7 @@
 #pragma once
 
 #include "kelvo_camera_plugin.h"
+#include "kelvo/engine/sentence_error.h"
 
 #include <QList>
 #include <QObject>
@@ -58,13 +59,11 @@ enum class CameraError {
 };
 
 // The failure of a camera operation; what() is a finished message to show.
-class CameraException : public std::runtime_error {
+class CameraException : public SentenceError {
  public:
-  CameraException(CameraError error, const QString& message)
-      : std::runtime_error(message.toStdString()), error_(error) {}
+  CameraException(CameraError error, const QString& message) : SentenceError(message), error_(error) {}
   ~CameraException() override;
   CameraError error() const { return error_; }
-  QString message() const { return QString::fromStdString(what()); }
 
  private:
   CameraError error_;

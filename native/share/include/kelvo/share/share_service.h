@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kelvo_share_plugin.h"
+#include "kelvo/engine/sentence_error.h"
 
 #include <QString>
 
@@ -26,11 +27,11 @@ class ShareService {
   static constexpr const char* kRegistrarName = KELVO_SHARE_REGISTRAR_NAME;
   virtual ~ShareService() = default;
 
-  // Completes once the files were handed on; fails (std::runtime_error)
-  // when a file is missing or nothing on this system could take them.
+  // Completes once the files were handed on; fails (SentenceError) when a
+  // file is missing or nothing on this system could take them.
   virtual QCoro::Task<void> shareFiles(std::vector<SharedFile> files) = 0;
-  // Completes once the text was handed on; fails (std::runtime_error) when
-  // it cannot be written down or nothing on this system could take it.
+  // Completes once the text was handed on; fails (SentenceError) when it
+  // cannot be written down or nothing on this system could take it.
   virtual QCoro::Task<void> shareText(QString text) = 0;
 };
 

@@ -4,7 +4,7 @@
 #include "services/camera_roll.h"
 
 #include "background.h"
-#include "services/failure_text.h"
+#include "messages/failure_text.h"
 
 namespace kelvo {
 

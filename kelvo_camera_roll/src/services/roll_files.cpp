@@ -3,27 +3,15 @@
 #include "services/camera_folder.h"
 #include "services/camera_roll.h"
 
+#include "disk_flush.h"
+
 #include <QFile>
 #include <QFileInfo>
-
-#if defined(Q_OS_WIN)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 #include <stdexcept>
 
 namespace kelvo {
 namespace {
-
-bool syncToDisk(int handle) {
-#if defined(Q_OS_WIN)
-  return ::_commit(handle) == 0;
-#else
-  return ::fsync(handle) == 0;
-#endif
-}
 
 // The roll's own sentence, shown as it is (a full disk says so).
 [[noreturn]] void fail(const QString& message) { throw CameraRollError(message); }
@@ -53,7 +41,7 @@ void copyWhole(const QString& from, const QString& part) {
       written += wrote;
     }
   }
-  if (!copy.flush() || !syncToDisk(copy.handle())) fail(QStringLiteral("Could not write %1 to the disk").arg(part));
+  if (!copy.flush() || !flushHandle(copy.handle())) fail(QStringLiteral("Could not write %1 to the disk").arg(part));
   copy.close();
   if (QFileInfo(part).size() != QFileInfo(from).size()) fail(QStringLiteral("The copy of %1 is incomplete").arg(from));
 }

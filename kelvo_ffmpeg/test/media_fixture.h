@@ -61,6 +61,8 @@ class CountingRunner final : public FfmpegJobRunner {
   CountingRunner();
   ~CountingRunner() override;
   int jobs = 0;
+  // Every probe answers nothing, as for a file FFprobe cannot read.
+  bool probesAnswerNothing = false;
   QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override;
   QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
                                                StatisticsCallback onStatistics) override;

@@ -342,6 +342,7 @@ TEST_F(CameraRollTrash, PutBackOfItemsFoundWithoutTheirEntryBringsThemWhereTheUs
   EXPECT_EQ(storedPaths(), QStringList({photo}));
   EXPECT_FALSE(QFileInfo::exists(scratch.file(QStringLiteral("support/IMG_1.jpg"))));
   EXPECT_TRUE(run(roll.bin().rows()).empty());
+  QFile::remove(notes);  // the Pictures folder outlives the test
 }
 
 TEST_F(CameraRollTrash, AnItemMarkedAddOnRestoreIsKeptAsANewCopy) {

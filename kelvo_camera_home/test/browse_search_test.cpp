@@ -16,6 +16,7 @@
 
 #include "clock.h"
 #include "dialogs/dialogs.h"
+#include "disk_conditions.h"
 #include "dialogs/menu_sheet.h"
 #include "dialogs/sheets.h"
 #include "messages/notification_bar.h"
@@ -337,6 +338,35 @@ TEST_F(BrowseSearchTest, ASavedSearchIsStoredInOrderAndAppliedAgain) {
   EXPECT_TRUE(waitUntil([] {
     return NotificationBar::currentText() == QStringLiteral("No saved searches yet: Save search keeps the one shown.");
   }));
+}
+
+// The settings on a disk that fills up: a search that could not be stored
+// is never said to be saved, and the list stays as it was.
+TEST_F(BrowseSearchTest, ASearchThatCannotBeStoredSaysWhyAndTheListStaysAsItWas) {
+  const QString disk = scratch.file(QStringLiteral("disk"));
+  testing::SmallDisk small(disk, 512 * 1024);
+  ASSERT_TRUE(small.mounted()) << "a file system could not be mounted on " << disk.toStdString();
+  const QString path = disk + QStringLiteral("/preferences.json");
+  store = std::make_unique<Preferences>(path);
+  const QString before = QStringLiteral(R"([{"name":"Reds","query":"red"}])");
+  run(store->setString(MediaBrowsing::kSavedSearchesKey, before));
+  openIndexed();
+  submit(QStringLiteral("green"));
+  waitForAnswer();
+  small.fill();
+
+  KelvoTextDialog* dialog = nullptr;
+  page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
+  ASSERT_TRUE(waitUntil([&] { return (dialog = onTop<KelvoTextDialog>()) != nullptr; }));
+  dialog->lineField()->setText(QStringLiteral("Holiday"));
+  dialog->okButton()->click();
+  EXPECT_TRUE(waitUntil([] {
+    return NotificationBar::currentText() == QStringLiteral("The search could not be saved: the disk is full.");
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  EXPECT_EQ(storedText(MediaBrowsing::kSavedSearchesKey), before);
+  EXPECT_EQ(Preferences(path).getString(MediaBrowsing::kSavedSearchesKey), before);
+  window.reset();
+  QFile::remove(disk + QStringLiteral("/filler"));
 }
 
 TEST_F(BrowseSearchTest, TheStateIsKeptSoonRestoredWithinHalfAnHourAndResetAfter) {

@@ -44,6 +44,25 @@ TEST_F(CameraPageTest, StartLoadsTheRollDropsMissingFilesAndShowsOneCardPerItemN
   EXPECT_TRUE(tileOf(cards[0], QStringLiteral("Delete"))->isEnabled());
 }
 
+// A stored roll that is not JSON is kept aside before the start's rescan
+// writes the roll again, and the screen says where it is.
+TEST_F(CameraPageTest, ADamagedStoredRollIsKeptAsideBeforeTheRescanWritesOverItAndTheScreenSaysWhere) {
+  const QString damaged = QStringLiteral("[{\"path\": \"/home/me/Music/talk.m4a\", \"words\": [{\"te");
+  storeSetting(CameraRoll::kRollKey, damaged);
+  const QString photo = writePhoto(inCamera(QStringLiteral("a.jpg")));
+  openPage();
+  EXPECT_EQ(storedPaths(), QStringList{photo});  // the rescan wrote the roll again
+  const QStringList aside =
+      QDir(scratch.path()).entryList({QStringLiteral("preferences.json.camera.roll.unreadable-*")}, QDir::Files);
+  ASSERT_EQ(aside.size(), 1);
+  QFile copy(scratch.file(aside.front()));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(copy.readAll()), damaged);
+  EXPECT_EQ(NotificationBar::currentText(),
+            QStringLiteral("The stored camera roll could not be read; it was kept aside as %1.")
+                .arg(scratch.file(aside.front())));
+}
+
 TEST_F(CameraPageTest, StartPurgesWhatLayInTheTrashThirtyDaysOrLonger) {
   writePhoto(inCamera(QStringLiteral("old.jpg")));
   writePhoto(inCamera(QStringLiteral("new.jpg")), Qt::blue);

@@ -379,9 +379,34 @@ TEST_F(CameraRollTrash, PutBackFromTheTrashScreenRelistsTheItem) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_FALSE(rows[0].label);
   EXPECT_TRUE(rows[0].icon);
-  EXPECT_EQ(run(roll.bin().restoreRows(rows)), 1);
+  EXPECT_EQ(run(roll.bin().restoreRows(rows)).count, 1);
   EXPECT_EQ(paths(), QStringList({clip}));
   EXPECT_EQ(storedPaths(), QStringList({clip}));
+}
+
+// Items the bin holds without their entry (a kill between the move and the
+// index write): put back, a photo goes to the camera folder and into the
+// roll, anything else to the Pictures folder; never into the bin's folder.
+TEST_F(CameraRollTrash, PutBackOfItemsFoundWithoutTheirEntryBringsThemWhereTheUserSeesThem) {
+  CameraRoll& roll = loadedRoll();
+  const QString bin = scratch.file(QStringLiteral("support/camera_roll_trash"));
+  const std::int64_t now = Clock::nowMicros();
+  writeFile(bin + QStringLiteral("/%1_IMG_1.jpg").arg(now - 1), "jpeg");
+  writeFile(bin + QStringLiteral("/%1_notes.txt").arg(now), "text");
+  const std::vector<TrashRow> rows = run(roll.bin().rows());
+  ASSERT_EQ(rows.size(), 2u);
+  const TrashPutBack back = run(roll.bin().restoreRows(rows));
+  EXPECT_EQ(back.count, 2);
+  const QString photo = inCamera(QStringLiteral("IMG_1.jpg"));
+  const QString notes = picturesFolder() + QStringLiteral("/notes.txt");
+  EXPECT_EQ(readFile(photo), "jpeg");
+  EXPECT_EQ(readFile(notes), "text");
+  EXPECT_EQ(QStringList(back.placed.begin(), back.placed.end()), (QStringList{notes, photo}));
+  EXPECT_EQ(paths(), QStringList({photo}));
+  EXPECT_EQ(storedPaths(), QStringList({photo}));
+  EXPECT_FALSE(QFileInfo::exists(scratch.file(QStringLiteral("support/IMG_1.jpg"))));
+  EXPECT_TRUE(run(roll.bin().rows()).empty());
+  QFile::remove(notes);  // the Pictures folder outlives the test
 }
 
 TEST_F(CameraRollTrash, AnItemMarkedAddOnRestoreIsKeptAsANewCopy) {

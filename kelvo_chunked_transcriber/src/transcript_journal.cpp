@@ -46,12 +46,11 @@ bool spansFit(const std::string& key, const std::vector<TimedWords>& words) {
 // The pieces stored in `file`; none when it is missing, out of reach or
 // damaged (the next write replaces it).
 TranscriptJournal::Pieces storedPieces(const QString& file) {
-  QFile journal(file);
-  if (!journal.exists()) return {};
   try {
-    if (!journal.open(QIODevice::ReadOnly)) throw std::runtime_error(journal.errorString().toStdString());
-    if (journal.size() > kLargestJournal) throw std::runtime_error("the journal is too large");
-    std::optional<TranscriptJournal::Pieces> read = TranscriptJournal::readPieces(journal.readAll());
+    StoredRead journal = readStoredFile(file, kLargestJournal);
+    if (journal.status == JsonReadStatus::missing) return {};
+    if (journal.status != JsonReadStatus::ok) throw std::runtime_error(journal.error.toStdString());
+    std::optional<TranscriptJournal::Pieces> read = TranscriptJournal::readPieces(journal.bytes);
     if (!read) throw std::runtime_error("the journal is not a JSON object");
     return std::move(*read);
   } catch (const std::exception& error) {

@@ -121,6 +121,21 @@ TEST_F(FfmpegVideo, RenderLaysAPictureOverTheVideoAndMixesASong) {
   EXPECT_LT(middle.green(), 60);
 }
 
+// A probe that answers nothing never makes the song replace the clip's own
+// sound: the render fails, saying so, and runs no job.
+TEST_F(FfmpegVideo, RenderWithASongFailsWhenTheClipsSoundCannotBeTold) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .toneHz = 220});
+  const QString song = makeTone(QStringLiteral("song.m4a"), 3, 660);
+  testing::CountingRunner runner;
+  runner.probesAnswerNothing = true;
+  EXPECT_EQ(failureOf(renderVideo(clip, 2s, true, false, std::nullopt, song, 0.8, 0s)),
+            QStringLiteral("Could not make the video: its own sound could not be read."));
+  EXPECT_EQ(runner.jobs, 0);
+  // The song alone, asked for, needs no probe.
+  const QString muted = run(renderVideo(clip, 2s, true, true, std::nullopt, song, 0.8, 0s));
+  EXPECT_NEAR(testing::measuredFrequency(muted), 660, 15);
+}
+
 TEST_F(FfmpegVideo, RenderMixesTheSongUnderTheVideosOwnSoundOnlyWhenThereIsOne) {
   const QString silent = makeClip(QStringLiteral("silent.mp4"), {.seconds = 2, .sound = false});
   const QString song = makeTone(QStringLiteral("song.m4a"), 3, 660);

@@ -25,6 +25,10 @@ void serve(FfmpegJobRunner* runner) { EngineBinding::setServiceForTesting(Ffmpeg
 
 void MediaTest::SetUpTestSuite() { serve(&realRunner()); }
 
+namespace {
+QCoro::Task<std::optional<QByteArray>> nothingProbed() { co_return std::nullopt; }
+}  // namespace
+
 CountingRunner::CountingRunner() : real_(realRunner()) { serve(this); }
 CountingRunner::~CountingRunner() {
   serve(&real_);
@@ -57,6 +61,7 @@ QCoro::Task<std::optional<int>> CountingRunner::returnCode(FfmpegJobHandle job) 
 QCoro::Task<std::optional<QString>> CountingRunner::log(FfmpegJobHandle job) { return real_.log(std::move(job)); }
 void CountingRunner::cancel(FfmpegJobHandle job) { real_.cancel(std::move(job)); }
 QCoro::Task<std::optional<QByteArray>> CountingRunner::mediaInformation(QString path) {
+  if (probesAnswerNothing) return nothingProbed();
   return real_.mediaInformation(std::move(path));
 }
 

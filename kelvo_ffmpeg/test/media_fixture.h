@@ -70,6 +70,8 @@ class CountingRunner final : public FfmpegJobRunner {
   std::size_t held() const { return held_->answers.size(); }
   // Answers the held jobs and holds no more.
   void release();
+  // Every probe answers nothing, as for a file FFprobe cannot read.
+  bool probesAnswerNothing = false;
   QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override;
   QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
                                                StatisticsCallback onStatistics) override;

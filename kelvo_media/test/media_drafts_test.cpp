@@ -1,12 +1,14 @@
 #include "services/media_drafts.h"
 
 #include "app_folders.h"
+#include "disk_conditions.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +164,51 @@ TEST_F(MediaDraftsTest, AWriteThatFailsPartWayKeepsTheOldDraftAndTheNextOneRepla
 
   drafts.save(QStringLiteral("audio_edit"), source, Json{{"v", 3}});
   ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":3})"; }));
+}
+
+// "No filter" clears without waiting and the next choice saves at once:
+// the clear removes only what was stored before it began.
+TEST_F(MediaDraftsTest, ADraftSavedWhileAClearWaitsForAWriteSurvivesTheClear) {
+  SlowWriter slow;
+  drafts.setTextWriterForTesting(slow.writer());
+  const QString source = QStringLiteral("/photos/quick taps.jpg");
+  const QString file = draftFile(QStringLiteral("filter"), source);
+  drafts.save(QStringLiteral("filter"), source, Json{{"filter", "sepia"}});
+  ASSERT_TRUE(waitUntil([&] { return slow.started.available() == 1; }));
+
+  bool cleared = false;
+  QCoro::Task<void> clearing = markWhenDone(drafts.clear(QStringLiteral("filter"), source), &cleared);
+  drafts.save(QStringLiteral("filter"), source, Json{{"filter", "mono"}});
+  slow.go.release(2);
+  run(std::move(clearing));
+  EXPECT_TRUE(cleared);
+  EXPECT_EQ(slow.writes.load(), 2);
+  EXPECT_EQ(contents(file), R"({"filter":"mono"})");
+  EXPECT_EQ(run(drafts.load(QStringLiteral("filter"), source)), (Json{{"filter", "mono"}}));
+
+  // A clear with nothing saved after it still removes the file.
+  run(drafts.clear(QStringLiteral("filter"), source));
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+// A full disk: a small file system of its own on the drafts folder, filled.
+TEST_F(MediaDraftsTest, ADraftThatCannotBeWrittenIsToldAndTheOlderOneStays) {
+  const QString source = QStringLiteral("/home/me/Pictures/full.jpg");
+  const QString file = draftFile(QStringLiteral("photo_edit"), source);
+  const QString folder = QFileInfo(file).path();
+  testing::SmallDisk disk(folder, 64 * 1024);
+  ASSERT_TRUE(disk.mounted()) << "a file system could not be mounted on " << folder.toStdString();
+  drafts.save(QStringLiteral("photo_edit"), source, Json{{"v", 1}});
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":1})"; }));
+
+  disk.fill();
+  QSignalSpy told(&drafts, &MediaDrafts::notKept);
+  drafts.save(QStringLiteral("photo_edit"), source, Json{{"v", 2}, {"long", std::string(8192, 'x')}});
+  ASSERT_TRUE(waitUntil([&] { return told.count() == 1; })) << "the failed write was not told";
+  EXPECT_EQ(told.front().at(0).toString(), QStringLiteral("photo_edit"));
+  EXPECT_EQ(told.front().at(1).toString(), QStringLiteral("the disk is full"));
+  EXPECT_EQ(contents(file), R"({"v":1})");
+  QFile::remove(folder + QStringLiteral("/filler"));
 }
 
 }  // namespace

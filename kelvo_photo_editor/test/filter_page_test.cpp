@@ -7,12 +7,15 @@
 #include "services/media_drafts.h"
 #include "services/media_filters.h"
 
+#include "json_files.h"
+#include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
 
 #include <QFile>
 #include <QImageWriter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace kelvo {
@@ -148,6 +151,33 @@ TEST_F(FilterPageTest, TheDraftPreselectsAPresetAndApplyMakesANewFileAndClearsIt
   EXPECT_GT(QImage(*answer_).pixelColor(10, 60).blue(), 180) << "the new file is mirrored";
   EXPECT_GT(QImage(photo).pixelColor(10, 60).red(), 180) << "the file itself stays";
   EXPECT_FALSE(run(MediaDrafts::instance().load(QStringLiteral("filter"), photo)));
+}
+
+// A disk that has filled up: the page says once that its choice cannot be
+// kept for later, and goes on working.
+TEST_F(FilterPageTest, ADraftThatCannotBeKeptIsToldOnceAndThePageGoesOn) {
+  const QString photo = halvesPhoto(QStringLiteral("full disk.jpg"));
+  MediaDrafts& drafts = MediaDrafts::instance();
+  drafts.setTextWriterForTesting([](const QString& path, const QByteArray&) {
+    throw WriteFailure(("cannot write " + path + ": No space left on device").toStdString(), true);
+  });
+  FilterPage* page = open(photo, false);
+  QSignalSpy failures(&drafts, &MediaDrafts::notKept);
+  const auto choose = [&](const char* id) {
+    for (FilterTile* tile : page->tiles())
+      if (tile->filter().id == QLatin1String(id)) QTest::mouseClick(tile, Qt::LeftButton);
+  };
+  choose("mirror");
+  ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; })) << "the failed write was not told";
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The edit cannot be kept for later: the disk is full."));
+  NotificationBar::show(page, QStringLiteral("Something else."));
+  choose("sepia");
+  ASSERT_TRUE(waitUntil([&] { return failures.count() == 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Something else.")) << "told only once";
+  EXPECT_EQ(page->chosen().id, QStringLiteral("sepia"));
+  EXPECT_TRUE(page->applyButton()->isEnabled());
+  drafts.setTextWriterForTesting(nullptr);
 }
 
 // On a video the hint speaks of the whole video; an Apply that fails says

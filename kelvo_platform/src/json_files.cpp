@@ -1,4 +1,6 @@
 #include "json_files.h"
+#include "debug_log.h"
+#include "disk_flush.h"
 #include "json_integer.h"
 #include "json_nesting.h"
 
@@ -13,6 +15,7 @@
 
 #if defined(Q_OS_UNIX)
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -21,36 +24,18 @@ namespace {
 
 constexpr std::int64_t kReadPiece = 1 << 16;
 
-}  // namespace
-
-JsonRead readJsonFile(const QString& path, std::int64_t limit) {
-  JsonRead result;
-  QFileInfo info(path);
-  if (!info.exists()) return result;
+// Reads up to `limit` bytes of an open file, a piece at a time: a single
+// read of `limit` bytes would take that much memory whatever the file's
+// size. One byte past the limit tells a file that grew since it was measured.
+StoredRead readOpened(QFile& file, const QString& path, std::int64_t size, std::int64_t limit) {
+  StoredRead result;
   result.status = JsonReadStatus::unreadable;
-  if (info.isDir()) {
-    result.error = QStringLiteral("%1 is not a file").arg(path);
-    return result;
-  }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    result.status = JsonReadStatus::inaccessible;
-    result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-    return result;
-  }
-  if (!info.isFile()) {
-    result.error = QStringLiteral("%1 is not a file").arg(path);
-    return result;
-  }
-  if (info.size() > limit) {
+  if (size > limit) {
     result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
     return result;
   }
-  // Read a piece at a time: a single read of `limit` bytes would take that
-  // much memory whatever the file's size. One byte past the limit tells a
-  // file that grew since it was measured.
   QByteArray bytes;
-  bytes.reserve(qsizetype(std::min<std::int64_t>(info.size(), limit)) + 1);
+  bytes.reserve(qsizetype(std::min<std::int64_t>(size, limit)) + 1);
   while (bytes.size() <= limit) {
     const QByteArray piece = file.read(std::min<std::int64_t>(limit + 1 - bytes.size(), kReadPiece));
     if (piece.isEmpty()) break;
@@ -65,6 +50,70 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit) {
     result.error = QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
     return result;
   }
+  result.status = JsonReadStatus::ok;
+  result.bytes = std::move(bytes);
+  return result;
+}
+
+QString notAFile(const QString& path) { return QStringLiteral("%1 is not a file").arg(path); }
+
+}  // namespace
+
+StoredRead readStoredFile(const QString& path, std::int64_t limit) {
+  StoredRead result;
+#if defined(Q_OS_UNIX)
+  // Opened without waiting: opening a named pipe for reading would wait for
+  // a writer, holding the caller up for good.
+  const int handle = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) {
+    const int code = errno;
+    if (code == ENOENT || code == ENOTDIR) return result;
+    result.status = JsonReadStatus::inaccessible;
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));
+    return result;
+  }
+  struct stat facts {};
+  if (::fstat(handle, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    ::close(handle);
+    result.status = JsonReadStatus::unreadable;
+    result.error = notAFile(path);
+    return result;
+  }
+  ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  QFile file;
+  if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(handle);
+    result.status = JsonReadStatus::inaccessible;
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    return result;
+  }
+  return readOpened(file, path, std::int64_t(facts.st_size), limit);
+#else
+  const QFileInfo info(path);
+  if (!info.exists()) return result;
+  if (!info.isFile()) {
+    result.status = JsonReadStatus::unreadable;
+    result.error = notAFile(path);
+    return result;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    result.status = JsonReadStatus::inaccessible;
+    result.error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    return result;
+  }
+  return readOpened(file, path, info.size(), limit);
+#endif
+}
+
+JsonRead readJsonFile(const QString& path, std::int64_t limit) {
+  JsonRead result;
+  StoredRead read = readStoredFile(path, limit);
+  result.status = read.status;
+  result.error = read.error;
+  if (read.status != JsonReadStatus::ok) return result;
+  const QByteArray& bytes = read.bytes;
+  result.status = JsonReadStatus::unreadable;
   if (!nestsWithin(bytes.constBegin(), bytes.constEnd())) {
     result.error = QStringLiteral("%1 nests deeper than %2 levels").arg(path).arg(kJsonDepthLimit);
     return result;
@@ -93,17 +142,11 @@ AtomicByteWriter& byteWriter() {
   return writer;
 }
 
-// Makes the folder's new entry (the rename) survive a power cut.
-bool syncFolderOf(const QString& path) {
+bool diskIsFull(int code) {
 #if defined(Q_OS_UNIX)
-  const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-  if (folder < 0) return false;
-  const bool synced = ::fsync(folder) == 0;
-  ::close(folder);
-  return synced;
+  return code == ENOSPC || code == EDQUOT;
 #else
-  (void)path;
-  return true;
+  return code == ENOSPC;
 #endif
 }
 
@@ -112,31 +155,48 @@ bool syncFolderOf(const QString& path) {
 void setAtomicByteWriterForTesting(AtomicByteWriter writer) { byteWriter() = std::move(writer); }
 
 void writeFileAtomic(const QString& path, const QByteArray& bytes) {
-  const auto failure = [&](const QString& why) {
-    return std::runtime_error(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString());
+  // The error number is taken at once, before anything else can change it.
+  const auto failure = [&](const QString& why, int code) {
+    return WriteFailure(QStringLiteral("cannot write %1: %2").arg(path, why).toStdString(), diskIsFull(code));
   };
   // A temporary file of its own beside the target, renamed over it only
   // once every byte is on the disk: until then the old file is untouched.
   // Unbuffered, so that a full disk fails the write itself instead of a
   // flush whose failure QSaveFile's commit would not report.
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) throw failure(file.errorString());
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    const int code = errno;
+    throw failure(file.errorString(), code);
+  }
+  errno = 0;
   const qint64 written = byteWriter() ? byteWriter()(file, bytes) : file.write(bytes);
   if (written != bytes.size() || file.error() != QFileDevice::NoError) {
+    const int code = errno;
     const QString why = file.error() != QFileDevice::NoError ? file.errorString()
                                                              : QStringLiteral("only part of it was written");
     file.cancelWriting();
-    throw failure(why);
+    throw failure(why, code);
   }
 #if defined(Q_OS_UNIX)
-  if (::fsync(file.handle()) != 0) {
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
+  if (!flushHandle(file.handle())) {
+    const int code = errno;
+    const QString why = QString::fromLocal8Bit(std::strerror(code));
     file.cancelWriting();
-    throw failure(why);
+    throw failure(why, code);
   }
 #endif
-  if (!file.commit()) throw failure(file.errorString());
-  if (!syncFolderOf(path)) throw failure(QStringLiteral("its folder could not be flushed to disk"));
+  if (!file.commit()) {
+    const int code = errno;
+    throw failure(file.errorString(), code);
+  }
+  // The new file is in place whatever follows: a folder that cannot be
+  // flushed leaves only its rename less safe against a power cut.
+  if (!flushFolderOf(path)) debugLog("stored files", QStringLiteral("%1 is written, but its folder could not be flushed to disk").arg(path));
+}
+
+QString writeFailureWords(const std::exception& error) {
+  const auto* write = dynamic_cast<const WriteFailure*>(&error);
+  return write && write->diskFull() ? QStringLiteral("the disk is full") : QStringLiteral("it could not be written to the disk");
 }
 
 void writeJsonFileAtomic(const QString& path, const Json& value, int indent) {

@@ -18,9 +18,23 @@ namespace kelvo {
 using Json = nlohmann::ordered_json;
 
 // Why a stored file could not be read.
+// `unreadable`: damaged (not JSON, too large, or not a regular file at all:
+// a folder, a named pipe, a device).
 // `inaccessible`: the file is there but could not be opened (no permission):
 // it is not damaged, so it is never set aside or replaced as if it were.
 enum class JsonReadStatus { ok, missing, unreadable, inaccessible };
+
+// The bytes of a stored file, read as readJsonFile reads them.
+struct StoredRead {
+  JsonReadStatus status = JsonReadStatus::missing;
+  QByteArray bytes;  // set when ok
+  QString error;     // set when unreadable or inaccessible
+};
+
+// Reads a stored file of at most `limit` bytes. It is opened without
+// waiting (a named pipe in its place never holds the caller up) and read
+// only when it is a regular file; anything else is unreadable.
+StoredRead readStoredFile(const QString& path, std::int64_t limit);
 
 struct JsonRead {
   JsonReadStatus status = JsonReadStatus::missing;
@@ -36,10 +50,25 @@ JsonRead readJsonFile(const QString& path, std::int64_t limit = kDefaultJsonRead
 // Parses text; nothing when it is not JSON.
 std::optional<Json> parseJson(const std::string& text);
 
+// Why an atomic write failed; `diskFull` when the disk had no room left.
+class WriteFailure : public std::runtime_error {
+ public:
+  WriteFailure(const std::string& what, bool diskFull) : std::runtime_error(what), diskFull_(diskFull) {}
+  bool diskFull() const { return diskFull_; }
+
+ private:
+  bool diskFull_;
+};
+
+// Why a write failed, in words for the user, without a full stop: "the disk
+// is full" for a full disk, else "it could not be written to the disk".
+QString writeFailureWords(const std::exception& error);
+
 // Writes `value` atomically: a temporary file of its own in the same
 // folder, every byte checked and flushed to disk, then renamed over the
-// target (and the folder flushed). On any failure the old file stays as it
-// was and std::runtime_error says why.
+// target. On any failure up to the rename the old file stays as it was and
+// WriteFailure says why. Once renamed the new file is in place: a folder
+// that cannot be flushed after it is logged, not thrown.
 void writeJsonFileAtomic(const QString& path, const Json& value, int indent = -1);
 
 // Writes bytes atomically, as above.

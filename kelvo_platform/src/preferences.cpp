@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <set>
+#include <utility>
 
 namespace kelvo {
 
@@ -22,6 +23,7 @@ struct Preferences::Shared {
   std::string latestText;
   std::uint64_t writtenGeneration = 0;  // the newest snapshot tried on disk
   QString lastError;                    // its failure, empty when it worked
+  bool lastDiskFull = false;            // that failure was a full disk
 };
 
 namespace {
@@ -68,11 +70,19 @@ QString storePath() {
   }
 }
 
-// Moves an unreadable file aside under a name that is free.
-QString setAside(const QString& path) {
+// A free name for what is kept aside from `path`: "<path>.unreadable-<stamp>",
+// numbered when taken.
+QString asideName(const QString& path) {
   const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
   QString aside = QStringLiteral("%1.unreadable-%2").arg(path, stamp);
-  for (int n = 2; QFileInfo::exists(aside); ++n) aside = QStringLiteral("%1.unreadable-%2-%3").arg(path, stamp).arg(n);
+  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+    aside = QStringLiteral("%1.unreadable-%2-%3").arg(path, stamp).arg(n);
+  return aside;
+}
+
+// Moves an unreadable file aside under a name that is free.
+QString setAside(const QString& path) {
+  const QString aside = asideName(path);
   return QFile::rename(path, aside) ? aside : QString();
 }
 
@@ -80,25 +90,30 @@ QString setAside(const QString& path) {
 
 // On the writer thread: writes the newest snapshot unless a write that
 // already holds `generation` was tried; answers that write's failure.
-QString Preferences::writeSnapshot(Shared& shared, const QString& path, std::uint64_t generation) {
+WriteFailure Preferences::writeSnapshot(Shared& shared, const QString& path, std::uint64_t generation) {
   std::uint64_t taking = 0;
   std::string text;
   {
     QMutexLocker guard(&shared.lock);
-    if (shared.writtenGeneration >= generation) return shared.lastError;
+    if (shared.writtenGeneration >= generation) return WriteFailure(shared.lastError.toStdString(), shared.lastDiskFull);
     taking = shared.latestGeneration;
     text = shared.latestText;
   }
   QString failure;
+  bool diskFull = false;
   try {
     writeFileAtomic(path, QByteArray::fromStdString(text));
+  } catch (const WriteFailure& e) {
+    failure = QString::fromUtf8(e.what());
+    diskFull = e.diskFull();
   } catch (const std::exception& e) {
     failure = QString::fromUtf8(e.what());
   }
   QMutexLocker guard(&shared.lock);
   shared.writtenGeneration = taking;
   shared.lastError = failure;
-  return failure;
+  shared.lastDiskFull = diskFull;
+  return WriteFailure(failure.toStdString(), diskFull);
 }
 
 Preferences& Preferences::instance() {
@@ -133,11 +148,54 @@ void Preferences::load() {
     return;
   }
   if (read.error.isEmpty()) read.error = QStringLiteral("%1 does not hold a JSON object").arg(filePath_);
-  // Never overwritten silently: the old file is kept beside the new one.
+  // Never overwritten silently: the old file is kept beside the new one,
+  // and one that cannot be moved aside is not written over at all.
   const QString aside = setAside(filePath_);
   debugLog(kArea, QStringLiteral("%1; starting with defaults%2")
                       .arg(read.error, aside.isEmpty() ? QStringLiteral(" (the file could not be moved aside)")
                                                        : QStringLiteral(", the old file is kept as ") + aside));
+  if (aside.isEmpty()) {
+    keepsFile_ = read.error + QStringLiteral(" and it could not be moved aside");
+    notices_ << QStringLiteral("The stored settings could not be read, nor kept aside: %1 stays as it is, and "
+                               "changes are not stored.")
+                    .arg(QDir::toNativeSeparators(filePath_));
+  } else {
+    notices_ << QStringLiteral("The stored settings could not be read; they were kept aside as %1.")
+                    .arg(QDir::toNativeSeparators(aside));
+  }
+}
+
+QStringList Preferences::takeNotices() { return std::exchange(notices_, {}); }
+
+QCoro::Task<std::optional<QString>> Preferences::keepAside(QString key, QString what) {
+  const std::optional<QString> text = getString(key);
+  if (!text) co_return std::nullopt;
+  // Not written over until the copy is on the disk; for good when it fails.
+  heldKeys_.insert(key);
+  const QString aside = asideName(filePath_ + QLatin1Char('.') + key);
+  QCoro::Task<QString> copying = onWorker(
+      [aside, bytes = text->toUtf8()]() -> QString {
+        try {
+          writeFileAtomic(aside, bytes);
+          return {};
+        } catch (const std::exception& error) {
+          return QString::fromUtf8(error.what());
+        }
+      },
+      &writer_);
+  const QString failure = co_await std::move(copying);
+  if (!failure.isEmpty()) {
+    debugLog(kArea, QStringLiteral("%1 could not be kept aside (%2): it is not written over").arg(key, failure));
+    notices_ << QStringLiteral("The stored %1 could not be read, nor kept aside: it is left as it is, and changes to "
+                               "it are not stored.")
+                    .arg(what);
+    co_return std::nullopt;
+  }
+  heldKeys_.remove(key);
+  debugLog(kArea, QStringLiteral("%1 could not be read; it is kept as %2").arg(key, aside));
+  notices_ << QStringLiteral("The stored %1 could not be read; it was kept aside as %2.")
+                  .arg(what, QDir::toNativeSeparators(aside));
+  co_return aside;
 }
 
 const Json* Preferences::find(const QString& key) const {
@@ -206,12 +264,20 @@ QCoro::Task<void> Preferences::setStringList(const QString& key, const QStringLi
 }
 
 QCoro::Task<void> Preferences::remove(const QString& key) {
+  if (heldKeys_.contains(key)) return refuseHeld(key);
   values_.erase(key.toStdString());
   emit changed();
   return persist();
 }
 
+QCoro::Task<void> Preferences::refuseHeld(QString key) {
+  throw std::runtime_error(
+      QStringLiteral("%1 is not stored: its stored value could not be read nor kept aside").arg(key).toStdString());
+  co_return;
+}
+
 QCoro::Task<void> Preferences::store(const QString& key, Json value) {
+  if (heldKeys_.contains(key)) return refuseHeld(key);
   values_[key.toStdString()] = std::move(value);
   emit changed();
   return persist();
@@ -229,11 +295,12 @@ QCoro::Task<void> Preferences::persist() {
   const std::uint64_t generation = handOver();
   // One writer: a write that starts later takes the newest snapshot, so
   // writes queued behind it find their change already on disk.
-  QCoro::Task<QString> write = onWorker(
+  // The outcome's text is empty when the write worked.
+  QCoro::Task<WriteFailure> write = onWorker(
       [shared = shared_, path = filePath_, generation] { return writeSnapshot(*shared, path, generation); },
       &writer_);
-  const QString error = co_await std::move(write);
-  if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+  const WriteFailure outcome = co_await std::move(write);
+  if (*outcome.what() != '\0') throw outcome;
 }
 
 QCoro::Task<void> Preferences::flush() {

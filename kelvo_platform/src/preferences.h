@@ -14,6 +14,7 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 
@@ -57,6 +58,17 @@ class Preferences : public QObject {
   // Waits for every write started so far.
   QCoro::Task<void> flush();
 
+  // What the user should be told about the stored settings (a file that
+  // could not be read and was set aside, a value kept aside), each once.
+  QStringList takeNotices();
+
+  // Keeps a copy of the string stored under `key`, which its reader found
+  // damaged, beside the file ("<file>.<key>.unreadable-<stamp>") before
+  // anything writes over it; answers the copy's path. When the copy cannot
+  // be made the key is not written again in this run, and nothing is
+  // answered. `what` names the value in the notice for the user.
+  QCoro::Task<std::optional<QString>> keepAside(QString key, QString what);
+
  signals:
   void changed();
 
@@ -65,9 +77,12 @@ class Preferences : public QObject {
 
   void load();
   QCoro::Task<void> store(const QString& key, Json value);
+  static QCoro::Task<void> refuseHeld(QString key);
   QCoro::Task<void> persist();
   std::uint64_t handOver();
-  static QString writeSnapshot(Shared& shared, const QString& path, std::uint64_t generation);  // snapshot for the writer; answers its generation
+  // On the writer: writes the newest snapshot; answers its failure (an
+  // empty text when it worked).
+  static WriteFailure writeSnapshot(Shared& shared, const QString& path, std::uint64_t generation);
   const Json* find(const QString& key) const;
 
   QString filePath_;
@@ -75,6 +90,9 @@ class Preferences : public QObject {
   // Why the file on disk must not be replaced (it is there but could not be
   // read); empty when writes may go ahead.
   QString keepsFile_;
+  QStringList notices_;
+  // Keys whose damaged stored value is not yet safely kept aside.
+  QSet<QString> heldKeys_;
   std::shared_ptr<Shared> shared_;
   QThreadPool writer_;
 };

@@ -54,12 +54,14 @@ std::optional<QString> binHolding(const QStringList& bins, const TrashEntry& ent
 
 }  // namespace
 
-KelvoTrash::KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Roots roots, QObject* parent)
+KelvoTrash::KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Roots roots, HomeOf homeOf,
+                       QObject* parent)
     : TrashSource(parent),
       onRestored_(std::move(onRestored)),
       labelOf_(std::move(labelOf)),
       iconOf_(std::move(iconOf)),
-      roots_(std::move(roots)) {}
+      roots_(std::move(roots)),
+      homeOf_(std::move(homeOf)) {}
 
 void KelvoTrash::setIndexWriterForTesting(IndexWriter writer) {
   writer_ = writer ? std::move(writer) : IndexWriter(writeIndexFileAtomic);
@@ -238,18 +240,24 @@ QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry) {
   const QStringList roots = co_await roots_();
   const auto bin = binHolding(binsOf(roots), entry);
   if (!bin) co_return std::nullopt;
+  // An item whose origin is not known goes where its owner says.
+  QString home = TrashPaths::folderOf(entry.originKnown() ? entry.from() : *bin);
+  if (!entry.originKnown() && homeOf_) {
+    auto asking = homeOf_(entry);
+    home = co_await std::move(asking);
+  }
   AsyncLock::Guard queued{co_await queueOf(*bin).lock()};
   const std::int64_t now = Clock::nowMicros();
   struct Outcome {
     std::optional<QString> path;
     int removed = 0;
   };
-  auto moving = onWorker([bin = *bin, entry, now, writer = writer_] {
+  auto moving = onWorker([bin = *bin, entry, home, now, writer = writer_] {
     std::vector<TrashEntry> listed = loadBin(bin, now, writer);
     if (!lists(listed, entry)) return Outcome{};
     if (!TrashPaths::entity(entry.bin())) return Outcome{std::nullopt, unlist(bin, std::move(listed), entry, writer)};
-    QString target = entry.from();
-    if (TrashPaths::entity(target)) target = TrashPaths::freeName(TrashPaths::folderOf(entry.from()), entry.name());
+    QString target = entry.originKnown() ? entry.from() : TrashPaths::join(home, entry.name());
+    if (TrashPaths::entity(target)) target = TrashPaths::freeName(home, entry.name());
     TrashPaths::relocate(entry.bin(), target);
     return Outcome{target, unlist(bin, std::move(listed), entry, writer)};
   });
@@ -265,8 +273,8 @@ QCoro::Task<std::optional<QString>> KelvoTrash::restoreOne(TrashEntry entry) {
   co_return path;
 }
 
-QCoro::Task<int> KelvoTrash::restore(std::vector<TrashEntry> entries) {
-  int restored = 0;
+QCoro::Task<TrashPutBack> KelvoTrash::restore(std::vector<TrashEntry> entries) {
+  TrashPutBack restored;
   std::exception_ptr failure;
   for (const TrashEntry& entry : entries) {
     std::optional<QString> path;
@@ -280,7 +288,8 @@ QCoro::Task<int> KelvoTrash::restore(std::vector<TrashEntry> entries) {
     if (!path) continue;
     auto telling = onRestored_(entry, *path);
     co_await std::move(telling);
-    ++restored;
+    ++restored.count;
+    if (!entry.originKnown()) restored.placed << *path;
   }
   emit changed();
   if (failure) std::rethrow_exception(failure);
@@ -317,10 +326,10 @@ QCoro::Task<void> KelvoTrash::eraseRows(std::vector<TrashRow> rows) {
   co_await std::move(erasing);
 }
 
-QCoro::Task<int> KelvoTrash::restoreRows(std::vector<TrashRow> rows) {
+QCoro::Task<TrashPutBack> KelvoTrash::restoreRows(std::vector<TrashRow> rows) {
   std::vector<TrashEntry> entries = entriesOf(rows);
   auto restoring = restore(std::move(entries));
-  const int restored = co_await std::move(restoring);
+  TrashPutBack restored = co_await std::move(restoring);
   co_return restored;
 }
 

@@ -37,12 +37,17 @@ class KelvoTrash : public TrashSource {
   using LabelOf = std::function<std::optional<QString>(const TrashEntry&)>;
   using IconOf = std::function<std::optional<QIcon>(const TrashEntry&)>;
   using Roots = std::function<QCoro::Task<QStringList>()>;
+  // The folder an item whose origin is not known goes back to.
+  using HomeOf = std::function<QCoro::Task<QString>(TrashEntry entry)>;
 
   static inline const QString kBinName = QStringLiteral("camera_roll_trash");
   static inline const QString kIndexName = QStringLiteral("index.json");
   static constexpr std::int64_t kKeepMicros = 2'592'000LL * 1'000'000;
 
-  KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Roots roots, QObject* parent = nullptr);
+  // Without `homeOf`, an item whose origin is not known goes back to the
+  // folder that holds its bin.
+  KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Roots roots, HomeOf homeOf = {},
+             QObject* parent = nullptr);
 
   // The number of entries last found by all(), kept up by put and removals;
   // nothing before the first all().
@@ -65,12 +70,13 @@ class KelvoTrash : public TrashSource {
   // from the bin. Fails when the item is there but could not be moved.
   QCoro::Task<std::optional<QString>> restoreOne(TrashEntry entry);
   // Moves items back, waiting for onRestored after each; answers how many
-  // came back. After the others, fails with the first that could not move.
-  QCoro::Task<int> restore(std::vector<TrashEntry> entries);
+  // came back, and where those of unknown origin went. After the others,
+  // fails with the first that could not move.
+  QCoro::Task<TrashPutBack> restore(std::vector<TrashEntry> entries);
 
   QCoro::Task<std::vector<TrashRow>> rows() override;
   QCoro::Task<void> eraseRows(std::vector<TrashRow> rows) override;
-  QCoro::Task<int> restoreRows(std::vector<TrashRow> rows) override;
+  QCoro::Task<TrashPutBack> restoreRows(std::vector<TrashRow> rows) override;
 
   // The bin of `path` among the current roots.
   QCoro::Task<QString> binFor(QString path);
@@ -98,6 +104,7 @@ class KelvoTrash : public TrashSource {
   LabelOf labelOf_;
   IconOf iconOf_;
   Roots roots_;
+  HomeOf homeOf_;
   std::optional<int> count_;
   IndexWriter writer_ = writeIndexFileAtomic;
   std::map<QString, std::unique_ptr<AsyncLock>> queues_;

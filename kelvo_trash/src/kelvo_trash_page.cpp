@@ -191,13 +191,15 @@ QCoro::Task<void> KelvoTrashView::erase(std::vector<TrashRow> rows) {
   }
 }
 
-QCoro::Task<int> KelvoTrashView::restore(std::vector<TrashRow> rows) {
-  int total = 0;
+QCoro::Task<TrashPutBack> KelvoTrashView::restore(std::vector<TrashRow> rows) {
+  TrashPutBack total;
   for (TrashSource* source : sources_) {
     std::vector<TrashRow> mine = rowsOf(rows, source);
     if (mine.empty()) continue;
     auto restoring = source->restoreRows(std::move(mine));
-    total += co_await std::move(restoring);
+    const TrashPutBack restored = co_await std::move(restoring);
+    total.count += restored.count;
+    total.placed += restored.placed;
   }
   co_return total;
 }
@@ -219,9 +221,12 @@ QCoro::Task<void> KelvoTrashView::run(std::function<QCoro::Task<void>()> job) {
 QCoro::Task<void> KelvoTrashView::putBackJob(std::vector<TrashRow> rows) {
   auto shown = stillShown(this);
   auto restoring = restore(std::move(rows));
-  const int n = co_await std::move(restoring);
+  const TrashPutBack restored = co_await std::move(restoring);
   if (!shown) co_return;
-  NotificationBar::show(this, QStringLiteral("Put back %1 %2.").arg(n).arg(QLatin1String(n == 1 ? "item" : "items")));
+  const int n = restored.count;
+  QString text = QStringLiteral("Put back %1 %2.").arg(n).arg(QLatin1String(n == 1 ? "item" : "items"));
+  if (const QString where = restored.whereWords(); !where.isEmpty()) text += QLatin1Char(' ') + where;
+  NotificationBar::show(this, text);
 }
 
 QCoro::Task<void> KelvoTrashView::putBackTicked() {

@@ -76,7 +76,7 @@ class KelvoTrashView final : public QWidget {
   // failure says "Could not do that: " and why, and reloads.
   QCoro::Task<void> run(std::function<QCoro::Task<void>()> job);
   QCoro::Task<void> erase(std::vector<TrashRow> rows);
-  QCoro::Task<int> restore(std::vector<TrashRow> rows);
+  QCoro::Task<TrashPutBack> restore(std::vector<TrashRow> rows);
 
   std::vector<TrashSource*> sources_;
   QString caption_;

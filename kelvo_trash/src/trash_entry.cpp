@@ -8,7 +8,12 @@ namespace kelvo {
 TrashEntry::TrashEntry(QString bin, QString from, std::int64_t at, bool folder, std::optional<Json> extra)
     : bin_(std::move(bin)), from_(std::move(from)), at_(at), folder_(folder), extra_(std::move(extra)) {}
 
-QString TrashEntry::name() const { return TrashPaths::nameOf(from_); }
+QString TrashEntry::name() const {
+  if (originKnown()) return TrashPaths::nameOf(from_);
+  const QString inBin = TrashPaths::nameOf(bin_);
+  const qsizetype stamp = inBin.indexOf(QLatin1Char('_'));
+  return stamp > 0 ? inBin.mid(stamp + 1) : inBin;
+}
 
 Json TrashEntry::toJson() const {
   Json object = Json::object();

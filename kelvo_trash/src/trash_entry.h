@@ -21,7 +21,11 @@ class TrashEntry {
   std::int64_t at() const { return at_; }
   bool folder() const { return folder_; }
   const std::optional<Json>& extra() const { return extra_; }
-  // The item's own name: the last segment of `from`.
+  // Whether the bin knows where the item came from. An item found in the
+  // bin without its entry has an empty `from`: its owner says where it goes.
+  bool originKnown() const { return !from_.isEmpty(); }
+  // The item's own name: the last segment of `from`, or when the origin is
+  // not known, its name in the bin without the stamp.
   QString name() const;
 
   // {"bin", "from", "at", "folder"[, "extra"]} in that order.

@@ -90,8 +90,7 @@ std::vector<TrashEntry> unlistedItems(const QString& bin, const std::vector<Tras
     const QString path = TrashPaths::join(bin, fileName);
     const auto kind = TrashPaths::entity(path);
     if (!kind) continue;
-    found.emplace_back(*stamped, TrashEntry(path, TrashPaths::join(TrashPaths::folderOf(bin), stamped->name),
-                                            stamped->micros, *kind == TrashPaths::Kind::folder));
+    found.emplace_back(*stamped, TrashEntry(path, QString(), stamped->micros, *kind == TrashPaths::Kind::folder));
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first.micros < b.first.micros; });
   std::vector<TrashEntry> entries;

@@ -43,7 +43,8 @@ IndexRead readIndex(const QString& bin);
 
 // The stamped items directly in `bin` ("<microseconds>_<name>", not a
 // ".part" copy) that no entry of `listed` names, as entries, oldest first.
-// Their origin is unknown: they go back to the folder that holds the bin.
+// Their origin is unknown (an empty "from"): the bin's owner says where
+// they go back.
 std::vector<TrashEntry> unlistedItems(const QString& bin, const std::vector<TrashEntry>& listed);
 
 // Makes the bin folder and writes its whole index. Throws on failure.

@@ -1,5 +1,7 @@
 #include "trash_paths.h"
 
+#include "disk_flush.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -49,6 +51,7 @@ void copyFileChecked(const fs::path& from, const fs::path& to, const QString& pa
   const auto copied = fs::file_size(to, error);
   if (error) fail(error, path);
   if (copied != expected) throw TrashFileError(QStringLiteral("The copy is incomplete"), path);
+  if (!flushFile(qPath(to))) throw TrashFileError(QStringLiteral("The copy could not be written to the disk"), path);
 }
 
 }  // namespace
@@ -129,6 +132,7 @@ void TrashPaths::copyItem(const QString& from, const QString& to) {
         copyItem(childPath, join(to, nameOf(childPath)));
       }
       if (error) fail(error, from);
+      if (!flushFolder(to)) throw TrashFileError(QStringLiteral("The copy could not be written to the disk"), to);
       return;
     }
     case fs::file_type::symlink:
@@ -180,6 +184,11 @@ void TrashPaths::relocate(const QString& from, const QString& to) {
   } catch (...) {
     removeItem(part);
     throw;
+  }
+  // The original goes only once the copy's name is on the disk too.
+  if (!flushFolderOf(to)) {
+    removeItem(to);
+    throw TrashFileError(QStringLiteral("The copy could not be written to the disk"), to);
   }
   if (removeItem(from)) return;
   // A file that could not be deleted is whole where it was: take the copy

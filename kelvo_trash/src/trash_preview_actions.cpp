@@ -19,13 +19,13 @@ void sayFailure(const QPointer<QWidget>& context, const QString& failure) {
   if (context) NotificationBar::show(context, QStringLiteral("Could not do that: ") + failure);
 }
 
-QCoro::Task<void> restoreInto(TrashRow row, std::shared_ptr<int> restored) {
+QCoro::Task<void> restoreInto(TrashRow row, std::shared_ptr<TrashPutBack> restored) {
   auto restoring = row.source->restoreRows({row});
   *restored = co_await std::move(restoring);
 }
 
 QCoro::Task<void> putBackRow(QPointer<QWidget> context, TrashRow row) {
-  auto restored = std::make_shared<int>(0);
+  auto restored = std::make_shared<TrashPutBack>();
   auto running = failureOf([row, restored]() -> QCoro::Task<void> { return restoreInto(row, restored); });
   const std::optional<QString> failure = co_await std::move(running);
   if (failure) {
@@ -33,8 +33,13 @@ QCoro::Task<void> putBackRow(QPointer<QWidget> context, TrashRow row) {
     co_return;
   }
   if (!context) co_return;
-  NotificationBar::show(context, *restored >= 1 ? QStringLiteral("Put back ") + quoted(row.name) + QStringLiteral(".")
-                                                : QStringLiteral("Could not put it back: it was gone."));
+  if (restored->count < 1) {
+    NotificationBar::show(context, QStringLiteral("Could not put it back: it was gone."));
+    co_return;
+  }
+  QString text = QStringLiteral("Put back ") + quoted(row.name) + QStringLiteral(".");
+  if (const QString where = restored->whereWords(); !where.isEmpty()) text += QLatin1Char(' ') + where;
+  NotificationBar::show(context, text);
 }
 
 QCoro::Task<bool> deleteRowForever(QPointer<QWidget> context, TrashRow row) {

@@ -1,6 +1,9 @@
 #include "trash_row.h"
 
 #include "clock.h"
+#include "trash_paths.h"
+
+#include <QDir>
 
 #include <algorithm>
 
@@ -14,6 +17,22 @@ QString TrashRow::goesIn() const {
   if (days >= 1) return QStringLiteral("in %1 %2").arg(days).arg(QLatin1String(days == 1 ? "day" : "days"));
   const std::int64_t hours = std::clamp<std::int64_t>(left / kHour, 0, 24);
   return QStringLiteral("in %1 %2").arg(hours).arg(QLatin1String(hours == 1 ? "hour" : "hours"));
+}
+
+QString TrashPutBack::whereWords() const {
+  if (placed.isEmpty()) return {};
+  QStringList folders;
+  for (const QString& path : placed) {
+    const QString folder = QDir::toNativeSeparators(TrashPaths::folderOf(path));
+    if (!folders.contains(folder)) folders << folder;
+  }
+  if (placed.size() == 1) {
+    return QStringLiteral("Where %1 came from was not known: it is now in %2.")
+        .arg(TrashPaths::nameOf(placed.front()), folders.front());
+  }
+  return QStringLiteral("Where %1 of them came from was not known: they are now in %2.")
+      .arg(placed.size())
+      .arg(folders.join(QStringLiteral(" and ")));
 }
 
 }  // namespace kelvo

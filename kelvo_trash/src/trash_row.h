@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,18 @@ struct TrashRow {
   QString goesIn() const;
 };
 
+// What a put back brought back: how many items, and the paths the items
+// whose origin was not known now have.
+struct TrashPutBack {
+  int count = 0;
+  QStringList placed;
+
+  // Where those items went, as a sentence for the user (empty when every
+  // item went back where it came from), e.g. "Where IMG_1.jpg came from was
+  // not known: it is now in /home/me/Pictures/Kelvo Norra."
+  QString whereWords() const;
+};
+
 // A source of trash rows. It emits `changed()` when its content changes.
 class TrashSource : public QObject {
   Q_OBJECT
@@ -43,8 +56,8 @@ class TrashSource : public QObject {
   // Deletes for good the items of those rows that belong to this source.
   virtual QCoro::Task<void> eraseRows(std::vector<TrashRow> rows) = 0;
   // Puts back the items of those rows that belong to this source; answers
-  // how many came back.
-  virtual QCoro::Task<int> restoreRows(std::vector<TrashRow> rows) = 0;
+  // how many came back, and where those of unknown origin went.
+  virtual QCoro::Task<TrashPutBack> restoreRows(std::vector<TrashRow> rows) = 0;
 
  signals:
   void changed();

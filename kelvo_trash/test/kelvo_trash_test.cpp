@@ -42,7 +42,8 @@ class TrashTest : public ::testing::Test {
           return std::nullopt;
         },
         [](const TrashEntry&) -> std::optional<QIcon> { return std::nullopt; },
-        [roots]() -> QCoro::Task<QStringList> { co_return QStringList(*roots); });
+        [roots]() -> QCoro::Task<QStringList> { co_return QStringList(*roots); },
+        [this](TrashEntry) -> QCoro::Task<QString> { co_return in(QStringLiteral("home")); });
   }
 
   QString in(const QString& name) const { return scratch.file(name); }
@@ -147,7 +148,7 @@ TEST_F(TrashTest, RestoreGoesBackOrBesideATakenName) {
   const QString photo = in(QStringLiteral("photos/a.jpg"));
   makeFile(photo, "first");
   auto entry = run(trash.put(photo));
-  EXPECT_EQ(run(trash.restore({*entry})), 1);
+  EXPECT_EQ(run(trash.restore({*entry})).count, 1);
   EXPECT_EQ(contents(photo), "first");
   ASSERT_EQ(restored.size(), 1u);
   EXPECT_EQ(restored[0].second, photo);
@@ -261,9 +262,11 @@ TEST_F(TrashTest, ACorruptIndexIsSetAsideAndTheListRebuiltFromTheBin) {
   EXPECT_EQ(listed[0].bin(), b->bin());
   EXPECT_EQ(listed[0].at(), b->at());
   EXPECT_EQ(listed[1].bin(), a->bin());
-  // Where an item came from was in the broken list; it comes back to the
-  // folder that holds the bin.
-  EXPECT_EQ(listed[1].from(), in(QStringLiteral("a.jpg")));
+  // Where an item came from was in the broken list: it is not known, and
+  // the item goes where the bin's owner says, under its own name.
+  EXPECT_FALSE(listed[1].originKnown());
+  EXPECT_EQ(listed[1].from(), QString());
+  EXPECT_EQ(listed[1].name(), QStringLiteral("a.jpg"));
   const QStringList aside = QDir(bin).entryList({QStringLiteral("index.json.damaged-*")});
   ASSERT_EQ(aside.size(), 1);
   EXPECT_EQ(contents(bin + QLatin1Char('/') + aside[0]), broken);
@@ -272,8 +275,9 @@ TEST_F(TrashTest, ACorruptIndexIsSetAsideAndTheListRebuiltFromTheBin) {
   makeFile(in(QStringLiteral("c.jpg")));
   run(trash.put(in(QStringLiteral("c.jpg"))));
   EXPECT_EQ(index().size(), 3u);
-  EXPECT_EQ(run(trash.restoreOne(listed[1])), in(QStringLiteral("a.jpg")));
-  EXPECT_TRUE(exists(in(QStringLiteral("a.jpg"))));
+  EXPECT_EQ(run(trash.restoreOne(listed[1])), in(QStringLiteral("home/a.jpg")));
+  EXPECT_TRUE(exists(in(QStringLiteral("home/a.jpg"))));
+  EXPECT_FALSE(exists(in(QStringLiteral("a.jpg"))));
 }
 
 TEST_F(TrashTest, PathsOutsideTheBinAreNeverTouched) {
@@ -417,7 +421,7 @@ TEST_F(TrashTest, RowsOfOtherSourcesAreLeftAlone) {
   EXPECT_FALSE(theirs[0].label);
   rows.insert(rows.end(), theirs.begin(), theirs.end());
 
-  EXPECT_EQ(run(other.restoreRows(rows)), 1);
+  EXPECT_EQ(run(other.restoreRows(rows)).count, 1);
   EXPECT_TRUE(exists(otherRoot.file(QStringLiteral("theirs.jpg"))));
   EXPECT_FALSE(exists(in(QStringLiteral("mine.jpg"))));
   run(other.eraseRows(rows));

@@ -1,5 +1,6 @@
 #include "trash_paths.h"
 
+#include "disk_flush.h"
 #include "test_support.h"
 #include "trash_test_files.h"
 
@@ -110,6 +111,45 @@ TEST(TrashPaths, RelocateAcrossFileSystemsCopiesThenDeletes) {
   TrashPaths::relocate(target + QStringLiteral("/inner/2.jpg"), other.filePath(QStringLiteral("2.jpg")));
   EXPECT_EQ(contents(other.filePath(QStringLiteral("2.jpg"))), "two");
   EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral("/inner/2.jpg")));
+}
+
+// Between file systems the original goes only once the copy and its name
+// are flushed to the disk; a copy whose folder cannot be flushed is taken
+// back and the original stays.
+TEST(TrashPaths, AMoveAcrossFileSystemsFlushesTheCopyBeforeTheOriginalGoes) {
+  ScratchFolder scratch;
+  const auto otherFolder = testing::folderOnAnotherFileSystem(scratch.path());
+  if (!otherFolder) GTEST_SKIP() << "no second file system";
+  const QString photo = otherFolder->filePath(QStringLiteral("photo.jpg"));
+  makeFile(photo, "jpeg");
+  const QString bin = scratch.file(QStringLiteral("bin"));
+  const QString target = bin + QStringLiteral("/1_photo.jpg");
+
+  QStringList flushed;
+  bool originalThere = false;
+  setFolderFlushForTesting([&](const QString& folder) {
+    flushed << folder;
+    originalThere = QFileInfo::exists(photo);
+    return false;
+  });
+  EXPECT_THROW(TrashPaths::relocate(photo, target), TrashFileError);
+  EXPECT_EQ(flushed, QStringList{bin});
+  EXPECT_EQ(contents(photo), "jpeg");
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".part")));
+
+  flushed.clear();
+  setFolderFlushForTesting([&](const QString& folder) {
+    flushed << folder;
+    originalThere = QFileInfo::exists(photo) && contents(target) == "jpeg";
+    return true;
+  });
+  TrashPaths::relocate(photo, target);
+  setFolderFlushForTesting(nullptr);
+  EXPECT_EQ(flushed, QStringList{bin});
+  EXPECT_TRUE(originalThere) << "the folder was flushed after the original went";
+  EXPECT_FALSE(QFileInfo::exists(photo));
+  EXPECT_EQ(contents(target), "jpeg");
 }
 
 TEST(TrashPaths, RemoveItemSaysWhetherItIsGone) {

@@ -61,6 +61,13 @@ class FakeSource final : public TrashSource {
     items.push_back(row);
     return row;
   }
+  // A row whose origin the bin does not know.
+  TrashRow addLost(const QString& name, std::int64_t at) {
+    TrashRow row = add(name, at);
+    row.entry = TrashEntry(QStringLiteral("/bin/1_") + name, QString(), at, false);
+    items.back() = row;
+    return row;
+  }
   QCoro::Task<std::vector<TrashRow>> rows() override {
     ++listings;
     if (failListing) throw std::runtime_error("the bin cannot be read");
@@ -73,13 +80,17 @@ class FakeSource final : public TrashSource {
     emit changed();
     co_return;
   }
-  QCoro::Task<int> restoreRows(std::vector<TrashRow> rows) override {
+  QCoro::Task<TrashPutBack> restoreRows(std::vector<TrashRow> rows) override {
     if (hold) co_await qCoro(this, &FakeSource::released);
     if (failOperations) throw std::runtime_error("the disk is full");
-    int n = 0;
-    for (const TrashRow& row : rows) n += removeKey(row.key);
+    TrashPutBack restored;
+    for (const TrashRow& row : rows) {
+      const int n = removeKey(row.key);
+      restored.count += n;
+      if (n > 0 && !row.entry.originKnown()) restored.placed << QStringLiteral("/home/me/Pictures/Kelvo Norra/") + row.name;
+    }
     emit changed();
-    co_return n;
+    co_return restored;
   }
   int removeKey(const QString& key) {
     const auto before = items.size();
@@ -315,6 +326,24 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   }));
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && source.listings == before + 3; }));
   EXPECT_EQ(screen.tiles().size(), 1u);
+}
+
+TEST_F(TrashScreenTest, PutBackSaysWhereItemsOfUnknownOriginWent) {
+  FakeSource source;
+  source.add("IMG_1.jpg", now() - 1000);
+  source.addLost("IMG_2.jpg", now() - 2000);
+  Screen screen({&source});
+  screen.press("Tick all");
+  screen.press("Put back");
+  EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
+  EXPECT_EQ(NotificationBar::currentText(),
+            "Put back 2 items. Where IMG_2.jpg came from was not known: it is now in /home/me/Pictures/Kelvo Norra.");
+
+  const TrashRow lost = source.addLost("IMG_3.jpg", now());
+  auto actions = TrashPreviewActions::of(screen.view(), lost);
+  run(actions.putBack());
+  EXPECT_EQ(NotificationBar::currentText(),
+            "Put back \"IMG_3.jpg\". Where IMG_3.jpg came from was not known: it is now in /home/me/Pictures/Kelvo Norra.");
 }
 
 TEST_F(TrashScreenTest, ASourceThatCannotBeListedLeavesTheOthers) {

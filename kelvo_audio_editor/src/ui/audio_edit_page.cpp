@@ -20,6 +20,7 @@
 #include "services/camera_media.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
+#include "ui/draft_notice.h"
 #include "theme_controller.h"
 #include "worker.h"
 
@@ -84,6 +85,7 @@ AudioEditPage::AudioEditPage(QString path, SoundEditHooks::Keep keep, QWidget* p
     : QWidget(parent), engine_(AudioEngine::instance()), path_(std::move(path)), keep_(std::move(keep)) {
   buildFrame();
   refresh();
+  tellWhenDraftNotKept(this, QString::fromLatin1(kDraftKind));
   // A device that goes away ends the preview where it was, said plainly.
   connect(&engine_.notices(), &AudioEngineNotices::outputLost, this, [this] {
     if (!playing_) return;

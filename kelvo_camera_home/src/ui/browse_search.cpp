@@ -17,6 +17,7 @@
 #include "debug_log.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/sheets.h"
+#include "messages/notification_bar.h"
 #include "paint/glyphs.h"
 #include "preferences.h"
 #include "theme_controller.h"
@@ -37,15 +38,43 @@ QCoro::Task<std::vector<PhotoHit>> askService(QPointer<PhotoSearch> search, QStr
   co_return hits;
 }
 
+// Writes the saved searches. When the write fails, the stored text goes
+// back to what it was (also in memory) and the failure passes on.
 QCoro::Task<void> writeSaved(Preferences* store, std::vector<Json> list) {
+  const QString key = MediaBrowsing::kSavedSearchesKey;
+  const std::optional<QString> before = store->getString(key);
+  std::exception_ptr failure;
   try {
     Json array = Json::array();
     for (Json& saved : list) array.push_back(std::move(saved));
-    auto writing = store->setString(MediaBrowsing::kSavedSearchesKey, QString::fromStdString(array.dump()));
+    auto writing = store->setString(key, QString::fromStdString(array.dump()));
+    co_await std::move(writing);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  try {
+    auto undoing = before ? store->setString(key, *before) : store->remove(key);
+    co_await std::move(undoing);
+  } catch (const std::exception& error) {
+    // The file on disk still holds the list as it was.
+    debugLog(kArea, error);
+  }
+  std::rethrow_exception(failure);
+}
+
+// Writes what is left after a deletion in the sheet; says so when it fails.
+QCoro::Task<void> writeLeft(Preferences* store, std::vector<Json> left, QPointer<QWidget> screen) {
+  std::optional<QString> failure;
+  try {
+    auto writing = writeSaved(store, std::move(left));
     co_await std::move(writing);
   } catch (const std::exception& error) {
     debugLog(kArea, error);
+    failure = writeFailureWords(error);
   }
+  if (failure && screen)
+    NotificationBar::show(screen, QStringLiteral("The saved search could not be deleted: %1.").arg(*failure));
 }
 
 }  // namespace
@@ -273,9 +302,17 @@ QCoro::Task<void> MediaBrowsing::saveSearch() {
   const QString name = answer.value_or(QString()).trimmed();
   if (name.isEmpty() || !self) co_return;
   std::vector<Json> list = withSavedSearch(savedSearches(), name, savedSearchJson(name, searchState(true)));
-  auto keeping = keepSavedSearches(std::move(list));
-  co_await std::move(keeping);
-  if (self) taken_.say(QStringLiteral("Search saved as \"%1\".").arg(name));
+  std::optional<QString> failure;
+  try {
+    auto keeping = keepSavedSearches(std::move(list));
+    co_await std::move(keeping);
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+    failure = writeFailureWords(error);
+  }
+  if (!self) co_return;
+  taken_.say(failure ? QStringLiteral("The search could not be saved: %1.").arg(*failure)
+                     : QStringLiteral("Search saved as \"%1\".").arg(name));
 }
 
 QCoro::Task<void> MediaBrowsing::loadSearch() {
@@ -286,10 +323,12 @@ QCoro::Task<void> MediaBrowsing::loadSearch() {
     co_return;
   }
   Preferences* store = &store_;
+  QPointer<QWidget> screen = card_;
   auto showing = kelvoSheet<Json>(
       card_,
-      [list, store] {
-        return new SavedSearchesSheet(list, [store](const std::vector<Json>& left) { startLogged(writeSaved(store, left), kArea); });
+      [list, store, screen] {
+        return new SavedSearchesSheet(
+            list, [store, screen](const std::vector<Json>& left) { startLogged(writeLeft(store, left, screen), kArea); });
       },
       true);
   const std::optional<Json> chosen = co_await std::move(showing);

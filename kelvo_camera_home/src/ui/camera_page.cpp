@@ -24,6 +24,7 @@
 #include "debug_log.h"
 #include "icon_button.h"
 #include "messages/friendly_error.h"
+#include "messages/notification_bar.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
 #include "preferences.h"
@@ -254,6 +255,10 @@ QCoro::Task<void> CameraPage::start(CameraPage* page, CameraRoll* roll, CameraSe
   auto loading = roll->load();
   co_await std::move(loading);
   if (!shown) co_return;
+  // Stored settings that could not be read are told once, and stay shown
+  // until dismissed: the user may want the file that was kept aside.
+  const QStringList notices = page->taken_->store().takeNotices();
+  if (!notices.isEmpty()) NotificationBar::show(page, notices.join(QLatin1Char(' ')), {.sticky = true});
   auto rescanning = roll->rescan();
   co_await std::move(rescanning);
   if (!shown) co_return;

@@ -42,6 +42,7 @@ class TakenItems final : public QObject {
 
   CameraRoll& roll() const { return roll_; }
   CameraSettings& settings() const { return settings_; }
+  Preferences& store() const { return store_; }
   bool busy() const { return busy_; }
   // The number of change steps so far; item pages follow it.
   int changes() const { return changes_; }

@@ -4,6 +4,7 @@
 #include "services/camera_media.h"
 #include "services/camera_settings.h"
 #include "services/media_drafts.h"
+#include "services/media_library.h"
 #include "services/media_names.h"
 #include "services/file_steps.h"
 #include "services/roll_files.h"
@@ -29,6 +30,23 @@ namespace {
 constexpr char kArea[] = "camera roll";
 
 QCoro::Task<QStringList> rootsOf(QString root) { co_return QStringList{root}; }
+
+// Where an item the bin holds without its entry goes back: camera media to
+// the camera folder (and into the roll), anything else to the user's
+// Pictures folder.
+QCoro::Task<QString> homeOfLost(TrashEntry entry) {
+  if (!mediaKindOf(entry.name())) co_return AppFolders::pictures();
+  auto asking = CameraFolder::windows(true);
+  co_return co_await std::move(asking);
+}
+
+// An item for camera media that came back without its stored item.
+std::optional<CameraItem> foundItem(const QString& path) {
+  const auto type = mediaKindOf(path);
+  if (!type) return std::nullopt;
+  return CameraItem(path, lastComponent(path), type->mime, type->kind,
+                    QFileInfo(path).lastModified().toMSecsSinceEpoch() * 1000);
+}
 
 QCoro::Task<void> purgeQuietly(KelvoTrash* bin, std::shared_ptr<SharedAnswer<bool>> done) {
   try {
@@ -165,7 +183,7 @@ KelvoTrash& CameraRoll::bin() {
           if (addOnRestore(entry)) return QStringLiteral("Camera, not kept");
           return std::nullopt;
         },
-        iconOf, [root = binRoot_] { return rootsOf(root); });
+        iconOf, [root = binRoot_] { return rootsOf(root); }, homeOfLost);
   }
   return *bin_;
 }
@@ -290,7 +308,20 @@ QCoro::Task<void> CameraRoll::readStored() {
   try {
     const std::optional<QString> text = store_.getString(kRollKey);
     if (!text) co_return;
-    std::vector<CameraItem> stored = readStoredRoll(*text);
+    std::vector<CameraItem> stored;
+    bool damaged = false;
+    try {
+      stored = readStoredRoll(*text);
+    } catch (const std::exception& error) {
+      debugLog(kArea, error);
+      damaged = true;
+    }
+    if (damaged) {
+      // Kept aside before a save writes over it; the list stays as it was.
+      auto keeping = store_.keepAside(kRollKey, QStringLiteral("camera roll"));
+      (void)co_await std::move(keeping);
+      co_return;
+    }
     const std::size_t count = stored.size();
     auto asking = rollFolders();
     const QStringList folders = co_await std::move(asking);
@@ -599,6 +630,7 @@ QCoro::Task<void> CameraRoll::relistDone(TrashEntry entry, QString path) {
 
 QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QString path) {
   std::optional<CameraItem> item = trashedItem(entry, path);
+  if (!item && !entry.originKnown()) item = foundItem(path);
   if (!item) co_return std::nullopt;
   if (addOnRestore(entry)) {
     std::exception_ptr failed;

@@ -7,6 +7,7 @@
 
 #include "app_folders.h"
 #include "debug_log.h"
+#include "disk_flush.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,14 +28,6 @@
 
 namespace kelvo {
 namespace {
-
-bool syncToDisk(int handle) {
-#if defined(Q_OS_WIN)
-  return ::_commit(handle) == 0;
-#else
-  return ::fsync(handle) == 0;
-#endif
-}
 
 // The roll's own sentence, shown as it is (a full disk says so).
 [[noreturn]] void fail(const QString& message) { throw CameraRollError(message); }
@@ -102,7 +95,7 @@ void copyWhole(const QString& from, const QString& part, std::unique_ptr<PartLoc
     }
     FileSteps::reached("copy: part written");
   }
-  if (!copy.flush() || !syncToDisk(copy.handle())) failWriting(QStringLiteral("Could not write %1 to the disk").arg(part), part);
+  if (!copy.flush() || !flushHandle(copy.handle())) failWriting(QStringLiteral("Could not write %1 to the disk").arg(part), part);
   copy.close();
   if (QFileInfo(part).size() != QFileInfo(from).size()) fail(QStringLiteral("The copy of %1 is incomplete").arg(from));
 }

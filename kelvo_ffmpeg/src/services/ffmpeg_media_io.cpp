@@ -83,10 +83,8 @@ QCoro::Task<std::optional<int>> sampleRate(QString path) {
   return quietProbe<int>(std::move(path), "sample rate", &sampleRateOfInfo);
 }
 
-QCoro::Task<bool> hasAudio(QString path) {
-  auto probing = quietProbe<bool>(std::move(path), "sound stream", &hasAudioOfInfo);
-  const std::optional<bool> found = co_await std::move(probing);
-  co_return found.value_or(false);
+QCoro::Task<std::optional<bool>> hasAudio(QString path) {
+  return quietProbe<bool>(std::move(path), "sound stream", &hasAudioOfInfo);
 }
 }  // namespace ffmpeg_internal
 
@@ -164,7 +162,11 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
   try {
     if (song && keepSound && !mute) {
       auto probing = ffmpeg_internal::hasAudio(path);
-      choice.mix = co_await std::move(probing);
+      const std::optional<bool> sound = co_await std::move(probing);
+      // Never the song alone unasked: a clip whose sound cannot be told
+      // is not made at all.
+      if (!sound) throw CameraMediaException(QStringLiteral("Could not make the video: its own sound could not be read."));
+      choice.mix = *sound;
     }
     for (const QStringList& encoder : encoders) {
       choice.encoder = encoder;

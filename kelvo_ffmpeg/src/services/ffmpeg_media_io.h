@@ -38,8 +38,8 @@ QCoro::Task<QString> whatsappReady(QString path);
 
 namespace ffmpeg_internal {
 QCoro::Task<std::optional<int>> sampleRate(QString path);
-// Whether the file has a sound stream; false when it cannot be read.
-QCoro::Task<bool> hasAudio(QString path);
+// Whether the file has a sound stream; nothing when it cannot be read.
+QCoro::Task<std::optional<bool>> hasAudio(QString path);
 }  // namespace ffmpeg_internal
 
 // Joining, trimming and rendering.
@@ -48,7 +48,8 @@ QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration s
 // `overlay` is the bytes of a picture file (a TGA of any size, scaled to the
 // video); `songVolume` from 0 to 1. With a song, the video's own sound is
 // mixed under it when the video has one and `keepSound` is on and `mute`
-// off; a mix that fails fails the render (it never drops that sound).
+// off; a mix that fails fails the render (it never drops that sound), and
+// so does a video whose sound cannot be told.
 QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, bool mute,
                                  std::optional<QByteArray> overlay, std::optional<QString> song, double songVolume,
                                  Duration start);

@@ -57,13 +57,15 @@ QCoro::Task<QString> MediaDrafts::folder() {
 }
 
 QCoro::Task<QString> MediaDrafts::file(QString key) {
-  const QString drafts = co_await folder();
+  auto finding = folder();
+  const QString drafts = co_await std::move(finding);
   co_return drafts + QLatin1Char('/') + key + QStringLiteral(".json");
 }
 
 void MediaDrafts::save(const QString& kind, const QString& source, Json draft) {
   const QString k = key(kind, source);
   pending_.insert(k, std::move(draft));
+  ++saves_[k];
   if (draining_.contains(k)) return;
   draining_.insert(k);
   (void)drain(k);
@@ -73,24 +75,29 @@ QCoro::Task<void> MediaDrafts::drain(QString key) {
   AsyncLock::Guard guard{co_await lockOf(key).lock()};
   while (pending_.contains(key)) {
     Json draft = pending_.take(key);
+    // The waiting draft is always the key's newest save.
+    const std::uint64_t number = saves_.value(key);
     writing_.insert(key, draft);
     auto writing = write(key, std::move(draft));
-    co_await std::move(writing);
+    if (co_await std::move(writing)) stored_.insert(key, number);
     writing_.remove(key);
   }
   draining_.remove(key);
 }
 
-QCoro::Task<void> MediaDrafts::write(QString key, Json draft) {
+QCoro::Task<bool> MediaDrafts::write(QString key, Json draft) {
   try {
     auto naming = file(key);
     const QString path = co_await std::move(naming);
     auto writing = onWorker(
         [path, draft = std::move(draft), writer = writer_] { writer(path, QByteArray::fromStdString(draft.dump())); });
     co_await std::move(writing);
+    co_return true;
   } catch (const std::exception& error) {
     logged(error);
+    emit notKept(key.left(key.lastIndexOf(QLatin1Char('-'))), writeFailureWords(error));
   }
+  co_return false;
 }
 
 QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source) {
@@ -121,7 +128,12 @@ QCoro::Task<void> MediaDrafts::clear(QString kind, QString source) {
   // for the file's deletion: a write still under way is already gone.
   pending_.remove(k);
   writing_.remove(k);
+  const std::uint64_t savedBefore = saves_.value(k);
   AsyncLock::Guard guard{co_await lockOf(k).lock()};
+  // A save after this clear began may have been written meanwhile: the
+  // file then holds it and stays.
+  if (stored_.value(k) > savedBefore) co_return;
+  stored_.remove(k);
   try {
     auto naming = file(k);
     const QString path = co_await std::move(naming);

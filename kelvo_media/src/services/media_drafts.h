@@ -7,7 +7,8 @@
 // saves costs few writes. Each write goes to the file's ".tmp" twin and is
 // then renamed onto "<key>.json" in the "drafts" folder of the application
 // support folder, so no reader ever sees half a draft. Nothing here throws:
-// errors go to the debug log under "drafts".
+// errors go to the debug log under "drafts", and a draft that could not be
+// written is told through notKept.
 #pragma once
 
 #include "async_lock.h"
@@ -15,12 +16,14 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -28,7 +31,8 @@
 
 namespace kelvo {
 
-class MediaDrafts {
+class MediaDrafts : public QObject {
+  Q_OBJECT
  public:
   // The kinds of draft kept under a file's path: the photo editor's, the
   // filter page's, the video editor's and the sound editor's.
@@ -47,7 +51,8 @@ class MediaDrafts {
   // when the file is not a JSON object or cannot be read).
   QCoro::Task<std::optional<Json>> load(QString kind, QString source);
 
-  // Drops a waiting draft, waits for a write under way and deletes the file.
+  // Drops a waiting draft, waits for a write under way and deletes the
+  // file, unless the file holds by then a draft saved after the clear began.
   QCoro::Task<void> clear(QString kind, QString source);
 
   // A file moved from `from` to `to` (renamed, or replaced by an edit):
@@ -63,6 +68,11 @@ class MediaDrafts {
   using TextWriter = std::function<void(const QString& path, const QByteArray& text)>;
   void setTextWriterForTesting(TextWriter writer);
 
+ signals:
+  // A draft of `kind` could not be written; `why` says so in words for the
+  // user ("the disk is full"). The older draft, if any, stays.
+  void notKept(QString kind, QString why);
+
  private:
   MediaDrafts();
 
@@ -70,7 +80,8 @@ class MediaDrafts {
   QCoro::Task<QString> folder();
   QCoro::Task<QString> file(QString key);
   QCoro::Task<void> drain(QString key);
-  QCoro::Task<void> write(QString key, Json draft);
+  // Answers whether the draft is in its file.
+  QCoro::Task<bool> write(QString key, Json draft);
   QCoro::Task<void> move(QString kind, QString from, QString to);
   AsyncLock& lockOf(const QString& key);
 
@@ -80,6 +91,10 @@ class MediaDrafts {
   QHash<QString, Json> writing_;
   // Keys whose write loop has started and not yet ended.
   QSet<QString> draining_;
+  // How many saves each key has had, and which of them its file holds: a
+  // clear deletes only what was saved before it began.
+  QHash<QString, std::uint64_t> saves_;
+  QHash<QString, std::uint64_t> stored_;
   // Held by a key's write loop, its clear and its file's reading, so none
   // of them overlap.
   std::map<QString, std::unique_ptr<AsyncLock>> locks_;

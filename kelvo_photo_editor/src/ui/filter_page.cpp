@@ -3,6 +3,7 @@
 #include "services/camera_media.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
+#include "ui/draft_notice.h"
 
 #include "background.h"
 #include "controls/busy_dot.h"
@@ -101,6 +102,7 @@ QCoro::Task<std::optional<QString>> pickFilter(QWidget* context, QString path, b
 FilterPage::FilterPage(QString path, bool isVideo, QWidget* parent)
     : QWidget(parent), path_(std::move(path)), isVideo_(isVideo), chosen_(mediaFilters().front()) {
   setObjectName(QStringLiteral("filter-page"));
+  tellWhenDraftNotKept(this, kDraftKind);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

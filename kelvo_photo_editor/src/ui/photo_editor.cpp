@@ -3,6 +3,7 @@
 #include "dialogs/text_entry_sheet.h"
 #include "image_editor_view.h"
 #include "services/media_drafts.h"
+#include "ui/draft_notice.h"
 
 #include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
@@ -156,6 +157,7 @@ PhotoEditorPage::PhotoEditorPage(QByteArray photo, std::optional<QString> draftK
   auto* centre = new QVBoxLayout(waiting_);
   centre->addWidget(new KelvoBusyDot(32, Qt::white, waiting_), 0, Qt::AlignCenter);
   stack_->addWidget(waiting_);
+  tellWhenDraftNotKept(this, QStringLiteral("photo_edit"));
   startLogged(loadDraft(), "photo draft");
   qApp->installEventFilter(this);
 }

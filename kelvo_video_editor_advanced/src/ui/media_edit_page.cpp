@@ -2,6 +2,8 @@
 
 #include "services/media_edit_changes.h"
 #include "services/media_edit_io.h"
+#include "services/media_edit_model.h"
+#include "ui/draft_notice.h"
 #include "ui/media_edit_adding_flow.h"
 #include "ui/media_edit_bars.h"
 #include "ui/media_edit_playback_driver.h"
@@ -38,6 +40,7 @@ MediaEditPage::MediaEditPage(QWidget* parent) : QWidget(parent) {
   const Rebuild rebuilding = [this](const std::function<void()>& step) { rebuild(step); };
 
   makeAppBar(false);
+  tellWhenDraftNotKept(this, QString::fromLatin1(kMediaEditorDraftKind));
 
   preview_ = new MediaEditPreview(&project_, &view_, playback_.get(),
                                   {.reset =

@@ -5,6 +5,7 @@
 #include "ui/text_layer.h"
 
 #include "services/media_drafts.h"
+#include "ui/draft_notice.h"
 
 #include "background.h"
 #include "dialogs/text_entry_sheet.h"
@@ -39,6 +40,7 @@ VideoEditPage::VideoEditPage(QString path, QWidget* parent, VideoEditHooks::Keep
   if (auto* videos = service<VideoPlaybackService>()) player_ = videos->open(VideoSourceKind::file, path_);
   build();
   rebuild();
+  tellWhenDraftNotKept(this, kVideoEditDraft);
   startLogged(open(), "video edit");
 }
 

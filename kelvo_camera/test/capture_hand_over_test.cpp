@@ -1,10 +1,14 @@
 #include "services/camera_enums.h"
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
+#include "services/recording_folder.h"
+#include "services/recording_lock.h"
+#include "services/recording_pieces.h"
 #include "ui/capture_hand_over.h"
 #include "ui/photo_review.h"
 #include "ui/windows_camera_page.h"
 
+#include "disk_conditions.h"
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
@@ -13,6 +17,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -114,6 +119,42 @@ TEST_F(CaptureHandOverTest, APhotoTakenIsInTheRollAndAKeptVideoToo) {
   ASSERT_TRUE(waitUntil([&] { return roll->items()->size() == 2; }, std::chrono::seconds(20)));
   EXPECT_EQ(roll->items()->front().kind(), CameraKind::video);
   EXPECT_EQ(window->depth(), 1u);
+}
+
+// A video the roll cannot take (its copy cannot be written) stays in its
+// recording folder, whole, and is let go, so the next start's recovery can
+// file it; the screen says it is kept.
+TEST_F(CaptureHandOverTest, AVideoTheRollCannotTakeStaysInItsFolderForTheNextStart) {
+  QDir(RecordingSession::root()).removeRecursively();
+  WindowsCameraPage* page = openScreen();
+  page->setMode(true);
+  ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && page->videoMode(); }));
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  waitUntil([] { return false; }, std::chrono::milliseconds(1200));
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save", true) != nullptr; }));
+  QString piece;
+  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+       it.hasNext();)
+    piece = it.next();
+  ASSERT_FALSE(piece.isEmpty());
+  const qint64 size = QFileInfo(piece).size();
+  ASSERT_GT(size, 8192);
+  {
+    testing::FileSizeLimit limit(rlim_t(size / 2));
+    QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([] {
+      return NotificationBar::currentText().value_or(QString()).startsWith(
+          QStringLiteral("The recording is kept and will be filed at the next start: Could not write "));
+    }, std::chrono::seconds(20))) << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
+  }
+  EXPECT_TRUE(roll->items()->empty());
+  EXPECT_EQ(QFileInfo(piece).size(), size) << "the video was not kept in its folder";
+  std::unique_ptr<RecordingLock> lock = RecordingLock::take(QFileInfo(piece).absolutePath());
+  EXPECT_NE(lock, nullptr) << "the refused video is still held: the next start could not file it";
+  lock.reset();
+  run(RecordingFolder::remove(piece));
 }
 
 TEST_F(CaptureHandOverTest, EditingReviewsTheEditedCopyAndAnUnreadablePhotoSaysSo) {

@@ -3,6 +3,7 @@
 // recovery of interrupted recordings with its banners, the review's edit,
 // and outside text shown as it is.
 #include "home_test_support.h"
+#include "disk_conditions.h"
 
 #include "services/camera_enums.h"
 #include "services/photo_editor_hooks.h"
@@ -170,23 +171,6 @@ TEST_F(HomeCapture, ARecoveryCutOffAfterTheRollsCopyFilesNothingTwiceAndLeavesNo
   EXPECT_TRUE(QFileInfo::exists(notOurs));
   EXPECT_TRUE(QDir(QDir::tempPath()).entryList({QStringLiteral("video_*.mp4")}, QDir::Files).isEmpty());
 }
-
-// Files larger than `bytes` cannot be written while it stands (a full disk
-// as the program meets it: a write that fails).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &before_);
-    rlimit limit = before_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before_); }
-
- private:
-  rlimit before_{};
-};
 
 TEST_F(HomeCapture, ARecoveryThatCannotWriteSaysWhyAndKeepsThePiece) {
   const QString folder = RecordingSession::root() + QStringLiteral("/a");

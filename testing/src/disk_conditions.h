@@ -9,7 +9,10 @@
 #if defined(Q_OS_LINUX)
 #include <sys/fsuid.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace kelvo::testing {
@@ -52,6 +55,27 @@ class SmallDisk {
   QString folder_;
   bool mounted_ = false;
 };
+
+#if defined(Q_OS_LINUX)
+// While it lives, no file of this process grows beyond `bytes`: a write
+// past it fails ("File too large") as a write to a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit before_{};
+};
+#endif
 
 // While it lives, this thread's file access is checked as an ordinary
 // user's would be (root's access is never refused), so that a file can be

@@ -18,6 +18,11 @@ FolderFlush& folderFlush() {
   return flush;
 }
 
+FileFlush& fileFlush() {
+  static FileFlush flush;
+  return flush;
+}
+
 bool flushFolderNow(const QString& folder) {
 #if defined(Q_OS_WIN)
   (void)folder;
@@ -34,6 +39,7 @@ bool flushFolderNow(const QString& folder) {
 }  // namespace
 
 bool flushHandle(int handle) {
+  if (fileFlush()) return fileFlush()(handle);
 #if defined(Q_OS_WIN)
   return ::_commit(handle) == 0;
 #else
@@ -51,6 +57,8 @@ bool flushFile(const QString& path) {
 bool flushFolder(const QString& folder) { return folderFlush() ? folderFlush()(folder) : flushFolderNow(folder); }
 
 bool flushFolderOf(const QString& path) { return flushFolder(QFileInfo(path).absolutePath()); }
+
+void setFileFlushForTesting(FileFlush flush) { fileFlush() = std::move(flush); }
 
 void setFolderFlushForTesting(FolderFlush flush) { folderFlush() = std::move(flush); }
 

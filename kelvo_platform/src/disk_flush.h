@@ -22,6 +22,11 @@ bool flushFolder(const QString& folder);
 // Answers whether it worked (always on systems without folder flushes).
 bool flushFolderOf(const QString& path);
 
+// Tests put a flush of their own in place of the file flush (given the
+// open descriptor); an empty one restores the real flush.
+using FileFlush = std::function<bool(int handle)>;
+void setFileFlushForTesting(FileFlush flush);
+
 // Tests put a flush of their own in place of the folder flush (given the
 // folder's path); an empty one restores the real flush.
 using FolderFlush = std::function<bool(const QString& folder)>;

@@ -18,6 +18,8 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -397,6 +399,84 @@ TEST(StoredFiles, ADamagedValueThatCannotBeKeptAsideIsNeverWrittenOver) {
   EXPECT_EQ(Preferences(path).getString("camera.roll"), QStringLiteral("[{\"pa"));
   EXPECT_EQ(store.takeNotices(), QStringList{QStringLiteral("The stored camera roll could not be read, nor kept aside: "
                                                             "it is left as it is, and changes to it are not stored.")});
+}
+
+// What a power cut may leave: the new bytes are flushed to the disk while
+// the stored file still holds the old ones, and the folder (with its new
+// entry) only once the file holds the new ones.
+TEST(AtomicWrite, TheNewBytesReachTheDiskBeforeTheRenameAndTheRenameAfter) {
+  ScratchFolder folder;
+  const QString path = folder.file("index.json");
+  writeAll(path, "old");
+  QStringList steps;
+  setFileFlushForTesting([&](int handle) {
+    char bytes[8] = {};
+    const ssize_t got = ::pread(handle, bytes, sizeof bytes, 0);
+    steps << QStringLiteral("file holds %1, stored %2").arg(QString::fromLatin1(bytes, int(std::max<ssize_t>(got, 0))),
+                                                           QString::fromLatin1(readAll(path)));
+    return ::fsync(handle) == 0;
+  });
+  setFolderFlushForTesting([&](const QString&) {
+    steps << QStringLiteral("folder, stored %1").arg(QString::fromLatin1(readAll(path)));
+    return true;
+  });
+  writeFileAtomic(path, "new");
+  setFileFlushForTesting(nullptr);
+  setFolderFlushForTesting(nullptr);
+  EXPECT_EQ(steps, (QStringList{"file holds new, stored old", "folder, stored new"}));
+}
+
+// While it lives, the file at `path` cannot be replaced (an immutable file,
+// where the file system and the user's rights allow marking one).
+class Immutable {
+ public:
+  explicit Immutable(const QString& path) : handle_(::open(QFile::encodeName(path).constData(), O_RDONLY)) {
+    int flags = 0;
+    marked_ = handle_ >= 0 && ::ioctl(handle_, FS_IOC_GETFLAGS, &flags) == 0 &&
+              (flags |= FS_IMMUTABLE_FL, ::ioctl(handle_, FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  ~Immutable() {
+    int flags = 0;
+    if (marked_ && ::ioctl(handle_, FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_IMMUTABLE_FL;
+      ::ioctl(handle_, FS_IOC_SETFLAGS, &flags);
+    }
+    if (handle_ >= 0) ::close(handle_);
+  }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool marked() const { return marked_; }
+
+ private:
+  int handle_;
+  bool marked_ = false;
+};
+
+// A rename that fails (onto a file that cannot be replaced) is a failed
+// write: the caller is told, the old file stays, and nothing else is left.
+TEST(AtomicWrite, ARenameThatFailsIsAFailedWrite) {
+  ScratchFolder folder;
+  const QString path = folder.file("index.json");
+  writeAll(path, "old");
+  // The file is fixed once the new bytes are written, before the rename.
+  std::unique_ptr<Immutable> fixed;
+  setAtomicByteWriterForTesting([&](QIODevice& file, const QByteArray& bytes) {
+    fixed = std::make_unique<Immutable>(path);
+    return file.write(bytes);
+  });
+  bool failed = false;
+  try {
+    writeFileAtomic(path, "new");
+  } catch (const std::runtime_error&) {
+    failed = true;
+  }
+  setAtomicByteWriterForTesting(nullptr);
+  const bool marked = fixed && fixed->marked();
+  fixed.reset();
+  if (!marked) GTEST_SKIP() << "no file can be made immutable here";
+  EXPECT_TRUE(failed) << "a write whose rename failed was told it landed";
+  EXPECT_EQ(readAll(path), "old");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"index.json"});
 }
 
 TEST(AtomicWrite, AFolderThatCannotBeFlushedAfterTheRenameLeavesTheWriteDone) {

@@ -21,6 +21,10 @@ Program::Program(XSession& x, const QString& executable, const QStringList& argu
   env.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
   env.insert("XDG_CONFIG_HOME", home_.path() + "/.config");
   env.insert("KELVO_PROBE_OUT", home_.filePath("probe.json"));
+  // The program's temporary folder lies beside the user's files, not around
+  // them, as on a desktop (where nothing may be saved into it).
+  QDir().mkpath(home_.path() + "/tmp");
+  env.insert("TMPDIR", home_.path() + "/tmp");
   env.remove("DBUS_SESSION_BUS_ADDRESS");  // no desktop settings: the light title bar
   if (!bus.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
   env.remove("WAYLAND_DISPLAY");

@@ -30,7 +30,8 @@ QStringList sameHome(const Program& first) {
   const QString home = first.home();
   return {QStringLiteral("HOME=") + home, QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
           QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
-          QStringLiteral("KELVO_PROBE_OUT=") + home + QStringLiteral("/probe.json")};
+          QStringLiteral("KELVO_PROBE_OUT=") + home + QStringLiteral("/probe.json"),
+          QStringLiteral("TMPDIR=") + home + QStringLiteral("/tmp")};
 }
 
 // Every file of the folder with its bytes.

@@ -41,6 +41,11 @@ bool makeRecording(const QString& path) {
   return ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0;
 }
 
+QByteArray contentOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The editor shows: its strips carry the play line and the overview's frame
 // in the theme's red, far more of it than any other screen draws.
 bool showsTheEditor(const QImage& shot) {
@@ -78,6 +83,7 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   };
   Program program(x, bundle.program(), {}, {}, prepare);
   const QString preferences = program.home() + kSupport + QStringLiteral("/preferences.json");
+  const QByteArray original = contentOf(recording);
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
 
@@ -93,19 +99,22 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
 
   // "Done" is the text action just left of the bar's hints button.
   ASSERT_TRUE(x.click(*window, shot.width() - 77, 28));
+  // The edit takes the recording's place and, once the old file is gone,
+  // its name.
   nlohmann::json roll;
   const bool replaced = waitUntil(
       [&] {
         roll = storedRoll(preferences);
-        return roll.size() == 1 && roll[0].value("path", "") != recording.toStdString();
+        return roll.size() == 1 && !roll[0].contains("replacing") && roll[0].value("path", "") == recording.toStdString() &&
+               contentOf(recording) != original;
       },
       kPatience);
   ASSERT_TRUE(replaced) << roll.dump();
-  const QString edited = QString::fromStdString(roll[0].value("path", ""));
-  EXPECT_TRUE(QFileInfo::exists(edited)) << edited.toStdString();
   EXPECT_EQ(roll[0].value("mime", ""), "audio/mp4");
   EXPECT_EQ(roll[0].value("kind", ""), "audio");
-  EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(recording); }, kPatience)) << "the old file goes";
+  EXPECT_EQ(QDir(QFileInfo(recording).absolutePath()).entryList({QStringLiteral("*.m4a")}, QDir::Files),
+            QStringList{QFileInfo(recording).fileName()})
+      << "the old file goes";
   // The draft and the working folder go once the roll holds the result.
   EXPECT_TRUE(waitUntil([&] { return QDir(program.home() + kSupport + QStringLiteral("/audio_edit")).isEmpty(); },
                         kPatience))

@@ -17,6 +17,7 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,9 @@ class CaptureHandOverTest : public ::testing::Test {
     qputenv("KELVO_CAMERA_SYNTHETIC", "1");
     EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
     CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
+    // The camera folder and the recordings hold only what this test takes.
+    QDir(testing::homeFolder() + QStringLiteral("/Pictures/Kelvo Norra")).removeRecursively();
+    QDir(RecordingSession::root()).removeRecursively();
     store = std::make_unique<Preferences>(scratch.file("preferences.json"));
     settings = std::make_unique<CameraSettings>(*store);
     roll = std::make_unique<CameraRoll>(*store, *settings, scratch.file("support"));
@@ -125,22 +129,23 @@ TEST_F(CaptureHandOverTest, APhotoTakenIsInTheRollAndAKeptVideoToo) {
 // recording folder, whole, and is let go, so the next start's recovery can
 // file it; the screen says it is kept.
 TEST_F(CaptureHandOverTest, AVideoTheRollCannotTakeStaysInItsFolderForTheNextStart) {
-  QDir(RecordingSession::root()).removeRecursively();
   WindowsCameraPage* page = openScreen();
   page->setMode(true);
   ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && page->videoMode(); }));
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
-  waitUntil([] { return false; }, std::chrono::milliseconds(1200));
+  // Recorded until its piece holds enough to be cut short by the limit.
+  QString piece;
+  ASSERT_TRUE(waitUntil([&] {
+    for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+      piece = it.next();
+    return !piece.isEmpty() && QFileInfo(piece).size() > 64 * 1024;
+  }, std::chrono::seconds(20))) << "the recording wrote too little";
   page->tapShutter();
   ASSERT_TRUE(waitUntil([] { return shownButton("Save", true) != nullptr; }));
-  QString piece;
-  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-       it.hasNext();)
-    piece = it.next();
-  ASSERT_FALSE(piece.isEmpty());
   const qint64 size = QFileInfo(piece).size();
-  ASSERT_GT(size, 8192);
+  const std::size_t listed = roll->items()->size();
   {
     testing::FileSizeLimit limit(rlim_t(size / 2));
     QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);
@@ -149,7 +154,7 @@ TEST_F(CaptureHandOverTest, AVideoTheRollCannotTakeStaysInItsFolderForTheNextSta
           QStringLiteral("The recording is kept and will be filed at the next start: Could not write "));
     }, std::chrono::seconds(20))) << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
   }
-  EXPECT_TRUE(roll->items()->empty());
+  EXPECT_EQ(roll->items()->size(), listed) << "the refused video was listed";
   EXPECT_EQ(QFileInfo(piece).size(), size) << "the video was not kept in its folder";
   std::unique_ptr<RecordingLock> lock = RecordingLock::take(QFileInfo(piece).absolutePath());
   EXPECT_NE(lock, nullptr) << "the refused video is still held: the next start could not file it";

@@ -148,6 +148,8 @@ class CaptureScreenTest : public ::testing::Test {
     // Every screen starts with the light's defaults.
     for (const char* key : {SelfieLight::kLevelKey, SelfieLight::kLastKey, SelfieLight::kToneKey})
       testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
+    // The recordings' folder holds only what this test records.
+    QDir(RecordingSession::root()).removeRecursively();
     window = std::make_unique<testing::KitWindow>();
   }
   void TearDown() override {

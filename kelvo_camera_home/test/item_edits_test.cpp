@@ -210,8 +210,9 @@ TEST_F(ItemEdits, EditSoundIsOfferedWithTheEditorAndANewFileItAnswersReplacesThe
   ASSERT_TRUE(offersEdit(card));
   tileOf(card, QStringLiteral("Edit sound"))->click();
   // The edited sound in the recording's place, under the recording's name.
-  ASSERT_TRUE(waitUntil([&] { return !items().empty() && readFile(items().front().path()) == "edited"; }));
-  EXPECT_EQ(items().front().path(), recording);
+  ASSERT_TRUE(waitUntil([&] {
+    return !items().empty() && items().front().path() == recording && readFile(recording) == "edited";
+  })) << (items().empty() ? std::string("no item") : items().front().path().toStdString());
   EXPECT_EQ(*asked, recording);
   EXPECT_EQ(items().front().mime(), QStringLiteral("audio/mp4"));
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));

@@ -94,7 +94,74 @@ TEST_F(CameraRollAdd, AFailedCopyLeavesTheRollUnchanged) {
   EXPECT_FALSE(store->containsKey(CameraRoll::kRollKey));
 }
 
+using CameraRollAddOnce = RollTest;
+
+// A recording is filed once, under the time it was started: its copy left
+// in the camera folder by an earlier try (listed or not) is taken as it is,
+// never copied again nor listed twice, and another file under the same
+// dated name is never taken for it.
+TEST_F(CameraRollAddOnce, ARecordingIsFiledOnceAndNeverTakesAnotherFileForItsCopy) {
+  const QDateTime started(QDate(2024, 5, 3), QTime(9, 30));
+  const std::int64_t taken = started.toMSecsSinceEpoch() * 1000;
+  const QString dated = inCamera(CameraFolder::datedName(started, QStringLiteral("mp4")));
+  const QByteArray bytes = "the recording's bytes";
+  struct Case {
+    const char* name;
+    std::optional<QByteArray> lying;  // what lies under the dated name
+    bool listed;                      // and whether the roll lists it under the recording's time
+    int items;
+  } cases[] = {
+      {"nothing there yet", std::nullopt, false, 1},
+      {"its copy, not listed", bytes, false, 1},
+      {"its copy, listed", bytes, true, 1},
+      {"another video of the same name", QByteArray("another, older video"), false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    roll.reset();
+    QDir(cameraFolder()).removeRecursively();
+    QDir().mkpath(cameraFolder());
+    storeRoll(Json::array());
+    if (c.lying) writeFile(dated, *c.lying);
+    if (c.listed) {
+      storeRoll({storedItem(dated, "video", started.toUTC().toString(Qt::ISODateWithMs).toStdString().c_str(),
+                            {{"mime", "video/mp4"}})});
+    }
+    const QString recording = writeFile(scratch.file(QStringLiteral("rec/part_0001.mp4")), bytes);
+    CameraRoll& made = loadedRoll();
+    const CameraItem item = run(made.addOnce(recording, CameraKind::video, QStringLiteral("video/mp4"), taken));
+    EXPECT_EQ(item.takenAtMicros(), taken);
+    EXPECT_EQ(readFile(item.path()), bytes) << "the item is not the recording";
+    EXPECT_EQ(int(items().size()), c.items);
+    std::set<QString> listed;
+    for (const CameraItem& each : items()) listed.insert(each.path());
+    EXPECT_EQ(int(listed.size()), c.items) << "a file is listed twice";
+    EXPECT_EQ(QDir(cameraFolder()).entryList({QStringLiteral("*.mp4")}, QDir::Files).size(), c.items)
+        << "the recording was copied again";
+    if (c.lying) {
+      EXPECT_EQ(readFile(dated), *c.lying);
+    }
+  }
+}
+
 using CameraRollReplace = RollTest;
+
+// An edit whose item left the roll while the editor worked (trashed, say)
+// is listed all the same: the user's edit is never dropped.
+TEST_F(CameraRollReplace, AnEditOfAnItemThatLeftTheRollIsListedAllTheSame) {
+  const QString old = writeFile(inCamera(QStringLiteral("Kelvo 2024-05-01 10.20.30.jpg")), "old");
+  storeRoll({storedItem(old, "photo", "2024-05-01T10:20:30.000Z")});
+  CameraRoll& roll = loadedRoll();
+  const CameraItem item = items()[0];
+  run(roll.trash(item));
+  ASSERT_TRUE(items().empty());
+  const QString edited = writeFile(scratch.file(QStringLiteral("edited.jpg")), "new");
+  const CameraItem fresh = run(roll.replace(item, edited, QStringLiteral("image/jpeg")));
+  ASSERT_EQ(items().size(), 1u) << "the edit was not listed";
+  EXPECT_EQ(items()[0].path(), fresh.path());
+  EXPECT_EQ(readFile(fresh.path()), "new");
+  EXPECT_EQ(storedPaths(), paths());
+}
 
 TEST_F(CameraRollReplace, TheEditedFileTakesTheItemsPlaceAndTheOldFileGoesAfterwards) {
   Clock::Override clock(morning);

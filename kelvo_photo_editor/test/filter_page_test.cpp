@@ -198,8 +198,7 @@ TEST_F(FilterPageTest, AVideosHintAndAFailedApplyThatKeepsThePage) {
   QTest::mouseClick(page->applyButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }, std::chrono::seconds(60)));
   EXPECT_FALSE(answered_) << "the page stays";
-  EXPECT_FALSE(page->hint().isEmpty());
-  EXPECT_NE(page->hint(), chosenHint) << "the hint line says what went wrong";
+  EXPECT_EQ(page->hint(), QStringLiteral("Could not filter the video: no space left")) << "the hint line says what went wrong";
   EXPECT_TRUE(page->applyButton()->isEnabled()) << "Apply can be tried again";
   EXPECT_EQ(page->chosen().id, QStringLiteral("negative"));
   const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), clip));

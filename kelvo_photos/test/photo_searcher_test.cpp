@@ -1,5 +1,6 @@
 #include "services/photo_search/photo_searcher.h"
 
+#include "services/photo_search/photo_index_store.h"
 #include "services/photo_search/photo_vectors.h"
 
 #include "test_support.h"
@@ -182,6 +183,41 @@ TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
   EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("k20499")});
   EXPECT_EQ(searcher.count(), 20500u);
   EXPECT_EQ(searcher.lastSeq(), 20500);
+}
+
+// An index held in memory has no reader connections of its own: a search
+// large enough to share its exact scoring out is scored all on the one
+// connection there is, and finds what a file's index finds.
+TEST(PhotoSearcherInMemory, AnIndexWithoutReadersScoresEveryBatchOnItsOwnConnection) {
+  std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(QStringLiteral(":memory:"));
+  constexpr int kRows = 40000;
+  std::vector<IndexItem> items;
+  for (int i = 0; i < kRows; ++i) {
+    IndexItem it;
+    it.key = QStringLiteral("k%1").arg(i);
+    it.uri = it.key;
+    it.taken = i;
+    it.modified = 1;
+    items.push_back(it);
+  }
+  store->merge(PhotoSources::roll, 1, items);
+  std::mt19937 random(9);
+  std::normal_distribution<float> normal;
+  std::vector<PhotoIndexStore::Vector> vectors;
+  for (int i = 0; i < kRows; ++i) {
+    std::vector<double> v(512);
+    for (double& x : v) x = normal(random);
+    v[0] = 0;
+    std::vector<float> unit = normalized(v);
+    if (i == kRows / 2) unit = towards(0.95);
+    vectors.push_back({{i + 1, QStringLiteral("k%1").arg(i), 1}, unit});
+  }
+  store->store(vectors);
+  PhotoSearcher searcher{*store};
+  const SearchFilter all{{kIndexKindPhoto, kIndexKindVideo}, {PhotoSources::roll}, {}, {}};
+  const std::vector<PhotoHit> hits = searcher.search(axis(0), all, 200);
+  ASSERT_FALSE(hits.empty());
+  EXPECT_EQ(hits.front().key, QStringLiteral("k%1").arg(kRows / 2));
 }
 
 // An index large enough for the coarse pass to run in parts side by side:

@@ -31,6 +31,20 @@ std::vector<float> axis(int i) {
   return v;
 }
 
+// Items "k0" to "k<n-1>", taken at 0 to n - 1.
+std::vector<IndexItem> rowItems(int n) {
+  std::vector<IndexItem> items;
+  for (int i = 0; i < n; ++i) {
+    IndexItem it;
+    it.key = QStringLiteral("k%1").arg(i);
+    it.uri = it.key;
+    it.taken = i;
+    it.modified = 1;
+    items.push_back(it);
+  }
+  return items;
+}
+
 class PhotoSearcherTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
@@ -56,18 +70,7 @@ class PhotoSearcherTest : public ::testing::Test {
     return rowid;
   }
   // Rows "k0" to "k<n-1>", taken at 0 to n - 1, without vectors.
-  void mergeRows(int n) {
-    std::vector<IndexItem> items;
-    for (int i = 0; i < n; ++i) {
-      IndexItem it;
-      it.key = QStringLiteral("k%1").arg(i);
-      it.uri = it.key;
-      it.taken = i;
-      it.modified = 1;
-      items.push_back(it);
-    }
-    store->merge(PhotoSources::roll, 1, items);
-  }
+  void mergeRows(int n) { store->merge(PhotoSources::roll, 1, rowItems(n)); }
   // The row of "k<i>" that mergeRows made.
   static IndexRow rowK(int i) { return {i + 1, QStringLiteral("k%1").arg(i), 1}; }
   std::vector<QString> keys(const std::vector<PhotoHit>& hits) {
@@ -191,16 +194,7 @@ TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
 TEST(PhotoSearcherInMemory, AnIndexWithoutReadersScoresEveryBatchOnItsOwnConnection) {
   std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(QStringLiteral(":memory:"));
   constexpr int kRows = 40000;
-  std::vector<IndexItem> items;
-  for (int i = 0; i < kRows; ++i) {
-    IndexItem it;
-    it.key = QStringLiteral("k%1").arg(i);
-    it.uri = it.key;
-    it.taken = i;
-    it.modified = 1;
-    items.push_back(it);
-  }
-  store->merge(PhotoSources::roll, 1, items);
+  store->merge(PhotoSources::roll, 1, rowItems(kRows));
   std::mt19937 random(9);
   std::normal_distribution<float> normal;
   std::vector<PhotoIndexStore::Vector> vectors;

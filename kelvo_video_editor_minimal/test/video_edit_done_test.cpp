@@ -9,7 +9,10 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,47 @@ TEST_F(VideoEditDone, TheResultIsKeptBeforeTheDraftGoesAndAFailedKeepLosesNothin
   EXPECT_NEAR(secondsOf(keeper->into), 1.0, 0.2);
   EXPECT_TRUE(waitUntil([&] { return !storedDraft(clip); }));
   EXPECT_EQ(madeVideos(), before) << "the temporary copy goes once kept";
+}
+
+// Left while Done renders (Back, with the page not yet gone): nobody takes
+// the result, so it is not kept; it goes, and the draft stays for another
+// try. The page is popped inside an event loop of its own, so it is still
+// there, out of the stack, when the result comes.
+TEST_F(VideoEditDone, AResultMadeAfterThePageLeftIsNotKept) {
+  MediaDrafts::instance().save(kVideoEditDraft, clip, Json{{"turns", 1}});
+  ASSERT_TRUE(waitUntil([&] { return storedDraft(clip).has_value(); }));
+  auto keeper = std::make_shared<Keeper>();
+  keeper->source = clip;
+  keeper->into = scratch.file(QStringLiteral("kept.mp4"));
+  const QStringList before = madeVideos();
+  (void)collect(window->top(), clip, keeper, &closed, &answer);
+  auto* page = qobject_cast<VideoEditPage*>(window->top());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitOpen(*page));
+  QPointer<VideoEditPage> alive(page);
+  page->doneButton()->click();
+  bool made = false, settled = false, waited = false;
+  QTimer::singleShot(0, [&] {
+    // Popped here, the page is deleted only once this callback has ended.
+    window->navigator->pop();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (madeVideos() != before) made = true;
+      settled = keeper->calls > 0 || (made && madeVideos() == before);
+      if (settled) loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    poll.start(10);
+    loop.exec();
+    waited = true;
+  });
+  ASSERT_TRUE(waitUntil([&] { return waited; }, std::chrono::seconds(90)));
+  ASSERT_TRUE(settled) << "the render did not end";
+  EXPECT_TRUE(alive) << "the page went before the result came: the road was not tried";
+  EXPECT_EQ(keeper->calls, 0) << "a result made after the page left was kept";
+  EXPECT_EQ(madeVideos(), before) << "the result is left behind";
+  EXPECT_TRUE(storedDraft(clip)) << "the draft stays for another try";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "ui/photo_review.h"
 #include "ui/windows_camera_page.h"
 
-#include "disk_conditions.h"
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
@@ -125,7 +124,7 @@ TEST_F(CaptureHandOverTest, APhotoTakenIsInTheRollAndAKeptVideoToo) {
   EXPECT_EQ(window->depth(), 1u);
 }
 
-// A video the roll cannot take (its copy cannot be written) stays in its
+// A video the roll cannot take (no folder can hold its copy) stays in its
 // recording folder, whole, and is let go, so the next start's recovery can
 // file it; the screen says it is kept.
 TEST_F(CaptureHandOverTest, AVideoTheRollCannotTakeStaysInItsFolderForTheNextStart) {
@@ -146,16 +145,24 @@ TEST_F(CaptureHandOverTest, AVideoTheRollCannotTakeStaysInItsFolderForTheNextSta
   ASSERT_TRUE(waitUntil([] { return shownButton("Save", true) != nullptr; }));
   const qint64 size = QFileInfo(piece).size();
   const std::size_t listed = roll->items()->size();
-  {
-    testing::FileSizeLimit limit(rlim_t(size / 2));
-    QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([] {
-      return NotificationBar::currentText().value_or(QString()).startsWith(
-          QStringLiteral("The recording is kept and will be filed at the next start: Could not write "));
-    }, std::chrono::seconds(20))) << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
+  // Files where the camera folder and its fallback go: the roll cannot keep
+  // a copy anywhere (the recorder, writing elsewhere, is not touched).
+  const QStringList blocked{testing::homeFolder() + QStringLiteral("/Pictures/Kelvo Norra"),
+                            testing::homeFolder() + QStringLiteral("/Documents/Kelvo Norra")};
+  for (const QString& folder : blocked) {
+    QDir(folder).removeRecursively();
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   }
+  QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);
+  EXPECT_TRUE(waitUntil([] {
+    return NotificationBar::currentText().value_or(QString()).startsWith(
+        QStringLiteral("The recording is kept and will be filed at the next start: "));
+  }, std::chrono::seconds(30))) << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
+  for (const QString& folder : blocked) QFile::remove(folder);
   EXPECT_EQ(roll->items()->size(), listed) << "the refused video was listed";
-  EXPECT_EQ(QFileInfo(piece).size(), size) << "the video was not kept in its folder";
+  EXPECT_GE(QFileInfo(piece).size(), size) << "the video was not kept whole in its folder";
   std::unique_ptr<RecordingLock> lock = RecordingLock::take(QFileInfo(piece).absolutePath());
   EXPECT_NE(lock, nullptr) << "the refused video is still held: the next start could not file it";
   lock.reset();

@@ -31,6 +31,15 @@ std::vector<float> axis(int i) {
   return v;
 }
 
+// A unit vector pointing anywhere but along the first axis.
+std::vector<float> anywhereElse(std::mt19937& random) {
+  std::normal_distribution<float> normal;
+  std::vector<double> v(512);
+  for (double& x : v) x = normal(random);
+  v[0] = 0;
+  return normalized(v);
+}
+
 // Items "k0" to "k<n-1>", taken at 0 to n - 1.
 std::vector<IndexItem> rowItems(int n) {
   std::vector<IndexItem> items;
@@ -196,13 +205,9 @@ TEST(PhotoSearcherInMemory, AnIndexWithoutReadersScoresEveryBatchOnItsOwnConnect
   constexpr int kRows = 40000;
   store->merge(PhotoSources::roll, 1, rowItems(kRows));
   std::mt19937 random(9);
-  std::normal_distribution<float> normal;
   std::vector<PhotoIndexStore::Vector> vectors;
   for (int i = 0; i < kRows; ++i) {
-    std::vector<double> v(512);
-    for (double& x : v) x = normal(random);
-    v[0] = 0;
-    std::vector<float> unit = normalized(v);
+    std::vector<float> unit = anywhereElse(random);
     if (i == kRows / 2) unit = towards(0.95);
     vectors.push_back({{i + 1, QStringLiteral("k%1").arg(i), 1}, unit});
   }
@@ -228,15 +233,11 @@ class LargeIndexTest : public PhotoSearcherTest {
 
   void SetUp() override {
     std::mt19937 random(9);
-    std::normal_distribution<float> normal;
     mergeRows(kRows);
     const std::map<int, double> near{{3, 0.95}, {kRows / 2, 0.92}, {kRows - 2, 0.89}};
     std::vector<PhotoIndexStore::Vector> vectors;
     for (int i = 0; i < kRows; ++i) {
-      std::vector<double> v(512);
-      for (double& x : v) x = normal(random);
-      v[0] = 0;
-      std::vector<float> unit = normalized(v);
+      std::vector<float> unit = anywhereElse(random);
       if (const auto found = near.find(i); found != near.end()) {
         for (float& x : unit) x *= static_cast<float>(std::sqrt(1 - found->second * found->second));
         unit[0] = static_cast<float>(found->second);

@@ -160,10 +160,11 @@ TEST_F(MediaBrowsingTest, TilesInViewShowTheirOwnEntriesWhileTheGridScrolls) {
   constexpr int kColours = 8;
   Json list = Json::array();
   for (int i = 0; i < 240; ++i) {
-    // Nine a day; every seventh a sound, which shows its name.
+    // Nine a day; every seventh a sound, which shows its name. Names of
+    // this test's own: sizes are learnt once a file in the program's run.
     const bool sound = i % 7 == 3;
     const QString path = sound ? inCamera(QStringLiteral("s%1.m4a").arg(i))
-                               : writePhoto(inCamera(QStringLiteral("p%1.jpg").arg(i)), colours[i % kColours]);
+                               : writePhoto(inCamera(QStringLiteral("t%1.jpg").arg(i)), colours[i % kColours]);
     if (sound) {
       QFile file(path);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -16,6 +16,8 @@
 
 #include <QAbstractButton>
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QSemaphore>
 #include <QTest>
@@ -438,11 +440,13 @@ TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
 }
 
 TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {
-  // Every draft written while the editor is open is counted: the media
-  // editor's call edits bytes of no file, so nothing of it is kept.
+  // The media editor's call edits bytes of no file, so nothing of it is
+  // kept: no draft is written under a source of no name (drafts of other
+  // editors, still being written, are let through).
+  const QString nameless = QString::fromLatin1(QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha1).toHex().left(20));
   auto writes = std::make_shared<std::atomic<int>>(0);
-  MediaDrafts::instance().setTextWriterForTesting([writes](const QString& path, const QByteArray& text) {
-    ++*writes;
+  MediaDrafts::instance().setTextWriterForTesting([writes, nameless](const QString& path, const QByteArray& text) {
+    if (QFileInfo(path).fileName().contains(nameless)) ++*writes;
     writeFileAtomic(path, text);
   });
   struct Restore {

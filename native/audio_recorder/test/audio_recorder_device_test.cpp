@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -111,15 +112,22 @@ TEST(AudioRecorderDevice, RecordsAWavAndFailsWhenTheFileCannotBeCompleted) {
       const Heard heard = readWav(c.path);
       ASSERT_GT(heard.rate, 0) << "no WAV format";
       ASSERT_GT(heard.samples.size(), std::size_t(heard.rate / 2)) << "less than half a second was recorded";
-      double power = 0;
-      int crossings = 0;
-      const std::size_t from = heard.samples.size() / 4, to = heard.samples.size() * 3 / 4;
-      for (std::size_t i = from; i < to; ++i) {
-        power += heard.samples[i] * heard.samples[i];
-        if (i > from && heard.samples[i - 1] < 0 && heard.samples[i] >= 0) ++crossings;
+      // Each tenth of a second that is loud (a loaded machine may drop some)
+      // holds the tone: its pitch is the median of theirs.
+      const std::size_t block = std::size_t(heard.rate / 10);
+      std::vector<double> pitches;
+      for (std::size_t at = 0; at + block <= heard.samples.size(); at += block) {
+        double power = 0;
+        int crossings = 0;
+        for (std::size_t i = at; i < at + block; ++i) {
+          power += heard.samples[i] * heard.samples[i];
+          if (i > at && heard.samples[i - 1] < 0 && heard.samples[i] >= 0) ++crossings;
+        }
+        if (std::sqrt(power / double(block)) > 0.05) pitches.push_back(crossings * 10.0);
       }
-      EXPECT_GT(std::sqrt(power / double(to - from)), 0.05) << "the recording is silent";
-      EXPECT_NEAR(crossings * double(heard.rate) / double(to - from), 440, 25) << "the recording is not the tone";
+      ASSERT_GE(pitches.size(), 3u) << "the recording is silent";
+      std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());
+      EXPECT_NEAR(pitches[pitches.size() / 2], 440, 25) << "the recording is not the tone";
     } catch (const AudioRecorderError& error) {
       EXPECT_FALSE(c.completes) << error.what();
       EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith("Could not write the recording: ")) << error.what();

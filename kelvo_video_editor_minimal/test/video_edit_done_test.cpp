@@ -59,16 +59,25 @@ class VideoEditDone : public EditTest {
  protected:
   void SetUp() override { clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .size = QStringLiteral("320x180")}); }
   QString clip;
+  // The clip's draft, stored: whether it is there.
+  bool storeDraft() {
+    MediaDrafts::instance().save(kVideoEditDraft, clip, Json{{"turns", 1}});
+    return waitUntil([&] { return storedDraft(clip).has_value(); });
+  }
+  // A stand-in roll that keeps the clip's result as "kept.mp4".
+  std::shared_ptr<Keeper> keeperOfClip() {
+    auto keeper = std::make_shared<Keeper>();
+    keeper->source = clip;
+    keeper->into = scratch.file(QStringLiteral("kept.mp4"));
+    return keeper;
+  }
   bool closed = false;
   std::optional<QString> answer;
 };
 
 TEST_F(VideoEditDone, TheResultIsKeptBeforeTheDraftGoesAndAFailedKeepLosesNothing) {
-  MediaDrafts::instance().save(kVideoEditDraft, clip, Json{{"turns", 1}});
-  ASSERT_TRUE(waitUntil([&] { return storedDraft(clip).has_value(); }));
-  auto keeper = std::make_shared<Keeper>();
-  keeper->source = clip;
-  keeper->into = scratch.file(QStringLiteral("kept.mp4"));
+  ASSERT_TRUE(storeDraft());
+  auto keeper = keeperOfClip();
   keeper->fail = true;
   const QStringList before = madeVideos();
   (void)collect(window->top(), clip, keeper, &closed, &answer);
@@ -103,11 +112,8 @@ TEST_F(VideoEditDone, TheResultIsKeptBeforeTheDraftGoesAndAFailedKeepLosesNothin
 // try. The page is popped inside an event loop of its own, so it is still
 // there, out of the stack, when the result comes.
 TEST_F(VideoEditDone, AResultMadeAfterThePageLeftIsNotKept) {
-  MediaDrafts::instance().save(kVideoEditDraft, clip, Json{{"turns", 1}});
-  ASSERT_TRUE(waitUntil([&] { return storedDraft(clip).has_value(); }));
-  auto keeper = std::make_shared<Keeper>();
-  keeper->source = clip;
-  keeper->into = scratch.file(QStringLiteral("kept.mp4"));
+  ASSERT_TRUE(storeDraft());
+  auto keeper = keeperOfClip();
   const QStringList before = madeVideos();
   (void)collect(window->top(), clip, keeper, &closed, &answer);
   auto* page = qobject_cast<VideoEditPage*>(window->top());

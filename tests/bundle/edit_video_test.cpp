@@ -146,7 +146,7 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
   ASSERT_TRUE(x.click(*window, done->x(), done->y()));
 
   // The roll holds one video, a new file, about two seconds long, and the
-  // first file is gone.
+  // first file goes.
   nlohmann::json roll;
   const bool replaced = waitForOneReplacedItem(preferences, original, roll, std::chrono::seconds(60));
   shot = x.grab(*window);
@@ -156,7 +156,8 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
   EXPECT_EQ(roll[0].value("kind", ""), "video");
   EXPECT_EQ(roll[0].value("mime", ""), "video/mp4");
   EXPECT_TRUE(QFile::exists(kept));
-  EXPECT_FALSE(QFile::exists(original));
+  // The roll names the new file before the first one is deleted.
+  EXPECT_TRUE(waitUntil([&] { return !QFile::exists(original); }, kPatience)) << "the first file goes";
   const double seconds = secondsOf(kept);
   EXPECT_GT(seconds, 1.4);
   EXPECT_LT(seconds, 2.6);

@@ -32,8 +32,19 @@ QCoro::Task<std::optional<QString>> chooseWith(QFileDialog* dialog) {
   co_return files.front();
 }
 
+// The window a dialog belongs to: the active one, or, while that is a
+// window that has just closed (a dialog that answered a moment ago is still
+// the active window until the system says otherwise, and is on its way to
+// being deleted), the nearest shown window it belonged to. A dialog made the
+// child of a closed one would be deleted with it and never answer.
+QWidget* ownerWindow() {
+  QWidget* owner = QApplication::activeWindow();
+  while (owner && !owner->isVisible()) owner = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+  return owner;
+}
+
 QFileDialog* openDialog(const QString& title, const QStringList& nameFilters, QFileDialog::FileMode mode) {
-  auto* dialog = new QFileDialog(QApplication::activeWindow(), title);
+  auto* dialog = new QFileDialog(ownerWindow(), title);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(mode);
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
@@ -51,7 +62,7 @@ QString defaultSuffix(const QString& suggestedName, const QStringList& nameFilte
 }
 
 QFileDialog* saveDialog(const QString& suggestedName, const QStringList& nameFilters, const QString& folder) {
-  auto* dialog = new QFileDialog(QApplication::activeWindow());
+  auto* dialog = new QFileDialog(ownerWindow());
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);

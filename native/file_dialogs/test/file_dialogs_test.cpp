@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,6 +125,32 @@ TEST_F(FileDialogsTest, ABareNameIsSavedWithTheOfferedTypesExtension) {
                                        : dialogs_->saveLocationFor(each.suggested, each.types, folder_.path());
     typeAndOpen(shownDialog(), folder_.path(), each.typed);
     EXPECT_EQ(testing::run(std::move(saving)), folder_.file(each.saved));
+  }
+}
+
+// Asked for while a window that has just closed is still the active one
+// (as a file dialog that answered a moment ago is, until the system says
+// otherwise), the dialog goes neither with that window nor unanswered; it
+// belongs to the shown window the closed one belonged to.
+TEST_F(FileDialogsTest, ADialogAskedForWhileAClosedWindowIsStillActiveOutlivesItAndAnswers) {
+  QWidget main;
+  main.show();
+  for (const bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "the closed window belonged to a shown one" : "a closed window of its own");
+    auto* closed = owned ? new QWidget(&main, Qt::Dialog) : new QWidget;
+    closed->show();
+    closed->hide();
+    QApplication::setActiveWindow(closed);
+    ASSERT_EQ(QApplication::activeWindow(), closed);
+    auto asking = dialogs_->openLocation(QStringLiteral("Open a video"), {});
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), owned ? &main : nullptr);
+    const QPointer<QFileDialog> alive(dialog);
+    delete closed;
+    ASSERT_TRUE(alive) << "the dialog went with the closed window";
+    typeAndOpen(dialog, folder_.path(), QStringLiteral("clip.mp4"));
+    EXPECT_EQ(testing::run(std::move(asking), std::chrono::seconds(10)), folder_.file(QStringLiteral("clip.mp4")));
   }
 }
 

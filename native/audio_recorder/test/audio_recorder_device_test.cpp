@@ -46,7 +46,8 @@ Heard readWav(const QString& path) {
       channels = std::max(1, u16(at + 10));
       heard.rate = int(u32(at + 12));
     } else if (id == "data") {
-      const qsizetype end = std::min(bytes.size(), at + 8 + size);
+      // A file still being written may not yet say how long its data is.
+      const qsizetype end = size == 0 ? bytes.size() : std::min(bytes.size(), at + 8 + size);
       for (qsizetype s = at + 8; s + 2 * channels <= end; s += 2 * channels)
         heard.samples.push_back(qint16(u16(s)) / 32768.0);
       break;
@@ -54,6 +55,24 @@ Heard readWav(const QString& path) {
     at += 8 + size + (size & 1);
   }
   return heard;
+}
+
+// The pitch of each tenth of a second that is loud (a loaded machine may
+// drop some).
+std::vector<double> loudPitches(const Heard& heard) {
+  std::vector<double> pitches;
+  if (heard.rate <= 0) return pitches;
+  const std::size_t block = std::size_t(heard.rate / 10);
+  for (std::size_t at = 0; at + block <= heard.samples.size(); at += block) {
+    double power = 0;
+    int crossings = 0;
+    for (std::size_t i = at; i < at + block; ++i) {
+      power += heard.samples[i] * heard.samples[i];
+      if (i > at && heard.samples[i - 1] < 0 && heard.samples[i] >= 0) ++crossings;
+    }
+    if (std::sqrt(power / double(block)) > 0.05) pitches.push_back(crossings * 10.0);
+  }
+  return pitches;
 }
 
 // A tone of `hz` played into the test server's sink for `seconds`.
@@ -86,15 +105,16 @@ TEST(AudioRecorderDevice, RecordsAWavAndFailsWhenTheFileCannotBeCompleted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto recorder = service->create();
-    const std::unique_ptr<QProcess> tone = playTone(440, 15);
+    const std::unique_ptr<QProcess> tone = playTone(440, 30);
     ASSERT_TRUE(tone->waitForStarted(10000)) << "FFmpeg could not play into the sink";
     testing::waitUntil([] { return false; }, std::chrono::milliseconds(500));  // the tone reaches the sink
     testing::run(recorder->start(c.path, {}));
-    // The sound server takes a moment to deliver its first samples: a file
-    // is recorded until a second of them has reached it (or ten seconds).
+    // The sound server takes a moment to deliver its first samples, and a
+    // busy machine more to play the tone into it: a file is recorded until
+    // half a second of the tone has reached it (or twenty seconds).
     if (c.completes) {
-      EXPECT_TRUE(testing::waitUntil([&] { return QFileInfo(c.path).size() >= 44 + 32000; }, std::chrono::seconds(10)))
-          << "no sound reached the recording";
+      EXPECT_TRUE(testing::waitUntil([&] { return loudPitches(readWav(c.path)).size() >= 5; }, std::chrono::seconds(20)))
+          << "no tone reached the recording";
     } else {
       testing::waitUntil([] { return false; }, std::chrono::milliseconds(1500));
     }
@@ -112,19 +132,9 @@ TEST(AudioRecorderDevice, RecordsAWavAndFailsWhenTheFileCannotBeCompleted) {
       const Heard heard = readWav(c.path);
       ASSERT_GT(heard.rate, 0) << "no WAV format";
       ASSERT_GT(heard.samples.size(), std::size_t(heard.rate / 2)) << "less than half a second was recorded";
-      // Each tenth of a second that is loud (a loaded machine may drop some)
-      // holds the tone: its pitch is the median of theirs.
-      const std::size_t block = std::size_t(heard.rate / 10);
-      std::vector<double> pitches;
-      for (std::size_t at = 0; at + block <= heard.samples.size(); at += block) {
-        double power = 0;
-        int crossings = 0;
-        for (std::size_t i = at; i < at + block; ++i) {
-          power += heard.samples[i] * heard.samples[i];
-          if (i > at && heard.samples[i - 1] < 0 && heard.samples[i] >= 0) ++crossings;
-        }
-        if (std::sqrt(power / double(block)) > 0.05) pitches.push_back(crossings * 10.0);
-      }
+      // Each loud tenth of a second holds the tone: its pitch is the median
+      // of theirs.
+      std::vector<double> pitches = loudPitches(heard);
       ASSERT_GE(pitches.size(), 3u) << "the recording is silent";
       std::nth_element(pitches.begin(), pitches.begin() + std::ptrdiff_t(pitches.size() / 2), pitches.end());
       EXPECT_NEAR(pitches[pitches.size() / 2], 440, 25) << "the recording is not the tone";

@@ -259,11 +259,12 @@ TEST(Bundle, AProjectOfAClipAndAPhotoIsSavedAsAPlayableVideo) {
   ASSERT_TRUE(next) << "no Next";
   ASSERT_TRUE(x.click(*window, next->x(), next->y()));
   const QRect preview(shot.width() / 2 - 60, 100, 120, 100);
-  ASSERT_TRUE(waitUntil([&] {
+  const bool added = waitUntil([&] {
     shot = x.grab(*window);
     return pixelsNear(shot, QColor(255, 0, 0), preview) > preview.width() * preview.height() * 9 / 10;
-  }, kPatience)) << "the photo is not over the video";
+  }, kPatience);
   saveShot(shot, QStringLiteral("media_edit_photo_added.png"));
+  ASSERT_TRUE(added) << "the photo is not over the video";
 
   // "Save", the download mark at the right of the bar at the top, then the
   // MP4 row of the "Save as" sheet: its pink film mark.

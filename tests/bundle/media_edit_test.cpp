@@ -148,8 +148,10 @@ QPoint bottomButton(const QImage& shot, int index) {
 
 // The filled button of a dialog over the page (under its dim layer): the
 // lowest run of that colour in the middle of the window (the dialog's mark
-// above shares it), once it stays put between two looks; nothing when the
-// patience ran out.
+// above shares it), once it is a block of that colour that stays put
+// between two looks; nothing when the patience ran out. (A file dialog that
+// has just closed can linger in a look until the page is drawn again, and
+// its name field's focus frame is a long run of the same colour.)
 std::optional<QPoint> waitForFilledButton(XSession& x, xcb_window_t window, QImage& shot) {
   const QColor filled(82, 90, 146);
   std::optional<QRect> seen, before;
@@ -160,9 +162,11 @@ std::optional<QPoint> waitForFilledButton(XSession& x, xcb_window_t window, QIma
     seen.reset();
     const QRect middle(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2);
     for (int y = middle.bottom(); y > middle.top() && !seen; --y)
-      if (pixelsNear(shot, filled, QRect(middle.left(), y, middle.width(), 1)) > 40)
+      if (pixelsNear(shot, filled, QRect(middle.left(), y, middle.width(), 1), 12) > 40)
         seen = boundsNear(shot, filled, QRect(middle.left(), y - 60, middle.width(), 61), 12);
-    return seen && seen->width() > 40 && seen == before;
+    const bool block = seen && seen->width() > 40 && seen->height() >= 30 &&
+                       pixelsNear(shot, filled, *seen, 12) > seen->width() * seen->height() / 2;
+    return block && seen == before;
   }, kPatience);
   if (!found) return std::nullopt;
   return seen->center();

@@ -26,13 +26,13 @@ bool closeTo(QColor pixel, QColor colour, int tolerance) {
          std::abs(pixel.blue() - colour.blue()) < tolerance;
 }
 
-int pixelsNear(const QImage& shot, QColor colour, QRect area) {
+int pixelsNear(const QImage& shot, QColor colour, QRect area, int tolerance) {
   const QImage image = thirtyTwoBits(shot);
   const QRect box = within(image, area);
   int count = 0;
   for (int y = box.top(); y <= box.bottom(); ++y)
     for (int x = box.left(); x <= box.right(); ++x)
-      if (closeTo(at(image, x, y), colour)) ++count;
+      if (closeTo(at(image, x, y), colour, tolerance)) ++count;
   return count;
 }
 

@@ -18,7 +18,7 @@ namespace kelvo::testing {
 bool closeTo(QColor pixel, QColor colour, int tolerance = 40);
 
 // Pixels of `image` (within `area` when it is given) close to `colour`.
-int pixelsNear(const QImage& image, QColor colour, QRect area = {});
+int pixelsNear(const QImage& image, QColor colour, QRect area = {}, int tolerance = 40);
 
 // The smallest rectangle holding every pixel of `area` close to `colour`;
 // nothing when there is none.

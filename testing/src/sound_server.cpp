@@ -5,7 +5,31 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace kelvo::testing {
+namespace {
+
+// Whether the server takes a connection on `socket`: its file is there as
+// soon as it is bound, a moment before the server listens on it.
+bool accepting(const QString& socket) {
+  const QByteArray path = QFileInfo(socket).absoluteFilePath().toLocal8Bit();
+  sockaddr_un address{};
+  if (path.size() >= qsizetype(sizeof(address.sun_path))) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+  const int handle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (handle < 0) return false;
+  const bool connected = ::connect(handle, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(handle);
+  return connected;
+}
+
+}  // namespace
 
 SoundServer::SoundServer() : folder_(QStringLiteral("/tmp/kelvo-sound-XXXXXX")) {}
 
@@ -33,7 +57,7 @@ bool SoundServer::start(QString* why) {
   server_->start(program, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=120"),
                            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
                            QStringLiteral("--log-target=stderr"),
-                           // The socket last: once it is there, the devices are.
+                           // The socket last: once it takes connections, the devices are there.
                            QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=kelvo_test_sink"),
                            QStringLiteral("-L"),
                            QStringLiteral("module-remap-source master=kelvo_test_sink.monitor "
@@ -41,9 +65,9 @@ bool SoundServer::start(QString* why) {
                            QStringLiteral("-L"),
                            QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket)});
   if (!server_->waitForStarted(10000) ||
-      !waitUntil([&] { return QFileInfo::exists(socket) || server_->state() == QProcess::NotRunning; },
+      !waitUntil([&] { return accepting(socket) || server_->state() == QProcess::NotRunning; },
                  std::chrono::seconds(30)) ||
-      !QFileInfo::exists(socket)) {
+      server_->state() == QProcess::NotRunning) {
     *why = QStringLiteral("the server did not start: ") + QString::fromUtf8(server_->readAll());
     kill();
     return false;

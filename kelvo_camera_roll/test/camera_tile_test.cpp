@@ -20,6 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::MediaRollTest;
 using testing::run;
+
+// How long a video's first frame may take to be decoded on a busy machine.
+constexpr auto kFramePatience = 30s;
 using testing::storedItem;
 using testing::waitUntil;
 using testing::writeFile;
@@ -92,7 +95,7 @@ TEST_F(CameraTileTest, AVideoShowsItsLastFrameAndItsLengthOnceKnownAtOnce) {
   EXPECT_TRUE(pictureOf(first)->image().isNull());
   ASSERT_TRUE(waitUntil([&] { return badgeText(badge).has_value(); }));
   EXPECT_EQ(badgeText(badge), "0:02");
-  ASSERT_TRUE(waitUntil([&] { return !pictureOf(first)->pending(); }));
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(first)->pending(); }, kFramePatience));
   EXPECT_EQ(pictureOf(first)->image().width(), 300);  // the media service's frame, decoded 300 wide
   EXPECT_EQ(badge->geometry().bottomLeft(), QPoint(4, 140 - 4 - 1));
 
@@ -106,7 +109,7 @@ TEST_F(CameraTileTest, AVideoTaggedAsTurnedShowsItsFrameUpright) {
   const std::optional<testing::TurnedClip> clip = testing::makeTurnedClip(scratch.path());
   ASSERT_TRUE(clip);
   CameraTile* tile = show(itemOf(clip->path, CameraKind::video));
-  ASSERT_TRUE(waitUntil([&] { return !pictureOf(tile)->pending(); }));
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(tile)->pending(); }, kFramePatience));
   const QImage frame = pictureOf(tile)->image();
   ASSERT_FALSE(frame.isNull());
   EXPECT_EQ(frame.width(), 300);

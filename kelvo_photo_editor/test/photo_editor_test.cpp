@@ -351,6 +351,8 @@ TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
     view->addLayer(stroke({double(i), 50}, {100, 50}));
     QCoreApplication::processEvents();
   }
+  // The last edits' notes reach the page while the first write still waits.
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
   gate.release(workers);
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(draftHasSteps(key, 12));

@@ -21,9 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# ctest (and test discovery) run the .exe files under wine. Debian's wine64
+# ctest (and test discovery) run the .exe files under wine, through a script
+# that starts again a run wine ended before it began. Debian's wine64
 # package keeps its loader outside PATH.
 find_program(KELVO_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(KELVO_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${KELVO_WINE}")
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh;${KELVO_WINE}")
 endif()

@@ -82,7 +82,7 @@ OpenProgram::OpenProgram(const std::wstring& appData) : journalPath(TemporaryFil
   SetEnvironmentVariableW(L"KELVO_STAND_IN_CLOSE_ON_FRAME", nullptr);
   SetEnvironmentVariableW(L"KELVO_STAND_IN_FAIL_VIEW", nullptr);
   SetEnvironmentVariableW(L"APPDATA", appData.c_str());
-  const std::wstring path = TestFolder() + L"kelvo_norra_camera.exe";
+  const std::wstring path = TestFolder() + kHostProgram;
   std::wstring commandLine = L"\"" + path + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);

@@ -9,6 +9,9 @@
 
 namespace kelvo::host::testing {
 
+// The host program's file name in the test folder.
+inline constexpr wchar_t kHostProgram[] = L"kelvo_norra_camera.exe";
+
 struct RunOptions {
   std::wstring arguments;   // appended to the quoted program path
   DWORD creationFlags = 0;  // for example DETACHED_PROCESS or CREATE_NEW_CONSOLE

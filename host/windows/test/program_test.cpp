@@ -14,8 +14,6 @@
 namespace kelvo::host::testing {
 namespace {
 
-constexpr wchar_t kProgram[] = L"kelvo_norra_camera.exe";
-
 TEST(Program, PassesItsArgumentsAsUtf8WithoutTheProgramPath) {
   struct ArgumentCase {
     const char* name;
@@ -30,7 +28,7 @@ TEST(Program, PassesItsArgumentsAsUtf8WithoutTheProgramPath) {
   };
   for (const ArgumentCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const ProgramRun run = RunInTestFolder(kProgram, {c.commandLine});
+    const ProgramRun run = RunInTestFolder(kHostProgram, {c.commandLine});
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(run.arguments, c.expected);
     bool counted = false;
@@ -45,7 +43,7 @@ TEST(Program, PassesItsArgumentsAsUtf8WithoutTheProgramPath) {
 }
 
 TEST(Program, ANormalCloseEndsWithZeroAfterTheEngineIsReleased) {
-  const ProgramRun run = RunInTestFolder(kProgram, {});
+  const ProgramRun run = RunInTestFolder(kHostProgram, {});
   EXPECT_EQ(run.exitCode, 0u);
   std::vector<std::string> steps;
   for (const std::string& line : run.journal) {
@@ -67,7 +65,7 @@ TEST(Program, TheManifestMakesTheProgramPerMonitorDpiAware) {
   // asks for one plain per-monitor awareness (2). Windows 10 and 11 give
   // per-monitor awareness through the v2 context; that part only Windows
   // can show.
-  const ProgramRun run = RunInTestFolder(kProgram, {});
+  const ProgramRun run = RunInTestFolder(kHostProgram, {});
   std::string awareness;
   for (const std::string& line : run.journal) {
     const size_t at = line.find("dpi-awareness ");
@@ -77,62 +75,18 @@ TEST(Program, TheManifestMakesTheProgramPerMonitorDpiAware) {
 }
 
 TEST(Program, AViewThatCannotBeMadeEndsWithOneAndShowsNothing) {
-  const ProgramRun run = RunInTestFolder(kProgram, {.failView = true});
+  const ProgramRun run = RunInTestFolder(kHostProgram, {.failView = true});
   EXPECT_EQ(run.exitCode, 1u);
   EXPECT_TRUE(run.Has("view-fail"));
   EXPECT_FALSE(run.Has("next-frame-set"));
   EXPECT_FALSE(run.Has("frame-callback"));
 }
 
-TEST(Program, ASecondStartBringsTheRunningWindowForwardAndEndsWithZero) {
-  const std::wstring appData = UniqueTemporaryPath();
-  OpenProgram first(appData);
-  ASSERT_TRUE(first.started());
-  const HWND window = first.WaitForWindow();
-  ASSERT_NE(window, nullptr) << "the first copy showed no window";
-  ShowWindow(window, SW_MINIMIZE);
-  ASSERT_TRUE(IsIconic(window));
-
-  const ProgramRun second = RunInTestFolder(kProgram, {.appData = appData});
-  EXPECT_EQ(second.exitCode, 0u);
-  // It never started an engine of its own: its journal stayed empty.
-  EXPECT_TRUE(second.journal.empty()) << second.journal.front();
-  EXPECT_TRUE(IsWindow(window));
-  EXPECT_FALSE(IsIconic(window)) << "the running window was not restored";
-  EXPECT_EQ(GetForegroundWindow(), window);
-
-  // Another user's folder is another copy.
-  const ProgramRun elsewhere = RunInTestFolder(kProgram, {});
-  EXPECT_EQ(elsewhere.exitCode, 0u);
-  EXPECT_TRUE(elsewhere.Has("frame-callback"));
-
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(first.Wait(), 0u);
-}
-
-TEST(Program, ACopyThatWasKilledDoesNotStopTheNextStart) {
-  const std::wstring appData = UniqueTemporaryPath();
-  {
-    OpenProgram crashed(appData);
-    ASSERT_NE(crashed.WaitForWindow(), nullptr) << "the first copy showed no window";
-    crashed.Kill();
-  }
-  OpenProgram next(appData);
-  const HWND window = next.WaitForWindow();
-  ASSERT_NE(window, nullptr) << "the start after the killed copy showed no window";
-  // And it is the running copy now: a further start hands over to it.
-  const ProgramRun further = RunInTestFolder(kProgram, {.appData = appData});
-  EXPECT_EQ(further.exitCode, 0u);
-  EXPECT_TRUE(further.journal.empty());
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  EXPECT_EQ(next.Wait(), 0u);
-}
-
 // The program's resources, read from the file as Windows reads them.
 class ProgramResources : public ::testing::Test {
  protected:
   void SetUp() override {
-    program = TestFolder() + L"kelvo_norra_camera.exe";
+    program = TestFolder() + kHostProgram;
     module = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr);
   }

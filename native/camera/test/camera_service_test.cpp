@@ -5,6 +5,7 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -193,13 +194,20 @@ TEST_F(CameraServiceTest, KilledRecordingPlaysUpToItsLastFragment) {
 TEST_F(CameraServiceTest, DisposeFinishesARunningRecording) {
   const QStringList before = recordingsIn(QDir::tempPath());
   const int id = open(true);
+  QElapsedTimer clock;
+  clock.start();
   run(service->startVideoRecording(id));
   QTest::qWait(1500);
   run(service->dispose(id));
+  // A busy machine takes longer to stop: the recording holds what was
+  // recorded until the dispose, and nothing from before the start.
+  const double recordedFor = clock.elapsed() / 1000.0;
   QStringList after = recordingsIn(QDir::tempPath());
   for (const QString& old : before) after.removeAll(old);
   ASSERT_EQ(after.size(), 1);
-  EXPECT_NEAR(durationOf(probeMedia(QDir(QDir::tempPath()).filePath(after.first()))), 1.5, 0.4);
+  const double duration = durationOf(probeMedia(QDir(QDir::tempPath()).filePath(after.first())));
+  EXPECT_GE(duration, 1.1);
+  EXPECT_LE(duration, recordedFor + 0.3);
 }
 
 TEST_F(CameraServiceTest, FailuresAreToldApart) {

@@ -20,12 +20,12 @@ namespace {
 using namespace std::chrono_literals;
 using testing::MediaRollTest;
 using testing::run;
-
-// How long a video's first frame may take to be decoded on a busy machine.
-constexpr auto kFramePatience = 30s;
 using testing::storedItem;
 using testing::waitUntil;
 using testing::writeFile;
+
+// How long a video's first frame may take to be decoded on a busy machine.
+constexpr auto kFramePatience = 30s;
 
 QString writePhoto(const QString& path, QSize size) {
   QImage image(size, QImage::Format_RGB32);

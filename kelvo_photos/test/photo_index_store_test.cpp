@@ -124,6 +124,40 @@ TEST_F(PhotoIndexStoreTest, SweepAndDropTouchOnlyTheirSource) {
   EXPECT_EQ(store->counts(everything).total, 0);
 }
 
+// A scan that could not list a folder keeps the rows below it, and only
+// those: a sibling whose name begins with that folder's name is swept as
+// any other folder is.
+TEST_F(PhotoIndexStoreTest, ASweepKeepsWhatLiesBelowAnUnlistedFolderAndNothingBeside) {
+  const QString source = PhotoSources::folder(QStringLiteral("/pictures"));
+  struct Row {
+    const char* key;
+    const char* folder;
+    bool kept;
+  } rows[] = {
+      {"in", "/pictures/Trip", true},
+      {"deeper", "/pictures/Trip/day 1", true},
+      {"windows", "C:\\pictures\\Trip\\day 2", true},
+      {"named alike", "/pictures/Trip 2", false},
+      {"longer", "/pictures/Trips", false},
+      {"above", "/pictures", false},
+      {"offered", "/pictures/Trips", true},
+  };
+  std::vector<IndexItem> first;
+  for (const Row& row : rows) {
+    IndexItem each = item(QString::fromLatin1(row.key), 1);
+    each.folder = QString::fromLatin1(row.folder);
+    first.push_back(each);
+  }
+  store->merge(source, 10, first);
+  store->merge(source, 20, {first.back()});
+  const std::vector<QString> unlisted = {QStringLiteral("/pictures/Trip"), QStringLiteral("C:\\pictures\\Trip")};
+  store->sweep(source, 20, PhotoIndexStore::Kept{{}, unlisted});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.key);
+    EXPECT_EQ(column(QString::fromLatin1(row.key), "key") != QStringLiteral("missing"), row.kept);
+  }
+}
+
 TEST_F(PhotoIndexStoreTest, WorkListsPageOverRefusedSourcesNewestFirst) {
   const QString refused = PhotoSources::folder(QStringLiteral("/refused"));
   std::vector<IndexItem> mine, theirs;

@@ -1,0 +1,269 @@
+// The file steps of the roll that no kill test reaches on its own: an edit
+// cut off after its copy took the item's name, an edit whose copy or list
+// fails midway, a copy whose source is cut short, and the clean-up of
+// copies cut off midway, which leaves the user's files and copies still
+// being written alone.
+#include "roll_test_support.h"
+
+#include "services/camera_folder.h"
+#include "services/camera_media.h"
+#include "services/file_steps.h"
+#include "services/roll_files.h"
+
+#include "disk_flush.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <unistd.h>
+
+namespace kelvo {
+namespace {
+
+using testing::readFile;
+using testing::RollTest;
+using testing::run;
+using testing::storedItem;
+using testing::writeFile;
+
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+// While it lives, `hook` is told each file step the roll reaches.
+class StepHook {
+ public:
+  explicit StepHook(FileSteps::Hook hook) { FileSteps::setHookForTesting(std::move(hook)); }
+  ~StepHook() { FileSteps::setHookForTesting(nullptr); }
+  StepHook(const StepHook&) = delete;
+  StepHook& operator=(const StepHook&) = delete;
+};
+
+// While it lives, the disk refuses to flush any ".part" copy; every other
+// file is flushed as always.
+class PartsNeverFlushed {
+ public:
+  PartsNeverFlushed() {
+    setFileFlushForTesting([](int handle) {
+      char target[4096] = {};
+      const QByteArray link = "/proc/self/fd/" + QByteArray::number(handle);
+      const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+      if (length > 0 && QByteArray(target, int(length)).endsWith(".part")) return false;
+      return ::fsync(handle) == 0;
+    });
+  }
+  ~PartsNeverFlushed() { setFileFlushForTesting(nullptr); }
+  PartsNeverFlushed(const PartsNeverFlushed&) = delete;
+  PartsNeverFlushed& operator=(const PartsNeverFlushed&) = delete;
+};
+
+class RollSteps : public RollTest {
+ protected:
+  // The original photo, listed; answers its item.
+  CameraItem listedPhoto() {
+    writeFile(original, "the original");
+    storeRoll({storedItem(original, "photo", "2024-05-01T10:20:30.000Z", {{"mime", "image/jpeg"}})});
+    loadedRoll();
+    return items().at(0);
+  }
+
+  // The next start, on what the disk holds: its items.
+  std::vector<CameraItem> nextStart() {
+    run(store->flush());
+    Preferences disk(store->filePath());
+    CameraSettings diskSettings(disk);
+    CameraRoll next(disk, diskSettings, scratch.file(QStringLiteral("support")));
+    run(next.load());
+    run(next.idle());
+    run(disk.flush());
+    return *next.items();
+  }
+
+  bool storedMarksAnEdit() const {
+    return store->getString(CameraRoll::kRollKey).value_or(QString()).contains(QStringLiteral("replacing"));
+  }
+
+  const QString original = inCamera(QStringLiteral("Kelvo 2024-05-01 10.20.30.jpg"));
+};
+
+// What a kill leaves of an edit's Done, the next start finishes without
+// losing the edit or a file another item lists.
+TEST_F(RollSteps, AnEditCutOffIsFinishedAtTheNextStartLosingNoFile) {
+  struct Listed {
+    QString path;
+    QByteArray bytes;
+    std::int64_t takenAt;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, QByteArray>> files;
+    Json stored;
+    std::vector<Listed> after;
+  };
+  const auto micros = [](const char* at) {
+    return QDateTime::fromString(QString::fromLatin1(at), Qt::ISODateWithMs).toMSecsSinceEpoch() * 1000;
+  };
+  const QString own = soundFolder() + QStringLiteral("/Interview.m4a");
+  const QString free = soundFolder() + QStringLiteral("/Interview 2.m4a");
+  const Json sound = {{"from", own.toStdString()}, {"to", free.toStdString()}, {"mime", "audio/mp4"},
+                      {"keepName", own.toStdString()}};
+  const QString edit = inCamera(QStringLiteral("Kelvo 2025-01-03 09.05.07.jpg"));
+  const Json photo = {{"from", original.toStdString()}, {"to", edit.toStdString()}, {"mime", "image/jpeg"}};
+  const std::vector<Case> cases = {
+      {"the copy had taken the item's own name", {{own, "the edit"}},
+       Json::array({storedItem(free, "audio", "2024-05-02T08:00:00.000Z", {{"mime", "audio/mp4"}, {"replacing", sound}})}),
+       {{own, "the edit", micros("2024-05-02T08:00:00.000Z")}}},
+      {"another item lists the old file", {{edit, "the edit"}, {original, "another photo"}},
+       Json::array({storedItem(edit, "photo", "2024-05-02T08:00:00.000Z", {{"replacing", photo}}),
+                    storedItem(original, "photo", "2024-05-01T10:20:30.000Z", {{"replacing", photo}})}),
+       {{edit, "the edit", micros("2024-05-02T08:00:00.000Z")},
+        {original, "another photo", micros("2024-05-01T10:20:30.000Z")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (roll) run(roll->idle());
+    roll.reset();
+    QDir(cameraFolder()).removeRecursively();
+    QDir(soundFolder()).removeRecursively();
+    for (const auto& [path, bytes] : c.files) writeFile(path, bytes);
+    storeRoll(c.stored);
+    loadedRoll();
+    ASSERT_EQ(items().size(), c.after.size());
+    for (std::size_t i = 0; i < c.after.size(); ++i) {
+      EXPECT_EQ(items()[i].path(), c.after[i].path);
+      EXPECT_EQ(items()[i].takenAtMicros(), c.after[i].takenAt);
+      EXPECT_EQ(readFile(c.after[i].path), c.after[i].bytes);
+    }
+    EXPECT_FALSE(storedMarksAnEdit());
+  }
+}
+
+// A copy the disk could not keep is no copy: the original stays, file and
+// item, and nothing stored says an edit is under way.
+TEST_F(RollSteps, AnEditWhoseCopyCannotReachTheDiskKeepsTheOriginal) {
+  const CameraItem item = listedPhoto();
+  const std::vector<CameraItem> before = items();
+  const QString edited = writeFile(scratch.file(QStringLiteral("edited.jpg")), "the edit");
+  {
+    PartsNeverFlushed disk;
+    EXPECT_THROW(run(roll->replace(item, edited, QStringLiteral("image/jpeg"))), CameraRollError);
+  }
+  EXPECT_EQ(items(), before);
+  EXPECT_FALSE(storedMarksAnEdit());
+  EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
+  EXPECT_EQ(readFile(original), "the original");
+  const std::vector<CameraItem> next = nextStart();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].path(), original);
+}
+
+// The list naming the copy cannot be stored: the change is told as not
+// kept, and the copy goes, so the next start finds the original alone.
+TEST_F(RollSteps, AnEditWhoseListCannotBeStoredLeavesNoCopyBehind) {
+  const CameraItem item = listedPhoto();
+  const std::vector<CameraItem> before = items();
+  const QString edited = writeFile(scratch.file(QStringLiteral("edited.jpg")), "the edit");
+  std::atomic<bool> full{false};
+  setAtomicByteWriterForTesting([&full](QIODevice& file, const QByteArray& bytes) -> qint64 {
+    if (full) throw std::runtime_error(std::strerror(ENOSPC));
+    return file.write(bytes);
+  });
+  {
+    StepHook fills([&full](const char* step) {
+      if (std::strcmp(step, "copy: named") == 0) full = true;
+    });
+    try {
+      run(roll->replace(item, edited, QStringLiteral("image/jpeg")));
+      ADD_FAILURE() << "the edit answered as if it were kept";
+    } catch (const CameraRollNotKept& error) {
+      EXPECT_EQ(error.message(), QString::fromLatin1(kDiskFullSentence));
+    }
+  }
+  setAtomicByteWriterForTesting(nullptr);
+  EXPECT_EQ(items(), before);
+  EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
+  const std::vector<CameraItem> next = nextStart();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].path(), original);
+  EXPECT_EQ(readFile(original), "the original");
+  EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
+}
+
+// A recording whose earlier filing was cut off midway is filed whole, and
+// the half copies of that try go with it.
+TEST_F(RollSteps, ARecordingFiledAfterACutOffTryLeavesNoHalfCopy) {
+  const QDateTime started(QDate(2024, 5, 3), QTime(9, 30));
+  const QString dated = inCamera(CameraFolder::datedName(started, QStringLiteral("mp4")));
+  const QString numbered = inCamera(QStringLiteral("Kelvo 2024-05-03 09.30.00 (2).mp4"));
+  for (const QString& half : {dated + QStringLiteral(".part"), dated + QStringLiteral(".2.part"),
+                              numbered + QStringLiteral(".part")})
+    writeFile(half, "half a recording");
+  const QString recording = writeFile(scratch.file(QStringLiteral("rec/part_0001.mp4")), "the recording");
+  CameraRoll& made = loadedRoll();
+  const CameraItem item = run(made.addOnce(recording, CameraKind::video, QStringLiteral("video/mp4"),
+                                           started.toMSecsSinceEpoch() * 1000));
+  EXPECT_EQ(item.path(), dated);
+  EXPECT_EQ(readFile(dated), "the recording");
+  EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(dated)});
+}
+
+using RollCopies = testing::ScratchTest;
+
+// A source cut short while it is copied (a file still being rewritten)
+// gives no copy: never one that holds what the source no longer does.
+TEST_F(RollCopies, ASourceCutShortWhileItIsCopiedGivesNoCopy) {
+  const QString source = writeFile(scratch.file(QStringLiteral("clip.mp4")), QByteArray(1536 * 1024, 'v'));
+  const QString target = scratch.file(QStringLiteral("roll/Kelvo 2024-05-01 10.20.30.mp4"));
+  ASSERT_TRUE(QDir().mkpath(scratch.file(QStringLiteral("roll"))));
+  StepHook shortens([&source](const char* step) {
+    if (std::strcmp(step, "copy: part written") == 0 && QFileInfo(source).size() > 1024) QFile::resize(source, 1024);
+  });
+  EXPECT_THROW(RollFiles::copyIn(source, [&target] { return target; }), CameraRollError);
+  EXPECT_TRUE(filesIn(scratch.file(QStringLiteral("roll"))).isEmpty());
+}
+
+// The clean-up at start deletes the ".part" files of the program's own
+// dated names, and neither a user's file of a name alike nor a copy that is
+// still being written.
+TEST_F(RollCopies, TheCleanUpDeletesOnlyTheProgramsCopiesCutOffMidway) {
+  const QString folder = scratch.file(QStringLiteral("roll"));
+  struct Name {
+    const char* name;
+    bool removed;
+  };
+  const std::vector<Name> names = {
+      {"Kelvo 2024-05-01 10.20.30.jpg.part", true},
+      {"Kelvo 2024-05-01 10.20.30 (2).mp4.2.part", true},
+      {"Kelvo Norra setup.exe.part", false},
+      {"Kelvo trip to the sea.mp4.part", false},
+  };
+  QStringList left;
+  for (const Name& each : names) {
+    writeFile(folder + QLatin1Char('/') + QString::fromLatin1(each.name), "bytes");
+    if (!each.removed) left << QString::fromLatin1(each.name);
+  }
+  EXPECT_EQ(RollFiles::removeLeftoverParts(folder), 2);
+  left.sort();
+  EXPECT_EQ(filesIn(folder), left);
+
+  // A copy under way meanwhile (another run of the program) is left whole.
+  const QByteArray bytes(1536 * 1024, 'v');
+  const QString source = writeFile(scratch.file(QStringLiteral("clip.mp4")), bytes);
+  int removedMeanwhile = -1;
+  StepHook cleaning([&](const char* step) {
+    if (std::strcmp(step, "copy: part written") == 0 && removedMeanwhile < 0)
+      removedMeanwhile = RollFiles::removeLeftoverParts(folder);
+  });
+  const QString target = folder + QStringLiteral("/Kelvo 2024-05-02 11.00.00.mp4");
+  QString copy;
+  EXPECT_NO_THROW(copy = RollFiles::copyIn(source, [&target] { return target; }));
+  EXPECT_EQ(removedMeanwhile, 0);
+  EXPECT_EQ(copy, target);
+  EXPECT_EQ(readFile(target), bytes);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -44,9 +44,12 @@ TEST(PhotoFile, APhotoSwappedWhileItIsOpenedIsReadWhole) {
   const QByteArray from = QFile::encodeName(path);
   const QByteArray to = QFile::encodeName(other);
   std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
   std::thread swapping([&] {
-    while (!stop.load())
+    while (!stop.load()) {
       if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_EXCHANGE) != 0) return;
+      ++swaps;
+    }
   });
   int reads = 0;
   int partial = 0;
@@ -61,6 +64,7 @@ TEST(PhotoFile, APhotoSwappedWhileItIsOpenedIsReadWhole) {
   }
   stop = true;
   swapping.join();
+  if (swaps.load() == 0) GTEST_SKIP() << "this file system cannot swap two files";
   EXPECT_EQ(partial, 0) << "part of a photo was read as the whole, after " << reads << " reads";
 }
 

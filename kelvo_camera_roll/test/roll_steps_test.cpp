@@ -89,8 +89,8 @@ class RollSteps : public RollTest {
   const QString original = inCamera(QStringLiteral("Kelvo 2024-05-01 10.20.30.jpg"));
 };
 
-// What a kill leaves of an edit's Done, the next start finishes without
-// losing the edit or a file another item lists.
+// What a kill leaves of an edit's Done, the next start finishes as the Done
+// would have, losing neither the edit nor a file an item still lists.
 TEST_F(RollSteps, AnEditCutOffIsFinishedAtTheNextStartLosingNoFile) {
   struct Listed {
     QString path;
@@ -116,11 +116,13 @@ TEST_F(RollSteps, AnEditCutOffIsFinishedAtTheNextStartLosingNoFile) {
       {"the copy had taken the item's own name", {{own, "the edit"}},
        Json::array({storedItem(free, "audio", "2024-05-02T08:00:00.000Z", {{"mime", "audio/mp4"}, {"replacing", sound}})}),
        {{own, "the edit", micros("2024-05-02T08:00:00.000Z")}}},
-      {"another item lists the old file", {{edit, "the edit"}, {original, "another photo"}},
-       Json::array({storedItem(edit, "photo", "2024-05-02T08:00:00.000Z", {{"replacing", photo}}),
+      // The original's folder was out of reach at the Done (an unplugged
+      // drive): a Done not cut off keeps it listed beside the edit.
+      {"an item out of reach still lists the old file", {{edit, "the edit"}, {original, "the original"}},
+       Json::array({storedItem(edit, "photo", "2024-05-01T10:20:30.001Z", {{"replacing", photo}}),
                     storedItem(original, "photo", "2024-05-01T10:20:30.000Z", {{"replacing", photo}})}),
-       {{edit, "the edit", micros("2024-05-02T08:00:00.000Z")},
-        {original, "another photo", micros("2024-05-01T10:20:30.000Z")}}},
+       {{edit, "the edit", micros("2024-05-01T10:20:30.001Z")},
+        {original, "the original", micros("2024-05-01T10:20:30.000Z")}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

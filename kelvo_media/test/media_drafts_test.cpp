@@ -38,20 +38,29 @@ void writeFile(const QString& path, const QByteArray& bytes) {
   file.write(bytes);
 }
 
-// A writer that holds every write until the test lets it go.
+// A writer that holds every write until the test lets it go. Its state is
+// shared with the writes, and going opens the gate for good: a write still
+// held when the test ends never waits on what has gone.
 struct SlowWriter {
-  QSemaphore started;
-  QSemaphore go;
-  std::atomic<int> writes{0};
+  struct Gate {
+    QSemaphore started;
+    QSemaphore go;
+    std::atomic<int> writes{0};
+  };
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  QSemaphore& started = gate->started;
+  QSemaphore& go = gate->go;
+  std::atomic<int>& writes = gate->writes;
+  ~SlowWriter() { go.release(1 << 20); }
   MediaDrafts::TextWriter writer() {
-    return [this](const QString& path, const QByteArray& text) {
-      started.release();
-      go.acquire();
+    return [gate = gate](const QString& path, const QByteArray& text) {
+      gate->started.release();
+      gate->go.acquire();
       QFile file(path);
       if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size()) {
         throw std::runtime_error("cannot write");
       }
-      ++writes;
+      ++gate->writes;
     };
   }
 };

@@ -12,6 +12,7 @@
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
+#include "pool_latch.h"
 #include "test_support.h"
 
 #include <QAbstractButton>
@@ -19,7 +20,6 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 #include <QWindow>
@@ -250,9 +250,7 @@ TEST_F(PhotoEditorTest, ADraftPassStartedBeforeLeavingIsFinished) {
   ASSERT_TRUE(draftHasSteps(key, 1));
   ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
   QThreadPool* pool = &ImageEditorView::workers();
-  QSemaphore gate;
-  const int workers = pool->maxThreadCount();
-  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+  testing::PoolLatch gate(pool);
   page->editor()->addLayer(stroke({0, 0}, {10, 10}));
   const bool waiting = waitUntil([&] { return page->isSavingDraft(); }, std::chrono::seconds(30));
   navigator_->pop();
@@ -261,7 +259,7 @@ TEST_F(PhotoEditorTest, ADraftPassStartedBeforeLeavingIsFinished) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return root_.findChildren<PhotoEditorPage*>().isEmpty();
   });
-  gate.release(workers);
+  gate.release();
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(answered && gone);
   EXPECT_TRUE(draftHasSteps(key, 2)) << "the last change is kept";
@@ -341,9 +339,7 @@ TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
   QObject::connect(page, &PhotoEditorPage::draftKept, [&] { ++passes; });
   // Every editor worker held, the first write waits in its export.
   QThreadPool* pool = &ImageEditorView::workers();
-  QSemaphore gate;
-  const int workers = pool->maxThreadCount();
-  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+  testing::PoolLatch gate(pool);
   ImageEditorView* view = page->editor();
   view->addLayer(stroke({0, 0}, {10, 10}));
   const bool waiting = waitUntil([&] { return page->isSavingDraft(); }, std::chrono::seconds(30));
@@ -353,7 +349,7 @@ TEST_F(PhotoEditorTest, TenQuickEditsDuringAWriteCauseOneMoreWrite) {
   }
   // The last edits' notes reach the page while the first write still waits.
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-  gate.release(workers);
+  gate.release();
   ASSERT_TRUE(waiting);
   ASSERT_TRUE(draftHasSteps(key, 12));
   ASSERT_TRUE(waitUntil([&] { return !page->isSavingDraft(); }, std::chrono::seconds(30)));
@@ -391,8 +387,7 @@ TEST_F(PhotoEditorTest, ADraftWriteThatEndsWithDoneLeavesNoDraft) {
   const int workers = pool->maxThreadCount();
   pool->waitForDone();
   pool->setMaxThreadCount(1);
-  QSemaphore gate;
-  pool->start([&gate] { gate.acquire(); });
+  testing::PoolLatch gate(pool);
   ImageEditorView* view = page->editor();
   click(view, "image-editor-done");
   view->addLayer(stroke({0, 0}, {10, 10}));
@@ -416,9 +411,7 @@ TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
   // Every editor worker held: the photo is not decoded, so the draft cannot
   // be put back yet, and the user leaves.
   QThreadPool* pool = &ImageEditorView::workers();
-  QSemaphore gate;
-  const int workers = pool->maxThreadCount();
-  for (int i = 0; i < workers; ++i) pool->start([&gate] { gate.acquire(); });
+  testing::PoolLatch gate(pool);
   answered_ = false;
   QWidget* context = navigator_->current()->content();
   opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), cameraEditorConfigs(), key)));
@@ -430,7 +423,7 @@ TEST_F(PhotoEditorTest, LeavingBeforeTheDraftIsPutBackKeepsItWhole) {
   for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
   const bool writing = shown && page->isSavingDraft();
   navigator_->pop();
-  gate.release(workers);
+  gate.release();
   ASSERT_TRUE(shown);
   EXPECT_FALSE(writing) << "a write began before the stored draft was back";
   ASSERT_TRUE(waitUntil([&] { return answered_; }));

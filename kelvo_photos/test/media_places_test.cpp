@@ -3,6 +3,7 @@
 #include "services/places/places.h"
 
 #include "json_files.h"
+#include "pool_latch.h"
 #include "test_support.h"
 
 #include <QBuffer>
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QSemaphore>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -113,15 +113,11 @@ TEST_F(MediaPlacesTest, ALocateOvertakenByANewerOneWritesNothing) {
   MediaPlaces places(cache);
   // Every worker is held, so the older locate waits for its reading while
   // the newer one, which reads no file, runs to its end.
-  QThreadPool* pool = QThreadPool::globalInstance();
-  // The semaphore outlives the test: a held worker may take its permit late.
-  auto release = std::make_shared<QSemaphore>();
-  const int held = pool->maxThreadCount();
-  for (int i = 0; i < held; ++i) pool->start([release] { release->acquire(); });
+  testing::PoolLatch held;
   auto older = places.locate({{QStringLiteral("old"), plain}});
   auto newer = places.locate({{QStringLiteral("new"), scratch.file(QStringLiteral("a.png"))}});
   run(std::move(newer));
-  release->release(held);
+  held.release();
   run(std::move(older));
   EXPECT_FALSE(places.placeOf(QStringLiteral("old")).has_value());
   EXPECT_EQ(places.placeOf(QStringLiteral("new")), QString());

@@ -14,6 +14,7 @@
 #include "window_lifecycle.h"
 #include "roll_test_support.h"
 #include "slow_file.h"
+#include "pool_latch.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
-#include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
 
@@ -145,24 +145,6 @@ TEST_F(PhotoSearchTest, IndexesTheRollAndFindsPhotosByTheirColourAndYear) {
   EXPECT_TRUE(std::find(hits.begin(), hits.end(), QStringLiteral("red.jpg")) == hits.end());
 }
 
-// Holds every thread of Qt's global pool until released, so that work
-// handed to it waits.
-class HeldPool {
- public:
-  HeldPool() : count_(QThreadPool::globalInstance()->maxThreadCount()) {
-    for (int i = 0; i < count_; ++i) QThreadPool::globalInstance()->start([this] { gate_.acquire(); });
-  }
-  ~HeldPool() { release(); }
-  void release() {
-    gate_.release(count_);
-    count_ = 0;
-  }
-
- private:
-  int count_;
-  QSemaphore gate_;
-};
-
 TEST_F(PhotoSearchTest, ARollStillLoadingForAnotherCallerLeavesTheIndexAsItIs) {
   writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
   writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), 1'600'000'100'000);
@@ -175,7 +157,7 @@ TEST_F(PhotoSearchTest, ARollStillLoadingForAnotherCallerLeavesTheIndexAsItIs) {
   // The next run: the home screen begins the roll's load, and the search
   // opens while the roll is still reading its stored list.
   makeSearch();
-  HeldPool held;
+  testing::PoolLatch held;
   startLogged(roll->load(), "test");
   auto opening = search->open();
   ASSERT_TRUE(waitUntil([&] { return search->counts().total == 3; }));

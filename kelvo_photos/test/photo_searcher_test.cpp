@@ -149,6 +149,28 @@ TEST_F(PhotoSearcherTest, ARowIndexedAgainIsAnsweredOnceWithItsCurrentVector) {
   EXPECT_EQ(searcher.count(), 3u);
 }
 
+// The searcher holds every row's codes from its last load: a row whose file
+// changed since (its vector cleared until it is indexed again) and one
+// filtered out by a change of its time are not answered from them, and the
+// next best rows take their places.
+TEST_F(PhotoSearcherTest, ARowChangedSinceItWasLoadedIsNotAnsweredFromItsOldCodes) {
+  add(QStringLiteral("edited"), axis(0));
+  add(QStringLiteral("moved"), towards(0.99));
+  add(QStringLiteral("third"), towards(0.98));
+  add(QStringLiteral("fourth"), towards(0.97));
+  EXPECT_EQ(find(all, 2), (std::vector<QString>{"edited", "moved"}));
+  IndexItem edited;
+  edited.key = QStringLiteral("edited");
+  edited.uri = QStringLiteral("/p/edited");
+  edited.taken = 1000;
+  edited.modified = 2;
+  store->merge(PhotoSources::roll, 1, {edited});
+  store->db().exec("UPDATE photos SET taken = 5 WHERE key = 'moved'");
+  SearchFilter later = all;
+  later.from = 100;
+  EXPECT_EQ(find(later, 2), (std::vector<QString>{"third", "fourth"}));
+}
+
 TEST_F(PhotoSearcherTest, DeletedRowsAndMalformedCodesAreNeverAnswered) {
   add(QStringLiteral("gone"), axis(0));
   add(QStringLiteral("kept"), towards(0.99));
@@ -161,6 +183,12 @@ TEST_F(PhotoSearcherTest, DeletedRowsAndMalformedCodesAreNeverAnswered) {
   add(QStringLiteral("later"), axis(0));
   EXPECT_EQ(find(all), (std::vector<QString>{"later", "kept"}));
   EXPECT_EQ(searcher.count(), 3u);  // gone (still a slot), kept, later
+
+  // Stored again with a malformed code: its older, well-formed slot does
+  // not answer for it.
+  add(QStringLiteral("later"), axis(0), 1000, kIndexKindPhoto, PhotoSources::roll, 2);
+  store->db().exec("UPDATE photos SET code = zeroblob(10) WHERE key = 'later'");
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("kept")});
 }
 
 TEST_F(PhotoSearcherTest, ARowStoredAfterTheNewestRowsWentIsFoundByTheNextSearch) {
@@ -197,10 +225,9 @@ TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
   EXPECT_EQ(searcher.lastSeq(), 20500);
 }
 
-// An index held in memory has no reader connections of its own: a search
-// large enough to share its exact scoring out is scored all on the one
-// connection there is, and finds what a file's index finds.
-TEST(PhotoSearcherInMemory, AnIndexWithoutReadersScoresEveryBatchOnItsOwnConnection) {
+// An index held in memory: a search large enough to share its scoring out
+// finds what a file's index finds.
+TEST(PhotoSearcherInMemory, AnIndexHeldInMemoryIsSearchedInPartsAsAFilesIs) {
   std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(QStringLiteral(":memory:"));
   constexpr int kRows = 40000;
   store->merge(PhotoSources::roll, 1, rowItems(kRows));
@@ -260,10 +287,10 @@ TEST_F(LargeIndexTest, SearchedInPartsFindsTheBestOfEveryPart) {
 
 TEST_F(LargeIndexTest, BatchesReadOnOtherThreadsSeeWhatWasStoredSinceAndPassOnTheirFailures) {
   ASSERT_EQ(find(all), planted);
-  // Stored after the readers opened: rows near the query that fill every
+  // Stored after the first load: rows near the query that fill every
   // batch of the exact scoring (with the three planted ones, all of the
   // coarse candidates), every other one stored again far from the query,
-  // which its old slot still offers. Whichever connection reads whichever
+  // which its old slot still offers. Whichever thread scores whichever
   // batch, each batch holds rows whose answer changed since.
   std::mt19937 random(11);
   std::normal_distribution<float> normal;
@@ -289,8 +316,8 @@ TEST_F(LargeIndexTest, BatchesReadOnOtherThreadsSeeWhatWasStoredSinceAndPassOnTh
   ASSERT_EQ(find(all, PhotoSearcher::kCoarseCandidates).size(), static_cast<std::size_t>(kNear + 3));
   store->store(away);
   std::sort(expected.begin(), expected.end());
-  // Each answer is what one connection reads now; a few times over, so
-  // that helper threads take batches.
+  // Each answer holds the rows' latest vectors; a few times over, so that
+  // helper threads take batches.
   for (int round = 0; round < 5; ++round) {
     std::vector<QString> found = find(all, PhotoSearcher::kCoarseCandidates);
     std::sort(found.begin(), found.end());

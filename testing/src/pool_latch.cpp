@@ -8,6 +8,7 @@ namespace kelvo::testing {
 struct PoolLatch::Gate {
   QSemaphore running;
   QSemaphore open;
+  QSemaphore ended;
 };
 
 PoolLatch::PoolLatch(QThreadPool* pool) : gate_(std::make_shared<Gate>()), held_(pool->maxThreadCount()) {
@@ -15,6 +16,7 @@ PoolLatch::PoolLatch(QThreadPool* pool) : gate_(std::make_shared<Gate>()), held_
     pool->start([gate = gate_] {
       gate->running.release();
       gate->open.acquire();
+      gate->ended.release();
     });
   }
   // Every thread is taken once each holder runs: nothing queued later starts.
@@ -26,6 +28,9 @@ PoolLatch::~PoolLatch() { release(); }
 void PoolLatch::release() {
   if (held_ == 0) return;
   gate_->open.release(held_);
+  // The hold ends only once every holder has: none is left waiting, on the
+  // pool's threads, for a test that has moved on.
+  gate_->ended.acquire(held_);
   held_ = 0;
 }
 

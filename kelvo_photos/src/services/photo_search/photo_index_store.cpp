@@ -68,14 +68,6 @@ std::unique_ptr<PhotoIndexStore> PhotoIndexStore::open(const QString& path) {
   return store;
 }
 
-std::unique_ptr<SqliteDb> PhotoIndexStore::openReader() const {
-  const QString path = db_->fileName();
-  if (path.isEmpty()) return nullptr;
-  auto reader = std::make_unique<SqliteDb>(path, SqliteDb::Mode::readOnly);
-  reader->exec(kUnmapped);
-  return reader;
-}
-
 void PhotoIndexStore::migrate() {
   if (db_->integer("PRAGMA user_version").value_or(0) >= kSchemaVersion) return;
   db_->exec(kCreateTable);

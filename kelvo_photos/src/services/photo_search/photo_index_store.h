@@ -74,10 +74,6 @@ class PhotoIndexStore {
 
   // The connection, for the searcher's reads on the same thread.
   SqliteDb& db() { return *db_; }
-  // Another connection to the same file that only reads, for the searcher's
-  // reads on its own threads while this one waits; nothing for a database
-  // held in memory. It sees what this connection committed.
-  std::unique_ptr<SqliteDb> openReader() const;
 
  private:
   explicit PhotoIndexStore(std::unique_ptr<SqliteDb> db) : db_(std::move(db)) {}

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <string>
 #include <unordered_set>
 
 namespace kelvo {
@@ -39,6 +38,8 @@ void PhotoSearcher::grow(std::size_t need) {
   regrow(takens_, capacity, count_);
   regrow(sourceNumbers_, capacity, count_);
   regrow(signCodes_, capacity * kSignBytes, count_ * kSignBytes);
+  regrow(fineCodes_, capacity * kEmbeddingSize, count_ * kEmbeddingSize);
+  regrow(scales_, capacity, count_);
   capacity_ = capacity;
 }
 
@@ -53,7 +54,8 @@ int PhotoSearcher::sourceNumber(const QString& source) {
 
 void PhotoSearcher::catchUp() {
   SqliteStatement page(store_.db().handle(),
-                       "SELECT rowid, seq, kind, taken, source, code FROM photos WHERE seq > ? ORDER BY seq LIMIT ?");
+                       "SELECT rowid, seq, kind, taken, source, code, scale, vec FROM photos "
+                       "WHERE seq > ? ORDER BY seq LIMIT ?");
   while (true) {
     page.reset();
     page.bind(1, lastSeq_).bind(2, kCatchUpPage);
@@ -62,17 +64,29 @@ void PhotoSearcher::catchUp() {
       if (!any) grow(count_ + kCatchUpPage);
       any = true;
       lastSeq_ = page.integer(1);
+      const std::int64_t rowid = page.integer(0);
       int size = 0;
       const std::uint8_t* code = page.blobData(5, &size);
-      if (size != kSignBytes || code == nullptr) continue;
-      const int number = sourceNumber(page.text(4));
-      // Sources beyond what a slot can number stay out of search.
-      if (number > 0xFFFF) continue;
-      rowids_[count_] = page.integer(0);
+      int vecSize = 0;
+      const auto* vec = reinterpret_cast<const std::int8_t*>(page.blobData(7, &vecSize));
+      const int number = code != nullptr && size == kSignBytes && vec != nullptr ? sourceNumber(page.text(4)) : -1;
+      // Sources beyond what a slot can number stay out of search, as do
+      // rows without both codes; an older slot of the row answers no more.
+      if (number < 0 || number > 0xFFFF) {
+        latest_.erase(rowid);
+        continue;
+      }
+      rowids_[count_] = rowid;
       kinds_[count_] = static_cast<std::uint8_t>(page.integer(2));
       takens_[count_] = page.integer(3);
       sourceNumbers_[count_] = static_cast<std::uint16_t>(number);
       std::memcpy(&signCodes_[count_ * kSignBytes], code, kSignBytes);
+      std::int8_t* fine = &fineCodes_[count_ * kEmbeddingSize];
+      const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, vecSize)), kEmbeddingSize);
+      std::memcpy(fine, vec, kept);
+      std::fill(fine + kept, fine + kEmbeddingSize, std::int8_t{0});
+      scales_[count_] = page.real(6);
+      latest_[rowid] = count_;
       ++count_;
     }
     if (!any) return;
@@ -83,12 +97,14 @@ void PhotoSearcher::reset() {
   lastSeq_ = 0;
   count_ = 0;
   capacity_ = 0;
-  readers_.clear();
   rowids_ = {};
   kinds_ = {};
   takens_ = {};
   sourceNumbers_ = {};
   signCodes_ = {};
+  fineCodes_ = {};
+  scales_ = {};
+  latest_.clear();
   sources_.clear();
   sourceIndex_.clear();
 }
@@ -97,7 +113,8 @@ QThreadPool& PhotoSearcher::pool() {
   if (!pool_) {
     pool_ = std::make_unique<QThreadPool>();
     pool_->setObjectName(QStringLiteral("photo search"));
-    pool_->setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, std::max(kCoarseParts, kFineParts) - 1));
+    pool_->setMaxThreadCount(
+        std::clamp(QThread::idealThreadCount() - 1, 1, std::max(kCoarseParts, kCoarseCandidates / kFineBatch) - 1));
   }
   return *pool_;
 }
@@ -160,144 +177,91 @@ std::vector<std::int64_t> PhotoSearcher::coarseCandidates(const std::vector<floa
   return candidates;
 }
 
-SqliteDb& PhotoSearcher::connectionFor(std::size_t part) {
-  return part == 0 ? store_.db() : *readers_[part - 1];
+std::vector<TopScores::Entry> PhotoSearcher::exactScores(const std::vector<std::int64_t>& candidates,
+                                                         const std::vector<float>& query) {
+  std::vector<std::size_t> chosen;
+  std::vector<std::int64_t> ids;
+  chosen.reserve(candidates.size());
+  ids.reserve(candidates.size());
+  for (const std::int64_t rowid : candidates) {
+    const auto found = latest_.find(rowid);
+    if (found == latest_.end()) continue;
+    chosen.push_back(found->second);
+    ids.push_back(rowid);
+  }
+  // Each batch gathers its codes end to end and scores them side by side.
+  std::vector<TopScores::Entry> scored(chosen.size());
+  const std::size_t batches = (chosen.size() + kFineBatch - 1) / kFineBatch;
+  const auto score = [&](std::size_t number, std::size_t) {
+    const std::size_t begin = number * kFineBatch;
+    const std::size_t count = std::min<std::size_t>(kFineBatch, chosen.size() - begin);
+    std::vector<std::int8_t> codes(count * kEmbeddingSize);
+    for (std::size_t i = 0; i < count; ++i)
+      std::memcpy(&codes[i * kEmbeddingSize], &fineCodes_[chosen[begin + i] * kEmbeddingSize], kEmbeddingSize);
+    std::vector<double> dots(count);
+    codeDots(query, codes.data(), kEmbeddingSize, count, dots.data());
+    for (std::size_t i = 0; i < count; ++i)
+      scored[begin + i] = {ids[begin + i], dots[i] * scales_[chosen[begin + i]] / 127};
+  };
+  const std::size_t helpers =
+      batches < 2 ? 0 : std::min(batches, static_cast<std::size_t>(pool().maxThreadCount()) + 1) - 1;
+  if (helpers == 0) {
+    for (std::size_t number = 0; number < batches; ++number) score(number, 0);
+  } else {
+    runPieces(pool(), helpers, batches, score);
+  }
+  std::stable_sort(scored.begin(), scored.end(),
+                   [](const TopScores::Entry& a, const TopScores::Entry& b) { return a.score > b.score; });
+  return scored;
 }
 
-std::size_t PhotoSearcher::fineHelpers(std::size_t batches) {
-  if (batches < 2) return 0;
-  const std::size_t wanted = std::min({batches, static_cast<std::size_t>(kFineParts),
-                                       static_cast<std::size_t>(pool().maxThreadCount()) + 1}) -
-                             1;
-  // Opened here, on this thread, before any batch needs one. A reader that
-  // cannot be opened (a database held in memory has none) leaves the
-  // batches to the connections there are.
-  while (readers_.size() < wanted) {
-    std::unique_ptr<SqliteDb> reader;
-    try {
-      reader = store_.openReader();
-    } catch (const SqliteError&) {
+std::vector<PhotoHit> PhotoSearcher::answered(const std::vector<TopScores::Entry>& scored, const SearchFilter& filter,
+                                              int limit) {
+  std::vector<PhotoHit> hits;
+  // Answered are the best `limit` rows that the store still holds with a
+  // vector and the filter lets through, down to a floor below the best of
+  // them. Rows are read best first, a few until the best is known and then
+  // only those above the floor: a row that went, lost its vector or no
+  // longer passes the filter since it was loaded is passed over.
+  std::optional<double> floor;
+  std::size_t step = 16;
+  std::size_t at = 0;
+  while (at < scored.size() && static_cast<int>(hits.size()) < limit) {
+    std::size_t count = std::min(step, scored.size() - at);
+    if (floor) {
+      count = 0;
+      while (at + count < scored.size() && count < kFineBatch && scored[at + count].score >= *floor) ++count;
+      if (count == 0) break;
     }
-    if (!reader) break;
-    readers_.push_back(std::move(reader));
-  }
-  return std::min(wanted, readers_.size());
-}
-
-PhotoSearcher::FineBatch PhotoSearcher::fineBatch(SqliteDb& db, const std::int64_t* rowids, std::size_t count,
-                                                  const std::vector<float>& query, const SearchFilter& filter,
-                                                  int limit) {
-  // The batch's rows that pass the filter, kept until their codes are scored
-  // side by side: only a row that can still be among the best has its texts
-  // made.
-  struct Row {
-    std::int64_t rowid = 0;
-    double scale = 0;
-    QString source;
-    std::size_t texts = 0;  // where its key, uri and folder begin in `texts`
-    int sizes[3] = {};
-    std::optional<double> dot;  // scored at once: a code shorter than the query
-  };
-  const std::size_t length = query.size();
-  std::vector<Row> batchRows;
-  std::vector<std::int8_t> codes;
-  std::string texts;
-  const auto keepText = [&texts](const std::uint8_t* data, int size) {
-    if (data != nullptr && size > 0) texts.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size));
-    return std::max(0, size);
-  };
-  const auto textAt = [&texts](std::size_t& at, int size) {
-    const QString text = QString::fromUtf8(texts.data() + at, size);
-    at += static_cast<std::size_t>(size);
-    return text;
-  };
-
-  QByteArray sql("SELECT rowid, key, uri, kind, source, taken, folder, scale, vec FROM photos "
-                 "WHERE vec IS NOT NULL AND rowid IN (");
-  for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ",?";
-  sql += ")";
-  SqliteStatement batch(db.handle(), sql.constData());
-  for (std::size_t i = 0; i < count; ++i) batch.bind(static_cast<int>(i + 1), rowids[i]);
-  while (batch.step()) {
-    QString source = batch.text(4);
-    if (!filter.sees(static_cast<int>(batch.integer(3)), source, batch.integer(5))) continue;
-    Row row;
-    row.rowid = batch.integer(0);
-    row.scale = batch.real(7);
-    row.source = std::move(source);
-    row.texts = texts.size();
-    int size = 0;
-    for (int t = 0; t < 3; ++t) {
-      const int column = t == 2 ? 6 : t + 1;
-      const std::uint8_t* data = batch.blobData(column, &size);
-      row.sizes[t] = keepText(data, size);
+    QByteArray sql("SELECT rowid, key, uri, kind, source, taken, folder FROM photos "
+                   "WHERE vec IS NOT NULL AND rowid IN (");
+    for (std::size_t i = 0; i < count; ++i) sql += i == 0 ? "?" : ",?";
+    sql += ")";
+    SqliteStatement batch(store_.db().handle(), sql.constData());
+    for (std::size_t i = 0; i < count; ++i) batch.bind(static_cast<int>(i + 1), scored[at + i].id);
+    QHash<std::int64_t, PhotoHit> rows;
+    while (batch.step()) {
+      QString source = batch.text(4);
+      if (!filter.sees(static_cast<int>(batch.integer(3)), source, batch.integer(5))) continue;
+      rows.insert(batch.integer(0), PhotoHit{batch.text(1), batch.text(2), std::move(source), batch.text(6)});
     }
-    const auto* code = reinterpret_cast<const std::int8_t*>(batch.blobData(8, &size));
-    if (static_cast<std::size_t>(std::max(0, size)) >= length) {
-      codes.insert(codes.end(), code, code + length);
-    } else {
-      double dot = 0;
-      codeDots(query, code, static_cast<std::size_t>(std::max(0, size)), 1, &dot);
-      row.dot = dot;
+    for (std::size_t i = at; i < at + count && static_cast<int>(hits.size()) < limit; ++i) {
+      if (floor && scored[i].score < *floor) break;
+      const auto row = rows.constFind(scored[i].id);
+      if (row == rows.constEnd()) continue;
+      if (!floor) floor = std::clamp(scored[i].score - 0.1, 0.1, 1.0);
+      if (scored[i].score >= *floor) hits.push_back(*row);
     }
-    batchRows.push_back(std::move(row));
+    at += count;
+    step = std::min<std::size_t>(step * 2, kFineBatch);
   }
-  std::vector<double> dots(codes.size() / std::max<std::size_t>(1, length));
-  if (length > 0) codeDots(query, codes.data(), length, dots.size(), dots.data());
-
-  FineBatch out{TopScores(limit), {}};
-  std::size_t nextDot = 0;
-  for (Row& row : batchRows) {
-    const double dot = row.dot ? *row.dot : length > 0 ? dots[nextDot++] : 0.0;
-    const double score = dot * row.scale / 127;
-    if (limit <= 0 || !out.best.takes(score)) continue;
-    std::size_t at = row.texts;
-    const QString key = textAt(at, row.sizes[0]);
-    const QString uri = textAt(at, row.sizes[1]);
-    const QString folder = textAt(at, row.sizes[2]);
-    out.rows.insert(row.rowid, PhotoHit{key, uri, std::move(row.source), folder});
-    out.best.add(row.rowid, score);
-  }
-  return out;
+  return hits;
 }
 
 std::vector<PhotoHit> PhotoSearcher::search(const std::vector<float>& query, const SearchFilter& filter, int limit) {
   catchUp();
-  const std::vector<std::int64_t> candidates = coarseCandidates(query, filter);
-
-  // The candidates in batches, read side by side over connections of their
-  // own, each batch keeping its best; the best of all is among them.
-  const std::size_t batches = (candidates.size() + kFineBatch - 1) / kFineBatch;
-  std::vector<FineBatch> found(batches, FineBatch{TopScores(0), {}});
-  const auto read = [&](std::size_t number, std::size_t part) {
-    const std::size_t start = number * kFineBatch;
-    const std::size_t count = std::min<std::size_t>(kFineBatch, candidates.size() - start);
-    found[number] = fineBatch(connectionFor(part), candidates.data() + start, count, query, filter, limit);
-  };
-  const std::size_t helpers = fineHelpers(batches);
-  if (helpers == 0) {
-    for (std::size_t number = 0; number < batches; ++number) read(number, 0);
-  } else {
-    runPieces(pool(), helpers, batches, read);
-  }
-
-  TopScores fine(limit);
-  QHash<std::int64_t, PhotoHit> rows;
-  for (FineBatch& batch : found) {
-    for (const TopScores::Entry& entry : batch.best.entries()) {
-      if (limit <= 0 || !fine.takes(entry.score)) continue;
-      fine.add(entry.id, entry.score);
-      rows.insert(entry.id, batch.rows.value(entry.id));
-    }
-  }
-
-  const std::vector<TopScores::Entry> best = fine.best();
-  if (best.empty()) return {};
-  const double threshold = std::clamp(best.front().score - 0.1, 0.1, 1.0);
-  std::vector<PhotoHit> hits;
-  for (const TopScores::Entry& entry : best)
-    if (entry.score >= threshold) hits.push_back(rows.value(entry.id));
-  return hits;
+  if (limit <= 0) return {};
+  return answered(exactScores(coarseCandidates(query, filter), query), filter, limit);
 }
 
 }  // namespace kelvo

@@ -1,10 +1,10 @@
-// Text search inside the index worker: the sign codes of every indexed
-// photo in flat arrays that only grow, a coarse pass over all of them with
-// the query's lookup table, then exact scoring of the best candidates from
-// their 8-bit codes read from the store. Used on the worker's thread only;
-// a large coarse pass is shared with a few threads of the searcher's own,
-// and so are the exact scoring's batches, each thread reading over a
-// connection of its own that only reads.
+// Text search inside the index worker: the sign codes and the 8-bit codes of
+// every indexed photo in flat arrays that only grow, a coarse pass over all
+// sign codes with the query's lookup table, then exact scoring of the best
+// candidates from their 8-bit codes in memory; only the rows that can be
+// answered are read from the store, to check them and take their texts.
+// Used on the worker's thread only; a large coarse pass and the exact
+// scoring are shared with a few threads of the searcher's own.
 #pragma once
 
 #include "services/photo_search/photo_index_store.h"
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QThreadPool;
@@ -28,11 +29,9 @@ class PhotoSearcher {
   static constexpr int kCatchUpPage = 20000;
   static constexpr int kFineBatch = 500;
   // The coarse pass is cut into at most this many parts of at least
-  // kSlotsPerPart slots, run side by side.
+  // kSlotsPerPart slots, run side by side; the exact scoring into batches of
+  // kFineBatch candidates, as many side by side.
   static constexpr int kCoarseParts = 4;
-  // The exact scoring reads its batches over at most this many connections
-  // side by side: every batch of a full candidate list at once.
-  static constexpr int kFineParts = kCoarseCandidates / kFineBatch;
   static constexpr std::size_t kSlotsPerPart = 16384;
 
   explicit PhotoSearcher(PhotoIndexStore& store);
@@ -49,12 +48,6 @@ class PhotoSearcher {
   std::size_t count() const { return count_; }
 
  private:
-  // One batch of the exact scoring: its best rows and their hits.
-  struct FineBatch {
-    TopScores best;
-    QHash<std::int64_t, PhotoHit> rows;
-  };
-
   void grow(std::size_t need);
   int sourceNumber(const QString& source);
   // The searcher's threads, made on first need.
@@ -63,13 +56,14 @@ class PhotoSearcher {
   std::size_t helpersFor(std::size_t slotCount);
   // The coarse pass: the rowids of the best slots, best first, each once.
   std::vector<std::int64_t> coarseCandidates(const std::vector<float>& query, const SearchFilter& filter);
-  // How many helper threads read the exact scoring's `batches` (opening
-  // their connections first).
-  std::size_t fineHelpers(std::size_t batches);
-  // The store's connection for part 0, a reader of its own for each helper.
-  SqliteDb& connectionFor(std::size_t part);
-  static FineBatch fineBatch(SqliteDb& db, const std::int64_t* rowids, std::size_t count,
-                             const std::vector<float>& query, const SearchFilter& filter, int limit);
+  // The candidates' exact scores from their latest 8-bit codes, best first;
+  // a candidate whose row has no vector now is left out.
+  std::vector<TopScores::Entry> exactScores(const std::vector<std::int64_t>& candidates,
+                                            const std::vector<float>& query);
+  // The hits of `scored` that the store still holds as they were scored and
+  // the filter lets through, best first, at most `limit`, down to a floor
+  // 0.1 below the best of them (and never below 0.1).
+  std::vector<PhotoHit> answered(const std::vector<TopScores::Entry>& scored, const SearchFilter& filter, int limit);
 
   PhotoIndexStore& store_;
   std::int64_t lastSeq_ = 0;
@@ -80,10 +74,15 @@ class PhotoSearcher {
   std::vector<std::int64_t> takens_;
   std::vector<std::uint16_t> sourceNumbers_;
   std::vector<std::uint8_t> signCodes_;
+  // kEmbeddingSize bytes a slot, a shorter stored code padded with zeros.
+  std::vector<std::int8_t> fineCodes_;
+  std::vector<double> scales_;
+  // The slot that holds each row's latest vector; a row stored again has
+  // a newer slot, one whose vector went has none.
+  std::unordered_map<std::int64_t, std::size_t> latest_;
   std::vector<QString> sources_;
   QHash<QString, int> sourceIndex_;
   std::unique_ptr<QThreadPool> pool_;
-  std::vector<std::unique_ptr<SqliteDb>> readers_;
 };
 
 }  // namespace kelvo

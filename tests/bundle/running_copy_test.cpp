@@ -95,6 +95,41 @@ class HeldStill {
   pid_t pid_;
 };
 
+// A window of the program that was not among `known`, once it is shown.
+std::optional<xcb_window_t> waitForNewWindow(XSession& x, const std::vector<xcb_window_t>& known) {
+  std::optional<xcb_window_t> shown;
+  waitUntil(
+      [&] {
+        for (const xcb_window_t w : x.mappedWindows(kTitle))
+          if (std::find(known.begin(), known.end(), w) == known.end() && x.viewable(w)) shown = w;
+        return shown.has_value();
+      },
+      std::chrono::seconds(15));
+  return shown;
+}
+
+// Covers the running window with another, starts a later copy with
+// `settings` and expects it to end with 0, showing nothing, and the running
+// window to come back above the cover.
+void expectHandOver(XSession& x, const BundleCopy& bundle, xcb_window_t window, const QStringList& settings) {
+  const xcb_window_t other = x.cover(window);
+  x.focus(other);
+  ASSERT_FALSE(x.stackedAbove(window, other));
+  const std::vector<xcb_window_t> shown = x.mappedWindows(kTitle);
+  Program later(x, bundle.program(), {}, {}, {}, settings);
+  EXPECT_EQ(later.exitCode(8000), 0) << "the later start did not hand over";
+  EXPECT_EQ(x.mappedWindows(kTitle), shown) << "the later start showed a window";
+  EXPECT_TRUE(waitUntil([&] { return x.stackedAbove(window, other); }, std::chrono::seconds(5)))
+      << "the running window did not come forward";
+}
+
+// A folder whose path is `length` characters long, made inside `parent`.
+QString folderOfLength(const QString& parent, int length) {
+  const QString path = parent + QLatin1Char('/') + QString(length - int(parent.size()) - 1, QLatin1Char('t'));
+  EXPECT_TRUE(QDir().mkpath(path));
+  return path;
+}
+
 TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZero) {
   XSession x;
   ASSERT_TRUE(x.ok());
@@ -171,58 +206,14 @@ TEST(Bundle, ACopyKilledWithItsLockHeldDoesNotStopTheNextStart) {
   ASSERT_TRUE(waitUntil([&] { return x.mappedWindows(kTitle).empty(); }, std::chrono::seconds(5)));
 
   Program next(x, bundle.program(), {}, {}, {}, sameHome(killed));
-  std::optional<xcb_window_t> window;
-  const bool shown = waitUntil(
-      [&] {
-        for (const xcb_window_t w : x.mappedWindows(kTitle))
-          if (x.viewable(w)) window = w;
-        return window.has_value();
-      },
-      std::chrono::seconds(15));
-  ASSERT_TRUE(shown) << "the start after the killed copy showed no window";
+  const auto window = waitForNewWindow(x, {});
+  ASSERT_TRUE(window) << "the start after the killed copy showed no window";
   // It holds the folder now: a further start hands over to it.
-  Program further(x, bundle.program(), {}, {}, {}, sameHome(killed));
-  EXPECT_EQ(further.exitCode(8000), 0) << "the further start did not hand over";
-  EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the further start showed a window";
+  expectHandOver(x, bundle, *window, sameHome(killed));
   x.requestClose(*window);
   EXPECT_EQ(next.exitCode(), 0);
 }
 
-
-// A window of the program that was not among `known`, once it is shown.
-std::optional<xcb_window_t> waitForNewWindow(XSession& x, const std::vector<xcb_window_t>& known) {
-  std::optional<xcb_window_t> shown;
-  waitUntil(
-      [&] {
-        for (const xcb_window_t w : x.mappedWindows(kTitle))
-          if (std::find(known.begin(), known.end(), w) == known.end() && x.viewable(w)) shown = w;
-        return shown.has_value();
-      },
-      std::chrono::seconds(15));
-  return shown;
-}
-
-// Covers the running window with another, starts a later copy with
-// `settings` and expects it to end with 0, showing nothing, and the running
-// window to come back above the cover.
-void expectHandOver(XSession& x, const BundleCopy& bundle, xcb_window_t window, const QStringList& settings) {
-  const xcb_window_t other = x.cover(window);
-  x.focus(other);
-  ASSERT_FALSE(x.stackedAbove(window, other));
-  const std::vector<xcb_window_t> shown = x.mappedWindows(kTitle);
-  Program later(x, bundle.program(), {}, {}, {}, settings);
-  EXPECT_EQ(later.exitCode(8000), 0) << "the later start did not hand over";
-  EXPECT_EQ(x.mappedWindows(kTitle), shown) << "the later start showed a window";
-  EXPECT_TRUE(waitUntil([&] { return x.stackedAbove(window, other); }, std::chrono::seconds(5)))
-      << "the running window did not come forward";
-}
-
-// A folder whose path is `length` characters long, made inside `parent`.
-QString folderOfLength(const QString& parent, int length) {
-  const QString path = parent + QLatin1Char('/') + QString(length - int(parent.size()) - 1, QLatin1Char('t'));
-  EXPECT_TRUE(QDir().mkpath(path));
-  return path;
-}
 
 TEST(Bundle, ALaterStartFindsTheRunningCopyHoweverTheFolderIsSpelt) {
   XSession x;

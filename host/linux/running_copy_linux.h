@@ -29,8 +29,8 @@ class RunningCopy {
   RunningCopy(const RunningCopy&) = delete;
   RunningCopy& operator=(const RunningCopy&) = delete;
 
-  // Takes the folder for this copy, or asks the copy that holds it to come
-  // forward. Touches nothing in the folder but the lock file. Give it a
+  // Takes the folder for this copy (its lock file and its socket), or asks
+  // the copy that holds it to come forward, touching nothing. Give it a
   // live QCoreApplication.
   StartClaim Claim();
   // The window a later start brings forward, once it is shown.

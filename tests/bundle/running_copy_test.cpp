@@ -250,21 +250,23 @@ TEST(Bundle, ALaterStartFindsTheRunningCopyHoweverTheFolderIsSpelt) {
          return QStringList{QStringLiteral("TMPDIR=") + folderOfLength(home, 100)};
        },
        [](const QString& home) { return homeSettings(home) << QStringLiteral("TMPDIR=") + folderOfLength(home, 100); }},
-      {"a folder too long for a socket beside its files, with a runtime folder",
+      {"a folder where no socket can be made, with a runtime folder",
        [&](const QString& home) {
+         // What stands in the socket's place cannot be replaced by one.
+         QDir().mkpath(supportFolder(home) + QStringLiteral("/running.socket/kept"));
          QDir(elsewhere.path()).mkdir(QStringLiteral("run"));
-         QFile::setPermissions(elsewhere.filePath(QStringLiteral("run")), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-         return QStringList{QStringLiteral("XDG_DATA_HOME=") + folderOfLength(home, 110),
-                            QStringLiteral("XDG_RUNTIME_DIR=") + elsewhere.filePath(QStringLiteral("run"))};
+         QFile::setPermissions(elsewhere.filePath(QStringLiteral("run")),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         return QStringList{QStringLiteral("XDG_RUNTIME_DIR=") + elsewhere.filePath(QStringLiteral("run"))};
        },
        [&](const QString& home) {
-         return homeSettings(home) << QStringLiteral("XDG_DATA_HOME=") + folderOfLength(home, 110)
-                                   << QStringLiteral("XDG_RUNTIME_DIR=") + elsewhere.filePath(QStringLiteral("run"));
+         return homeSettings(home) << QStringLiteral("XDG_RUNTIME_DIR=") + elsewhere.filePath(QStringLiteral("run"));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir home;
+    // A home of a short path, whose socket is named by its own path.
+    QTemporaryDir home(QStringLiteral("/tmp/kelvo-XXXXXX"));
     ASSERT_TRUE(home.isValid());
     QDir().mkpath(home.filePath(QStringLiteral("tmp")));
     const QStringList first = homeSettings(home.path()) << noRuntime << (c.first ? c.first(home.path()) : QStringList{});

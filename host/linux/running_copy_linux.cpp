@@ -1,21 +1,66 @@
 #include "running_copy_linux.h"
 
+#include "held_lock_linux.h"
 #include "version_info.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QThread>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace kelvo::host {
 namespace {
 
 constexpr char kLockFileName[] = "running.lock";
+constexpr char kSocketFileName[] = "running.socket";
 constexpr char kRequest[] = "forward\n";
 
 void LogError(const QString& text) { std::fprintf(stderr, "host: error: %s\n", text.toLocal8Bit().constData()); }
+
+// The folder made, as the file system knows it: no "." or "..", no doubled
+// or trailing separator, no symbolic link.
+QString CanonicalFolder(const QString& folder) {
+  QDir().mkpath(folder);
+  const QString canonical = QFileInfo(folder).canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+}
+
+bool IsOwnFolder(const QString& path) {
+  struct stat info {};
+  return QDir::isAbsolutePath(path) && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
+         S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+}
+
+bool FitsASocketAddress(const QString& path) {
+  return std::size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+}
+
+// Where the running copy of `folder` (its canonical path, held open as
+// `descriptor`) listens, in the order it tries them: beside its files
+// (named through the open folder when the path is too long for a socket's
+// address), else in the user's runtime folder ($XDG_RUNTIME_DIR, when it is
+// a folder of this user's). Neither depends on the temporary folder.
+QStringList HandOverSockets(const QString& folder, int descriptor) {
+  QStringList places;
+  const QString beside = folder + QLatin1Char('/') + QLatin1String(kSocketFileName);
+  if (FitsASocketAddress(beside))
+    places.append(beside);
+  else if (descriptor >= 0)
+    places.append(QStringLiteral("/proc/self/fd/%1/").arg(descriptor) + QLatin1String(kSocketFileName));
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  const QString inRuntime = QDir::cleanPath(runtime) + QLatin1Char('/') +
+                            QString::fromStdString(RunningCopyName(folder.toStdString()));
+  if (IsOwnFolder(runtime) && FitsASocketAddress(inRuntime)) places.append(inRuntime);
+  return places;
+}
 
 }  // namespace
 
@@ -27,17 +72,22 @@ QString ApplicationSupportFolder() {
 }
 
 RunningCopy::RunningCopy(const QString& supportFolder)
-    : name_(QString::fromStdString(RunningCopyName(supportFolder.toStdString()))),
-      lock_(QDir(supportFolder).filePath(QString::fromLatin1(kLockFileName))) {
-  // The lock lasts as long as the program: only a copy that no longer runs
-  // leaves a stale one, never a long-running one.
+    : folder_(CanonicalFolder(supportFolder)),
+      folderDescriptor_(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
+      sockets_(HandOverSockets(folder_, folderDescriptor_)),
+      lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {
+  // Whether a lock is held is the native lock's to tell, never its age: a
+  // long-running copy keeps its lock however old it is.
   lock_.setStaleLockTime(0);
-  QDir().mkpath(supportFolder);
 }
 
 RunningCopy::~RunningCopy() {
   server_.reset();
-  if (lock_.isLocked()) lock_.unlock();
+  if (lock_.isLocked()) {
+    const FolderHold hold(folderDescriptor_);
+    lock_.unlock();
+  }
+  if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
 }
 
 StartClaim RunningCopy::Claim() {
@@ -45,42 +95,68 @@ StartClaim RunningCopy::Claim() {
   // one of them answers.
   const QDeadlineTimer deadline(kRunningCopyWait);
   for (;;) {
-    if (lock_.tryLock(0)) {
+    const Lock lock = TryLock();
+    if (lock == Lock::taken) {
       Listen();
       return StartClaim::first;
     }
-    if (lock_.error() != QLockFile::LockFailedError) {
-      // No lock can be made here (a read-only folder): nothing to guard.
-      LogError(QStringLiteral("cannot lock %1; going on without it").arg(lock_.fileName()));
+    if (AskToComeForward()) return StartClaim::handedOver;
+    if (lock == Lock::cannot) {
+      // No lock can be made here (a full disk, a read-only folder), and no
+      // copy answers: nothing else runs for this folder.
+      LogError(QStringLiteral("cannot lock %1 and no other copy answers; going on without the lock").arg(lock_.fileName()));
+      Listen();
       return StartClaim::first;
     }
-    if (AskToComeForward()) return StartClaim::handedOver;
+    bool removed = false;
+    {
+      // Held by no process (a power cut's empty lock, a damaged one): ours
+      // to take on the next round.
+      const FolderHold hold(folderDescriptor_);
+      removed = RemoveLockNoOneHolds(lock_.fileName());
+    }
     if (deadline.hasExpired()) break;
-    QThread::msleep(static_cast<unsigned long>(kRunningCopyRetry.count()));
+    if (!removed) QThread::msleep(static_cast<unsigned long>(kRunningCopyRetry.count()));
   }
   LogError(QStringLiteral("another copy holds %1 and does not answer").arg(lock_.fileName()));
   return StartClaim::noAnswer;
 }
 
+RunningCopy::Lock RunningCopy::TryLock() {
+  const FolderHold hold(folderDescriptor_);
+  if (lock_.tryLock(0)) return Lock::taken;
+  return lock_.error() == QLockFile::LockFailedError ? Lock::held : Lock::cannot;
+}
+
 bool RunningCopy::AskToComeForward() {
-  QLocalSocket socket;
-  socket.connectToServer(name_);
-  if (!socket.waitForConnected(int(kRunningCopyRetry.count()))) return false;
-  // Once written, the request waits in the socket for the running copy,
-  // however busy it is; this start need not wait for it.
-  socket.write(kRequest);
-  if (!socket.waitForBytesWritten(int(kRunningCopyWait.count()))) return false;
-  socket.disconnectFromServer();
-  return true;
+  for (const QString& place : sockets_) {
+    QLocalSocket socket;
+    socket.connectToServer(place);
+    if (!socket.waitForConnected(int(kRunningCopyRetry.count()))) continue;
+    // Once written, the request waits in the socket for the running copy,
+    // however busy it is; this start need not wait for it.
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(int(kRunningCopyWait.count()))) continue;
+    socket.disconnectFromServer();
+    return true;
+  }
+  return false;
 }
 
 void RunningCopy::Listen() {
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  // A socket a crashed copy left behind: ours now, since we hold the lock.
-  QLocalServer::removeServer(name_);
-  if (!server_->listen(name_)) {
-    LogError(QStringLiteral("cannot listen as %1: %2").arg(name_, server_->errorString()));
+  for (const QString& place : sockets_) {
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // A socket a crashed copy left behind: ours now, since we hold the lock.
+    QLocalServer::removeServer(place);
+    if (server->listen(place)) {
+      server_ = std::move(server);
+      break;
+    }
+    LogError(QStringLiteral("cannot listen at %1: %2").arg(place, server->errorString()));
+  }
+  if (server_ == nullptr) {
+    LogError(QStringLiteral("no later start can reach this copy of %1").arg(folder_));
     return;
   }
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {

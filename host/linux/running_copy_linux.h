@@ -1,7 +1,8 @@
 // The one running copy on Linux: a lock file in the application-support
-// folder, held while the program runs (a crashed copy's lock is stale and
-// taken over), and a local socket of the same name through which a later
-// start asks the running copy to bring its window forward.
+// folder, held while the program runs (a lock no running process holds is
+// taken over, whatever it says), and a local socket through which a later
+// start asks the running copy to bring its window forward. Both are found
+// by the folder as the file system knows it, however its path is spelt.
 #pragma once
 
 #include "running_copy.h"
@@ -10,6 +11,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -27,20 +29,27 @@ class RunningCopy {
   RunningCopy(const RunningCopy&) = delete;
   RunningCopy& operator=(const RunningCopy&) = delete;
 
-  // Takes the folder for this copy, or asks the copy that holds it to come
-  // forward. Touches nothing in the folder but the lock file. Give it a
+  // Takes the folder for this copy (its lock file and its socket), or asks
+  // the copy that holds it to come forward, touching nothing. Give it a
   // live QCoreApplication.
   StartClaim Claim();
   // The window a later start brings forward, once it is shown.
   void ForwardTo(QWidget* window) { window_ = window; }
 
  private:
+  enum class Lock { taken, held, cannot };
+  Lock TryLock();
   bool AskToComeForward();
   void Listen();
   // Reads one request, once it is all there, and closes the socket.
   void Answer(QLocalSocket* socket);
 
-  QString name_;
+  QString folder_;
+  // The folder held open, by which a socket in it is named however long
+  // its path is.
+  int folderDescriptor_ = -1;
+  // Where the running copy listens, in the order it tries them.
+  QStringList sockets_;
   QLockFile lock_;
   std::unique_ptr<QLocalServer> server_;
   QPointer<QWidget> window_;

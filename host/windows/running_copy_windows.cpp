@@ -13,7 +13,72 @@ namespace {
 
 void LogError(const char* text) { std::fprintf(stderr, "host: error: %s\n", text); }
 
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The path the open handle's file has now, without the "\\?\" prefix.
+std::wstring FinalPath(HANDLE file) {
+  const DWORD flags = FILE_NAME_NORMALIZED | VOLUME_NAME_DOS;
+  const DWORD size = GetFinalPathNameByHandleW(file, nullptr, 0, flags);
+  if (size == 0) return {};
+  std::wstring path(size, L'\0');
+  path.resize(GetFinalPathNameByHandleW(file, path.data(), size, flags));
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+// The name of the window's mark; the mutex's is the session's object of
+// that name.
+std::wstring MarkName(const std::wstring& supportFolder) {
+  return WidenAscii(RunningCopyName(ToUtf8(FolderIdentity(supportFolder).c_str())).c_str());
+}
+
+// Per session; the name differs per user through the folder's path.
+std::wstring MutexName(const std::wstring& markName) { return L"Local\\" + markName; }
+
 }  // namespace
+
+std::wstring FolderIdentity(const std::wstring& folder) {
+  const DWORD size = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  full.resize(size == 0 ? 0 : GetFullPathNameW(folder.c_str(), size, full.data(), nullptr));
+  if (full.empty()) full = folder;
+  // The part that exists, resolved; the names below it that do not exist
+  // yet kept as given.
+  std::wstring existing = full;
+  std::wstring rest;
+  std::wstring resolved;
+  for (;;) {
+    while (existing.size() > 3 && IsSeparator(existing.back())) existing.pop_back();
+    const HANDLE handle = CreateFileW(existing.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      resolved = FinalPath(handle);
+      CloseHandle(handle);
+      if (!resolved.empty()) break;
+    }
+    const std::size_t cut = existing.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut < 3) {
+      resolved = existing;
+      break;
+    }
+    const std::wstring name = existing.substr(cut + 1);
+    if (!name.empty()) rest = L"\\" + name + rest;
+    existing.resize(cut);
+  }
+  while (!resolved.empty() && IsSeparator(resolved.back())) resolved.pop_back();
+  std::wstring identity = resolved + rest;
+  // Names compare without case on Windows file systems.
+  const int length = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, identity.c_str(), int(identity.size()),
+                                   nullptr, 0, nullptr, nullptr, 0);
+  std::wstring folded(std::size_t(length > 0 ? length : 0), L'\0');
+  if (length > 0 && LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, identity.c_str(), int(identity.size()),
+                                  folded.data(), length, nullptr, nullptr, 0) == length)
+    return folded;
+  return identity;
+}
+
+std::wstring RunningCopyMutexName(const std::wstring& supportFolder) { return MutexName(MarkName(supportFolder)); }
 
 std::wstring ApplicationSupportFolder() {
   // The application's own folder rule, from the names of the version block.
@@ -24,7 +89,7 @@ std::wstring ApplicationSupportFolder() {
 }
 
 RunningCopy::RunningCopy(const std::wstring& supportFolder)
-    : name_(WidenAscii(RunningCopyName(ToUtf8(supportFolder.c_str())).c_str())) {}
+    : name_(MarkName(supportFolder)) {}
 
 RunningCopy::~RunningCopy() {
   if (marked_ != nullptr && IsWindow(marked_)) RemovePropW(marked_, name_.c_str());
@@ -33,10 +98,15 @@ RunningCopy::~RunningCopy() {
 }
 
 StartClaim RunningCopy::Claim() {
-  // Per session; the name differs per user through the folder's path.
-  mutex_ = CreateMutexW(nullptr, FALSE, (L"Local\\" + name_).c_str());
+  mutex_ = CreateMutexW(nullptr, FALSE, MutexName(name_).c_str());
   if (mutex_ == nullptr) {
-    LogError("cannot make the running copy's mutex; going on without it");
+    // Nothing to own (another kind of object took the name): a copy that
+    // runs still shows its marked window.
+    if (HWND running = FindMarkedWindow()) {
+      BringForward(running);
+      return StartClaim::handedOver;
+    }
+    LogError("cannot make the running copy's mutex and no other copy shows a window; going on without it");
     return StartClaim::first;
   }
   // The holder may be ending or starting as we look: try both sides until

@@ -24,7 +24,8 @@ class RunningCopy {
   RunningCopy& operator=(const RunningCopy&) = delete;
 
   // Takes the folder for this copy, or brings the window of the copy that
-  // holds it forward. Touches no file.
+  // holds it forward. Touches no file. The mutex and the window's mark are
+  // named from the folder's identity, however its path is spelt.
   StartClaim Claim();
   // Marks this copy's window for later starts to find.
   void MarkWindow(HWND window);
@@ -37,6 +38,15 @@ class RunningCopy {
   bool owned_ = false;
   HWND marked_ = nullptr;
 };
+
+// The folder as the file system knows it, in one case: the part of the
+// path that exists resolved to its final form (long names, links
+// followed), the rest joined to it, without a trailing separator, then
+// case-folded, so that every spelling of one folder gives one text.
+std::wstring FolderIdentity(const std::wstring& folder);
+
+// The name of the mutex the running copy of `supportFolder` owns.
+std::wstring RunningCopyMutexName(const std::wstring& supportFolder);
 
 // Restores the window when it is minimised and puts it in the foreground.
 // A window not shown yet is left alone: it comes up in front when it shows.

@@ -1,22 +1,27 @@
 // Two starts on one home: the second hands over to the running copy and
-// ends, touching none of its files; a copy killed with its lock held never
-// stops the next start.
+// ends, touching none of its files, however the home is spelt and even
+// where no lock can be made; a lock that no running copy holds (a killed
+// copy's, a power cut's empty one) never stops the next start.
 #include "bundle_copy.h"
 #include "program.h"
 #include "test_support.h"
 #include "x_session.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace kelvo::testing {
 namespace {
@@ -25,14 +30,16 @@ QString supportFolder(const QString& home) {
   return home + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera");
 }
 
-// The settings of a later start on the same home as `first`.
-QStringList sameHome(const Program& first) {
-  const QString home = first.home();
+// The settings of a start on `home`, spelt as given.
+QStringList homeSettings(const QString& home) {
   return {QStringLiteral("HOME=") + home, QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share"),
           QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/.config"),
           QStringLiteral("KELVO_PROBE_OUT=") + home + QStringLiteral("/probe.json"),
           QStringLiteral("TMPDIR=") + home + QStringLiteral("/tmp")};
 }
+
+// The settings of a later start on the same home as `first`.
+QStringList sameHome(const Program& first) { return homeSettings(first.home()); }
 
 // Every file of the folder with its bytes.
 using Files = std::map<QString, QByteArray>;
@@ -87,6 +94,41 @@ class HeldStill {
  private:
   pid_t pid_;
 };
+
+// A window of the program that was not among `known`, once it is shown.
+std::optional<xcb_window_t> waitForNewWindow(XSession& x, const std::vector<xcb_window_t>& known) {
+  std::optional<xcb_window_t> shown;
+  waitUntil(
+      [&] {
+        for (const xcb_window_t w : x.mappedWindows(kTitle))
+          if (std::find(known.begin(), known.end(), w) == known.end() && x.viewable(w)) shown = w;
+        return shown.has_value();
+      },
+      std::chrono::seconds(15));
+  return shown;
+}
+
+// Covers the running window with another, starts a later copy with
+// `settings` and expects it to end with 0, showing nothing, and the running
+// window to come back above the cover.
+void expectHandOver(XSession& x, const BundleCopy& bundle, xcb_window_t window, const QStringList& settings) {
+  const xcb_window_t other = x.cover(window);
+  x.focus(other);
+  ASSERT_FALSE(x.stackedAbove(window, other));
+  const std::vector<xcb_window_t> shown = x.mappedWindows(kTitle);
+  Program later(x, bundle.program(), {}, {}, {}, settings);
+  EXPECT_EQ(later.exitCode(8000), 0) << "the later start did not hand over";
+  EXPECT_EQ(x.mappedWindows(kTitle), shown) << "the later start showed a window";
+  EXPECT_TRUE(waitUntil([&] { return x.stackedAbove(window, other); }, std::chrono::seconds(5)))
+      << "the running window did not come forward";
+}
+
+// A folder whose path is `length` characters long, made inside `parent`.
+QString folderOfLength(const QString& parent, int length) {
+  const QString path = parent + QLatin1Char('/') + QString(length - int(parent.size()) - 1, QLatin1Char('t'));
+  EXPECT_TRUE(QDir().mkpath(path));
+  return path;
+}
 
 TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZero) {
   XSession x;
@@ -164,21 +206,152 @@ TEST(Bundle, ACopyKilledWithItsLockHeldDoesNotStopTheNextStart) {
   ASSERT_TRUE(waitUntil([&] { return x.mappedWindows(kTitle).empty(); }, std::chrono::seconds(5)));
 
   Program next(x, bundle.program(), {}, {}, {}, sameHome(killed));
-  std::optional<xcb_window_t> window;
-  const bool shown = waitUntil(
-      [&] {
-        for (const xcb_window_t w : x.mappedWindows(kTitle))
-          if (x.viewable(w)) window = w;
-        return window.has_value();
-      },
-      std::chrono::seconds(15));
-  ASSERT_TRUE(shown) << "the start after the killed copy showed no window";
+  const auto window = waitForNewWindow(x, {});
+  ASSERT_TRUE(window) << "the start after the killed copy showed no window";
   // It holds the folder now: a further start hands over to it.
-  Program further(x, bundle.program(), {}, {}, {}, sameHome(killed));
-  EXPECT_EQ(further.exitCode(8000), 0) << "the further start did not hand over";
-  EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the further start showed a window";
+  expectHandOver(x, bundle, *window, sameHome(killed));
   x.requestClose(*window);
   EXPECT_EQ(next.exitCode(), 0);
+}
+
+
+TEST(Bundle, ALaterStartFindsTheRunningCopyHoweverTheFolderIsSpelt) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  // No runtime folder: the hand-over lives beside the application's files.
+  const QString noRuntime = QStringLiteral("XDG_RUNTIME_DIR=");
+  struct Case {
+    const char* name;
+    // The first start's settings and the later start's, from the home.
+    std::function<QStringList(const QString& home)> first;
+    std::function<QStringList(const QString& home)> later;
+  };
+  const Case cases[] = {
+      {"another temporary folder", {},
+       [&](const QString& home) {
+         return homeSettings(home) << QStringLiteral("TMPDIR=") + elsewhere.path();
+       }},
+      {"a trailing slash", {},
+       [](const QString& home) {
+         return homeSettings(home) << QStringLiteral("XDG_DATA_HOME=") + home + QStringLiteral("/.local/share/");
+       }},
+      {"a symbolic link to the home", {},
+       [&](const QString& home) {
+         const QString link = elsewhere.filePath(QStringLiteral("home-link"));
+         QFile::remove(link);
+         EXPECT_TRUE(QFile::link(home, link));
+         return homeSettings(link);
+       }},
+      {"a temporary folder too long for a socket in it",
+       [](const QString& home) {
+         return QStringList{QStringLiteral("TMPDIR=") + folderOfLength(home, 100)};
+       },
+       [](const QString& home) { return homeSettings(home) << QStringLiteral("TMPDIR=") + folderOfLength(home, 100); }},
+      {"a folder where no socket can be made, with a runtime folder",
+       [&](const QString& home) {
+         // What stands in the socket's place cannot be replaced by one.
+         QDir().mkpath(supportFolder(home) + QStringLiteral("/running.socket/kept"));
+         QDir(elsewhere.path()).mkdir(QStringLiteral("run"));
+         QFile::setPermissions(elsewhere.filePath(QStringLiteral("run")),
+                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+         return QStringList{QStringLiteral("XDG_RUNTIME_DIR=") + elsewhere.filePath(QStringLiteral("run"))};
+       },
+       [&](const QString& home) {
+         return homeSettings(home) << QStringLiteral("XDG_RUNTIME_DIR=") + elsewhere.filePath(QStringLiteral("run"));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A home of a short path, whose socket is named by its own path.
+    QTemporaryDir home(QStringLiteral("/tmp/kelvo-XXXXXX"));
+    ASSERT_TRUE(home.isValid());
+    QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+    const QStringList first = homeSettings(home.path()) << noRuntime << (c.first ? c.first(home.path()) : QStringList{});
+    Program running(x, bundle.program(), {}, {}, {}, first);
+    const auto window = waitForNewWindow(x, {});
+    ASSERT_TRUE(window) << "the first start showed no window";
+    expectHandOver(x, bundle, *window, QStringList{noRuntime} << c.later(home.path()));
+    x.requestClose(*window);
+    EXPECT_EQ(running.exitCode(), 0);
+  }
+}
+
+TEST(Bundle, ALockThatNoRunningCopyHoldsIsTakenOverAndOneThatIsHeldNeverIs) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  Program other(x, bundle.program(), {}, {}, {}, {QStringLiteral("XDG_RUNTIME_DIR=")});
+  const auto otherWindow = waitForWindow(x);
+  ASSERT_TRUE(otherWindow) << "the other home's start showed no window";
+  QFile otherLock(supportFolder(other.home()) + QStringLiteral("/running.lock"));
+  ASSERT_TRUE(otherLock.open(QIODevice::ReadOnly));
+  const QByteArray runningCopysLock = otherLock.readAll();
+  ASSERT_FALSE(runningCopysLock.isEmpty());
+
+  // What a lock file can hold with no copy behind it.
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    QFileDevice::Permissions permissions;
+  };
+  const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
+  const Case cases[] = {
+      {"empty, left by a power cut three days ago", {}, readWrite},
+      {"damaged", QByteArray("\x01\xff\x00not a lock", 14), readWrite},
+      {"unreadable", {}, QFileDevice::Permissions{}},
+      // The process it names runs: a copy of the program for another home,
+      // as when a process id comes back after a restart.
+      {"naming a copy that runs for another home", runningCopysLock, readWrite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto leaveLock = [&](const QString& home) {
+      const QString support = supportFolder(home);
+      QDir().mkpath(support);
+      QFile lock(support + QStringLiteral("/running.lock"));
+      ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+      lock.write(c.bytes);
+      lock.setFileTime(QDateTime::currentDateTime().addDays(-3), QFileDevice::FileModificationTime);
+      lock.close();
+      ASSERT_TRUE(lock.setPermissions(c.permissions));
+    };
+    Program start(x, bundle.program(), {}, {}, leaveLock, {QStringLiteral("XDG_RUNTIME_DIR=")});
+    const auto window = waitForNewWindow(x, {*otherWindow});
+    ASSERT_TRUE(window) << "the start showed no window";
+    // It holds its folder now: a further start hands over to it.
+    expectHandOver(x, bundle, *window, homeSettings(start.home()) << QStringLiteral("XDG_RUNTIME_DIR="));
+    x.requestClose(*window);
+    EXPECT_EQ(start.exitCode(), 0);
+  }
+
+  // A running copy whose lock file was emptied and whose socket is gone is
+  // still the running copy: a later start waits for it and ends with 1.
+  ASSERT_TRUE(QFile::resize(otherLock.fileName(), 0));
+  ASSERT_TRUE(QFile::remove(supportFolder(other.home()) + QStringLiteral("/running.socket")));
+  Program later(x, bundle.program(), {}, {}, {}, sameHome(other) << QStringLiteral("XDG_RUNTIME_DIR="));
+  EXPECT_EQ(later.exitCode(15000), 1) << "the later start took over a lock a running copy holds";
+  EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*otherWindow}) << "the later start showed a window";
+  EXPECT_TRUE(QFileInfo::exists(otherLock.fileName()));
+  x.requestClose(*otherWindow);
+  EXPECT_EQ(other.exitCode(), 0);
+}
+
+TEST(Bundle, WhereNoLockCanBeMadeALaterStartStillHandsOver) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  // Every start is refused its lock file as a full disk refuses it.
+  const QString noSpace = QStringLiteral("LD_PRELOAD=" KELVO_NO_SPACE_FOR_LOCK);
+  Program first(x, bundle.program(), {}, {}, {}, {noSpace, QStringLiteral("XDG_RUNTIME_DIR=")});
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "the first start showed no window";
+  ASSERT_FALSE(QFileInfo::exists(supportFolder(first.home()) + QStringLiteral("/running.lock")));
+  expectHandOver(x, bundle, *window, sameHome(first) << noSpace << QStringLiteral("XDG_RUNTIME_DIR="));
+  x.requestClose(*window);
+  EXPECT_EQ(first.exitCode(), 0);
 }
 
 }  // namespace

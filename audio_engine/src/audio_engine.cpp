@@ -2,6 +2,7 @@
 
 #include "audio_output.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,6 +32,21 @@ QCoro::Task<void> AudioEngine::initialize(Output output) {
   bool aloud = false;
   QMetaObject::invokeMethod(output_, &AudioOutput::start, Qt::BlockingQueuedConnection, &aloud);
   aloud_ = aloud;
+  // The mixer's thread wakes every few milliseconds: it ends with the
+  // application object, before the program's ending tears down what it runs.
+  qAddPostRoutine([] { AudioEngine::instance().shutDown(); });
+}
+
+void AudioEngine::shutDown() {
+  if (!thread_) return;
+  QMetaObject::invokeMethod(output_, &AudioOutput::shutDown, Qt::BlockingQueuedConnection);
+  thread_->quit();
+  thread_->wait();
+  delete output_;  // its thread has ended
+  output_ = nullptr;
+  delete thread_;
+  thread_ = nullptr;
+  aloud_ = false;
 }
 
 QCoro::Task<int> AudioEngine::load(QString path) {

@@ -47,6 +47,9 @@ class AudioEngine {
   // Starts the mixer thread and its output: the default device unless
   // `output` is silent or there is none. A second call does nothing.
   QCoro::Task<void> initialize(Output output = Output::automatic);
+  // Stops the output and ends the mixer's thread; initialize starts them
+  // again. Called when the application object goes.
+  void shutDown();
   // Whether a real device plays (false for the silent sink).
   bool playsAloud() const { return aloud_; }
 

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,20 @@ TEST(AudioEngine, SilentSinkPlaysVoicesToTheirEnd) {
   EXPECT_TRUE(testing::waitUntil([&] { return !engine.isValid(voice); }));
   engine.release(source);
 }
+
+#if defined(Q_OS_LINUX)
+// The mixer's thread, which wakes every few milliseconds, ends with the
+// application object instead of running on while the program ends and its
+// libraries tear down what that thread uses.
+TEST(AudioEngine, TheMixerThreadEndsWithTheApplication) {
+  QProcess helper;
+  helper.start(QStringLiteral(KELVO_ENGINE_EXIT_HELPER), {});
+  ASSERT_TRUE(helper.waitForFinished(60'000));
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(helper.exitCode(), 0);
+  EXPECT_EQ(helper.readAllStandardOutput().trimmed(), "0") << "mixer threads still running after the application went";
+}
+#endif
 
 }  // namespace
 }  // namespace kelvo

@@ -46,7 +46,10 @@ class CaptureHandOverTest : public ::testing::Test {
     EngineBinding::setServiceForTesting(CameraService::kRegistrarName, realCameras());
     CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
     // The camera folder and the recordings hold only what this test takes.
-    QDir(testing::homeFolder() + QStringLiteral("/Pictures/Kelvo Norra")).removeRecursively();
+    // The camera folder is in Documents while the home has no Pictures
+    // folder, and in Pictures once a test has made one.
+    for (const char* folder : {"/Pictures/Kelvo Norra", "/Documents/Kelvo Norra"})
+      QDir(testing::homeFolder() + QLatin1String(folder)).removeRecursively();
     QDir(RecordingSession::root()).removeRecursively();
     store = std::make_unique<Preferences>(scratch.file("preferences.json"));
     settings = std::make_unique<CameraSettings>(*store);

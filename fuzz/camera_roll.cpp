@@ -10,11 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-  std::vector<kelvo::CameraItem> items;
-  try {
-    items = kelvo::readStoredRoll(text);
-  } catch (const std::runtime_error&) {
-  }
+  const std::vector<kelvo::CameraItem> items = kelvo::readStoredRoll(text).items;
   for (const kelvo::CameraItem& item : items) {
     const std::optional<kelvo::CameraItem> again = kelvo::CameraItem::fromJson(item.toJson());
     if (!again || *again != item) std::abort();

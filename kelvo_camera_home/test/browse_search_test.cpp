@@ -24,12 +24,16 @@
 #include "window_lifecycle.h"
 
 #include <QGuiApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace kelvo {
 namespace {
@@ -367,6 +371,96 @@ TEST_F(BrowseSearchTest, ASearchThatCannotBeStoredSaysWhyAndTheListStaysAsItWas)
   EXPECT_EQ(Preferences(path).getString(MediaBrowsing::kSavedSearchesKey), before);
   window.reset();
   QFile::remove(disk + QStringLiteral("/filler"));
+}
+
+// A deletion in the sheet that cannot be stored is told, and the list on
+// the disk stays as it was.
+TEST_F(BrowseSearchTest, ASavedSearchThatCannotBeDeletedSaysWhyAndStaysStored) {
+  const QString before = QStringLiteral(R"([{"name":"Reds","query":"red"}])");
+  run(store->setString(MediaBrowsing::kSavedSearchesKey, before));
+  openIndexed();
+  page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
+  SavedSearchesSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (sheet = onTop<SavedSearchesSheet>()) != nullptr; }));
+  setAtomicByteWriterForTesting([](QIODevice&, const QByteArray&) -> qint64 {
+    throw WriteFailure(std::strerror(ENOSPC), true);
+  });
+  sheet->findChild<QAbstractButton*>(QStringLiteral("DeleteSavedSearch"))->click();
+  EXPECT_TRUE(waitUntil([] {
+    return NotificationBar::currentText() == QStringLiteral("The saved search could not be deleted: the disk is full.");
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  setAtomicByteWriterForTesting(nullptr);
+  EXPECT_EQ(storedText(MediaBrowsing::kSavedSearchesKey), before);
+  EXPECT_EQ(Preferences(scratch.file(QStringLiteral("preferences.json"))).getString(MediaBrowsing::kSavedSearchesKey),
+            before);
+}
+
+// Saved searches cut off half way, or with a part that is no search, are
+// kept aside before anything writes over them and told once where; what
+// did read stays.
+TEST_F(BrowseSearchTest, DamagedSavedSearchesAreKeptAsideAndToldBeforeANewOneIsStored) {
+  const QString key = MediaBrowsing::kSavedSearchesKey;
+  const auto copies = [&] {
+    return QDir(scratch.path()).entryList({QStringLiteral("preferences.json.camera.home.browse.savedSearches.unreadable-*")},
+                                          QDir::Files);
+  };
+  const auto notice = [&] {
+    const QStringList found = copies();
+    return found.size() != 1 ? QString()
+                             : QStringLiteral("The stored list of saved searches could not be read; it was kept aside as %1.")
+                                   .arg(scratch.file(found.front()));
+  };
+  const auto copied = [&] {
+    QFile file(scratch.file(copies().value(0)));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  const auto saveAs = [&](const QString& name) {
+    KelvoTextDialog* dialog = nullptr;
+    page().findChild<QPushButton*>(QStringLiteral("SaveSearch"))->click();
+    ASSERT_TRUE(waitUntil([&] { return (dialog = onTop<KelvoTextDialog>()) != nullptr; }));
+    dialog->lineField()->setText(name);
+    dialog->okButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return onTop<KelvoTextDialog>() == nullptr; }));
+  };
+  const auto names = [&] {
+    QStringList list;
+    for (const Json& saved : parseJson(storedText(key).value_or(QString()).toStdString()).value_or(Json::array()))
+      list << QString::fromStdString(saved.value("name", std::string()));
+    return list;
+  };
+  openIndexed();
+  submit(QStringLiteral("blue"));
+  waitForAnswer();
+
+  // Cut off: Load search tells where the copy is, not that there is none.
+  const QString cutOff = QStringLiteral(R"([{"name":"Reds","query":"red"},{"name":"Gre)");
+  run(store->setString(key, cutOff));
+  page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
+  ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty() && NotificationBar::currentText() == notice(); }))
+      << NotificationBar::currentText().value_or(QString()).toStdString();
+  EXPECT_EQ(copied(), cutOff);
+  EXPECT_EQ(onTop<SavedSearchesSheet>(), nullptr);
+  saveAs(QStringLiteral("Blues"));
+  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Search saved as \"Blues\"."); }));
+  EXPECT_EQ(names(), QStringList{QStringLiteral("Blues")});
+  EXPECT_EQ(copied(), cutOff);
+  ASSERT_TRUE(QFile::remove(scratch.file(copies().front())));
+
+  // A part that is no search: Save search keeps the copy first, says so,
+  // and stores the new one beside those that read.
+  const QString oddPart = QStringLiteral(R"([{"name":"Reds","query":"red"},7])");
+  run(store->setString(key, oddPart));
+  saveAs(QStringLiteral("Blues"));
+  ASSERT_TRUE(waitUntil([&] {
+    return !notice().isEmpty() && NotificationBar::currentText() == notice() + QStringLiteral(" Search saved as \"Blues\".");
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  EXPECT_EQ(copied(), oddPart);
+  EXPECT_EQ(names(), (QStringList{QStringLiteral("Reds"), QStringLiteral("Blues")}));
+  page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
+  SavedSearchesSheet* sheet = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (sheet = onTop<SavedSearchesSheet>()) != nullptr; }));
+  EXPECT_EQ(sheet->menu()->tiles().size(), 2u);
+  EXPECT_EQ(copies().size(), 1);  // told once
 }
 
 TEST_F(BrowseSearchTest, TheStateIsKeptSoonRestoredWithinHalfAnHourAndResetAfter) {

@@ -11,7 +11,9 @@
 #include "navigation/app_bar.h"
 #include "navigator.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,6 +63,28 @@ TEST_F(CameraPageTest, ADamagedStoredRollIsKeptAsideBeforeTheRescanWritesOverItA
   EXPECT_EQ(NotificationBar::currentText(),
             QStringLiteral("The stored camera roll could not be read; it was kept aside as %1.")
                 .arg(scratch.file(aside.front())));
+}
+
+// A trash list cut off half way is set aside by the start's purge, and the
+// window says once where the copy is.
+TEST_F(CameraPageTest, ADamagedTrashListSetAsideIsToldOnceNamingTheCopy) {
+  const QString bin = scratch.file(QStringLiteral("support/") + KelvoTrash::kBinName);
+  QDir().mkpath(bin);
+  const QByteArray damaged = R"([{"bin": "/x/1_a.jpg", "fr)";
+  testing::writeFile(bin + QStringLiteral("/index.json"), damaged);
+  openPage();
+  const auto copies = [&] { return QDir(bin).entryList({QStringLiteral("index.json.damaged-*")}, QDir::Files); };
+  ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
+  const QString copy = bin + QLatin1Char('/') + copies().front();
+  EXPECT_TRUE(waitUntil([&] {
+    return NotificationBar::currentText() ==
+           QStringLiteral("The trash list could not be read; it was kept aside as %1.").arg(copy);
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  EXPECT_EQ(testing::readFile(copy), damaged);
+  // Listing the trash again tells nothing more.
+  QSignalSpy again(&roll->bin(), &KelvoTrash::indexSetAside);
+  (void)run(roll->bin().all());
+  EXPECT_EQ(again.count(), 0);
 }
 
 TEST_F(CameraPageTest, StartPurgesWhatLayInTheTrashThirtyDaysOrLonger) {

@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace kelvo {
 namespace {
 
@@ -46,6 +48,12 @@ QCoro::Task<void> fileInto(Filing* filing, QString path, QDateTime startedAt) {
 
 RecordingSession::FileVideo into(Filing* filing) {
   return [filing](QString path, QDateTime startedAt) { return fileInto(filing, std::move(path), std::move(startedAt)); };
+}
+
+void setModified(const QString& path, const QDateTime& at) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
 }
 
 class RecordingRecovery : public testing::MediaTest {
@@ -104,18 +112,39 @@ TEST_F(RecordingRecovery, SeveralPiecesAreJoinedIntoOneVideo) {
   piece(QStringLiteral("rec"), QStringLiteral("a.mp4"), 1.0);
   piece(QStringLiteral("rec"), QStringLiteral("c.mp4"), 1.0);
   writeFile(folder(QStringLiteral("rec")) + QStringLiteral("/c.mp4.idx"), "index");
+  const QDateTime firstWritten(QDate(2024, 2, 3), QTime(4, 5, 6));
+  setModified(folder(QStringLiteral("rec")) + QStringLiteral("/a.mp4"), firstWritten);
   Filing filing;
-  const QDateTime now(QDate(2025, 2, 3), QTime(4, 5, 6));
-  Clock::Override clock([now] { return now; });
   const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
   EXPECT_EQ(result.recovered, 1);
   ASSERT_EQ(filing.filed.size(), 1u);
-  EXPECT_EQ(filing.filed[0].startedAt, now);  // no session.json
+  EXPECT_EQ(filing.filed[0].startedAt, firstWritten);  // no session.json, nor a dated folder name
   const auto length = filing.filed[0].length;
   ASSERT_TRUE(length);
   EXPECT_NEAR(double(length->count()), 3'000'000, 150'000);
   EXPECT_FALSE(QFileInfo::exists(filing.filed[0].path));  // the joined video was only on its way
   EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
+}
+
+// A session file that cannot be read never dates the recording by the
+// recovery: its folder's name gives its start, else its first piece.
+TEST_F(RecordingRecovery, ADamagedSessionDatesTheRecordingByItsFolderElseItsFirstPiece) {
+  const QDateTime started(QDate(2024, 3, 4), QTime(5, 6, 7, 250));
+  const QString cutOff = QStringLiteral("recording_%1").arg(started.toMSecsSinceEpoch() * 1000);
+  piece(cutOff, QStringLiteral("part_0001.mp4"), 1.0);
+  writeFile(folder(cutOff) + QStringLiteral("/session.json"), R"({"startedAt": "2024-0)");
+  const QString piped = QStringLiteral("recording_%1_2").arg(started.addSecs(60).toMSecsSinceEpoch() * 1000);
+  piece(piped, QStringLiteral("part_0001.mp4"), 1.0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(folder(piped) + QStringLiteral("/session.json")).constData(), 0600), 0);
+  const QString first = piece(QStringLiteral("rec"), QStringLiteral("part_0001.mp4"), 1.0);
+  writeFile(folder(QStringLiteral("rec")) + QStringLiteral("/session.json"), "\xff\xfe not a session");
+  setModified(first, started.addDays(-1));
+  Clock::Override clock([] { return QDateTime(QDate(2025, 2, 3), QTime(4, 5, 6)); });
+  Filing filing;
+  EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 3);
+  std::vector<QDateTime> times;
+  for (const Filed& filed : filing.filed) times.push_back(filed.startedAt);
+  EXPECT_EQ(times, (std::vector<QDateTime>{started.addDays(-1), started, started.addSecs(60)}));
 }
 
 TEST_F(RecordingRecovery, EmptyPiecesGoAndPiecesThatDoNotPlayStay) {

@@ -14,6 +14,8 @@
 
 #include <atomic>
 
+#include <sys/mount.h>
+
 namespace kelvo {
 namespace {
 
@@ -92,14 +94,63 @@ TEST_F(MediaDraftsTest, SavedDraftIsWrittenUnderItsKeyAndLoadsBack) {
   EXPECT_FALSE(run(drafts.load(QStringLiteral("photo_edit"), source)));
 }
 
-TEST_F(MediaDraftsTest, FilesThatAreNotObjectsLoadAsNothing) {
-  for (const QByteArray& text : {QByteArray("[1,2]"), QByteArray("7"), QByteArray("{broken")}) {
-    SCOPED_TRACE(text.toStdString());
-    const QString source = QStringLiteral("not-an-object-") + QString::fromLatin1(text.toHex());
-    writeFile(draftFile(QStringLiteral("audio_edit"), source), text);
-    EXPECT_FALSE(run(drafts.load(QStringLiteral("audio_edit"), source)));
-    EXPECT_TRUE(QFile::exists(draftFile(QStringLiteral("audio_edit"), source)));
+// Every editor's draft: one cut off half way, or that is not an object, is
+// moved aside and told once before a new draft may take its file.
+TEST_F(MediaDraftsTest, ADraftThatCannotBeReadIsKeptAsideAndToldBeforeANewOneIsStored) {
+  QSignalSpy told(&drafts, &MediaDrafts::keptAside);
+  const std::vector<QByteArray> damaged = {QByteArray(R"({"history": {"steps": [{"turn": 90}, {"cro)"),
+                                           QByteArray("[1,2]"), QByteArray("7")};
+  int n = 0;
+  for (const char* kind : {MediaDrafts::kPhotoEdit, MediaDrafts::kFilter, MediaDrafts::kVideoEdit,
+                           MediaDrafts::kSoundEdit, "media_editor"}) {
+    for (const QByteArray& text : damaged) {
+      SCOPED_TRACE(std::string(kind) + " " + text.toStdString());
+      const QString source = QStringLiteral("/home/me/Pictures/cut off %1.jpg").arg(++n);
+      const QString file = draftFile(QString::fromLatin1(kind), source);
+      writeFile(file, text);
+      told.clear();
+      EXPECT_FALSE(run(drafts.load(QString::fromLatin1(kind), source)));
+      ASSERT_EQ(told.count(), 1);
+      EXPECT_EQ(told.front().at(0).toString(), QString::fromLatin1(kind));
+      const QString copy = told.front().at(1).toString();
+      EXPECT_TRUE(copy.startsWith(file + QStringLiteral(".unreadable-"))) << copy.toStdString();
+      EXPECT_EQ(contents(copy), text);
+      EXPECT_FALSE(QFile::exists(file));
+
+      drafts.save(QString::fromLatin1(kind), source, Json{{"v", 1}});
+      ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":1})"; }));
+      EXPECT_EQ(run(drafts.load(QString::fromLatin1(kind), source)), (Json{{"v", 1}}));
+      EXPECT_EQ(contents(copy), text);
+      EXPECT_EQ(told.count(), 1);
+      QFile::remove(copy);
+    }
   }
+}
+
+// A damaged draft that cannot be moved aside is never written over: a new
+// draft of it is told as not kept.
+TEST_F(MediaDraftsTest, ADamagedDraftThatCannotBeMovedAsideIsNeverWrittenOver) {
+  const QString source = QStringLiteral("/home/me/Pictures/held.jpg");
+  const QString file = draftFile(QStringLiteral("photo_edit"), source);
+  const QString folder = QFileInfo(file).path();
+  testing::SmallDisk disk(folder, 64 * 1024);
+  ASSERT_TRUE(disk.mounted()) << "a file system could not be mounted on " << folder.toStdString();
+  writeFile(file, R"({"history": )");
+  // The folder read-only while the draft is read: it cannot be moved aside.
+  const auto remount = [&](unsigned long flags) {
+    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | flags, nullptr) == 0;
+  };
+  ASSERT_TRUE(remount(MS_RDONLY));
+  QSignalSpy aside(&drafts, &MediaDrafts::keptAside);
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("photo_edit"), source)));
+  ASSERT_TRUE(remount(0));
+  EXPECT_EQ(aside.count(), 0);
+
+  QSignalSpy notKept(&drafts, &MediaDrafts::notKept);
+  drafts.save(QStringLiteral("photo_edit"), source, Json{{"v", 1}});
+  ASSERT_TRUE(waitUntil([&] { return notKept.count() == 1; }));
+  EXPECT_EQ(notKept.front().at(1).toString(), QStringLiteral("the unfinished edit found could not be read nor kept aside"));
+  EXPECT_EQ(contents(file), R"({"history": )");
 }
 
 TEST_F(MediaDraftsTest, ADraftBeingWrittenIsWhatLoadAnswers) {

@@ -9,6 +9,7 @@
 #include "services/media_drafts.h"
 #include "ui/editor_canvas.h"
 
+#include "app_folders.h"
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
@@ -18,6 +19,8 @@
 #include <QAbstractButton>
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTest>
@@ -239,6 +242,43 @@ TEST_F(PhotoEditorTest, ADamagedOrFarAwayPaintStrokeIsDroppedAndTheHistoryKept) 
     click(page->editor(), "image-editor-close");
     ASSERT_TRUE(waitUntil([&] { return answered_; }));
   }
+}
+
+// A draft cut off half way: Edit photo opens on the photo alone, says where
+// the draft was kept aside, and its own next draft leaves the copy as it was.
+TEST_F(PhotoEditorTest, ADraftCutOffHalfWayIsKeptAsideAndToldBeforeTheNextIsStored) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("IMG_cut.jpg"));
+  const QString file = AppFolders::applicationSupport() + QStringLiteral("/drafts/photo_edit-") +
+                       QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(20)) +
+                       QStringLiteral(".json");
+  const std::string whole = draftOfStrokes(2).dump();
+  const QByteArray cut = QByteArray::fromStdString(whole.substr(0, whole.size() / 2));
+  QDir().mkpath(QFileInfo(file).path());
+  QFile damaged(file);
+  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ASSERT_EQ(damaged.write(cut), cut.size());
+  damaged.close();
+
+  PhotoEditorPage* page = open(key);
+  ASSERT_NE(page, nullptr);
+  const QFileInfo stored(file);
+  const auto copies = [&] {
+    return stored.dir().entryList({stored.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+  };
+  ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
+  const QString copy = stored.dir().filePath(copies().front());
+  EXPECT_TRUE(waitUntil([&] {
+    return NotificationBar::currentText() ==
+           QStringLiteral("The unfinished edit could not be read; it was kept aside as %1.").arg(copy);
+  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  EXPECT_EQ(page->editor()->historyLength(), 1);
+  ASSERT_TRUE(draftHasSteps(key, 1)) << "the new edit writes its own draft";
+  QFile kept(copy);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), cut);
+  click(page->editor(), "image-editor-close");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
 }
 
 // A draft pass under way when the page closes still hands its edit to the

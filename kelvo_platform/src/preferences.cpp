@@ -3,14 +3,13 @@
 #include "json_integer.h"
 
 #include "app_folders.h"
-#include "clock.h"
 #include "debug_log.h"
+#include "kept_aside.h"
 #include "worker.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <set>
 #include <utility>
@@ -68,22 +67,6 @@ QString storePath() {
     // Reads still work from defaults; every write will report the failure.
     return AppFolders::join(AppFolders::applicationSupportPath(), QString::fromLatin1(kFileName));
   }
-}
-
-// A free name for what is kept aside from `path`: "<path>.unreadable-<stamp>",
-// numbered when taken.
-QString asideName(const QString& path) {
-  const QString stamp = Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-  QString aside = QStringLiteral("%1.unreadable-%2").arg(path, stamp);
-  for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
-    aside = QStringLiteral("%1.unreadable-%2-%3").arg(path, stamp).arg(n);
-  return aside;
-}
-
-// Moves an unreadable file aside under a name that is free.
-QString setAside(const QString& path) {
-  const QString aside = asideName(path);
-  return QFile::rename(path, aside) ? aside : QString();
 }
 
 }  // namespace
@@ -150,7 +133,7 @@ void Preferences::load() {
   if (read.error.isEmpty()) read.error = QStringLiteral("%1 does not hold a JSON object").arg(filePath_);
   // Never overwritten silently: the old file is kept beside the new one,
   // and one that cannot be moved aside is not written over at all.
-  const QString aside = setAside(filePath_);
+  const QString aside = moveAside(filePath_).value_or(QString());
   debugLog(kArea, QStringLiteral("%1; starting with defaults%2")
                       .arg(read.error, aside.isEmpty() ? QStringLiteral(" (the file could not be moved aside)")
                                                        : QStringLiteral(", the old file is kept as ") + aside));
@@ -168,13 +151,15 @@ void Preferences::load() {
 QStringList Preferences::takeNotices() { return std::exchange(notices_, {}); }
 
 QCoro::Task<std::optional<QString>> Preferences::keepAside(QString key, QString what) {
-  const std::optional<QString> text = getString(key);
-  if (!text) co_return std::nullopt;
+  const Json* value = find(key);
+  if (value == nullptr) co_return std::nullopt;
+  // Text is kept as it was stored; any other value as its JSON.
+  const QByteArray bytes = QByteArray::fromStdString(value->is_string() ? value->get<std::string>() : value->dump());
   // Not written over until the copy is on the disk; for good when it fails.
   heldKeys_.insert(key);
-  const QString aside = asideName(filePath_ + QLatin1Char('.') + key);
+  const QString aside = keptAsideName(filePath_ + QLatin1Char('.') + key);
   QCoro::Task<QString> copying = onWorker(
-      [aside, bytes = text->toUtf8()]() -> QString {
+      [aside, bytes]() -> QString {
         try {
           writeFileAtomic(aside, bytes);
           return {};

@@ -62,8 +62,8 @@ class Preferences : public QObject {
   // could not be read and was set aside, a value kept aside), each once.
   QStringList takeNotices();
 
-  // Keeps a copy of the string stored under `key`, which its reader found
-  // damaged, beside the file ("<file>.<key>.unreadable-<stamp>") before
+  // Keeps a copy of the value stored under `key` (text as it is, any other
+  // value as its JSON), which its reader found damaged, beside the file ("<file>.<key>.unreadable-<stamp>") before
   // anything writes over it; answers the copy's path. When the copy cannot
   // be made the key is not written again in this run, and nothing is
   // answered. `what` names the value in the notice for the user.

@@ -73,6 +73,10 @@ AsyncLock& KelvoTrash::queueOf(const QString& bin) {
   return *queue;
 }
 
+void KelvoTrash::tellSetAside() {
+  for (const QString& copy : takeSetAsideIndexes()) emit indexSetAside(copy);
+}
+
 void KelvoTrash::forgotten(int removed) {
   if (count_) count_ = std::max(0, *count_ - removed);
 }
@@ -149,6 +153,7 @@ QCoro::Task<std::optional<TrashEntry>> KelvoTrash::putItem(QString path, std::op
   };
   auto moving = onWorker(std::move(work));
   TrashEntry entry = co_await std::move(moving);
+  tellSetAside();
   co_return entry;
 }
 
@@ -172,6 +177,7 @@ QCoro::Task<std::vector<TrashEntry>> KelvoTrash::all() {
       }
     });
     std::vector<TrashEntry> entries = co_await std::move(loading);
+    tellSetAside();
     list.insert(list.end(), entries.begin(), entries.end());
   }
   std::sort(list.begin(), list.end(), [](const TrashEntry& a, const TrashEntry& b) { return a.at() > b.at(); });
@@ -213,6 +219,7 @@ QCoro::Task<KelvoTrash::Erased> KelvoTrash::eraseEntries(std::vector<TrashEntry>
       return unlist(bin, std::move(listed), entry, writer);
     });
     const int removed = co_await std::move(removing);
+    tellSetAside();
     if (removed < 0) {
       outcome.failed.push_back(entry);
     } else if (removed > 0) {
@@ -262,6 +269,7 @@ QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry) {
     return Outcome{target, unlist(bin, std::move(listed), entry, writer)};
   });
   const Outcome outcome = co_await std::move(moving);
+  tellSetAside();
   forgotten(outcome.removed);
   co_return outcome.path;
 }

@@ -87,6 +87,11 @@ class KelvoTrash : public TrashSource {
   // Tests: what writes the index files.
   void setIndexWriterForTesting(IndexWriter writer);
 
+ signals:
+  // A damaged index was set aside as `copy` and its bin listed again from
+  // what it holds; each copy is told once.
+  void indexSetAside(QString copy);
+
  private:
   struct Erased {
     int erased = 0;
@@ -98,6 +103,8 @@ class KelvoTrash : public TrashSource {
   QCoro::Task<std::optional<QString>> restoreEntry(TrashEntry entry);
   std::vector<TrashEntry> entriesOf(const std::vector<TrashRow>& rows) const;
   void forgotten(int removed);
+  // Emits indexSetAside for each copy set aside since it last ran.
+  void tellSetAside();
   AsyncLock& queueOf(const QString& bin);
 
   OnRestored onRestored_;

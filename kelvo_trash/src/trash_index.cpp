@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -34,6 +36,16 @@ std::optional<Stamped> stampedName(const QString& fileName) {
   const std::int64_t micros = match.captured(1).toLongLong(&ok);
   if (!ok) return std::nullopt;
   return Stamped{micros, match.captured(2)};
+}
+
+// The set-aside copies not yet taken, filled on the workers.
+QMutex& setAsideLock() {
+  static QMutex lock;
+  return lock;
+}
+QStringList& setAsideCopies() {
+  static QStringList copies;
+  return copies;
 }
 
 std::vector<TrashEntry> merged(const IndexRead& read, const std::vector<TrashEntry>& unlisted) {
@@ -105,6 +117,11 @@ void writeIndex(const QString& bin, const std::vector<TrashEntry>& entries, cons
   writer(indexPathOf(bin), QByteArray::fromStdString(array.dump(-1, ' ', false, Json::error_handler_t::replace)));
 }
 
+QStringList takeSetAsideIndexes() {
+  QMutexLocker guard(&setAsideLock());
+  return std::exchange(setAsideCopies(), {});
+}
+
 std::vector<TrashEntry> peekBin(const QString& bin) {
   const IndexRead read = readIndex(bin);
   return merged(read, unlistedItems(bin, read.entries));
@@ -123,6 +140,10 @@ std::vector<TrashEntry> loadBin(const QString& bin, std::int64_t now, const Inde
     std::filesystem::rename(std::filesystem::path(index.toStdU16String()), std::filesystem::path(aside.toStdU16String()),
                             error);
     if (error) throw TrashFileError(QStringLiteral("The damaged trash list cannot be set aside"), index);
+    {
+      QMutexLocker guard(&setAsideLock());
+      setAsideCopies() << aside;
+    }
     debugLog(kArea, QStringLiteral("%1 could not be used (%2); kept it as %3 and rebuilt the list")
                         .arg(index, read.problems.join(QStringLiteral("; ")), aside));
   }

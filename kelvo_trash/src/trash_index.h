@@ -56,6 +56,10 @@ void writeIndex(const QString& bin, const std::vector<TrashEntry>& entries, cons
 // mended index cannot be written.
 std::vector<TrashEntry> loadBin(const QString& bin, std::int64_t now, const IndexWriter& writer);
 
+// The copies of damaged indexes that loadBin set aside since the last
+// call, oldest first: each is answered once. Any thread.
+QStringList takeSetAsideIndexes();
+
 // What loadBin would answer, writing nothing.
 std::vector<TrashEntry> peekBin(const QString& bin);
 

@@ -77,6 +77,21 @@ QCoro::Task<void> writeLeft(Preferences* store, std::vector<Json> left, QPointer
     NotificationBar::show(screen, QStringLiteral("The saved search could not be deleted: %1.").arg(*failure));
 }
 
+// The saved searches of the stored value (nothing: a value that is not
+// text), and whether all of it read.
+std::pair<std::vector<Json>, bool> readSaved(const std::optional<QString>& text) {
+  try {
+    if (!text) throw std::runtime_error("the saved searches are not text");
+    std::vector<Json> list = savedSearchesOf(text->toStdString());
+    const std::optional<Json> parsed = parseJson(text->toStdString());
+    const bool whole = parsed && parsed->is_array() && parsed->size() == list.size();
+    return {std::move(list), whole};
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+    return {{}, false};
+  }
+}
+
 }  // namespace
 
 MediaBrowsing::Searcher MediaBrowsing::serviceSearcher(PhotoSearch* search) {
@@ -280,13 +295,23 @@ QWidget* MediaBrowsing::savedRow() {
   return row;
 }
 
-std::vector<Json> MediaBrowsing::savedSearches() {
-  try {
-    return savedSearchesOf(store_.getString(kSavedSearchesKey).value_or(QStringLiteral("[]")).toStdString());
-  } catch (const std::exception& error) {
-    debugLog(kArea, error);
-    return {};
+QCoro::Task<MediaBrowsing::SavedSearches> MediaBrowsing::savedSearches() {
+  Preferences* store = &store_;
+  if (!store->containsKey(kSavedSearchesKey)) co_return SavedSearches{};
+  auto [list, whole] = readSaved(store->getString(kSavedSearchesKey));
+  if (whole) co_return SavedSearches{std::move(list), {}};
+  // Kept aside before anything writes over it; what did read takes its
+  // place, so that it is kept aside and told only once.
+  auto keeping = store->keepAside(kSavedSearchesKey, QStringLiteral("list of saved searches"));
+  if ((co_await std::move(keeping)).has_value()) {
+    try {
+      auto writing = writeSaved(store, list);
+      co_await std::move(writing);
+    } catch (const std::exception& error) {
+      debugLog(kArea, error);
+    }
   }
+  co_return SavedSearches{std::move(list), store->takeNotices().join(QLatin1Char(' '))};
 }
 
 QCoro::Task<void> MediaBrowsing::keepSavedSearches(std::vector<Json> list) {
@@ -301,7 +326,10 @@ QCoro::Task<void> MediaBrowsing::saveSearch() {
   const std::optional<QString> answer = co_await std::move(asking);
   const QString name = answer.value_or(QString()).trimmed();
   if (name.isEmpty() || !self) co_return;
-  std::vector<Json> list = withSavedSearch(savedSearches(), name, savedSearchJson(name, searchState(true)));
+  auto reading = savedSearches();
+  SavedSearches saved = co_await std::move(reading);
+  if (!self) co_return;
+  std::vector<Json> list = withSavedSearch(std::move(saved.list), name, savedSearchJson(name, searchState(true)));
   std::optional<QString> failure;
   try {
     auto keeping = keepSavedSearches(std::move(list));
@@ -311,15 +339,24 @@ QCoro::Task<void> MediaBrowsing::saveSearch() {
     failure = writeFailureWords(error);
   }
   if (!self) co_return;
-  taken_.say(failure ? QStringLiteral("The search could not be saved: %1.").arg(*failure)
-                     : QStringLiteral("Search saved as \"%1\".").arg(name));
+  const QString said = failure ? QStringLiteral("The search could not be saved: %1.").arg(*failure)
+                                : QStringLiteral("Search saved as \"%1\".").arg(name);
+  if (saved.notice.isEmpty())
+    taken_.say(said);
+  else
+    NotificationBar::show(card_, saved.notice + QLatin1Char(' ') + said, {.sticky = true});
 }
 
 QCoro::Task<void> MediaBrowsing::loadSearch() {
   QPointer<MediaBrowsing> self(this);
-  const std::vector<Json> list = savedSearches();
+  auto reading = savedSearches();
+  const SavedSearches saved = co_await std::move(reading);
+  if (!self) co_return;
+  const std::vector<Json>& list = saved.list;
+  // What was kept aside is told first, and stays until dismissed.
+  if (!saved.notice.isEmpty()) NotificationBar::show(card_, saved.notice, {.sticky = true});
   if (list.empty()) {
-    taken_.say(QStringLiteral("No saved searches yet: Save search keeps the one shown."));
+    if (saved.notice.isEmpty()) taken_.say(QStringLiteral("No saved searches yet: Save search keeps the one shown."));
     co_return;
   }
   Preferences* store = &store_;

@@ -33,6 +33,7 @@
 #include "theme_controller.h"
 #include "worker.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -244,6 +245,14 @@ void CameraPage::refresh() {
 
 QCoro::Task<void> CameraPage::start(CameraPage* page, CameraRoll* roll, CameraSettings* settings) {
   auto shown = stillShown(page);
+  // A trash list set aside (by this start's purge or later) is told in the
+  // window, once, wherever the user is.
+  QObject::connect(&roll->bin(), &KelvoTrash::indexSetAside, page, [page](const QString& copy) {
+    NotificationBar::show(page,
+                          QStringLiteral("The trash list could not be read; it was kept aside as %1.")
+                              .arg(QDir::toNativeSeparators(copy)),
+                          {.sticky = true});
+  });
   try {
     auto loadingSettings = settings->load();
     co_await std::move(loadingSettings);

@@ -143,7 +143,14 @@ class MediaBrowsing final : public QObject {
   QCoro::Task<void> saveSearch();
   // Opens the saved searches; the one tapped is put into effect.
   QCoro::Task<void> loadSearch();
-  std::vector<Json> savedSearches();
+  // The saved searches as stored. A stored value that does not read whole
+  // is kept aside first and what did read stored in its place; `notice`
+  // then says where the copy is (the caller shows it).
+  struct SavedSearches {
+    std::vector<Json> list;
+    QString notice;
+  };
+  QCoro::Task<SavedSearches> savedSearches();
   QCoro::Task<void> keepSavedSearches(std::vector<Json> list);
   // How the search service is asked (tests hold an answer back).
   using Searcher = std::function<QCoro::Task<std::vector<PhotoHit>>(QString, std::set<int>)>;

@@ -135,16 +135,6 @@ std::optional<QString> earlierCopy(const QString& folder, const QString& path, c
 
 }  // namespace
 
-std::vector<CameraItem> readStoredRoll(const QString& text) {
-  const std::optional<Json> parsed = parseJson(text.toStdString());
-  if (!parsed) throw std::runtime_error("the stored roll is not JSON");
-  std::vector<CameraItem> stored;
-  if (parsed->is_array())
-    for (const Json& element : *parsed)
-      if (auto item = CameraItem::fromJson(element)) stored.push_back(std::move(*item));
-  return stored;
-}
-
 std::optional<CameraItem> trashedItem(const TrashEntry& entry, const QString& path) {
   std::optional<Json> stored = storedItemOf(entry);
   if (!stored) return std::nullopt;
@@ -306,28 +296,23 @@ QCoro::Task<void> CameraRoll::idle() {
 
 QCoro::Task<void> CameraRoll::readStored() {
   try {
-    const std::optional<QString> text = store_.getString(kRollKey);
-    if (!text) co_return;
-    std::vector<CameraItem> stored;
-    bool damaged = false;
-    try {
-      stored = readStoredRoll(*text);
-    } catch (const std::exception& error) {
-      debugLog(kArea, error);
-      damaged = true;
-    }
-    if (damaged) {
-      // Kept aside before a save writes over it; the list stays as it was.
+    if (!store_.containsKey(kRollKey)) co_return;
+    const QString text = store_.getString(kRollKey).value_or(QString());
+    StoredRoll read = readStoredRoll(store_.getString(kRollKey));
+    // Kept aside whole before a save writes over it; what did read is
+    // listed, and stored at once so that the copy is made only once.
+    bool keptAside = false;
+    if (read.damaged) {
       auto keeping = store_.keepAside(kRollKey, QStringLiteral("camera roll"));
-      (void)co_await std::move(keeping);
-      co_return;
+      keptAside = (co_await std::move(keeping)).has_value();
     }
+    std::vector<CameraItem> stored = std::move(read.items);
     const std::size_t count = stored.size();
     auto asking = rollFolders();
     const QStringList folders = co_await std::move(asking);
     // A replacement a kill cut off is finished or undone before anything
     // lists the folders its files lie in.
-    auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(*text), count, folders]() mutable {
+    auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(text), count, folders]() mutable {
       const bool finished = RollReplacement::finishAll(stored, steps);
       return std::make_pair(RollScan::of(std::move(stored), count, {}, folders), finished);
     });
@@ -336,7 +321,7 @@ QCoro::Task<void> CameraRoll::readStored() {
     const bool finished = checked.second;
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
-    if (finished) {
+    if (finished || keptAside) {
       auto storing = save();
       (void)co_await std::move(storing);
     }

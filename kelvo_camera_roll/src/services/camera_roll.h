@@ -16,6 +16,7 @@
 #include "services/camera_item.h"
 #include "services/roll_replacement.h"
 #include "services/shared_answer.h"
+#include "services/stored_roll.h"
 
 #include "async_lock.h"
 #include "kelvo_trash.h"
@@ -52,10 +53,6 @@ class CameraRollNotKept : public CameraRollError {
   using CameraRollError::CameraRollError;
 };
 
-// The items of the stored roll text, in stored order; the elements that do
-// not read as items are left out. Throws std::runtime_error when the text
-// is not JSON.
-std::vector<CameraItem> readStoredRoll(const QString& text);
 // The item a trash entry keeps in its "cameraItem", at `path`; nothing when
 // the entry keeps none that reads.
 std::optional<CameraItem> trashedItem(const TrashEntry& entry, const QString& path);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,21 @@ QCoro::Task<QString> copyToTemporary(QString piece) {
     return target;
   });
   co_return co_await std::move(copying);
+}
+
+// When the recording in `folder` started, for one whose session file does
+// not say: the time its folder was named after ("recording_<microseconds>",
+// numbered or not), else the earliest time its first piece's file gives.
+std::optional<std::int64_t> startWithoutSession(const QString& folder, const QStringList& pieces) {
+  static const QRegularExpression named(QStringLiteral("^recording_([0-9]{1,18})(_[0-9]+)?$"));
+  const QRegularExpressionMatch match = named.match(QFileInfo(folder).fileName());
+  if (match.hasMatch()) return match.captured(1).toLongLong();
+  if (pieces.isEmpty()) return std::nullopt;
+  const QFileInfo first(pieces.front());
+  QDateTime at = first.lastModified();
+  if (const QDateTime born = first.birthTime(); born.isValid() && (!at.isValid() || born < at)) at = born;
+  if (!at.isValid()) return std::nullopt;
+  return at.toMSecsSinceEpoch() * 1000;
 }
 
 }  // namespace
@@ -168,7 +184,12 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
         note(path + QStringLiteral(" is in use: left alone"));
         continue;
       }
-      auto reading = onWorker([path] { return Folder{path, piecesIn(path), startOf(path)}; });
+      auto reading = onWorker([path] {
+        const QStringList pieces = piecesIn(path);
+        std::optional<std::int64_t> started = startOf(path);
+        if (!started) started = startWithoutSession(path, pieces);
+        return Folder{path, pieces, started};
+      });
       const Folder folder = co_await std::move(reading);
       note(QStringLiteral("recovering ") + folder.path);
       QDateTime startedAt = Clock::now();

@@ -86,6 +86,10 @@ QCoro::Task<void> MediaDrafts::drain(QString key) {
 }
 
 QCoro::Task<bool> MediaDrafts::write(QString key, Json draft) {
+  if (held_.contains(key)) {
+    emit notKept(kindOf(key), QStringLiteral("the unfinished edit found could not be read nor kept aside"));
+    co_return false;
+  }
   try {
     auto naming = file(key);
     const QString path = co_await std::move(naming);
@@ -95,7 +99,7 @@ QCoro::Task<bool> MediaDrafts::write(QString key, Json draft) {
     co_return true;
   } catch (const std::exception& error) {
     logged(error);
-    emit notKept(key.left(key.lastIndexOf(QLatin1Char('-'))), writeFailureWords(error));
+    emit notKept(kindOf(key), writeFailureWords(error));
   }
   co_return false;
 }
@@ -113,9 +117,13 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
     const QString path = co_await std::move(naming);
     auto reading = onWorker([path] { return readJsonFile(path); });
     JsonRead read = co_await std::move(reading);
-    if (read.status == JsonReadStatus::unreadable || read.status == JsonReadStatus::inaccessible) debugLog(kArea, read.error);
-    if (read.status != JsonReadStatus::ok || !read.value.is_object()) co_return std::nullopt;
-    co_return std::move(read.value);
+    if (read.status == JsonReadStatus::ok && read.value.is_object()) co_return std::move(read.value);
+    if (read.status != JsonReadStatus::missing) {
+      // Still under the key's lock: nothing writes over it before it is aside.
+      auto keeping = keepAside(k, path, std::move(read));
+      co_await std::move(keeping);
+    }
+    co_return std::nullopt;
   } catch (const std::exception& error) {
     logged(error);
     co_return std::nullopt;

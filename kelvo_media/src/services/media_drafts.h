@@ -72,11 +72,18 @@ class MediaDrafts : public QObject {
   // A draft of `kind` could not be written; `why` says so in words for the
   // user ("the disk is full"). The older draft, if any, stays.
   void notKept(QString kind, QString why);
+  // A draft of `kind` could not be read: its file was moved to `copy`
+  // ("<key>.json.unreadable-<stamp>") before anything could write over it.
+  // One that cannot be moved is never written over in this run.
+  void keptAside(QString kind, QString copy);
 
  private:
   MediaDrafts();
 
   static QString key(const QString& kind, const QString& source);
+  static QString kindOf(const QString& key);
+  // Moves the damaged draft file of `key` aside (draft_aside.cpp).
+  QCoro::Task<void> keepAside(QString key, QString path, JsonRead read);
   QCoro::Task<QString> folder();
   QCoro::Task<QString> file(QString key);
   QCoro::Task<void> drain(QString key);
@@ -98,6 +105,8 @@ class MediaDrafts : public QObject {
   // Held by a key's write loop, its clear and its file's reading, so none
   // of them overlap.
   std::map<QString, std::unique_ptr<AsyncLock>> locks_;
+  // Keys whose unreadable file could not be moved aside: never written.
+  QSet<QString> held_;
   std::optional<QString> dir_;
   TextWriter writer_;
 };

@@ -1,0 +1,96 @@
+// A stored roll that does not read whole: whatever its shape, it is kept
+// aside before the roll is stored again, the user is told once where, and
+// what did read keeps its fields.
+#include "roll_test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace kelvo {
+namespace {
+
+using testing::RollTest;
+using testing::run;
+using testing::storedItem;
+using testing::writeFile;
+
+class DamagedRoll : public RollTest {
+ protected:
+  // A preferences file holding `roll` as the stored roll, as a sync tool or
+  // another version may have left it.
+  void storeRaw(const Json& roll) {
+    closeStore();
+    writeFile(storePath(), QByteArray::fromStdString(Json{{CameraRoll::kRollKey.toStdString(), roll}}.dump()));
+    store = std::make_unique<Preferences>(storePath());
+  }
+  // The roll and its store as the end of a run leaves them.
+  void closeStore() {
+    if (roll) run(roll->idle());
+    run(store->flush());
+    roll.reset();
+    settings.reset();
+    store.reset();
+  }
+  QString storePath() const { return scratch.file(QStringLiteral("preferences.json")); }
+  QStringList copies() const {
+    return QDir(scratch.path()).entryList({QStringLiteral("preferences.json.camera.roll.unreadable-*")}, QDir::Files);
+  }
+};
+
+TEST_F(DamagedRoll, AnyShapeIsKeptAsideAndToldOnceAndWhatReadsKeepsItsFields) {
+  const QString kept = inCamera(QStringLiteral("kept.jpg"));
+  const Json words = Json::array({{{"start", 0}, {"end", 1000}, {"text", "hello"}}});
+  const Json readable = storedItem(kept, "photo", "2024-05-03T10:00:00.000Z", {{"words", words}});
+  const Json badTime = storedItem(inCamera(QStringLiteral("seventeen.jpg")), "photo", "", {{"takenAt", 17}});
+  const Json notATime = storedItem(inCamera(QStringLiteral("later.jpg")), "photo", "not a time");
+  const Json badWords = storedItem(inCamera(QStringLiteral("talk.jpg")), "photo", "2024-05-01T10:00:00.000Z",
+                                   {{"words", Json::array({{{"start", 0}, {"text", "no end"}}})}});
+  struct Case {
+    const char* name;
+    Json stored;
+    bool keepsItem;  // the readable item is listed with its fields
+  };
+  const std::vector<Case> cases = {
+      {"a number", Json(42), false},
+      {"an object", Json{{"path", kept.toStdString()}}, false},
+      {"JSON text that is not a list", Json(R"({"items": []})"), false},
+      {"text that is not JSON", Json(R"([{"path": "/a.jpg", "ki)"), false},
+      {"a list with items that do not read", Json(Json::array({readable, badTime, notATime, badWords}).dump()), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const QString& copy : copies()) QFile::remove(scratch.file(copy));
+    writeFile(kept, "a");
+    storeRaw(c.stored);
+    loadedRoll();
+
+    const QStringList aside = copies();
+    ASSERT_EQ(aside.size(), 1);
+    const QString copy = scratch.file(aside.front());
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().toStdString(), c.stored.is_string() ? c.stored.get<std::string>() : c.stored.dump());
+    EXPECT_EQ(store->takeNotices(),
+              QStringList{QStringLiteral("The stored camera roll could not be read; it was kept aside as %1.").arg(copy)});
+    ASSERT_EQ(items().size(), 1u);
+    EXPECT_EQ(items()[0].path(), kept);
+    if (c.keepsItem) {
+      ASSERT_EQ(stored().size(), 1u);
+      EXPECT_EQ(stored()[0]["takenAt"], readable["takenAt"]);
+      EXPECT_EQ(stored()[0]["words"], words);
+      EXPECT_EQ(items()[0].takenAt(), QDateTime(QDate(2024, 5, 3), QTime(10, 0), Qt::UTC));
+      EXPECT_EQ(items()[0].words().size(), 1u);
+    }
+
+    // The next start reads what was stored after the copy: nothing more
+    // is kept aside or said.
+    closeStore();
+    store = std::make_unique<Preferences>(storePath());
+    loadedRoll();
+    EXPECT_EQ(copies().size(), 1);
+    EXPECT_TRUE(store->takeNotices().isEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -8,6 +8,7 @@
 #include "audio_engine.h"
 #include "media_fixture.h"
 
+#include "look/page_wheel.h"
 #include "look/theme.h"
 #include "navigator.h"
 #include "overlay_host.h"
@@ -33,6 +34,7 @@ class AudioEditPageTest : public testing::MediaTest {
   static void SetUpTestSuite() {
     MediaTest::SetUpTestSuite();
     ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
+    installPageWheel();
     run(AudioEngine::instance().initialize(AudioEngine::Output::silent));
   }
   void SetUp() override {

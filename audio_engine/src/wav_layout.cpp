@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace kelvo {
 namespace {
 
@@ -41,8 +43,10 @@ WavLayout readWavLayout(QIODevice& device) {
       break;
     }
     if (id == "fmt ") {
-      QByteArray format = device.read(16);
+      QByteArray format = device.read(std::clamp<std::int64_t>(chunk, 16, 40));
       if (format.size() < 16) format.append(16 - format.size(), '\0');  // a cut chunk reads as zeros
+      layout.format = u16(format.constData());
+      if (layout.format == 0xFFFE && format.size() >= 26) layout.format = u16(format.constData() + 24);
       layout.channels = u16(format.constData() + 2);
       layout.rate = u32(format.constData() + 4);
       layout.bits = u16(format.constData() + 14);

@@ -12,6 +12,9 @@
 namespace kelvo {
 
 struct WavLayout {
+  // The sample format: 1 integer PCM, 3 floating point, 6 A-law, 7 mu-law
+  // (an extensible header's sub-format stands for it).
+  int format = 0;
   int channels = 0;
   std::int64_t rate = 0;
   int bits = 0;

@@ -2,6 +2,7 @@
 
 #include "engine_binding.h"
 #include "look/always_scrollbar.h"
+#include "look/page_wheel.h"
 #include "look/theme.h"
 #include "navigation/nav_buttons.h"
 #include "navigator.h"
@@ -28,10 +29,12 @@ VedivUzaveCameraApp::VedivUzaveCameraApp(QWidget* parent) : QWidget(parent) {
   ThemeController& themes = ThemeController::instance();
   themes.setThemes(AppTheme::light(), AppTheme::dark());
   themes.followSystem();
-  // Tooltips in the kit's look (they are also the hints), and scrollbars
-  // by the application's scroll behaviour.
+  // Tooltips in the kit's look (they are also the hints), scrollbars by
+  // the application's scroll behaviour, and the wheel over every scroll
+  // area scrolling it rather than the control under the pointer.
   Tooltips::install();
   ScrollBehavior::install(std::make_unique<AppScrollBehavior>());
+  installPageWheel();
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 // The application object offscreen: its theme, navigator, history, overlay
 // host and first page. Writes app_start.png to the build folder.
 #include "look/always_scrollbar.h"
+#include "look/page_wheel.h"
 #include "look/theme.h"
 #include "navigation/nav_buttons.h"
 #include "navigator.h"
@@ -26,6 +27,7 @@ TEST(VedivUzaveCameraApp, UsesTheKitsThemeNavigatorHistoryAndOverlayWithTheCamer
   EXPECT_EQ(navigator->current()->content()->objectName(), QStringLiteral("CameraPage"));
   EXPECT_NE(OverlayHost::of(navigator->current()->content()), nullptr);
   EXPECT_NE(dynamic_cast<const AppScrollBehavior*>(ScrollBehavior::installed()), nullptr);
+  EXPECT_TRUE(pageWheelInstalled());
   EXPECT_EQ(ThemeController::instance().current().scheme.primary, AppTheme::light().scheme.primary);
 
   // The history observes the application's navigator.

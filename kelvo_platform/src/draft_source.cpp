@@ -1,16 +1,39 @@
 #include "draft_source.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kelvo {
+namespace {
 
-std::optional<DraftSource> DraftSource::of(const QString& path) {
+// The fingerprint of a regular file's bytes; empty when it cannot be read.
+QString fingerprintOf(const QString& path) {
+  if (!QFileInfo(path).isFile()) return {};  // a pipe or a device would never end
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return {};
+  return QString::fromLatin1(hash.result().toHex());
+}
+
+std::optional<DraftSource> stat(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
   const QFileInfo file(path);
   if (!file.isFile()) return std::nullopt;
-  return DraftSource{path, file.size(), file.lastModified().toMSecsSinceEpoch()};
+  return DraftSource{path, file.size(), file.lastModified().toMSecsSinceEpoch(), {}};
+}
+
+}  // namespace
+
+std::optional<DraftSource> DraftSource::of(const QString& path) {
+  std::optional<DraftSource> found = stat(path);
+  if (!found) return std::nullopt;
+  found->content = fingerprintOf(path);
+  if (found->content.isEmpty()) return std::nullopt;
+  return found;
 }
 
 std::optional<DraftSource> DraftSource::fromDraft(const Json& draft) {
@@ -21,7 +44,7 @@ std::optional<DraftSource> DraftSource::fromDraft(const Json& draft) {
   const std::optional<std::int64_t> size = jsonInteger(*found, "size");
   const std::optional<std::int64_t> changed = jsonInteger(*found, "changed");
   if (!path || !QDir::isAbsolutePath(*path) || !size || !changed) return std::nullopt;
-  return DraftSource{*path, *size, *changed};
+  return DraftSource{*path, *size, *changed, jsonString(*found, "content").value_or(QString())};
 }
 
 void DraftSource::putInto(Json& draft) const {
@@ -29,13 +52,24 @@ void DraftSource::putInto(Json& draft) const {
   mark["path"] = toJson(path);
   mark["size"] = size;
   mark["changed"] = changedMs;
+  if (!content.isEmpty()) mark["content"] = toJson(content);
   draft["source"] = std::move(mark);
+}
+
+bool DraftSource::sameContent(const DraftSource& now) const {
+  if (size != now.size) return false;
+  if (changedMs == now.changedMs) return true;
+  return !content.isEmpty() && content == now.content;
 }
 
 bool DraftSource::outdated() const {
   const QFileInfo file(path);
   if (!file.exists()) return QFileInfo(file.absolutePath()).isDir();
-  return of(path) != *this;
+  std::optional<DraftSource> now = stat(path);
+  if (!now || now->size != size) return true;
+  if (now->changedMs == changedMs) return false;
+  now->content = fingerprintOf(path);
+  return !sameContent(*now);
 }
 
 }  // namespace kelvo

@@ -187,7 +187,7 @@ bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera) {
   }
   return matchesAny(name, {R"(edit_\d+\.[A-Za-z0-9]{1,5})", R"(piece_\d+_\d+\.wav)", R"(video_\d+\.mp4)",
                            R"(whisper_\d+_\d+\.wav)", R"(whisper_test_\d+\.wav)", R"(layer_\d+\.[A-Za-z0-9]{1,5})",
-                           R"(kelvo_camera_\d+_\d+\.[A-Za-z0-9]{1,5})"});
+                           R"(kelvo_camera_\d+_\d+\.[A-Za-z0-9]{1,5})", R"(kelvo_wav_[A-Za-z0-9]{6}\.wav)"});
 }
 
 int removeOldLeftovers(const QString& folder, const QString& drafts, const QDateTime& now, std::chrono::seconds age) {

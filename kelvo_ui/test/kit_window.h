@@ -1,8 +1,10 @@
-// A window for the kit's widget tests: the application's themes, an
-// overlay host and a navigator with one page, shown and active offscreen.
+// A window for the kit's widget tests: the application's themes and wheel
+// rule, an overlay host and a navigator with one page, shown and active
+// offscreen.
 #pragma once
 
 #include "navigator.h"
+#include "look/page_wheel.h"
 #include "look/theme.h"
 #include "overlay_host.h"
 #include "theme_controller.h"
@@ -19,6 +21,7 @@ class KitWindow {
  public:
   explicit KitWindow(std::function<QWidget*()> page = {}, QSize size = QSize(800, 600)) {
     ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
+    installPageWheel();
     root.resize(size);
     OverlayHost::install(&root);
     navigator = new Navigator(&root);

@@ -18,11 +18,14 @@
 #include "switch_button.h"
 #include "ui/text_layer.h"
 #include "ui/trim_slider.h"
+#include "wheel_turn.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 
 #include <QtTest/QTest>
@@ -296,6 +299,37 @@ TEST_F(VideoEditPageTest, TheSongRowsAndTheSoundSwitchesFollowTheSongAndMute) {
   const auto draft = storedDraft(clip);
   EXPECT_FALSE(draft->contains("song"));
   EXPECT_EQ((*draft)["mute"], true);
+}
+
+// The wheel over the song's volume scrolls the panel: the volume and the
+// draft stay as they were until the slider has the focus.
+TEST_F(VideoEditPageTest, TheWheelOverTheSongVolumeScrollsThePanelAndLeavesTheVolume) {
+  const QString song = makeTone(QStringLiteral("tune.m4a"), 3, 660);
+  MediaDrafts::instance().save(kVideoEditDraft, clip,
+                               Json{{"song", song.toStdString()}, {"songName", "tune.m4a"}, {"songVolume", 0.5}});
+  VideoEditPage& page = openEditor(clip);
+  ASSERT_TRUE(waitOpen(page));
+  window->root.resize(800, 380);
+  window->navigator->resize(window->root.size());
+  QCoreApplication::processEvents();
+  QSlider* volume = page.volumeSlider();
+  QScrollArea* panel = nullptr;
+  for (QScrollArea* area : page.findChildren<QScrollArea*>())
+    if (area->isAncestorOf(volume)) panel = area;
+  ASSERT_NE(panel, nullptr);
+  ASSERT_GT(panel->verticalScrollBar()->maximum(), 0) << "the panel does not scroll here";
+  panel->ensureWidgetVisible(volume, 0, 0);
+  panel->verticalScrollBar()->setValue(panel->verticalScrollBar()->maximum());
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(volume->isVisible());
+  const auto stored = storedDraft(clip);
+  const int scrolled = panel->verticalScrollBar()->value();
+  testing::turnWheel(volume, -3);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(volume->value(), 50);
+  EXPECT_DOUBLE_EQ(page.edit().songVolume, 0.5);
+  EXPECT_LT(panel->verticalScrollBar()->value(), scrolled) << "the panel did not scroll";
+  EXPECT_EQ(storedDraft(clip), stored);
 }
 
 TEST_F(VideoEditPageTest, TextsAreAddedChangedAndRemovedThroughTheSheetAndKeptInTheDraft) {

@@ -45,15 +45,6 @@ QString soundOutputSummary(double volume, double speed, double semitones) {
          soundPitchLabel(semitones);
 }
 
-QString soundEditFingerprint(const QString& path) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char byte : path.toUtf8()) {
-    hash ^= std::uint8_t(byte);
-    hash *= 0x100000001b3ULL;
-  }
-  return QString::number(hash, 16);
-}
-
 std::pair<std::int64_t, std::int64_t> zoomedView(std::pair<std::int64_t, std::int64_t> view, double factor,
                                                  std::int64_t length) {
   const std::int64_t width = view.second - view.first;

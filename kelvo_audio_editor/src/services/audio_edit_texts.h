@@ -1,7 +1,9 @@
 // The sound editor's small rules, free of widgets: time and setting texts,
-// the working folder's fingerprint, zooming the view window and the
-// preview's pitch-filter value.
+// zooming the view window and the preview's pitch-filter value (the
+// working folder's fingerprint comes with services/sound_edit_work.h).
 #pragma once
+
+#include "services/sound_edit_work.h"
 
 #include <QString>
 
@@ -20,9 +22,6 @@ QString soundPitchLabel(double semitones);
 QString soundDbLabel(double db);
 // "100% · 1× · As recorded".
 QString soundOutputSummary(double volume, double speed, double semitones);
-
-// The 64-bit FNV-1a hash of the path's UTF-8 bytes in lower-case hex.
-QString soundEditFingerprint(const QString& path);
 
 // The view window scaled by `factor` around its centre, kept inside the sound.
 std::pair<std::int64_t, std::int64_t> zoomedView(std::pair<std::int64_t, std::int64_t> view, double factor,

@@ -20,6 +20,7 @@
 #include "services/camera_media.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
+#include "services/sound_edit_work.h"
 #include "ui/draft_notice.h"
 #include "theme_controller.h"
 #include "worker.h"
@@ -108,8 +109,7 @@ QCoro::Task<bool> AudioEditPage::mayClose() { co_return busy_ != kSaving; }
 bool AudioEditPage::saving() const { return busy_ == kSaving; }
 
 QString AudioEditPage::workingFolderOf(const QString& path) {
-  return AppFolders::join(AppFolders::join(AppFolders::applicationSupport(), QStringLiteral("audio_edit")),
-                          soundEditFingerprint(path));
+  return soundEditFolderOf(path);
 }
 
 bool AudioEditPage::changed() const {
@@ -185,8 +185,9 @@ QCoro::Task<void> AudioEditPage::open() {
     edited_ = co_await std::move(marking);
     if (!shown) co_return;
     // A draft of the file before it was replaced (a run killed in Done,
-    // after the result took its place) is no edit of this one.
-    if (draft && draft->source && draft->source != edited_) draft.reset();
+    // after the result took its place) is no edit of this one; the same
+    // bytes renamed or touched since still are.
+    if (draft && draft->source && (!edited_ || !draft->source->sameContent(*edited_))) draft.reset();
     drafted_ = draft.has_value();
     folder_ = workingFolderOf(path_);
     if (!QDir().mkpath(folder_)) throw CameraMediaException(QStringLiteral("The working folder cannot be made."));

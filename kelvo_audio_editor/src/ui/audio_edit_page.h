@@ -176,6 +176,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   bool needSelection();
   QCoro::Task<void> copyThen(bool thenDelete);
   QCoro::Task<void> clipJob(MsRange range);
+  QCoro::Task<void> cutJob(MsRange range);
   QCoro::Task<void> askThenInsertSilence();
   QCoro::Task<void> askThenAddSound();
   QCoro::Task<void> askThenGain();

@@ -56,18 +56,29 @@ QCoro::Task<void> AudioEditPage::clipJob(MsRange range) {
   keepDraft();
 }
 
+// Cut is one step made of two jobs, the clip and the cut itself: it runs
+// as one job, so the busy state, and a Done pressed meanwhile, last until
+// both have ended.
+QCoro::Task<void> AudioEditPage::cutJob(MsRange range) {
+  QPointer<AudioEditPage> shown = this;
+  auto copying = clipJob(range);
+  co_await std::move(copying);
+  if (!shown) co_return;
+  auto cutting = stepJob(SoundSteps::remove(range.first, range.second), {.moveTo = range.first});
+  co_await std::move(cutting);
+}
+
 QCoro::Task<void> AudioEditPage::copyThen(bool thenDelete) {
   QPointer<AudioEditPage> shown = this;
   const MsRange s = *selection_;
-  auto running = runJob(thenDelete ? QStringLiteral("Cutting\u2026") : QStringLiteral("Copying\u2026"),
-                        [this, s] { return clipJob(s); });
-  const bool ok = co_await std::move(running);
-  if (!ok || !shown) co_return;
   if (thenDelete) {
-    step(QStringLiteral("Cutting\u2026"), SoundSteps::remove(s.first, s.second), {.moveTo = s.first});
-  } else {
-    banner(QStringLiteral("Copied. Paste puts it at the play line."));
+    auto cutting = runJob(QStringLiteral("Cutting\u2026"), [this, s] { return cutJob(s); });
+    co_await std::move(cutting);
+    co_return;
   }
+  auto copying = runJob(QStringLiteral("Copying\u2026"), [this, s] { return clipJob(s); });
+  const bool ok = co_await std::move(copying);
+  if (ok && shown) banner(QStringLiteral("Copied. Paste puts it at the play line."));
 }
 
 void AudioEditPage::copySelection(bool thenDelete) {

@@ -21,7 +21,6 @@
 #include "dialogs/dialogs.h"
 #include "dialogs/menu_sheet.h"
 #include "kit_style.h"
-#include "look/page_wheel.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
 #include "route.h"
@@ -71,7 +70,6 @@ CameraSettingsPage::CameraSettingsPage(CameraSettings& settings, BurstSettings& 
   scroll_ = new QScrollArea;
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
-  wheelScrollsPage(scroll_);
   layout->addWidget(scroll_, 1);
 
   // The connection ends with the screen.

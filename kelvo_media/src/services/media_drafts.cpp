@@ -2,6 +2,8 @@
 
 #include "app_folders.h"
 #include "debug_log.h"
+#include "draft_source.h"
+#include "services/sound_edit_work.h"
 #include "worker.h"
 
 #include <QCryptographicHash>
@@ -170,18 +172,39 @@ QCoro::Task<void> MediaDrafts::move(QString kind, QString from, QString to) {
   auto loading = load(kind, from);
   const std::optional<Json> draft = co_await std::move(loading);
   if (!draft) co_return;
-  save(kind, to, *draft);
+  Json moved = *draft;
+  // The mark of the edited file names it where it is now.
+  if (std::optional<DraftSource> mark = DraftSource::fromDraft(moved)) {
+    mark->path = to;
+    mark->putInto(moved);
+  }
+  const bool sound = kind == QLatin1String(kSoundEdit);
+  if (sound) {
+    try {
+      auto carrying = onWorker([moved, from, to] { return carrySoundEditWork(moved, from, to); });
+      moved = co_await std::move(carrying);
+    } catch (const std::exception& error) {
+      logged(error);  // the draft stays under the old name with its files
+      co_return;
+    }
+  }
+  save(kind, to, moved);
   // Once the write of the new key is over, what it stored is read back.
   AsyncLock& target = lockOf(key(kind, to));
   { AsyncLock::Guard written{co_await target.lock()}; }
   auto reading = load(kind, to);
   const std::optional<Json> stored = co_await std::move(reading);
-  if (stored != draft) {
+  if (stored != moved) {
     debugLog(kArea, QStringLiteral("the draft of %1 stays under its old name").arg(to));
     co_return;
   }
   auto clearing = clear(kind, from);
   co_await std::move(clearing);
+  if (sound) {
+    // No draft names the old working folder any more.
+    auto removing = onWorker([folder = soundEditFolderOf(from)] { QDir(folder).removeRecursively(); });
+    co_await std::move(removing);
+  }
 }
 
 }  // namespace kelvo

@@ -56,7 +56,9 @@ class MediaDrafts : public QObject {
   QCoro::Task<void> clear(QString kind, QString source);
 
   // A file moved from `from` to `to` (renamed, or replaced by an edit):
-  // its drafts of every kind above but those in `except` move with it.
+  // its drafts of every kind above but those in `except` move with it,
+  // their mark of the edited file naming `to`, and a sound edit's working
+  // files carried into the working folder of `to`.
   // The old draft goes only once the new one is stored, so a failure or a
   // kill on the way leaves a draft under the old path; a draft already
   // under `to` gives way to the moved one.

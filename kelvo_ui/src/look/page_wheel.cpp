@@ -8,28 +8,38 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <vector>
+
 namespace kelvo {
 namespace {
 
-const char* const kWheelScrollsPage = "kelvoWheelScrollsPage";
-
 bool takesWheelToChange(const QObject* object) {
-  // A page's own scroll bars keep the wheel.
+  // A scroll area's own scroll bars keep the wheel.
   if (qobject_cast<const QScrollBar*>(object) != nullptr) return false;
   return qobject_cast<const QComboBox*>(object) != nullptr || qobject_cast<const QAbstractSlider*>(object) != nullptr ||
          qobject_cast<const QAbstractSpinBox*>(object) != nullptr;
 }
 
-// The nearest scroll area above `widget` when a marked page holds it.
-QAbstractScrollArea* pageOf(const QWidget* widget) {
-  QAbstractScrollArea* nearest = nullptr;
+// The scroll areas that hold `widget`, the nearest first.
+std::vector<QAbstractScrollArea*> areasAbove(const QWidget* widget) {
+  std::vector<QAbstractScrollArea*> areas;
   for (QWidget* above = widget->parentWidget(); above != nullptr; above = above->parentWidget()) {
-    auto* area = qobject_cast<QAbstractScrollArea*>(above);
-    if (area == nullptr) continue;
-    if (nearest == nullptr) nearest = area;
-    if (area->property(kWheelScrollsPage).toBool()) return nearest;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(above)) areas.push_back(area);
   }
-  return nullptr;
+  return areas;
+}
+
+// Scrolls the nearest of `areas` that can still move the wheel's way.
+void scrollNearest(const std::vector<QAbstractScrollArea*>& areas, const QWheelEvent& wheel) {
+  for (QAbstractScrollArea* area : areas) {
+    QWidget* viewport = area->viewport();
+    QWheelEvent scroll(viewport->mapFromGlobal(wheel.globalPosition()), wheel.globalPosition(), wheel.pixelDelta(),
+                       wheel.angleDelta(), wheel.buttons(), wheel.modifiers(), wheel.phase(), wheel.inverted(),
+                       wheel.source(), wheel.pointingDevice());
+    scroll.ignore();
+    QCoreApplication::sendEvent(viewport, &scroll);
+    if (scroll.isAccepted()) return;
+  }
 }
 
 class PageWheel final : public QObject {
@@ -39,37 +49,35 @@ class PageWheel final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::Wheel && type != QEvent::Show) return false;
-    if (!takesWheelToChange(watched)) return false;
+    if (!watched->isWidgetType() || !takesWheelToChange(watched)) return false;
     auto* control = static_cast<QWidget*>(watched);
-    QAbstractScrollArea* page = pageOf(control);
-    if (page == nullptr) return false;
+    const std::vector<QAbstractScrollArea*> areas = areasAbove(control);
+    if (areas.empty()) return false;
     if (type == QEvent::Show) {
       // The wheel would give it the focus before it arrives.
       if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
       return false;
     }
     if (control->hasFocus()) return false;
-    const auto* wheel = static_cast<QWheelEvent*>(event);
-    QWidget* viewport = page->viewport();
-    QWheelEvent scroll(viewport->mapFromGlobal(wheel->globalPosition()), wheel->globalPosition(), wheel->pixelDelta(),
-                       wheel->angleDelta(), wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
-                       wheel->source(), wheel->pointingDevice());
-    QCoreApplication::sendEvent(viewport, &scroll);
+    scrollNearest(areas, *static_cast<QWheelEvent*>(event));
     event->accept();
     return true;
   }
 };
 
+PageWheel*& installed() {
+  static PageWheel* filter = nullptr;
+  return filter;
+}
+
 }  // namespace
 
-void wheelScrollsPage(QAbstractScrollArea* area) {
-  if (area == nullptr || QCoreApplication::instance() == nullptr) return;
-  static PageWheel* filter = nullptr;
-  if (filter == nullptr) {
-    filter = new PageWheel;
-    QCoreApplication::instance()->installEventFilter(filter);
-  }
-  area->setProperty(kWheelScrollsPage, true);
+void installPageWheel() {
+  if (installed() != nullptr || QCoreApplication::instance() == nullptr) return;
+  installed() = new PageWheel(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(installed());
 }
+
+bool pageWheelInstalled() { return installed() != nullptr; }
 
 }  // namespace kelvo

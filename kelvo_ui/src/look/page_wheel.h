@@ -1,17 +1,17 @@
-// The mouse wheel in a scrolling page scrolls the page: a choice box, a
-// slider or a number box under the pointer takes the wheel only while it
-// has the keyboard focus (a click or Tab gives it; the wheel never does).
-// One event filter of the application serves every marked page, also the
-// controls a page builds anew later.
+// The mouse wheel over a scroll area scrolls it: a choice box, a slider or
+// a number box under the pointer takes the wheel only while it has the
+// keyboard focus (a click or Tab gives it; the wheel never does), so no
+// value changes because the page scrolled a control under the pointer.
+// One event filter of the application serves every scroll area of the
+// program, also the controls built later; the application installs it
+// once, before its first page.
 //
-//   scroll_ = new QScrollArea;
-//   wheelScrollsPage(scroll_);
+//   installPageWheel();
 #pragma once
-
-class QAbstractScrollArea;
 
 namespace kelvo {
 
-void wheelScrollsPage(QAbstractScrollArea* area);
+void installPageWheel();
+bool pageWheelInstalled();
 
 }  // namespace kelvo

@@ -1,5 +1,6 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "kelvo/native/qt_playback.h"
+#include "wav_player.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -49,7 +50,9 @@ class Implementation final : public kelvo::AudioPlaybackService {
   Implementation() {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
   }
+  // A WAV never goes to the media player (see WavPlayer).
   std::unique_ptr<kelvo::AudioPlayer> open(const QString& path) override {
+    if (kelvo::isWavFile(path)) return std::make_unique<kelvo::WavPlayer>(path);
     return std::make_unique<QtAudioPlayer>(path);
   }
 };
@@ -63,4 +66,6 @@ void KelvoAudioPlaybackRegisterWithRegistrar(KelvoRegistrarRef registrar) {
 namespace kelvo {
 KELVO_SERVICE_EXPORT AudioPlaybackService* makeAudioPlaybackServiceForTesting();
 AudioPlaybackService* makeAudioPlaybackServiceForTesting() { return new Implementation(); }
+KELVO_SERVICE_EXPORT void setAudioLoadLimitForTesting(std::chrono::milliseconds limit);
+void setAudioLoadLimitForTesting(std::chrono::milliseconds limit) { WavPlayer::setLoadLimitForTesting(limit); }
 }  // namespace kelvo

@@ -129,7 +129,7 @@ class KilledSteps : public ::testing::Test {
   std::unique_ptr<testing::ScratchFolder> scratch = std::make_unique<testing::ScratchFolder>();
 };
 
-TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderItsOwnTime) {
+TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderItsOwnTimeAndNoDraftOfAGoneFile) {
   struct Case {
     const char* step;
     bool edited;  // what the next start shows: the edit, else the original
@@ -148,6 +148,7 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       {"audio", soundFolder(), QStringLiteral("Interview.m4a"), QStringLiteral("audio/mp4")}};
   const std::int64_t taken = QDateTime::fromString(QStringLiteral("2024-05-02T08:00:00.000Z"), Qt::ISODateWithMs)
                                  .toMSecsSinceEpoch() * 1000;
+  MediaDrafts& drafts = MediaDrafts::instance();
   for (const Kind& kind : kinds) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
@@ -161,6 +162,10 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       storeRoll(Json::array({{{"path", original.toStdString()}, {"name", kind.name.toStdString()},
                               {"mime", kind.mime.toStdString()}, {"kind", kind.kind},
                               {"takenAt", "2024-05-02T08:00:00.000Z"}}}));
+      // The editor's draft of the original, which Done clears once the edit is kept.
+      const QString draftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+      drafts.save(draftKind, original, Json{{"strokes", 1}});
+      ASSERT_TRUE(testing::waitUntil([&] { return run(drafts.load(draftKind, original)).has_value(); }));
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
@@ -174,6 +179,14 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       }
       EXPECT_EQ(filesIn(kind.folder), QStringList{lastComponent(item.path())});
       EXPECT_FALSE(start.stored.contains(QStringLiteral("replacing"))) << start.stored.toStdString();
+      // A draft of a file that an edit replaced under another name belongs to
+      // nothing and is gone; the original's stays while it is the item.
+      if (item.path() != original) {
+        EXPECT_EQ(run(drafts.load(draftKind, original)), std::nullopt) << "the replaced file's draft was left";
+      } else if (!c.edited) {
+        EXPECT_TRUE(run(drafts.load(draftKind, original)).has_value());
+      }
+      run(drafts.clear(draftKind, original));
     }
   }
 }

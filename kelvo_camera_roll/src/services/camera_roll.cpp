@@ -335,20 +335,22 @@ QCoro::Task<void> CameraRoll::readStored() {
     auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(*text),
                               renames = RollRename::allIn(*text), restores = RollRestore::allIn(*text), count,
                               folders]() mutable {
-      bool finished = RollReplacement::finishAll(stored, steps);
+      std::vector<QString> replaced;
+      bool finished = RollReplacement::finishAll(stored, steps, replaced);
       std::vector<RollRename> moved = RollRename::finishAll(stored, renames, finished);
       std::vector<TrashEntry> restored = RollRestore::finishAll(stored, restores, finished);
       return std::make_tuple(RollScan::of(std::move(stored), count, {}, folders), finished, std::move(moved),
-                             std::move(restored));
+                             std::move(replaced), std::move(restored));
     });
-    std::tuple<RollScan, bool, std::vector<RollRename>, std::vector<TrashEntry>> checked = co_await std::move(checking);
+    std::tuple<RollScan, bool, std::vector<RollRename>, std::vector<QString>, std::vector<TrashEntry>> checked =
+        co_await std::move(checking);
     RollScan& scan = std::get<0>(checked);
     const bool finished = std::get<1>(checked);
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
-    auto following = finishRenames(std::move(std::get<2>(checked)));
+    auto following = finishDrafts(std::move(std::get<2>(checked)), std::move(std::get<3>(checked)));
     co_await std::move(following);
-    auto forgetting = forgetRestored(std::move(std::get<3>(checked)));
+    auto forgetting = forgetRestored(std::move(std::get<4>(checked)));
     co_await std::move(forgetting);
     if (finished) {
       auto storing = save();
@@ -542,6 +544,12 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
     return step.takeOwnName();
   });
   const QString now = co_await std::move(finishing);
+  // The old file's drafts belong to nothing now; the mark stays stored
+  // until they have gone, so a kill before finds them at the next load.
+  std::vector<QString> replaced;
+  if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
+  auto clearing = finishDrafts({}, std::move(replaced));
+  co_await std::move(clearing);
   replacing_.reset();
   CameraItem result = fresh;
   for (const CameraItem& listedItem : *items_)

@@ -156,8 +156,9 @@ class CameraRoll : public QObject {
   QCoro::Task<QStringList> rollFolders();
 
   QCoro::Task<void> readStored();
-  // The drafts of renames a kill cut off after their file moved follow it.
-  QCoro::Task<void> finishRenames(std::vector<RollRename> moved);
+  // The drafts of renames whose file moved follow it; those of files a
+  // kept edit replaced under another path are cleared.
+  QCoro::Task<void> finishDrafts(std::vector<RollRename> moved, std::vector<QString> replaced);
   QCoro::Task<void> rescanQueued();
   QCoro::Task<CameraItem> addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
                                     std::optional<std::int64_t> takenAtMicros);

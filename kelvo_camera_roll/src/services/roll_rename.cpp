@@ -60,10 +60,14 @@ std::vector<RollRename> RollRename::finishAll(std::vector<CameraItem>& items, co
   return moved;
 }
 
-QCoro::Task<void> CameraRoll::finishRenames(std::vector<RollRename> moved) {
+QCoro::Task<void> CameraRoll::finishDrafts(std::vector<RollRename> moved, std::vector<QString> replaced) {
   for (const RollRename& step : moved) {
     auto moving = MediaDrafts::instance().moveAll(step.from, step.to);
     co_await std::move(moving);
+  }
+  for (const QString& path : replaced) {
+    auto clearing = MediaDrafts::instance().clearAll(path);
+    co_await std::move(clearing);
   }
 }
 

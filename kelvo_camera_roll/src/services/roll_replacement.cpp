@@ -61,7 +61,8 @@ QString RollReplacement::takeOwnName() const {
   return to;
 }
 
-bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps) {
+bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps,
+                                std::vector<QString>& replaced) {
   bool changed = false;
   for (const RollReplacement& step : steps) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -84,6 +85,7 @@ bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vecto
         now = *step.keepName;  // cut off after it took its own name
       }
       debugLog(kArea, QStringLiteral("an edit of %1 that was cut off is finished as %2").arg(step.from, now));
+      if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
       items[i] = CameraItem(now, lastComponent(now), step.mime, item.kind(), item.takenAtMicros());
       break;
     }

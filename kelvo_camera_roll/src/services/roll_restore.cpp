@@ -69,7 +69,8 @@ std::vector<TrashEntry> RollRestore::finishAll(std::vector<CameraItem>& items, c
       // left its original in the bin.
       if (binned.exists() && !QFile::remove(step.entry.bin()))
         debugLog(kArea, QStringLiteral("could not delete ") + step.entry.bin());
-      left.push_back(step.entry);
+      // Its entry is unlisted only once nothing is left for it to put back.
+      if (!QFileInfo::exists(step.entry.bin())) left.push_back(step.entry);
       debugLog(kArea, QStringLiteral("a Put back of %1 that was cut off is finished").arg(step.to));
     } else {
       items.erase(marked);

@@ -4,6 +4,8 @@
 //
 //   file_steps_helper <preferences> <bin folder> <step> replace <item path> <edited file> <mime>
 //   file_steps_helper <preferences> <bin folder> <step> record <clip> <started at, ISO-8601>
+//   file_steps_helper <preferences> <bin folder> <step> rename <item path> <new name>
+//   file_steps_helper <preferences> <bin folder> <step> putback <item path>   (trashed first)
 //
 // Exit 0: done without reaching the step; 3: the change failed.
 #include "services/camera_roll.h"
@@ -36,13 +38,22 @@ QCoro::Task<void> change(QStringList args, int* exitCode) {
     CameraRoll roll(store, settings, args[2]);
     auto loading = roll.load();
     co_await std::move(loading);
+    std::optional<CameraItem> item;
+    for (const CameraItem& listed : *roll.items())
+      if (listed.path() == args[5]) item = listed;
+    if (args[4] != QStringLiteral("record") && !item) throw std::runtime_error("the item is not listed");
     if (args[4] == QStringLiteral("replace")) {
-      std::optional<CameraItem> item;
-      for (const CameraItem& listed : *roll.items())
-        if (listed.path() == args[5]) item = listed;
-      if (!item) throw std::runtime_error("the item is not listed");
       auto replacing = roll.replace(*item, args[6], args[7]);
       (void)co_await std::move(replacing);
+    } else if (args[4] == QStringLiteral("rename")) {
+      auto renaming = roll.rename(*item, args[6]);
+      (void)co_await std::move(renaming);
+    } else if (args[4] == QStringLiteral("putback")) {
+      auto trashing = roll.trash(*item);
+      const std::optional<TrashEntry> entry = co_await std::move(trashing);
+      if (!entry) throw std::runtime_error("the item was not trashed");
+      auto restoring = roll.restore(*entry);
+      (void)co_await std::move(restoring);
     } else {
       auto making = RecordingFolder::make(QDateTime::fromString(args[6], Qt::ISODateWithMs));
       const QString piece = co_await std::move(making);
@@ -69,7 +80,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Kelvo Norra"));
   QApplication::setApplicationName(QStringLiteral("Kelvo Norra Camera"));
   const QStringList args = QCoreApplication::arguments();
-  if (args.size() < 7) return 2;
+  if (args.size() < 6) return 2;
   static const std::string stop = args[3].toStdString();
   FileSteps::setHookForTesting([](const char* step) {
     if (stop == step) ::kill(::getpid(), SIGKILL);

@@ -1,8 +1,11 @@
-// A program killed at any file step of an edit's Done or of filing a
-// stopped recording leaves one item at the next start: the original or the
-// edit, the recording once, under its start time, and no half-made copies.
+// A program killed at any file step of an edit's Done, of filing a stopped
+// recording, of a rename or of a Put back leaves one item at the next
+// start: the original or the edit, the recording once, under its start
+// time, a renamed item under one name with its drafts, a put-back item in
+// the roll or in the bin; and no half-made copies.
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
+#include "services/media_drafts.h"
 #include "services/recording_pieces.h"
 
 #include "preferences.h"
@@ -38,6 +41,24 @@ QByteArray readFile(const QString& path) {
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
+struct KilledKind {
+  const char* kind;
+  QString folder;
+  QString name;
+  QString mime;
+};
+
+std::vector<KilledKind> photoAndSound() {
+  return {{"photo", cameraFolder(), QStringLiteral("Kelvo 2024-05-02 10.00.00.jpg"), QStringLiteral("image/jpeg")},
+          {"audio", soundFolder(), QStringLiteral("Interview.m4a"), QStringLiteral("audio/mp4")}};
+}
+
+constexpr char kTakenAt[] = "2024-05-02T08:00:00.000Z";
+
+std::int64_t takenMicros() {
+  return QDateTime::fromString(QString::fromLatin1(kTakenAt), Qt::ISODateWithMs).toMSecsSinceEpoch() * 1000;
+}
+
 // One run of a program, on its own store, bin and folders.
 class KilledSteps : public ::testing::Test {
  protected:
@@ -59,6 +80,17 @@ class KilledSteps : public ::testing::Test {
     run(store.setString(CameraRoll::kRollKey, QString::fromStdString(items.dump())));
   }
 
+  // Empty folders and a roll of one item of `kind`, "the file"; its path.
+  QString freshRollOf(const KilledKind& kind) {
+    clearFolders();
+    scratch = std::make_unique<testing::ScratchFolder>();
+    const QString original = kind.folder + QLatin1Char('/') + kind.name;
+    writeFile(original, "the file");
+    storeRoll(Json::array({{{"path", original.toStdString()}, {"name", kind.name.toStdString()},
+                            {"mime", kind.mime.toStdString()}, {"kind", kind.kind}, {"takenAt", kTakenAt}}}));
+    return original;
+  }
+
   // Runs the helper up to `step`; whether it was killed there.
   bool killedAt(const QString& step, const QStringList& change) {
     QProcess helper;
@@ -73,6 +105,7 @@ class KilledSteps : public ::testing::Test {
   struct Start {
     std::vector<CameraItem> items;
     QString stored;
+    std::vector<TrashEntry> binned;
   };
   // The next start: the roll's load, the clean-up and the recovery, as the
   // home screen runs them.
@@ -90,13 +123,13 @@ class KilledSteps : public ::testing::Test {
     }));
     run(roll.idle());
     run(store.flush());
-    return {*roll.items(), store.getString(CameraRoll::kRollKey).value_or(QString())};
+    return {*roll.items(), store.getString(CameraRoll::kRollKey).value_or(QString()), run(roll.bin().all())};
   }
 
   std::unique_ptr<testing::ScratchFolder> scratch = std::make_unique<testing::ScratchFolder>();
 };
 
-TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderItsOwnTime) {
+TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderItsOwnTimeAndNoDraftOfAGoneFile) {
   struct Case {
     const char* step;
     bool edited;  // what the next start shows: the edit, else the original
@@ -115,6 +148,7 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       {"audio", soundFolder(), QStringLiteral("Interview.m4a"), QStringLiteral("audio/mp4")}};
   const std::int64_t taken = QDateTime::fromString(QStringLiteral("2024-05-02T08:00:00.000Z"), Qt::ISODateWithMs)
                                  .toMSecsSinceEpoch() * 1000;
+  MediaDrafts& drafts = MediaDrafts::instance();
   for (const Kind& kind : kinds) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
@@ -128,6 +162,10 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       storeRoll(Json::array({{{"path", original.toStdString()}, {"name", kind.name.toStdString()},
                               {"mime", kind.mime.toStdString()}, {"kind", kind.kind},
                               {"takenAt", "2024-05-02T08:00:00.000Z"}}}));
+      // The editor's draft of the original, which Done clears once the edit is kept.
+      const QString draftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+      drafts.save(draftKind, original, Json{{"strokes", 1}});
+      ASSERT_TRUE(testing::waitUntil([&] { return run(drafts.load(draftKind, original)).has_value(); }));
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
@@ -141,6 +179,86 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       }
       EXPECT_EQ(filesIn(kind.folder), QStringList{lastComponent(item.path())});
       EXPECT_FALSE(start.stored.contains(QStringLiteral("replacing"))) << start.stored.toStdString();
+      // A draft of a file that an edit replaced under another name belongs to
+      // nothing and is gone; the original's stays while it is the item.
+      if (item.path() != original) {
+        EXPECT_EQ(run(drafts.load(draftKind, original)), std::nullopt) << "the replaced file's draft was left";
+      } else if (!c.edited) {
+        EXPECT_TRUE(run(drafts.load(draftKind, original)).has_value());
+      }
+      run(drafts.clear(draftKind, original));
+    }
+  }
+}
+
+TEST_F(KilledSteps, ARenameKilledAtAnyStepLeavesTheItemUnderOneNameWithItsTimeAndItsDraft) {
+  struct Case {
+    const char* step;
+    bool renamed;  // what the next start shows: the new name, else the old
+  };
+  const std::vector<Case> cases = {{"rename: marked", false},
+                                   {"rename: file renamed", true},
+                                   {"rename: stored", true},
+                                   {"rename: drafts moved", true},
+                                   {"none", true}};
+  MediaDrafts& drafts = MediaDrafts::instance();
+  for (const KilledKind& kind : photoAndSound()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
+      const QString original = freshRollOf(kind);
+      const QString extension = kind.name.mid(kind.name.lastIndexOf(QLatin1Char('.')));
+      const QString renamedPath = kind.folder + QStringLiteral("/Holiday") + extension;
+      // An unfinished edit of the item.
+      const Json draft = {{"strokes", 2}};
+      drafts.save(QString::fromLatin1(MediaDrafts::kPhotoEdit), original, draft);
+      ASSERT_TRUE(testing::waitUntil([&] { return run(drafts.load(QString::fromLatin1(MediaDrafts::kPhotoEdit), original)) == draft; }));
+      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("rename"), original, QStringLiteral("Holiday")}),
+                std::string(c.step) != "none");
+      const Start start = nextStart();
+      ASSERT_EQ(start.items.size(), 1u);
+      const CameraItem& item = start.items.front();
+      const QString expected = c.renamed ? renamedPath : original;
+      const QString other = c.renamed ? original : renamedPath;
+      EXPECT_EQ(item.path(), expected);
+      EXPECT_EQ(item.name(), lastComponent(expected));
+      EXPECT_EQ(item.takenAtMicros(), takenMicros());
+      EXPECT_EQ(readFile(expected), "the file");
+      EXPECT_EQ(filesIn(kind.folder), QStringList{lastComponent(expected)});
+      EXPECT_EQ(run(drafts.load(QString::fromLatin1(MediaDrafts::kPhotoEdit), expected)), std::optional<Json>(draft))
+          << "the draft did not follow the file";
+      EXPECT_EQ(run(drafts.load(QString::fromLatin1(MediaDrafts::kPhotoEdit), other)), std::nullopt);
+      EXPECT_FALSE(start.stored.contains(QStringLiteral("renaming"))) << start.stored.toStdString();
+      run(drafts.clear(QString::fromLatin1(MediaDrafts::kPhotoEdit), expected));
+    }
+  }
+}
+
+TEST_F(KilledSteps, APutBackKilledAtAnyStepLeavesTheItemInTheRollUnderItsTimeOrInTheBin) {
+  struct Case {
+    const char* step;
+    bool back;  // what the next start shows: the item in the roll, else in the bin
+  };
+  const std::vector<Case> cases = {{"put back: marked", false}, {"put back: moved", true}, {"none", true}};
+  for (const KilledKind& kind : photoAndSound()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
+      const QString original = freshRollOf(kind);
+      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("putback"), original}),
+                std::string(c.step) != "none");
+      const Start start = nextStart();
+      // In one place: the roll or the bin.
+      ASSERT_EQ(start.items.size() + start.binned.size(), 1u);
+      if (c.back) {
+        ASSERT_EQ(start.items.size(), 1u);
+        EXPECT_EQ(start.items.front().path(), original);
+        EXPECT_EQ(start.items.front().takenAtMicros(), takenMicros());
+        EXPECT_EQ(readFile(original), "the file");
+      } else {
+        ASSERT_EQ(start.binned.size(), 1u);
+        EXPECT_EQ(readFile(start.binned.front().bin()), "the file");
+        EXPECT_FALSE(QFile::exists(original));
+      }
+      EXPECT_FALSE(start.stored.contains(QStringLiteral("restoring"))) << start.stored.toStdString();
     }
   }
 }

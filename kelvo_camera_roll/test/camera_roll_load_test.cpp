@@ -1,7 +1,9 @@
 // Loading and rescanning the roll against what lies on disk.
 #include "roll_test_support.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 namespace kelvo {
@@ -132,6 +134,46 @@ TEST_F(CameraRollLoad, FilesWithTheSameTimeGetDistinctTakenTimes) {
     if (item.path() == listed) {
       EXPECT_EQ(item.takenAtMicros(), 1'000'000'000);
     }
+  }
+}
+
+TEST_F(CameraRollLoad, APutBackCutOffIsFinishedWhereItsFileLiesAndTheBinListsWhatItHolds) {
+  struct Case {
+    const char* name;
+    bool back;          // the file lies where it went back
+    bool leftInBin;     // the bin still holds it (a copy across drives cut off)
+    bool listed;        // what the load shows: the item in the roll, else in the bin
+  };
+  const std::vector<Case> cases = {{"moved, still listed by the bin", true, false, true},
+                                   {"copied back, its original not yet deleted", true, true, true},
+                                   {"marked, never moved", false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(cameraFolder()).removeRecursively();
+    QDir(scratch.file(QStringLiteral("support"))).removeRecursively();
+    const QString photo = writeFile(inCamera(QStringLiteral("Kelvo 2024-05-02 10.00.00.jpg")), "the photo");
+    const Json item = storedItem(photo, "photo", "2024-05-02T08:00:00.000Z");
+    const std::optional<TrashEntry> entry = run(makeRoll().bin().put(photo, Json{{"cameraItem", item}}));
+    ASSERT_TRUE(entry);
+    if (c.back) {
+      ASSERT_TRUE(QFile::copy(entry->bin(), photo));
+    }
+    if (!c.leftInBin) {
+      ASSERT_TRUE(QFile::remove(entry->bin()));
+    }
+    Json marked = item;
+    marked["restoring"] = entry->toJson();
+    storeRoll(Json::array({marked}));
+    CameraRoll& roll = loadedRoll();
+    EXPECT_EQ(paths(), c.listed ? QStringList{photo} : QStringList{});
+    if (c.listed) {
+      EXPECT_EQ(items().front().takenAtMicros(), CameraItem::fromJson(item)->takenAtMicros());
+    }
+    const std::vector<TrashEntry> binned = run(roll.bin().all());
+    EXPECT_EQ(binned.size(), c.listed ? 0u : 1u);
+    EXPECT_EQ(QFileInfo::exists(entry->bin()), !c.listed);
+    EXPECT_EQ(QFileInfo::exists(photo), c.listed);
+    EXPECT_EQ(QString::fromStdString(stored().dump()).contains(QStringLiteral("restoring")), false);
   }
 }
 

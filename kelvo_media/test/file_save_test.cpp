@@ -96,7 +96,13 @@ TEST(SaveFileToDevice, ACopyOntoAFullDiskFailsAndLeavesTheTarget) {
   // Small enough to sit whole in a write buffer, so only its flush fails.
   const QString source = folder.file("IMG_4.jpg");
   writeFile(source, QByteArray(3000, 'p'));
-  EXPECT_THROW(copyFileReplacing(source, target), std::runtime_error);
+  try {
+    copyFileReplacing(source, target);
+    ADD_FAILURE() << "the copy onto a full disk did not fail";
+  } catch (const std::runtime_error& error) {
+    // The disk's own reason, not the cancel's.
+    EXPECT_NE(std::string(error.what()).find("No space left"), std::string::npos) << error.what();
+  }
   EXPECT_EQ(readFile(target), "old");
   EXPECT_EQ(QDir(folder.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.jpg", "filler"}));
 }

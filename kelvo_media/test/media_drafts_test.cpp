@@ -271,5 +271,23 @@ TEST_F(MediaDraftsTest, ADraftThatCannotBeWrittenIsToldAndTheOlderOneStays) {
   QFile::remove(folder + QStringLiteral("/filler"));
 }
 
+TEST_F(MediaDraftsTest, AMoveWhoseNewDraftCannotBeStoredKeepsTheOldOne) {
+  const QString from = QStringLiteral("/home/me/Pictures/before rename.jpg");
+  const QString to = QStringLiteral("/home/me/Pictures/after rename.jpg");
+  drafts.save(QStringLiteral("photo_edit"), from, Json{{"strokes", 3}});
+  ASSERT_TRUE(waitUntil([&] { return contents(draftFile(QStringLiteral("photo_edit"), from)) == R"({"strokes":3})"; }));
+  const QString refused = draftFile(QStringLiteral("photo_edit"), to);
+  drafts.setTextWriterForTesting([refused](const QString& path, const QByteArray& text) {
+    if (path.startsWith(refused)) throw std::runtime_error("No space left on device");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+      throw std::runtime_error("cannot write");
+  });
+  run(drafts.moveAll(from, to));
+  EXPECT_EQ(run(drafts.load(QStringLiteral("photo_edit"), from)), (Json{{"strokes", 3}}));
+  EXPECT_FALSE(QFile::exists(refused));
+  run(drafts.clear(QStringLiteral("photo_edit"), from));
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -382,7 +382,8 @@ TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   share.fail = true;
   viewer->pressControl("Share");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  // The failure says its reason.
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the share service is away"));
   EXPECT_TRUE(viewer->controlActive("Share"));
 }
 

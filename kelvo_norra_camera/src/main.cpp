@@ -10,6 +10,7 @@
 #include "chunked_transcriber.h"
 #include "clock.h"
 #include "desktop/desktop_links.h"
+#include "kelvo_trash.h"
 #include "permissions_card.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
@@ -21,6 +22,7 @@
 #include "ui/transcriber_card.h"
 #include "ui/video_editor_attach.h"
 #include "worker.h"
+#include "write_leftovers.h"
 
 namespace kelvo {
 
@@ -58,6 +60,10 @@ void main() {
                 const QString drafts = AppFolders::join(support, QStringLiteral("drafts"));
                 (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")), drafts, now);
                 (void)removeOldLeftovers(AppFolders::temporary(), drafts, now);
+                // The stored files' writes a kill cut off: the preferences,
+                // the drafts and the roll's bin list.
+                for (const QString& folder : {support, drafts, AppFolders::join(support, KelvoTrash::kBinName)})
+                  (void)removeWriteLeftovers(folder, now);
               }),
               "temporary leftovers");
   // 6. The application object, inside the engine's view.

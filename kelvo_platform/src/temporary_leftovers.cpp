@@ -129,9 +129,18 @@ bool removeEntry(const QFileInfo& entry) {
   return gone;
 }
 
+// Whether `name` is the working file of a step only a running copy of the
+// program uses while it runs (an export, a join, a conversion): one left
+// from before this start was cut off, since only one copy runs at a time.
+bool isRunsWork(const QString& name, bool isFolder, bool inCamera) {
+  if (inCamera) return !isFolder && matchesAny(name, {R"(\d+-\d+\.[A-Za-z0-9]{1,5})"});
+  return isFolder ? matchesAny(name, {R"(edit_\d+)"}) : matchesAny(name, {R"(video_\d+\.mp4)"});
+}
+
 // `names` is nothing when a draft could not be read: then nothing a draft
 // may name goes.
-int removeIn(const QString& folder, bool inCamera, const QDateTime& before, const std::optional<DraftNames>& names) {
+int removeIn(const QString& folder, bool inCamera, const QDateTime& before, const QDateTime& started,
+             const std::optional<DraftNames>& names) {
   int removed = 0;
   const QFileInfoList entries =
       QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -139,7 +148,7 @@ int removeIn(const QString& folder, bool inCamera, const QDateTime& before, cons
     if (entry.isSymLink()) continue;  // never followed, never ours
     if (!isOwnLeftoverName(entry.fileName(), entry.isDir(), inCamera) || !isOwn(entry)) continue;
     if (names ? names->name(entry) : mayBeDrafted(entry.fileName(), entry.isDir(), inCamera)) continue;
-    if (lastChange(entry) >= before) continue;
+    if (lastChange(entry) >= (isRunsWork(entry.fileName(), entry.isDir(), inCamera) ? started : before)) continue;
     if (removeEntry(entry)) ++removed;
   }
   return removed;
@@ -200,9 +209,9 @@ int removeOldLeftovers(const QString& folder, const QString& drafts, const QDate
     for (const StoredDraft& draft : *stored) names->add(draft.value);
   }
   const QDateTime before = now.addSecs(-age.count());
-  int removed = removeIn(folder, false, before, names);
+  int removed = removeIn(folder, false, before, now, names);
   const QFileInfo camera(folder + QStringLiteral("/camera"));
-  if (camera.isDir() && !camera.isSymLink()) removed += removeIn(camera.absoluteFilePath(), true, before, names);
+  if (camera.isDir() && !camera.isSymLink()) removed += removeIn(camera.absoluteFilePath(), true, before, now, names);
   if (removed > 0) debugLog(kArea, QStringLiteral("removed %1 old working files from %2").arg(removed).arg(folder));
   return removed;
 }

@@ -20,8 +20,10 @@ bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera);
 // Removes the leftovers in `folder` (the temporary folder) last changed
 // before `now` - `age`, except those a stored draft in `drafts` names (a
 // project's tracks); while a draft cannot be read, none of the names a
-// draft may hold goes. Answers how many went. Reads the disk: run it on a
-// worker.
+// draft may hold goes. The working files of exports, joins and conversions
+// go once last changed before `now` (this start: only one copy of the
+// program runs, so none is at work on them). Answers how many went. Reads
+// the disk: run it on a worker.
 int removeOldLeftovers(const QString& folder, const QString& drafts, const QDateTime& now,
                        std::chrono::seconds age = kLeftoverAge);
 

@@ -3,6 +3,7 @@
 #include "draft_source.h"
 #include "json_files.h"
 #include "test_support.h"
+#include "write_leftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,17 @@ void setChanged(const QString& path, const QDateTime& when) {
   const timespec at{when.toSecsSinceEpoch(), 0};
   const timespec times[2] = {at, at};
   ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// A file, or a folder holding one, last changed `when`.
+void makeEntry(const QString& path, bool folder, const QDateTime& when) {
+  if (folder) {
+    makeFile(path + QStringLiteral("/inside.mp4"));
+    setChanged(path + QStringLiteral("/inside.mp4"), when);
+  } else {
+    makeFile(path);
+  }
+  setChanged(path, when);
 }
 
 // A stored media editor project whose tracks are `paths`.
@@ -76,16 +88,8 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
       {"camera/1700000000000-3.m4a", false, true, false},
       {"edit_1700000000000004", true, true, false},
   };
-  for (const Entry& entry : entries) {
-    const QString path = temporary.file(QString::fromLatin1(entry.path));
-    if (entry.folder) {
-      makeFile(path + QStringLiteral("/inside.mp4"));
-      setChanged(path + QStringLiteral("/inside.mp4"), entry.isOld ? old : recent);
-    } else {
-      makeFile(path);
-    }
-    setChanged(path, entry.isOld ? old : recent);
-  }
+  for (const Entry& entry : entries)
+    makeEntry(temporary.file(QString::fromLatin1(entry.path)), entry.folder, entry.isOld ? old : recent);
   // An export folder whose file is still being written is not old.
   makeFile(temporary.file("edit_1700000000000002/video.mp4"));
   setChanged(temporary.file("edit_1700000000000002"), old);
@@ -118,6 +122,73 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
   EXPECT_EQ(precious.readAll(), "keep me");
 
   EXPECT_EQ(removeOldLeftovers(temporary.file("missing"), drafts.path(), now), 0);
+}
+
+TEST(TemporaryLeftovers, TheWorkOfAnExportAJoinOrAConversionCutOffBeforeThisStartGoesAtOnce) {
+  testing::ScratchFolder temporary;
+  testing::ScratchFolder drafts;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime earlier = now.addSecs(-600);  // a run killed ten minutes ago
+  const QDateTime later = now.addSecs(60);      // this run's own
+  struct Entry {
+    const char* path;
+    bool folder;
+    QDateTime changed;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {"edit_1700000000000000", true, earlier, true},         // an export cut off
+      {"video_1700000000000000.mp4", false, earlier, true},   // a recovery's join
+      {"camera/1700000000000-2.mp4", false, earlier, true},   // a conversion's output
+      {"camera/1700000000000-3.txt", false, earlier, true},   // a join's list
+      {"edit_1700000000000001", true, later, false},
+      {"video_1700000000000001.mp4", false, later, false},
+      {"camera/1700000000000-4.mp4", false, later, false},
+      {"edit_1700000000000002.mp4", false, earlier, false},   // a track handed to the editor
+      {"camera/1700000000001.jpg", false, earlier, false},    // a kept photo on its way
+      {"kelvo_shared_AbC123", true, earlier, false},          // handed to another program
+  };
+  for (const Entry& entry : entries) makeEntry(temporary.file(QString::fromLatin1(entry.path)), entry.folder, entry.changed);
+  removeOldLeftovers(temporary.path(), drafts.path(), now);
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.path);
+    EXPECT_EQ(QFileInfo::exists(temporary.file(QString::fromLatin1(entry.path))), !entry.removed);
+  }
+}
+
+TEST(WriteLeftovers, TheTemporaryFileOfAWriteCutOffBeforeThisStartGoes) {
+  testing::ScratchFolder support;
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  struct Entry {
+    const char* name;
+    bool beforeStart;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {"preferences.json.Ab12Cd", true, true},
+      {"index.json.x9Y8z7", true, true},
+      {"photo_edit-0a1b2c3d4e5f6a7b8c9d.json.QwErTy", true, true},
+      {"preferences.json.Zz99Aa", false, false},  // a write of this run
+      {"preferences.json", true, false},
+      {"index.json.damaged-1700000000000000", true, false},
+      {"holiday.jpg.Ab12Cd", true, false},
+      {"preferences.json.Ab12C", true, false},
+  };
+  for (const Entry& entry : entries) {
+    const QString path = support.file(QString::fromLatin1(entry.name));
+    makeFile(path);
+    setChanged(path, entry.beforeStart ? now.addSecs(-5) : now.addSecs(60));
+  }
+  // A folder of such a name is nobody's write.
+  makeFile(support.file("notes.json.Fo1der/inside"));
+  setChanged(support.file("notes.json.Fo1der"), now.addSecs(-5));
+  EXPECT_EQ(removeWriteLeftovers(support.path(), now), 3);
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(QFileInfo::exists(support.file(QString::fromLatin1(entry.name))), !entry.removed);
+  }
+  EXPECT_TRUE(QFileInfo::exists(support.file("notes.json.Fo1der/inside")));
+  EXPECT_EQ(removeWriteLeftovers(support.file("missing"), now), 0);
 }
 
 TEST(TemporaryLeftovers, WhileADraftCannotBeReadNothingADraftMayNameGoes) {

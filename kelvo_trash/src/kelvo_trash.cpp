@@ -1,6 +1,9 @@
 #include "kelvo_trash.h"
 
+#include "services/camera_media.h"
+
 #include "clock.h"
+#include "json_files.h"
 #include "debug_log.h"
 #include "trash_paths.h"
 #include "worker.h"
@@ -62,6 +65,8 @@ KelvoTrash::KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Ro
       iconOf_(std::move(iconOf)),
       roots_(std::move(roots)),
       homeOf_(std::move(homeOf)) {}
+
+void KelvoTrash::setRestorer(Restorer restorer) { restorer_ = std::move(restorer); }
 
 void KelvoTrash::setIndexWriterForTesting(IndexWriter writer) {
   writer_ = writer ? std::move(writer) : IndexWriter(writeIndexFileAtomic);
@@ -243,7 +248,7 @@ QCoro::Task<void> KelvoTrash::erase(std::vector<TrashEntry> entries) {
   }
 }
 
-QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry) {
+QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry, BeforeMove before) {
   const QStringList roots = co_await roots_();
   const auto bin = binHolding(binsOf(roots), entry);
   if (!bin) co_return std::nullopt;
@@ -255,29 +260,65 @@ QCoro::Task<std::optional<QString>> KelvoTrash::restoreEntry(TrashEntry entry) {
   }
   AsyncLock::Guard queued{co_await queueOf(*bin).lock()};
   const std::int64_t now = Clock::nowMicros();
-  struct Outcome {
+  struct Target {
     std::optional<QString> path;
     int removed = 0;
   };
-  auto moving = onWorker([bin = *bin, entry, home, now, writer = writer_] {
+  auto choosing = onWorker([bin = *bin, entry, home, now, writer = writer_] {
     std::vector<TrashEntry> listed = loadBin(bin, now, writer);
-    if (!lists(listed, entry)) return Outcome{};
-    if (!TrashPaths::entity(entry.bin())) return Outcome{std::nullopt, unlist(bin, std::move(listed), entry, writer)};
+    if (!lists(listed, entry)) return Target{};
+    if (!TrashPaths::entity(entry.bin())) return Target{std::nullopt, unlist(bin, std::move(listed), entry, writer)};
     QString target = entry.originKnown() ? entry.from() : TrashPaths::join(home, entry.name());
     if (TrashPaths::entity(target)) target = TrashPaths::freeName(home, entry.name());
-    TrashPaths::relocate(entry.bin(), target);
-    return Outcome{target, unlist(bin, std::move(listed), entry, writer)};
+    return Target{target};
   });
-  const Outcome outcome = co_await std::move(moving);
+  const Target target = co_await std::move(choosing);
   tellSetAside();
-  forgotten(outcome.removed);
-  co_return outcome.path;
+  forgotten(target.removed);
+  if (!target.path) co_return std::nullopt;
+  // The owner learns where the item goes before it moves; a failure there
+  // leaves it in the bin.
+  if (before) {
+    auto telling = before(*target.path);
+    co_await std::move(telling);
+  }
+  auto moving = onWorker([bin = *bin, entry, path = *target.path, now, writer = writer_] {
+    std::vector<TrashEntry> listed = loadBin(bin, now, writer);
+    TrashPaths::relocate(entry.bin(), path);
+    try {
+      return unlist(bin, std::move(listed), entry, writer);
+    } catch (const std::exception& error) {
+      // Still listed: the item goes back, so it is in the bin or out, never
+      // out and listed.
+      try {
+        TrashPaths::relocate(path, entry.bin());
+      } catch (const std::exception& back) {
+        debugLog(kArea, QStringLiteral("%1 could not be moved back to %2: %3")
+                            .arg(path, entry.bin(), QString::fromUtf8(back.what())));
+      }
+      debugLog(kArea, error);
+      const auto* write = dynamic_cast<const WriteFailure*>(&error);
+      throw TrashFileError(write && write->diskFull() ? QString::fromLatin1(kDiskFullSentence)
+                               : QStringLiteral("The trash list could not be written to the disk."),
+                           indexPathOf(bin));
+    }
+  });
+  const int removed = co_await std::move(moving);
+  forgotten(removed);
+  co_return target.path;
 }
 
-QCoro::Task<std::optional<QString>> KelvoTrash::restoreOne(TrashEntry entry) {
-  auto restoring = restoreEntry(std::move(entry));
-  std::optional<QString> path = co_await std::move(restoring);
+QCoro::Task<std::optional<QString>> KelvoTrash::restoreOne(TrashEntry entry, BeforeMove before) {
+  std::exception_ptr failed;
+  std::optional<QString> path;
+  try {
+    auto restoring = restoreEntry(std::move(entry), std::move(before));
+    path = co_await std::move(restoring);
+  } catch (...) {
+    failed = std::current_exception();
+  }
   emit changed();
+  if (failed) std::rethrow_exception(failed);
   co_return path;
 }
 
@@ -287,15 +328,23 @@ QCoro::Task<TrashPutBack> KelvoTrash::restore(std::vector<TrashEntry> entries) {
   for (const TrashEntry& entry : entries) {
     std::optional<QString> path;
     try {
-      auto restoring = restoreEntry(entry);
-      path = co_await std::move(restoring);
+      // An owner that puts items back itself does it whole, listing included.
+      if (restorer_) {
+        auto restoring = restorer_(entry);
+        path = co_await std::move(restoring);
+      } else {
+        auto restoring = restoreEntry(entry, {});
+        path = co_await std::move(restoring);
+      }
     } catch (...) {
       if (!failure) failure = std::current_exception();
       continue;
     }
     if (!path) continue;
-    auto telling = onRestored_(entry, *path);
-    co_await std::move(telling);
+    if (!restorer_) {
+      auto telling = onRestored_(entry, *path);
+      co_await std::move(telling);
+    }
     ++restored.count;
     if (!entry.originKnown()) restored.placed << *path;
   }

@@ -66,9 +66,22 @@ class KelvoTrash : public TrashSource {
   // Deletes the items for good and unlists them. An item that could not be
   // deleted stays listed; after the others, this fails naming it.
   QCoro::Task<void> erase(std::vector<TrashEntry> entries);
+  // Told where an item goes back, before it moves there.
+  using BeforeMove = std::function<QCoro::Task<void>(QString target)>;
+  // Puts an item back whole, its listing included: answers its path, or
+  // nothing when it was gone from the bin.
+  using Restorer = std::function<QCoro::Task<std::optional<QString>>(TrashEntry entry)>;
+
   // Moves one item back; answers its new path, or nothing when it was gone
-  // from the bin. Fails when the item is there but could not be moved.
-  QCoro::Task<std::optional<QString>> restoreOne(TrashEntry entry);
+  // from the bin. `before` is awaited with the path before the item moves;
+  // when it fails the item stays in the bin. Fails when the item is there
+  // but could not be moved, and when the index cannot be written without
+  // it: the item is then moved back into the bin, still listed, and the
+  // error says why (the disk-full sentence for a full disk).
+  QCoro::Task<std::optional<QString>> restoreOne(TrashEntry entry, BeforeMove before = {});
+  // From now on restore() puts each item back through `restorer` (which
+  // does its own listing) in place of a move and onRestored.
+  void setRestorer(Restorer restorer);
   // Moves items back, waiting for onRestored after each; answers how many
   // came back, and where those of unknown origin went. After the others,
   // fails with the first that could not move.
@@ -100,7 +113,7 @@ class KelvoTrash : public TrashSource {
 
   QCoro::Task<std::optional<TrashEntry>> putItem(QString path, std::optional<Json> extra);
   QCoro::Task<Erased> eraseEntries(std::vector<TrashEntry> entries);
-  QCoro::Task<std::optional<QString>> restoreEntry(TrashEntry entry);
+  QCoro::Task<std::optional<QString>> restoreEntry(TrashEntry entry, BeforeMove before);
   std::vector<TrashEntry> entriesOf(const std::vector<TrashRow>& rows) const;
   void forgotten(int removed);
   // Emits indexSetAside for each copy set aside since it last ran.
@@ -112,6 +125,7 @@ class KelvoTrash : public TrashSource {
   IconOf iconOf_;
   Roots roots_;
   HomeOf homeOf_;
+  Restorer restorer_;
   std::optional<int> count_;
   IndexWriter writer_ = writeIndexFileAtomic;
   std::map<QString, std::unique_ptr<AsyncLock>> queues_;

@@ -3,7 +3,10 @@
 #include "trash_index.h"
 #include "trash_paths.h"
 
+#include "services/camera_media.h"
+
 #include "clock.h"
+#include "json_files.h"
 #include "disk_conditions.h"
 #include "test_support.h"
 #include "trash_test_files.h"
@@ -311,6 +314,36 @@ TEST_F(TrashTest, WhenTheIndexCannotBeWrittenPutMovesTheItemBack) {
   EXPECT_EQ(changes.count(), 0);
   trash.setIndexWriterForTesting(nullptr);
   EXPECT_TRUE(run(trash.all()).empty());
+}
+
+TEST_F(TrashTest, APutBackWhoseIndexCannotBeWrittenLeavesTheItemInTheBinAndSaysTheDiskIsFull) {
+  const QString photo = in(QStringLiteral("a.jpg"));
+  makeFile(photo, "mine");
+  const auto entry = run(trash.put(photo));
+  ASSERT_TRUE(entry);
+  trash.setIndexWriterForTesting([](const QString&, const QByteArray&) {
+    throw WriteFailure("cannot write index.json: No space left on device", true);
+  });
+  for (bool one : {true, false}) {
+    SCOPED_TRACE(one ? "restoreOne" : "restore");
+    try {
+      if (one) {
+        run(trash.restoreOne(*entry));
+      } else {
+        run(trash.restore({*entry}));
+      }
+      ADD_FAILURE() << "the Put back did not fail";
+    } catch (const TrashFileError& error) {
+      EXPECT_EQ(error.message(), QString::fromLatin1(kDiskFullSentence));
+    }
+    EXPECT_FALSE(QFile::exists(photo)) << "out of the bin while the bin still lists it";
+    EXPECT_EQ(contents(entry->bin()), "mine");
+  }
+  EXPECT_TRUE(restored.empty());
+  trash.setIndexWriterForTesting(nullptr);
+  ASSERT_EQ(run(trash.all()).size(), 1u);
+  EXPECT_EQ(run(trash.restoreOne(*entry)), photo);
+  EXPECT_EQ(contents(photo), "mine");
 }
 
 TEST_F(TrashTest, AnItemThatNoEntryListsIsListedAgain) {

@@ -321,9 +321,9 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   screen.press("Tick all");
   screen.press("Delete forever");
   screen.answer(true);
-  EXPECT_TRUE(waitUntil([&] { 
-    return NotificationBar::currentText() == QStringLiteral("Could not do that: ") + kSomethingWrongSentence;
-  }));
+  // The failure says its reason.
+  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == QStringLiteral("Could not do that: the disk is full"); }))
+      << NotificationBar::currentText().value_or(QString()).toStdString();
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && source.listings == before + 3; }));
   EXPECT_EQ(screen.tiles().size(), 1u);
 }
@@ -384,12 +384,12 @@ TEST_F(TrashScreenTest, PreviewActionsThatTheBinRefusesSaySo) {
   source.failOperations = true;
   auto actions = TrashPreviewActions::of(screen.view(), row);
   run(actions.putBack());
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the disk is full"));
   NotificationBar::show(screen.view(), QStringLiteral("between"));
   auto deleting = actions.deleteForever();
   screen.answer(true);
   EXPECT_FALSE(run(std::move(deleting)));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the disk is full"));
   EXPECT_EQ(source.items.size(), 1u);
 }
 

@@ -18,6 +18,7 @@
 #include "dialogs/menu_sheet.h"
 #include "dialogs/sheets.h"
 #include "engine_binding.h"
+#include "paint/neon_icon.h"
 
 #include <QDir>
 #include <QFile>
@@ -135,6 +136,10 @@ class DeliveryTest : public ::testing::Test {
   QString titleText() const { return qobject_cast<QLabel*>(frame()->titleControl())->text(); }
   // The frame shows body text as styled rich text and keeps the plain text.
   QString contentText() const { return frame()->contentControl()->property("plainText").toString(); }
+  QString iconGlyph() const {
+    auto* circle = qobject_cast<KelvoIconCircle*>(frame()->iconControl());
+    return circle != nullptr ? circle->icon() : QString();
+  }
 
   KitWindow w;
   StandInDialogs dialogs;
@@ -157,6 +162,7 @@ TEST_F(DeliveryTest, ACopyIsConfirmedAndCanBeShared) {
   ASSERT_TRUE(waitUntil([&] { return frame() != nullptr; }));
   EXPECT_EQ(titleText(), QStringLiteral("Done"));
   EXPECT_EQ(contentText(), QStringLiteral("Saved as ") + target + QLatin1Char('.'));
+  EXPECT_EQ(iconGlyph(), QStringLiteral("check_circle_outline"));
   EXPECT_EQ(contents(target), QByteArray("exported bytes"));
   QPushButton* shareButton = testing::shownButton(QStringLiteral("Share"));
   ASSERT_NE(shareButton, nullptr);
@@ -175,6 +181,7 @@ TEST_F(DeliveryTest, AFailedCopySaysWhyAndAnswersFalse) {
   ASSERT_TRUE(waitUntil([&] { return frame() != nullptr; }));
   EXPECT_EQ(titleText(), QStringLiteral("Finished"));
   EXPECT_TRUE(contentText().startsWith(QStringLiteral("Could not save it: "))) << contentText().toStdString();
+  EXPECT_EQ(iconGlyph(), QStringLiteral("error_outline")) << "a failure shown with the check mark of success";
   QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
   EXPECT_FALSE(run(std::move(delivering)));
 }

@@ -23,6 +23,7 @@
 #include <QIcon>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kelvo {
 namespace {
@@ -38,14 +39,6 @@ QCoro::Task<QString> homeOfLost(TrashEntry entry) {
   if (!mediaKindOf(entry.name())) co_return AppFolders::pictures();
   auto asking = CameraFolder::windows(true);
   co_return co_await std::move(asking);
-}
-
-// An item for camera media that came back without its stored item.
-std::optional<CameraItem> foundItem(const QString& path) {
-  const auto type = mediaKindOf(path);
-  if (!type) return std::nullopt;
-  return CameraItem(path, lastComponent(path), type->mime, type->kind,
-                    QFileInfo(path).lastModified().toMSecsSinceEpoch() * 1000);
 }
 
 QCoro::Task<void> purgeQuietly(KelvoTrash* bin, std::shared_ptr<SharedAnswer<bool>> done) {
@@ -167,13 +160,19 @@ CameraRoll::~CameraRoll() = default;
 
 KelvoTrash& CameraRoll::bin() {
   if (!bin_) {
+    // Put back runs whole through the roll (see restoreWhole), listing included.
     bin_ = std::make_unique<KelvoTrash>(
-        [this](TrashEntry entry, QString path) -> QCoro::Task<void> { return relistDone(std::move(entry), std::move(path)); },
+        [](TrashEntry, QString) -> QCoro::Task<void> { co_return; },
         [](const TrashEntry& entry) -> std::optional<QString> {
           if (addOnRestore(entry)) return QStringLiteral("Camera, not kept");
           return std::nullopt;
         },
         iconOf, [root = binRoot_] { return rootsOf(root); }, homeOfLost);
+    bin_->setRestorer([this](TrashEntry entry) -> QCoro::Task<std::optional<QString>> {
+      auto restoring = restoreWhole(std::move(entry));
+      const Restored restored = co_await std::move(restoring);
+      co_return restored.path;
+    });
   }
   return *bin_;
 }
@@ -190,6 +189,7 @@ QCoro::Task<std::optional<QString>> CameraRoll::save() {
   try {
     std::vector<CameraItem> all = *items_;
     all.insert(all.end(), unreachable_.begin(), unreachable_.end());
+    if (restoringItem_) all.push_back(*restoringItem_);
     sortNewestFirst(all);
     Json list = Json::array();
     for (const CameraItem& item : all) {
@@ -197,6 +197,8 @@ QCoro::Task<std::optional<QString>> CameraRoll::save() {
       if (replacing_ && (CameraFolder::samePath(item.path(), replacing_->from) ||
                          CameraFolder::samePath(item.path(), replacing_->to)))
         stored["replacing"] = replacing_->toJson();
+      if (renaming_ && renaming_->marks(item.path())) stored["renaming"] = renaming_->toJson();
+      if (restoring_ && CameraFolder::samePath(item.path(), restoring_->to)) stored["restoring"] = restoring_->entry.toJson();
       list.push_back(std::move(stored));
     }
     auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
@@ -212,8 +214,11 @@ QCoro::Task<std::optional<CameraRollNotKept>> CameraRoll::storeOrUndo(Items befo
   auto storing = save();
   const std::optional<QString> failure = co_await std::move(storing);
   if (!failure) co_return std::nullopt;
-  // A replacement under way is given up with it.
+  // A replacement, rename or Put back under way is given up with it.
   replacing_.reset();
+  renaming_.reset();
+  restoring_.reset();
+  restoringItem_.reset();
   install(*before, false);
   // The store's own copy goes back to the old list too, and the disk gets
   // it when it can.
@@ -312,15 +317,26 @@ QCoro::Task<void> CameraRoll::readStored() {
     const QStringList folders = co_await std::move(asking);
     // A replacement a kill cut off is finished or undone before anything
     // lists the folders its files lie in.
-    auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(text), count, folders]() mutable {
-      const bool finished = RollReplacement::finishAll(stored, steps);
-      return std::make_pair(RollScan::of(std::move(stored), count, {}, folders), finished);
+    auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(text),
+                              renames = RollRename::allIn(text), restores = RollRestore::allIn(text), count,
+                              folders]() mutable {
+      std::vector<QString> replaced;
+      bool finished = RollReplacement::finishAll(stored, steps, replaced);
+      std::vector<RollRename> moved = RollRename::finishAll(stored, renames, finished);
+      std::vector<TrashEntry> restored = RollRestore::finishAll(stored, restores, finished);
+      return std::make_tuple(RollScan::of(std::move(stored), count, {}, folders), finished, std::move(moved),
+                             std::move(replaced), std::move(restored));
     });
-    std::pair<RollScan, bool> checked = co_await std::move(checking);
-    RollScan& scan = checked.first;
-    const bool finished = checked.second;
+    std::tuple<RollScan, bool, std::vector<RollRename>, std::vector<QString>, std::vector<TrashEntry>> checked =
+        co_await std::move(checking);
+    RollScan& scan = std::get<0>(checked);
+    const bool finished = std::get<1>(checked);
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
+    auto following = finishDrafts(std::move(std::get<2>(checked)), std::move(std::get<3>(checked)));
+    co_await std::move(following);
+    auto forgetting = forgetRestored(std::move(std::get<4>(checked)));
+    co_await std::move(forgetting);
     if (finished || keptAside) {
       auto storing = save();
       (void)co_await std::move(storing);
@@ -513,6 +529,12 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
     return step.takeOwnName();
   });
   const QString now = co_await std::move(finishing);
+  // The old file's drafts belong to nothing now; the mark stays stored
+  // until they have gone, so a kill before finds them at the next load.
+  std::vector<QString> replaced;
+  if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
+  auto clearing = finishDrafts({}, std::move(replaced));
+  co_await std::move(clearing);
   replacing_.reset();
   CameraItem result = fresh;
   for (const CameraItem& listedItem : *items_)
@@ -526,50 +548,6 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
   auto storing = save();
   (void)co_await std::move(storing);
   co_return result;
-}
-
-QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  const auto refuse = [](const QString& message) {
-    debugLog("camera roll rename", message);
-    return CameraRollError(message);
-  };
-  if (newName.isEmpty()) throw refuse(QStringLiteral("The new name is empty."));
-  if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')))
-    throw refuse(QStringLiteral("A name cannot hold \"/\" or \"\\\"."));
-  if (newName == QStringLiteral(".") || newName == QStringLiteral(".."))
-    throw refuse(QStringLiteral("\"%1\" cannot be a file name.").arg(newName));
-  const QChar separator = item.path().contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-  const qsizetype dot = item.name().lastIndexOf(QLatin1Char('.'));
-  const QString extension = dot > 0 ? item.name().mid(dot) : QString();
-  const QString newPath = CameraFolder::folderOf(item.path()) + separator + newName + extension;
-  if (newPath == item.path()) co_return item;
-  if (CameraFolder::occupied(newPath))
-    throw refuse(QStringLiteral("There is already a file named \"%1\".").arg(newName + extension));
-  try {
-    auto renaming = onWorker([from = item.path(), to = newPath] { RollFiles::renameFile(from, to); });
-    co_await std::move(renaming);
-  } catch (const std::exception& error) {
-    throw refuse(QStringLiteral("Could not rename \"%1\": %2").arg(item.name(), QString::fromUtf8(error.what())));
-  }
-  const CameraItem renamed(newPath, newName + extension, item.mime(), item.kind(), item.takenAtMicros(), item.words(),
-                           item.pairId(), item.side());
-  const Items before = items_;
-  install(swapped(item.path(), renamed));
-  auto storing = storeOrUndo(before);
-  const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
-  if (failed) {
-    try {
-      auto renamingBack = onWorker([from = newPath, to = item.path()] { RollFiles::renameFile(from, to); });
-      co_await std::move(renamingBack);
-    } catch (const std::exception& error) {
-      debugLog("camera roll rename", QStringLiteral("could not rename %1 back: %2").arg(newPath, QString::fromUtf8(error.what())));
-    }
-    throw *failed;
-  }
-  auto moving = MediaDrafts::instance().moveAll(item.path(), newPath);  // its unfinished edits follow it
-  co_await std::move(moving);
-  co_return renamed;
 }
 
 QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedWords> words) {
@@ -596,65 +574,6 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   auto storing = save();
   co_await std::move(storing);
   co_return entry;
-}
-
-QCoro::Task<std::optional<CameraItem>> CameraRoll::restore(TrashEntry entry) {
-  auto loading = load();
-  co_await std::move(loading);
-  auto restoring = bin().restoreOne(entry);
-  const std::optional<QString> path = co_await std::move(restoring);
-  if (!path) co_return std::nullopt;
-  auto relisting = relist(std::move(entry), *path);
-  co_return co_await std::move(relisting);
-}
-
-QCoro::Task<void> CameraRoll::relistDone(TrashEntry entry, QString path) {
-  auto relisting = relist(std::move(entry), std::move(path));
-  co_await std::move(relisting);
-}
-
-QCoro::Task<std::optional<CameraItem>> CameraRoll::relist(TrashEntry entry, QString path) {
-  std::optional<CameraItem> item = trashedItem(entry, path);
-  if (!item && !entry.originKnown()) item = foundItem(path);
-  if (!item) co_return std::nullopt;
-  if (addOnRestore(entry)) {
-    std::exception_ptr failed;
-    try {
-      auto adding = add(path, item->kind(), item->mime(), item->name(), item->takenAtMicros());
-      const CameraItem added = co_await std::move(adding);
-      if (!CameraFolder::samePath(added.path(), path)) deleteMade(path);
-      co_return added;
-    } catch (const CameraRollNotKept&) {
-      failed = std::current_exception();
-    }
-    auto puttingBack = putBack(entry, path);
-    co_await std::move(puttingBack);
-    std::rethrow_exception(failed);
-  }
-  std::optional<CameraRollNotKept> failed;
-  {
-    AsyncLock::Guard guard{co_await queue_.lock()};
-    if (path != entry.from())
-      item = CameraItem(path, lastComponent(path), item->mime(), item->kind(), item->takenAtMicros(), item->words());
-    item = freeTime(std::move(*item), takenTimes(path));
-    const Items before = items_;
-    install(withFirst(*item));
-    auto storing = storeOrUndo(before);
-    failed = co_await std::move(storing);
-  }
-  if (!failed) co_return item;
-  auto puttingBack = putBack(entry, path);
-  co_await std::move(puttingBack);
-  throw *failed;
-}
-
-QCoro::Task<void> CameraRoll::putBack(TrashEntry entry, QString path) {
-  try {
-    auto putting = bin().put(path, entry.extra());
-    (void)co_await std::move(putting);
-  } catch (const std::exception& error) {
-    debugLog(kArea, QStringLiteral("could not put %1 back in the bin: %2").arg(path, QString::fromUtf8(error.what())));
-  }
 }
 
 // ---- folders ---------------------------------------------------------------

@@ -14,7 +14,9 @@
 #pragma once
 
 #include "services/camera_item.h"
+#include "services/roll_rename.h"
 #include "services/roll_replacement.h"
+#include "services/roll_restore.h"
 #include "services/shared_answer.h"
 #include "services/stored_roll.h"
 
@@ -111,16 +113,19 @@ class CameraRoll : public QObject {
   // next load finishes or undoes one a kill cut off. Throws the copy's
   // error or CameraRollNotKept with the item and its file unchanged.
   QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime);
-  // Renames the file within its folder. Throws CameraRollError saying why
-  // when the name is refused or the file system fails; the roll is then
-  // unchanged.
+  // Renames the file within its folder, its drafts following it; the
+  // stored list names the rename before the file moves (see RollRename).
+  // Throws CameraRollError saying why when the name is refused or the file
+  // system fails; the roll is then unchanged.
   QCoro::Task<CameraItem> rename(CameraItem item, QString newName);
   QCoro::Task<CameraItem> setWords(CameraItem item, std::vector<TimedWords> words);
   // Moves the file into the bin; the entry for Undo, or nothing when it lay
   // in the bin already. Throws the bin's error, the item staying listed.
   QCoro::Task<std::optional<TrashEntry>> trash(CameraItem item);
-  // Undo of trash: the item as listed again, or nothing. A listing that
-  // cannot be stored puts the file back in the bin and throws.
+  // Undo of trash: the item as listed again, or nothing. The item is
+  // listed with a mark before the file leaves the bin (see RollRestore); a
+  // listing that cannot be stored leaves the file in the bin and throws
+  // CameraRollNotKept saying why.
   QCoro::Task<std::optional<CameraItem>> restore(TrashEntry entry);
   // The other half of the item's pair, or nothing.
   std::optional<CameraItem> pairOf(const CameraItem& item) const;
@@ -148,11 +153,26 @@ class CameraRoll : public QObject {
   QCoro::Task<QStringList> rollFolders();
 
   QCoro::Task<void> readStored();
+  // The drafts of renames whose file moved follow it; those of files a
+  // kept edit replaced under another path are cleared.
+  QCoro::Task<void> finishDrafts(std::vector<RollRename> moved, std::vector<QString> replaced);
   QCoro::Task<void> rescanQueued();
   QCoro::Task<CameraItem> addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
                                     std::optional<std::int64_t> takenAtMicros);
-  QCoro::Task<std::optional<CameraItem>> relist(TrashEntry entry, QString path);
-  QCoro::Task<void> relistDone(TrashEntry entry, QString path);
+  struct Restored {
+    std::optional<QString> path;     // where the file went back
+    std::optional<CameraItem> item;  // the item listed for it
+  };
+  // Put back from the bin whole (see RollRestore): the item listed in the
+  // roll or kept in the bin. A listing that cannot be stored leaves the
+  // file in the bin and throws CameraRollNotKept; a bin that cannot let it
+  // go throws its error, the roll unchanged.
+  QCoro::Task<Restored> restoreWhole(TrashEntry entry);
+  // A restored recording that was never kept is copied into the roll.
+  QCoro::Task<std::optional<CameraItem>> relistCopy(TrashEntry entry, QString path);
+  // The bin's entries of Put backs that a kill cut off after the file came
+  // back are unlisted.
+  QCoro::Task<void> forgetRestored(std::vector<TrashEntry> entries);
   // A restored file whose listing could not be stored goes back into the bin.
   QCoro::Task<void> putBack(TrashEntry entry, QString path);
   // Copies `path` into the folder of `kind` (unless it lies there) and
@@ -195,6 +215,12 @@ class CameraRoll : public QObject {
   bool loaded_ = false;
   // The replacement under way, stored with its item (see RollReplacement).
   std::optional<RollReplacement> replacing_;
+  // The rename under way, stored with its item (see RollRename).
+  std::optional<RollRename> renaming_;
+  // The Put back under way, stored with its item (see RollRestore).
+  std::optional<RollRestore> restoring_;
+  // Its item: stored, not shown, until its file has left the bin.
+  std::optional<CameraItem> restoringItem_;
   std::unique_ptr<KelvoTrash> bin_;
   std::shared_ptr<SharedAnswer<bool>> purged_;
   std::shared_ptr<SharedAnswer<bool>> settled_;

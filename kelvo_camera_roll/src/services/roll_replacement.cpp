@@ -1,5 +1,7 @@
 #include "services/roll_replacement.h"
 
+#include "services/roll_marks.h"
+
 #include "services/camera_folder.h"
 
 #include "debug_log.h"
@@ -42,23 +44,15 @@ Json RollReplacement::toJson() const {
 }
 
 std::optional<RollReplacement> RollReplacement::of(const Json& element) {
-  if (!element.is_object()) return std::nullopt;
-  const auto found = element.find(kKey);
-  if (found == element.end() || !found->is_object()) return std::nullopt;
+  const Json* found = markOf(element, kKey);
+  if (!found) return std::nullopt;
   const std::optional<QString> from = jsonString(*found, "from");
   const std::optional<QString> to = jsonString(*found, "to");
   if (!from || !to || from->isEmpty() || to->isEmpty()) return std::nullopt;
   return RollReplacement{*from, *to, jsonString(*found, "mime").value_or(QString()), jsonString(*found, "keepName")};
 }
 
-std::vector<RollReplacement> RollReplacement::allIn(const QString& text) {
-  std::vector<RollReplacement> steps;
-  const std::optional<Json> parsed = parseJson(text.toStdString());
-  if (!parsed || !parsed->is_array()) return steps;
-  for (const Json& element : *parsed)
-    if (std::optional<RollReplacement> step = of(element)) steps.push_back(std::move(*step));
-  return steps;
-}
+std::vector<RollReplacement> RollReplacement::allIn(const QString& text) { return marksIn<RollReplacement>(text); }
 
 QString RollReplacement::takeOwnName() const {
   if (!keepName || CameraFolder::samePath(*keepName, to) || CameraFolder::occupied(*keepName)) return to;
@@ -67,7 +61,8 @@ QString RollReplacement::takeOwnName() const {
   return to;
 }
 
-bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps) {
+bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps,
+                                std::vector<QString>& replaced) {
   bool changed = false;
   for (const RollReplacement& step : steps) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -90,6 +85,7 @@ bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vecto
         now = *step.keepName;  // cut off after it took its own name
       }
       debugLog(kArea, QStringLiteral("an edit of %1 that was cut off is finished as %2").arg(step.from, now));
+      if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
       items[i] = CameraItem(now, lastComponent(now), step.mime, item.kind(), item.takenAtMicros());
       break;
     }

@@ -35,8 +35,11 @@ struct RollReplacement {
 
   // Brings the items of the stored list in line with the steps they carry,
   // finishing a replacement whose copy is whole and undoing one whose copy
-  // was never made. Whether any item changed. Blocks.
-  static bool finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps);
+  // was never made; the old paths of those finished under another path go
+  // to `replaced` (their drafts belong to nothing now). Whether any item
+  // changed. Blocks.
+  static bool finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps,
+                        std::vector<QString>& replaced);
 
   // After the old file has gone: the copy renamed to `keepName` when that
   // is free; the path the copy has now. Blocks.

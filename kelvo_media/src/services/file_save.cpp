@@ -35,13 +35,16 @@ void copyFileReplacing(const QString& source, const QString& target) {
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty()) {
     if (out.write(chunk) != chunk.size()) {
+      // The reason is read before the cancel, which puts its own in its place.
+      const QString why = out.errorString();
       out.cancelWriting();
-      throw std::runtime_error(("could not write the copy: " + out.errorString()).toStdString());
+      throw std::runtime_error(("could not write the copy: " + why).toStdString());
     }
   }
   if (in.error() != QFileDevice::NoError) {
+    const QString why = in.errorString();
     out.cancelWriting();
-    throw std::runtime_error(("could not read the file: " + in.errorString()).toStdString());
+    throw std::runtime_error(("could not read the file: " + why).toStdString());
   }
   if (!out.commit()) throw std::runtime_error(("could not finish the copy: " + out.errorString()).toStdString());
 }

@@ -168,6 +168,13 @@ QCoro::Task<void> MediaDrafts::moveAll(QString from, QString to, QStringList exc
   }
 }
 
+QCoro::Task<void> MediaDrafts::clearAll(QString source) {
+  for (const char* name : {kPhotoEdit, kFilter, kVideoEdit, kSoundEdit}) {
+    auto clearing = clear(QString::fromLatin1(name), source);
+    co_await std::move(clearing);
+  }
+}
+
 QCoro::Task<void> MediaDrafts::move(QString kind, QString from, QString to) {
   auto loading = load(kind, from);
   const std::optional<Json> draft = co_await std::move(loading);

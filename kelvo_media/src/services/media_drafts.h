@@ -63,6 +63,9 @@ class MediaDrafts : public QObject {
   // kill on the way leaves a draft under the old path; a draft already
   // under `to` gives way to the moved one.
   QCoro::Task<void> moveAll(QString from, QString to, QStringList except = {});
+  // Clears the drafts of every kind above kept under `source` (its file
+  // was replaced by a kept edit and is gone).
+  QCoro::Task<void> clearAll(QString source);
 
   // Tests: what writes a draft's text to its file (called on a worker
   // thread; throws on failure). By default an atomic write that keeps the

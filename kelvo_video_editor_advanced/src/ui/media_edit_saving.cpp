@@ -122,7 +122,8 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
   }
   if (!shown) co_return copied;
   KelvoDialogOptions options;
-  options.icon = DialogIcon{QStringLiteral("check_circle_outline")};
+  // Only a kept copy gets the check mark; a failure shows as one.
+  options.icon = DialogIcon{copied ? QStringLiteral("check_circle_outline") : QStringLiteral("error_outline")};
   options.title = message.startsWith(QStringLiteral("Saved")) ? QStringLiteral("Done") : QStringLiteral("Finished");
   options.content = message;
   options.actions = [shared] {

@@ -212,6 +212,57 @@ TEST(MediaViewer, TheControlBarLiesOverTheBottomRightCornerOnEveryPage) {
   barInPlace("after a resize");
 }
 
+// Every picture shape in every window size: the bar and the arrows lie
+// wholly inside the page shown, and each control has room for its whole
+// label.
+TEST(MediaViewer, TheBarLiesInsideThePageAndShowsWholeLabelsForEveryShape) {
+  testing::ScratchFolder folder;
+  const auto picture = [&folder](const char* name, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = folder.file(QString::fromLatin1(name));
+    image.save(path, "PNG");
+    return photo(path, QString::fromLatin1(name));
+  };
+  const std::vector<ViewableMedia> shapes = {picture("wide.png", 3200, 400), picture("tall.png", 300, 2400),
+                                             picture("square.png", 800, 800)};
+  MediaViewerOptions options;
+  options.actions = {{QStringLiteral("restore_from_trash"), QStringLiteral("Put back"), [] {}},
+                     {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"), [] {}}};
+  QFont labels;
+  labels.setPixelSize(12);
+  const QFontMetrics metrics(labels);
+  for (const QSize size : {QSize(1280, 720), QSize(800, 600), QSize(640, 480)}) {
+    for (std::size_t start = 0; start < shapes.size(); ++start) {
+      const std::string when = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                               shapes[start].name.toStdString();
+      Window window;
+      window.root.resize(size);
+      window.navigator->resize(size);
+      options.start = int(start);
+      MediaViewerPage* viewer = window.open(shapes, options);
+      ASSERT_TRUE(waitUntil([&] { return viewer->width() == size.width(); })) << when;
+      QCoreApplication::processEvents();
+      const QRect page = viewer->rect();
+      auto* bar = viewer->findChild<QWidget*>(QStringLiteral("controls"));
+      ASSERT_TRUE(bar && bar->isVisible()) << when;
+      EXPECT_TRUE(page.contains(QRect(bar->mapTo(viewer, QPoint()), bar->size()))) << when;
+      const QList<QAbstractButton*> controls = bar->findChildren<QAbstractButton*>();
+      ASSERT_EQ(controls.size(), 6) << when;
+      for (QAbstractButton* control : controls) {
+        EXPECT_TRUE(page.contains(QRect(control->mapTo(viewer, QPoint()), control->size()))) << when;
+        EXPECT_GE(control->width(), metrics.horizontalAdvance(control->text())) << when << " " << control->text().toStdString();
+      }
+      for (const char* arrow : {"Previous", "Next"}) {
+        for (QAbstractButton* button : viewer->findChildren<QAbstractButton*>()) {
+          if (button->toolTip() != QLatin1String(arrow)) continue;
+          EXPECT_TRUE(page.contains(QRect(button->mapTo(viewer, QPoint()), button->size()))) << when << " " << arrow;
+        }
+      }
+    }
+  }
+}
+
 TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
   Window window;
   testing::ScratchFolder folder;
@@ -382,8 +433,19 @@ TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   share.fail = true;
   viewer->pressControl("Share");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the share service is away"));
   EXPECT_TRUE(viewer->controlActive("Share"));
+}
+
+// A failure says its reason in the words every screen uses for it, as the
+// cards' do.
+TEST(MediaViewer, AFailureSaysItsOwnReason) {
+  Window window;
+  testing::ScratchFolder folder;
+  MediaViewerPage* viewer = window.open({photo(writePicture(folder.file("a.jpg"), "JPG"), "a.jpg")});
+  viewer->pressControl("Share");  // nothing on this system shares
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: Nothing on this system can share files."));
 }
 
 TEST(MediaViewer, OkAndEditClose) {
@@ -448,6 +510,7 @@ TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
 TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   Window window;
   testing::FakeVideoService service;
+  service.aspect = 4.0 / 3;
   ViewableMedia video = photo("/videos/v.mp4", "v.mp4");
   video.isVideo = true;
   std::vector<ViewableMedia> items = {video, photo({}, "b.jpg")};
@@ -458,6 +521,15 @@ TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   run(player->start());
   ASSERT_EQ(service.opened, 1);
   EXPECT_EQ(service.last->source, "/videos/v.mp4");
+  // Playing, in the video's own shape, it stays in the middle of the page.
+  QWidget* page = viewer->pageWidget(0);
+  ASSERT_TRUE(waitUntil([&] { return player->width() < page->width() && player->height() > 0; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const QRect shown(player->mapTo(page, QPoint()), player->size());
+    return std::abs(shown.center().x() - page->rect().center().x()) <= 1 &&
+           std::abs(shown.center().y() - page->rect().center().y()) <= 1;
+  })) << player->x() << "," << player->y() << " " << player->width() << "x" << player->height() << " in "
+      << page->width() << "x" << page->height();
   viewer->go(1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   waitUntil([&] { return !service.lastAlive; }, std::chrono::milliseconds(1000));

@@ -153,8 +153,8 @@ TEST(MediaViewer, TheControlsOfAnItem) {
 
   ViewableMedia withFile = photo(writePicture(folder.file("a.jpg"), "JPG"), "a.jpg");
   withFile.onEdit = [] {};
-  std::vector<MediaViewerAction> actions = {{"restore_from_trash", "Put back", [] {}},
-                                            {"delete_forever", "Delete forever", [] {}}};
+  std::vector<MediaViewerAction> actions = {{"restore_from_trash", "Put back", [](QWidget*) {}},
+                                            {"delete_forever", "Delete forever", [](QWidget*) {}}};
   EXPECT_EQ(window.open({withFile}, {.actions = actions})->controlLabels(),
             QStringList({"Share", "Copy", "Save", "Edit", "Put back", "Delete forever", "OK"}));
   window.navigator->pop();
@@ -227,8 +227,8 @@ TEST(MediaViewer, TheBarLiesInsideThePageAndShowsWholeLabelsForEveryShape) {
   const std::vector<ViewableMedia> shapes = {picture("wide.png", 3200, 400), picture("tall.png", 300, 2400),
                                              picture("square.png", 800, 800)};
   MediaViewerOptions options;
-  options.actions = {{QStringLiteral("restore_from_trash"), QStringLiteral("Put back"), [] {}},
-                     {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"), [] {}}};
+  options.actions = {{QStringLiteral("restore_from_trash"), QStringLiteral("Put back"), [](QWidget*) {}},
+                     {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"), [](QWidget*) {}}};
   QFont labels;
   labels.setPixelSize(12);
   const QFontMetrics metrics(labels);

@@ -337,8 +337,11 @@ std::vector<MediaViewerPage::Control> MediaViewerPage::allControls() {
   if (options_.actions.empty()) return standard;
   std::vector<Control> all;
   if (!standard.empty()) all.assign(standard.begin(), standard.end() - 1);  // all but OK
-  for (const MediaViewerAction& action : options_.actions)
-    all.push_back({action.icon, action.label, busy_ ? nullptr : action.onPressed});
+  for (const MediaViewerAction& action : options_.actions) {
+    std::function<void()> onTap;
+    if (!busy_ && action.onPressed) onTap = [this, pressed = action.onPressed] { pressed(this); };
+    all.push_back({action.icon, action.label, onTap});
+  }
   all.push_back({QStringLiteral("check"), QStringLiteral("OK"), [this] { close(); }});
   return all;
 }

@@ -224,8 +224,11 @@ TEST(MediaViewer, TheBarLiesInsideThePageAndShowsWholeLabelsForEveryShape) {
     image.save(path, "PNG");
     return photo(path, QString::fromLatin1(name));
   };
-  const std::vector<ViewableMedia> shapes = {picture("wide.png", 3200, 400), picture("tall.png", 300, 2400),
-                                             picture("square.png", 800, 800)};
+  std::vector<ViewableMedia> shapes = {picture("wide.png", 3200, 400), picture("tall.png", 300, 2400),
+                                       picture("square.png", 800, 800)};
+  // A long name and details line take no more than the page.
+  shapes[0].name = QStringLiteral("A photo with a name far longer than any window is wide, ").repeated(4) + QStringLiteral(".png");
+  shapes[0].details = QStringLiteral("3200 × 400 · 1.2 MB · taken on a long and windy day at the far end of the pier");
   MediaViewerOptions options;
   options.actions = {{QStringLiteral("restore_from_trash"), QStringLiteral("Put back"), [](QWidget*) {}},
                      {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"), [](QWidget*) {}}};
@@ -244,6 +247,7 @@ TEST(MediaViewer, TheBarLiesInsideThePageAndShowsWholeLabelsForEveryShape) {
       ASSERT_TRUE(waitUntil([&] { return viewer->width() == size.width(); })) << when;
       QCoreApplication::processEvents();
       const QRect page = viewer->rect();
+      EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("controls"))->parentWidget()->width(), size.width()) << when;
       auto* bar = viewer->findChild<QWidget*>(QStringLiteral("controls"));
       ASSERT_TRUE(bar && bar->isVisible()) << when;
       EXPECT_TRUE(page.contains(QRect(bar->mapTo(viewer, QPoint()), bar->size()))) << when;

@@ -12,7 +12,6 @@
 #include "controls/tool_button.h"
 #include "dialogs/dialog_frame.h"
 #include "icon_button.h"
-#include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
@@ -322,7 +321,7 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   screen.press("Delete forever");
   screen.answer(true);
   EXPECT_TRUE(waitUntil([&] { 
-    return NotificationBar::currentText() == QStringLiteral("Could not do that: ") + kSomethingWrongSentence;
+    return NotificationBar::currentText() == QStringLiteral("Could not do that: the disk is full");
   }));
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && source.listings == before + 3; }));
   EXPECT_EQ(screen.tiles().size(), 1u);
@@ -384,12 +383,12 @@ TEST_F(TrashScreenTest, PreviewActionsThatTheBinRefusesSaySo) {
   source.failOperations = true;
   auto actions = TrashPreviewActions::of(screen.view(), row);
   run(actions.putBack());
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the disk is full"));
   NotificationBar::show(screen.view(), QStringLiteral("between"));
   auto deleting = actions.deleteForever();
   screen.answer(true);
   EXPECT_FALSE(run(std::move(deleting)));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: ") + kSomethingWrongSentence);
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the disk is full"));
   EXPECT_EQ(source.items.size(), 1u);
 }
 

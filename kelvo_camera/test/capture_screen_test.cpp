@@ -348,6 +348,32 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
   testing::run(RecordingFolder::remove(piece));
 }
 
+// A camera pulled out (the synthetic one's pictures end after two seconds):
+// while recording, the screen says so at once, stops and keeps what was
+// recorded; while not, it shows the camera's failure as a failed open does.
+TEST_F(CaptureScreenTest, ACameraThatStopsDeliveringIsToldAndAStopKeepsTheRecording) {
+  qputenv("KELVO_CAMERA_SYNTHETIC", "unplugs");
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(30)));
+  const QString told = NotificationBar::currentText().value_or(QString());
+  EXPECT_TRUE(told.startsWith(QStringLiteral("The camera stopped: "))) << told.toStdString();
+  EXPECT_TRUE(told.endsWith(QStringLiteral(". What was recorded until then is kept."))) << told.toStdString();
+  ASSERT_TRUE(result.answer);
+  EXPECT_EQ(result.answer->mimeType, "video/mp4");
+  EXPECT_GT(QFileInfo(result.answer->path).size(), 0);
+  testing::run(RecordingFolder::remove(result.answer->path));
+
+  ASSERT_TRUE(waitUntil([&] { return window->top() != page; }));
+  result = {};
+  WindowsCameraPage* photos = open({});
+  ASSERT_NE(photos, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return photos->openError().has_value(); }, std::chrono::seconds(30)));
+  EXPECT_TRUE(photos->openError()->startsWith(QStringLiteral("The camera stopped: "))) << photos->openError()->toStdString();
+  EXPECT_FALSE(photos->cameraOpen());
+}
+
 TEST_F(CaptureScreenTest, ARecordingRunningWhenTheWindowClosesIsKept) {
   std::optional<CapturedFile> kept;
   WindowsCameraPage* page = open({.video = true, .onKeepInterrupted = [&kept](CapturedFile video) -> QCoro::Task<void> {

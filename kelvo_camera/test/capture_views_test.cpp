@@ -6,12 +6,15 @@
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QImage>
 #include <QApplication>
 #include <QKeySequence>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace kelvo {
 namespace {
@@ -55,6 +58,35 @@ TEST(StopDialog, AnswersItsButtonsAndKeepsRecordingWhenDismissed) {
     EXPECT_EQ(asked.choice, c.expected) << (c.press ? c.press : "dismissed");
     waitUntil([] { return shownButton("Save") == nullptr; });
   }
+}
+
+// Pixels of `shot` near `colour` (a focus or hover layer over it counts).
+int near(const QImage& shot, QColor colour) {
+  int count = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 64)
+        ++count;
+    }
+  return count;
+}
+
+// The destructive choice is told apart by colour: Discard on red, Save on
+// green, both with white words and icons.
+TEST(StopDialog, DiscardIsRedAndSaveGreenWithWhiteWords) {
+  testing::KitWindow window;
+  Asked asked;
+  (void)ask(window.page(), true, &asked);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr && shownButton("Save")->width() > 60; }));
+  for (const auto& [label, colour] : {std::pair{"Discard", QColor(0xD3, 0x2F, 0x2F)}, std::pair{"Save", QColor(0x2E, 0x7D, 0x32)}}) {
+    const QImage shot = shownButton(label)->grab().toImage();
+    const int area = shot.width() * shot.height();
+    EXPECT_GT(near(shot, colour), area / 2) << label;
+    EXPECT_GT(near(shot, Qt::white), 40) << label;
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return asked.done; }));
 }
 
 TEST(PhotoReviewPanel, BusyDisablesEverythingAndEditIsOfferedOnlyWhenAsked) {

@@ -35,6 +35,12 @@ TEST(FailureText, OwnErrorsSayTheirSentenceAndRawOnesTheGeneralOne) {
        QString::fromLatin1(kSomethingWrongSentence)},
       {[] { throw std::runtime_error("the operation timed out"); }, QString::fromLatin1(kTimeOutSentence)},
       {[] { throw CameraMediaException(QString()); }, QString::fromLatin1(kSomethingWrongSentence)},
+      // An error that says its kind is worded by its kind, however plain its text.
+      {[] { throw KelvoError(ErrorCategory::TimeOut, "The camera did not answer"); }, QString::fromLatin1(kTimeOutSentence)},
+      {[] { throw KelvoError(ErrorCategory::Connection, "The server went away"); },
+       QString::fromLatin1(kNoConnectionSentence)},
+      {[] { throw KelvoError(ErrorCategory::Permission, "Not for you"); }, QString::fromLatin1(kPermissionSentence)},
+      {[] { throw KelvoError(ErrorCategory::Other, "A short plain note"); }, QString::fromLatin1(kSomethingWrongSentence)},
   };
   for (const Case& c : cases) {
     try {

@@ -254,6 +254,11 @@ TEST_F(BrowseSearchTest, TheProgressLineFollowsTheIndexAndResumesIt) {
   EXPECT_FALSE(search->paused());
   ASSERT_TRUE(waitUntil([&] { return box->statusText()->text() == QStringLiteral("All 3 indexed"); }, std::chrono::seconds(60)));
   EXPECT_FALSE(box->pauseButton()->isVisibleTo(&page()));
+  // The search shown is asked again now that everything is indexed.
+  EXPECT_TRUE(waitUntil([&] { return !shownNames().empty() && !browsing.searching(); }, std::chrono::seconds(60)));
+  ASSERT_FALSE(shownNames().empty());
+  EXPECT_EQ(shownNames().front(), QStringLiteral("red.jpg"));
+  EXPECT_EQ(box->resultText()->text(), QStringLiteral("%1 found, best match first.").arg(browsing.results()->size()));
 
   // A photo added to the roll is indexed too.
   const QString added = inCamera(QStringLiteral("yellow.jpg"));

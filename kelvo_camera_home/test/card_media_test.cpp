@@ -217,7 +217,8 @@ TEST_F(CardMedia, AZoomChangeResizesTheVideosOfEveryCard) {
   std::vector<CardVideo*> videos = {videoOf(cardOf(a)), videoOf(cardOf(b))};
   ASSERT_NE(videos[0], nullptr);
   ASSERT_NE(videos[1], nullptr);
-  const int fit = TakenCard::videoFitHeight(QGuiApplication::primaryScreen());
+  // The window's height (800) less the bar and the card, whatever the screen's.
+  const int fit = 800 - 256;
   for (CardVideo* video : videos) {
     EXPECT_EQ(video->videoHeight(), fit);
     // As wide as the card offers.
@@ -229,12 +230,18 @@ TEST_F(CardMedia, AZoomChangeResizesTheVideosOfEveryCard) {
     EXPECT_EQ(video->videoHeight(), int(std::lround(fit * 1.5)));
     EXPECT_EQ(video->posterHeight(), int(std::lround(fit * 1.5)) - 120);
   }
+  // A lower window: the videos fit it again.
+  PinchZoom::instance().set(1.0);
+  window->root.resize(900, 600);
+  window->navigator->resize(window->root.size());
+  for (CardVideo* video : videos) EXPECT_TRUE(waitUntil([&] { return video->videoHeight() == 600 - 256; }));
 }
 
-TEST(VideoFitHeight, TheScreenLessItsSystemBarsLessTheBarAndCardWithinLimits) {
-  EXPECT_EQ(TakenCard::videoFitHeight(1080, 1040), 784);
-  EXPECT_EQ(TakenCard::videoFitHeight(400, 380), 240);
-  EXPECT_EQ(TakenCard::videoFitHeight(200, 200), 240);  // a tiny screen still gets the least height
+TEST(VideoFitHeight, TheWindowLessTheBarAndCardWithinLimits) {
+  EXPECT_EQ(TakenCard::videoFitHeight(1040), 784);
+  EXPECT_EQ(TakenCard::videoFitHeight(720), 464);
+  EXPECT_EQ(TakenCard::videoFitHeight(380), 240);
+  EXPECT_EQ(TakenCard::videoFitHeight(200), 240);  // a tiny window still gets the least height
 }
 
 TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrame) {

@@ -9,6 +9,7 @@
 
 #include "kelvo_trash_page.h"
 #include "messages/notification_bar.h"
+#include "navigation/nav_buttons.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "trash_picture_tile.h"
@@ -174,6 +175,42 @@ TEST_F(CameraTrashScreen, DeleteForeverDeclinedLeavesThePreviewOpenAndConfirmedC
   ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
   EXPECT_FALSE(QFileInfo::exists(file));
   EXPECT_TRUE(items().empty());
+}
+
+// A preview opened again by Forward (after Back, OK or Esc) is a page of its
+// own: its actions close it as they closed the first one.
+TEST_F(CameraTrashScreen, ThePreviewClosesOnItsActionsHoweverItWasReached) {
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems());
+  NavHistory& history = NavHistory::instance();
+  navigator->addObserver(&history);
+  // Closed each way in turn, then opened again by Forward.
+  const auto reopened = [&](MediaViewerPage* shown) -> MediaViewerPage* {
+    for (const char* how : {"Back", "OK", "Esc"}) {
+      if (QLatin1String(how) == QLatin1String("Back")) history.back(shown);
+      else if (QLatin1String(how) == QLatin1String("OK")) shown->pressControl(QStringLiteral("OK"));
+      else QTest::keyClick(shown, Qt::Key_Escape);
+      EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page; })) << how;
+      history.forward();
+      shown = viewer();
+      EXPECT_TRUE(shown) << how;
+      if (!shown) return nullptr;
+    }
+    return shown;
+  };
+  const QString file = inBin(QStringLiteral("Birds.m4a"));
+  MediaViewerPage* shown = reopened(preview(QStringLiteral("Kelvo 1.jpg")));
+  ASSERT_TRUE(shown);
+  shown->pressControl(QStringLiteral("Put back"));
+  EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }));
+
+  shown = reopened(preview(QStringLiteral("Birds.m4a")));
+  ASSERT_TRUE(shown);
+  shown->pressControl(QStringLiteral("Delete forever"));
+  answer(true);
+  EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  EXPECT_FALSE(QFileInfo::exists(file));
+  navigator->removeObserver(&history);
 }
 
 TEST_F(CameraTrashScreen, ARowWithoutACameraItemShowsItsIconAndOpensNothing) {

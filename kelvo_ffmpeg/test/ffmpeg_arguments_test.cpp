@@ -142,9 +142,9 @@ TEST(FilterArguments, AsListed) {
   EXPECT_EQ(videoStillsArguments(QStringLiteral("V.mp4"), QStringLiteral("/f")),
             words("-y -i V.mp4 -an -vsync 0 -enc_time_base -1 -q:v 2 /f/frame_%04d.jpg"));
   EXPECT_EQ(lastFrameArguments(QStringLiteral("V.mp4"), true, QStringLiteral("O.jpg")),
-            words("-y -sseof -1 -i V.mp4 -an -vf scale=720:-2 -q:v 3 -update 1 O.jpg"));
+            words("-y -sseof -1 -i V.mp4 -an -vf scale=720:round(720/dar/2)*2,setsar=1 -q:v 3 -update 1 O.jpg"));
   EXPECT_EQ(lastFrameArguments(QStringLiteral("V.mp4"), false, QStringLiteral("O.jpg")),
-            words("-y -i V.mp4 -an -vf scale=720:-2 -q:v 3 -update 1 O.jpg"));
+            words("-y -i V.mp4 -an -vf scale=720:round(720/dar/2)*2,setsar=1 -q:v 3 -update 1 O.jpg"));
 }
 
 TEST(SoundArguments, AsListed) {

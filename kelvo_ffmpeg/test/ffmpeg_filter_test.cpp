@@ -130,6 +130,16 @@ TEST_F(FfmpegFilters, TheLastFrameIsSharedByConcurrentCallersAndCached) {
   EXPECT_EQ(counting.jobs, 0);
 }
 
+// A clip of non-square pixels (144 x 108 stored, shown 16:9) gives its last
+// frame in the shape it is shown in, as the players show it.
+TEST_F(FfmpegFilters, TheLastFrameHasTheClipsDisplayShape) {
+  const QString clip = makeClip(QStringLiteral("anamorphic.mp4"),
+                                {.size = QStringLiteral("144x108"), .sound = false, .output = {QStringLiteral("-vf"), QStringLiteral("setsar=4/3")}});
+  const auto frame = run(videoLastFrame(clip));
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(QImage(*frame).size(), QSize(720, 406));
+}
+
 TEST_F(FfmpegFilters, AFailedLastFrameLeavesNothingToServeAndIsTriedAgain) {
   const QString later = scratch.file(QStringLiteral("later.mp4"));
   EXPECT_EQ(run(videoLastFrame(later)), std::nullopt);  // missing

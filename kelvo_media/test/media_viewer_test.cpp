@@ -153,8 +153,8 @@ TEST(MediaViewer, TheControlsOfAnItem) {
 
   ViewableMedia withFile = photo(writePicture(folder.file("a.jpg"), "JPG"), "a.jpg");
   withFile.onEdit = [] {};
-  std::vector<MediaViewerAction> actions = {{"restore_from_trash", "Put back", [] {}},
-                                            {"delete_forever", "Delete forever", [] {}}};
+  std::vector<MediaViewerAction> actions = {{"restore_from_trash", "Put back", [](QWidget*) {}},
+                                            {"delete_forever", "Delete forever", [](QWidget*) {}}};
   EXPECT_EQ(window.open({withFile}, {.actions = actions})->controlLabels(),
             QStringList({"Share", "Copy", "Save", "Edit", "Put back", "Delete forever", "OK"}));
   window.navigator->pop();
@@ -210,6 +210,61 @@ TEST(MediaViewer, TheControlBarLiesOverTheBottomRightCornerOnEveryPage) {
   window.root.resize(640, 480);
   window.navigator->resize(window.root.size());
   barInPlace("after a resize");
+}
+
+// Every picture shape in every window size: the bar and the arrows lie
+// wholly inside the page shown, and each control has room for its whole
+// label.
+TEST(MediaViewer, TheBarLiesInsideThePageAndShowsWholeLabelsForEveryShape) {
+  testing::ScratchFolder folder;
+  const auto picture = [&folder](const char* name, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    const QString path = folder.file(QString::fromLatin1(name));
+    image.save(path, "PNG");
+    return photo(path, QString::fromLatin1(name));
+  };
+  std::vector<ViewableMedia> shapes = {picture("wide.png", 3200, 400), picture("tall.png", 300, 2400),
+                                       picture("square.png", 800, 800)};
+  // A long name and details line take no more than the page.
+  shapes[0].name = QStringLiteral("A photo with a name far longer than any window is wide, ").repeated(4) + QStringLiteral(".png");
+  shapes[0].details = QStringLiteral("3200 × 400 · 1.2 MB · taken on a long and windy day at the far end of the pier");
+  MediaViewerOptions options;
+  options.actions = {{QStringLiteral("restore_from_trash"), QStringLiteral("Put back"), [](QWidget*) {}},
+                     {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"), [](QWidget*) {}}};
+  QFont labels;
+  labels.setPixelSize(12);
+  const QFontMetrics metrics(labels);
+  for (const QSize size : {QSize(1280, 720), QSize(800, 600), QSize(640, 480)}) {
+    for (std::size_t start = 0; start < shapes.size(); ++start) {
+      const std::string when = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " " +
+                               shapes[start].name.toStdString();
+      Window window;
+      window.root.resize(size);
+      window.navigator->resize(size);
+      options.start = int(start);
+      MediaViewerPage* viewer = window.open(shapes, options);
+      ASSERT_TRUE(waitUntil([&] { return viewer->width() == size.width(); })) << when;
+      QCoreApplication::processEvents();
+      const QRect page = viewer->rect();
+      EXPECT_EQ(viewer->findChild<QWidget*>(QStringLiteral("controls"))->parentWidget()->width(), size.width()) << when;
+      auto* bar = viewer->findChild<QWidget*>(QStringLiteral("controls"));
+      ASSERT_TRUE(bar && bar->isVisible()) << when;
+      EXPECT_TRUE(page.contains(QRect(bar->mapTo(viewer, QPoint()), bar->size()))) << when;
+      const QList<QAbstractButton*> controls = bar->findChildren<QAbstractButton*>();
+      ASSERT_EQ(controls.size(), 6) << when;
+      for (QAbstractButton* control : controls) {
+        EXPECT_TRUE(page.contains(QRect(control->mapTo(viewer, QPoint()), control->size()))) << when;
+        EXPECT_GE(control->width(), metrics.horizontalAdvance(control->text())) << when << " " << control->text().toStdString();
+      }
+      for (const char* arrow : {"Previous", "Next"}) {
+        for (QAbstractButton* button : viewer->findChildren<QAbstractButton*>()) {
+          if (button->toolTip() != QLatin1String(arrow)) continue;
+          EXPECT_TRUE(page.contains(QRect(button->mapTo(viewer, QPoint()), button->size()))) << when << " " << arrow;
+        }
+      }
+    }
+  }
 }
 
 TEST(MediaViewer, ZoomLocksDraggingButNotTheArrows) {
@@ -387,6 +442,17 @@ TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   EXPECT_TRUE(viewer->controlActive("Share"));
 }
 
+// A failure says its reason in the words every screen uses for it, as the
+// cards' do.
+TEST(MediaViewer, AFailureSaysItsOwnReason) {
+  Window window;
+  testing::ScratchFolder folder;
+  MediaViewerPage* viewer = window.open({photo(writePicture(folder.file("a.jpg"), "JPG"), "a.jpg")});
+  viewer->pressControl("Share");  // nothing on this system shares
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: Nothing on this system can share files."));
+}
+
 TEST(MediaViewer, OkAndEditClose) {
   Window window;
   MediaViewerPage* viewer = window.open({photo({}, "a.jpg")});
@@ -449,6 +515,7 @@ TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
 TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   Window window;
   testing::FakeVideoService service;
+  service.aspect = 4.0 / 3;
   ViewableMedia video = photo("/videos/v.mp4", "v.mp4");
   video.isVideo = true;
   std::vector<ViewableMedia> items = {video, photo({}, "b.jpg")};
@@ -459,6 +526,15 @@ TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   run(player->start());
   ASSERT_EQ(service.opened, 1);
   EXPECT_EQ(service.last->source, "/videos/v.mp4");
+  // Playing, in the video's own shape, it stays in the middle of the page.
+  QWidget* page = viewer->pageWidget(0);
+  ASSERT_TRUE(waitUntil([&] { return player->width() < page->width() && player->height() > 0; }));
+  ASSERT_TRUE(waitUntil([&] {
+    const QRect shown(player->mapTo(page, QPoint()), player->size());
+    return std::abs(shown.center().x() - page->rect().center().x()) <= 1 &&
+           std::abs(shown.center().y() - page->rect().center().y()) <= 1;
+  })) << player->x() << "," << player->y() << " " << player->width() << "x" << player->height() << " in "
+      << page->width() << "x" << page->height();
   viewer->go(1);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   waitUntil([&] { return !service.lastAlive; }, std::chrono::milliseconds(1000));

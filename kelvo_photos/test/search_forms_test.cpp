@@ -86,7 +86,8 @@ TEST(SearchFormsTest, TheSummaryNamesQueryCountsAndSort) {
       {R"({"name":"x","query":"red","filters":{"months":[202401,202402]},"sortBy":"size","ascending":false})",
        "\"red\" · 2 months · Size ↓"},
       {R"({"filters":{"folders":["roll"],"places":["a","b","c"]},"sortBy":"date","ascending":true})",
-       "1 folders · 3 places · Date ↑"},
+       "1 folder · 3 places · Date ↑"},
+      {R"({"filters":{"months":[202401],"folders":["a","b"],"places":["a"]}})", "1 month · 2 folders · 1 place"},
       {R"({"query":"","kinds":["photo"],"filters":{"dualOnly":true}})", ""},
       {R"({"query":"a","sortBy":"bogus"})", "\"a\""},
   };

@@ -67,10 +67,6 @@ QPushButton* button(QWidget* root, const QString& text) {
   return shown<QPushButton>(root, [&](QPushButton* b) { return b->text() == text; });
 }
 
-PopButton* popButton(QWidget* root) {
-  return shown<PopButton>(root, [](PopButton*) { return true; });
-}
-
 Switch* shownSwitch(QWidget* root, const QString& name) {
   return shown<Switch>(root, [&](Switch* s) { return s->objectName() == name; });
 }
@@ -92,24 +88,30 @@ class CardTest : public testing::TranscriberTest {
   std::unique_ptr<testing::KitWindow> window;
 };
 
-TEST_F(CardTest, WithoutTheModelItOffersToGetReadyAndSaysWhyThatFailed) {
+// The application without the model: the card says so once, offers no
+// getting ready, and claims nothing about a model it does not carry.
+TEST_F(CardTest, WithoutTheModelInTheAppItSaysSoOnce) {
   TranscriberCard* card = showCard();
   ASSERT_NE(card, nullptr);
   // Nothing can be turned before the settings are read.
   for (Switch* toggle : card->findChildren<Switch*>()) EXPECT_FALSE(toggle->isEnabled());
   ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
   EXPECT_FALSE(card->installed());
-  EXPECT_NE(shownLabel(card, "Get it ready first to test it."), nullptr);
+  ASSERT_NE(shownLabel(card, "The base model is not in this app."), nullptr);
+  int saying = 0;
+  for (QLabel* label : card->findChildren<QLabel*>()) {
+    if (!label->isVisible()) continue;
+    if (label->text().contains(QStringLiteral("not in this app"))) ++saying;
+    EXPECT_FALSE(label->text().contains(QStringLiteral("built into the app"))) << label->text().toStdString();
+    EXPECT_FALSE(label->text().contains(QStringLiteral("Get it ready"))) << label->text().toStdString();
+  }
+  EXPECT_EQ(saying, 1);
+  EXPECT_EQ(visible<PopButton>(card, [](PopButton*) { return true; }), nullptr);
   EXPECT_FALSE(button(card, "Test the transcriber")->isEnabled());
-  PopButton* ready = popButton(card);
-  ASSERT_NE(ready, nullptr);
-  EXPECT_EQ(ready->label()->text(), "Get the transcriber ready");
-  ASSERT_TRUE(ready->isActive());
-  QTest::mouseClick(ready->surface(), Qt::LeftButton);
-  ASSERT_TRUE(testing::waitUntil(
-      [&] { return shownLabel(card, "Could not download it: The base model is not in this app.") != nullptr; }));
-  EXPECT_TRUE(popButton(card)->isActive());  // it may be tried again
-  EXPECT_TRUE(TranscriptionSettings::instance().autoDownload());
+  // Folded, its summary says it in place of getting ready.
+  card->fold()->panel()->setOpen(false);
+  EXPECT_TRUE(testing::waitUntil([&] { return card->fold()->panel()->summaryText() == "base model, not in this app"; }))
+      << card->fold()->panel()->summaryText().toStdString();
 }
 
 TEST_F(CardTest, ItJoinsTheStartUpCopyAndIsReadyWhenItEnds) {

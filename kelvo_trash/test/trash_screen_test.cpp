@@ -12,7 +12,6 @@
 #include "controls/tool_button.h"
 #include "dialogs/dialog_frame.h"
 #include "icon_button.h"
-#include "messages/friendly_error.h"
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"

@@ -197,9 +197,19 @@ QCoro::Task<void> CaptureRecording::stopRecording(bool discard) {
 }
 
 void CaptureRecording::recordingBroke(int cameraId, const QString& message) {
+  breakOff(cameraId, QStringLiteral("The recording stopped: ") + message +
+                         QStringLiteral(". What was recorded until then is kept."));
+}
+
+void CaptureRecording::cameraStopped(int cameraId, const QString& message) {
+  breakOff(cameraId, QStringLiteral("The camera stopped: ") + message +
+                         QStringLiteral(". What was recorded until then is kept."));
+}
+
+void CaptureRecording::breakOff(int cameraId, const QString& sentence) {
   if (!recording_ || stopping_ || hooks_.cameraId() != cameraId) return;
   broken_ = true;
-  hooks_.say(QStringLiteral("The recording stopped: ") + message + QStringLiteral(". What was recorded until then is kept."));
+  hooks_.say(sentence);
   startLogged(stopRecording(false), kCaptureArea);
 }
 

@@ -1,7 +1,7 @@
 // The capture screen's videos: the start of a recording (on a tap, at once
 // or after a countdown), its clock, its stop (asked, or at once when
-// writing it fails) and the hand-over of the kept video, also of one still
-// running when the screen goes.
+// writing it fails or the camera stops delivering) and the hand-over of the
+// kept video, also of one still running when the screen goes.
 #pragma once
 
 #include "services/video_start.h"
@@ -33,6 +33,9 @@ class CaptureRecording {
   QCoro::Task<void> askStop();
   // Writing the recording failed: it stops at once, keeping what was written.
   void recordingBroke(int cameraId, const QString& message);
+  // The camera stopped delivering: the recording stops at once, keeping
+  // what was recorded.
+  void cameraStopped(int cameraId, const QString& message);
   // The camera opened in `video` mode: the first time, a recording that
   // starts by itself starts, or its countdown.
   void maybeAutoStart(bool video);
@@ -47,6 +50,8 @@ class CaptureRecording {
 
  private:
   QCoro::Task<void> stopRecording(bool discard = false);
+  // Stops at once after `sentence`, keeping what was recorded.
+  void breakOff(int cameraId, const QString& sentence);
   QCoro::Task<void> countDown(std::uint64_t serial);
   void cancelCountdown();
 

@@ -171,6 +171,8 @@ CameraService* WindowsCameraPage::platform() {
     if (platform_) {
       connect(platform_, &CameraService::recordingFailed, this,
               [this](int cameraId, QString message) { recorder_.recordingBroke(cameraId, message); });
+      connect(platform_, &CameraService::cameraError, this,
+              [this](int cameraId, QString message) { cameraStopped(cameraId, message); });
     }
   }
   if (!platform_) throw std::runtime_error("The camera service is not available.");
@@ -289,6 +291,18 @@ void WindowsCameraPage::close() {
   cameraId_.reset();
   delete preview_.data();
   if (id && platform_) startLogged(disposeCamera(platform_, *id), kCaptureArea);
+}
+
+void WindowsCameraPage::cameraStopped(int cameraId, const QString& message) {
+  if (cameraId_ != cameraId || recorder_.stopping()) return;
+  if (recorder_.recording()) {
+    recorder_.cameraStopped(cameraId, message);
+    return;
+  }
+  ++openSerial_;
+  close();
+  openError_ = QStringLiteral("The camera stopped: ") + message;
+  rebuild();
 }
 
 void WindowsCameraPage::switchCamera() {

@@ -115,6 +115,9 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   QCoro::Task<void> open(bool lookAgain = false);
   QCoro::Task<Opened> startCamera(CameraDescription camera, bool sound);
   void close();
+  // The open camera stopped delivering: a recording stops and keeps what
+  // it has; otherwise the screen shows it as a failure to open.
+  void cameraStopped(int cameraId, const QString& message);
   // What the photo taking and the recording borrow of the screen.
   CaptureScreenHooks hooks();
   // Leaves the screen answering `answer`; false when the route was gone.

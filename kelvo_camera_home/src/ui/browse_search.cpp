@@ -139,6 +139,8 @@ QCoro::Task<void> MediaBrowsing::runSearch() {
   const QString query = searchBox_->field()->text().trimmed();
   if (query.isEmpty() || !searcher_) co_return;
   const std::uint64_t seq = ++searchSeq_;
+  const IndexCounts counts = photoSearch_ ? photoSearch_->counts() : IndexCounts{};
+  const bool indexing = counts.done < counts.total;
   searching_ = true;
   updateSearchBox();
   // Kept here: the answer may come after the section is gone.
@@ -160,7 +162,17 @@ QCoro::Task<void> MediaBrowsing::runSearch() {
   }
   const CameraRoll::Items items = taken_.roll().items();
   results_ = entriesForHits(hits, items ? *items : std::vector<CameraItem>{});
+  answeredWhileIndexing_ = indexing;
   rebuild();
+  searchAgainOnceIndexed();  // indexing may have ended meanwhile
+}
+
+void MediaBrowsing::searchAgainOnceIndexed() {
+  if (!answeredWhileIndexing_ || !results_ || searching_ || !photoSearch_) return;
+  const IndexCounts counts = photoSearch_->counts();
+  if (counts.done < counts.total) return;
+  answeredWhileIndexing_ = false;
+  startLogged(runSearch(), kArea);
 }
 
 void MediaBrowsing::clearSearch() {

@@ -4,6 +4,7 @@
 
 #include "ui/inline_video.h"
 
+#include <QEvent>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -15,8 +16,8 @@ QCoro::Task<std::optional<QString>> pathOf(QString path) { co_return std::option
 
 }  // namespace
 
-CardVideo::CardVideo(QString path, int fitHeight, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), fitHeight_(fitHeight), lastFrame_(new LastFrame(path_, this)) {
+CardVideo::CardVideo(QString path, FitHeight fitHeight, QWidget* parent)
+    : QWidget(parent), path_(std::move(path)), fitHeight_(std::move(fitHeight)), lastFrame_(new LastFrame(path_, this)) {
   setObjectName(QStringLiteral("CardVideo"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -25,11 +26,28 @@ CardVideo::CardVideo(QString path, int fitHeight, QWidget* parent)
 }
 
 void CardVideo::fit(int width, double zoom) {
-  const int height = int(std::lround(fitHeight_ * zoom));
+  zoom_ = zoom;
+  const int height = int(std::lround(fitHeight_(this) * zoom));
   if (video_ && width == width_ && height == height_) return;
   width_ = width;
   height_ = height;
   place();
+}
+
+bool CardVideo::event(QEvent* event) {
+  // Shown in another window: the fit follows that one's height.
+  if ((event->type() == QEvent::Show || event->type() == QEvent::ParentChange) && window() != window_) {
+    if (window_) window_->removeEventFilter(this);
+    window_ = window();
+    window_->installEventFilter(this);
+    if (width_ > 0) fit(width_, zoom_);
+  }
+  return QWidget::event(event);
+}
+
+bool CardVideo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Resize && width_ > 0) fit(width_, zoom_);
+  return QWidget::eventFilter(watched, event);
 }
 
 void CardVideo::place() {

@@ -1,11 +1,15 @@
 // The video of an item card: its inline player ("Video") as wide as the card
-// offers and `fitHeight` × the zoom high, with the video's last frame as
+// offers and its fit height × the zoom high (the fit follows the height of
+// the window it is shown in), with the video's last frame as
 // its poster (no higher than that height less 120) until it plays. A
 // player that is playing keeps playing through a resize; before playback
 // the player is made anew, so its poster follows.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 namespace kelvo {
 
@@ -15,7 +19,9 @@ class LastFrame;
 class CardVideo final : public QWidget {
   Q_OBJECT
  public:
-  CardVideo(QString path, int fitHeight, QWidget* parent = nullptr);
+  // The fit height at zoom 1 for a video shown in `shownIn`.
+  using FitHeight = std::function<int(const QWidget* shownIn)>;
+  CardVideo(QString path, FitHeight fitHeight, QWidget* parent = nullptr);
 
   // The space the card offers and the zoom of the cards' videos.
   void fit(int width, double zoom);
@@ -27,11 +33,17 @@ class CardVideo final : public QWidget {
   int videoHeight() const { return height_; }
   int posterHeight() const { return height_ - 120; }
 
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void place();
 
   QString path_;
-  int fitHeight_;
+  FitHeight fitHeight_;
+  QPointer<QWidget> window_;  // the window whose height it follows
+  double zoom_ = 1.0;
   int width_ = 0;
   int height_ = 0;
   LastFrame* lastFrame_;

@@ -122,7 +122,12 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
   connect(&MediaPlaces::instance(), &MediaPlaces::changed, this, [this] {
     if (!filters_.places().empty()) rebuild();
   });
-  if (photoSearch_) connect(photoSearch_, &PhotoSearch::changed, this, &MediaBrowsing::updateSearchBox);
+  if (photoSearch_) {
+    connect(photoSearch_, &PhotoSearch::changed, this, [this] {
+      updateSearchBox();
+      searchAgainOnceIndexed();
+    });
+  }
   connect(&WindowLifecycle::instance(), &WindowLifecycle::hidden, this, [this] {
     keepScroll();
     stampSeen();

@@ -159,6 +159,8 @@ class MediaBrowsing final : public QObject {
  private:
   void restoreBrowse();
   void updateSearchBox();
+  // A search answered while indexing ran is asked again once it has ended.
+  void searchAgainOnceIndexed();
   QWidget* savedRow();
   std::vector<CameraEntry> shownEntries() const;
   static QCoro::Task<void> typingDone(QPointer<MediaBrowsing> self, std::uint64_t generation);
@@ -185,6 +187,7 @@ class MediaBrowsing final : public QObject {
   Searcher searcher_;
   std::optional<std::vector<CameraEntry>> results_;
   bool searching_ = false;
+  bool answeredWhileIndexing_ = false;
   std::uint64_t searchSeq_ = 0;
   bool browseRestored_ = false;
   std::uint64_t typingGeneration_ = 0;

@@ -115,13 +115,15 @@ QString TakenCard::headerText(const CameraItem& item) {
   return kindWord(item.kind()) + QStringLiteral(" · ") + takenText(item.takenAt());
 }
 
-int TakenCard::videoFitHeight(int screenHeight, int availableHeight) {
-  return std::clamp(availableHeight - 56 - 200, 240, std::max(240, screenHeight));
+int TakenCard::videoFitHeight(int windowHeight) {
+  return std::clamp(windowHeight - 56 - 200, 240, std::max(240, windowHeight));
 }
 
-int TakenCard::videoFitHeight(const QScreen* screen) {
-  if (!screen) return videoFitHeight(720, 720);
-  return videoFitHeight(screen->geometry().height(), screen->availableGeometry().height());
+int TakenCard::videoFitHeight(const QWidget* shownIn) {
+  const QWidget* window = shownIn ? shownIn->window() : nullptr;
+  if (window && window->isVisible()) return videoFitHeight(window->height());
+  const QScreen* screen = shownIn && shownIn->screen() ? shownIn->screen() : QGuiApplication::primaryScreen();
+  return videoFitHeight(screen ? screen->availableGeometry().height() : 720);
 }
 
 TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
@@ -184,13 +186,11 @@ QWidget* TakenCard::makePicture() {
   auto* layout = new QVBoxLayout(holder);
   layout->setContentsMargins(0, 0, 0, 0);
   if (item_.kind() == CameraKind::video) {
-    // The screen less its system bars (its available part), less the bar
-    // and the card around the video.
-    const int fitHeight = videoFitHeight(screen() ? screen() : QGuiApplication::primaryScreen());
+    // The window it is shown in, less the bar and the card around the video.
     const QString path = item_.path();
-    layout->addWidget(new PinchToSize([path, fitHeight](double zoom, int width, QWidget* current) -> QWidget* {
+    layout->addWidget(new PinchToSize([path](double zoom, int width, QWidget* current) -> QWidget* {
       auto* video = qobject_cast<CardVideo*>(current);
-      if (!video) video = new CardVideo(path, fitHeight);
+      if (!video) video = new CardVideo(path, [](const QWidget* shownIn) { return videoFitHeight(shownIn); });
       video->fit(width, zoom);
       return video;
     }));

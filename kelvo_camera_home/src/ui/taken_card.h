@@ -42,12 +42,14 @@ class TakenCard final : public QWidget {
   // The medium date and the time of day on the 12-hour clock, in US
   // English ("Thu, May 2, 10:00 AM").
   static QString takenText(const QDateTime& taken);
-  // The height a video's player is given at zoom 1 on a screen
-  // `screenHeight` high whose part left by the system bars is
-  // `availableHeight` high: that part less 256, at least 240 and at most
-  // the screen's height.
-  static int videoFitHeight(int screenHeight, int availableHeight);
-  static int videoFitHeight(const QScreen* screen);
+  // The height a video's player is given at zoom 1 in a window
+  // `windowHeight` high: that height less 256 (the bar and the card around
+  // the video), at least 240 and at most the window's height. On the
+  // desktop the window is the screen the video fits.
+  static int videoFitHeight(int windowHeight);
+  // For a video shown in `shownIn`: its window's height, or before it is
+  // shown in one, the available height of its screen.
+  static int videoFitHeight(const QWidget* shownIn);
 
  private:
   QWidget* makePicture();

@@ -11,20 +11,20 @@
 
 #include <QPointer>
 
-#include <memory>
 
 namespace kelvo {
 namespace {
 
+// Takes away the route of the viewer the action was pressed in.
 void closeViewer(const QPointer<Route>& viewer) {
   if (!viewer || !viewer->isActive()) return;
   if (Navigator* navigator = viewer->navigator()) navigator->removeRoute(viewer);
 }
 
-QCoro::Task<void> deleteThenClose(TrashPreviewActions actions, std::shared_ptr<QPointer<Route>> viewer) {
+QCoro::Task<void> deleteThenClose(TrashPreviewActions actions, QPointer<Route> viewer) {
   auto deleting = actions.deleteForever();
   const bool deleted = co_await std::move(deleting);
-  if (deleted) closeViewer(*viewer);
+  if (deleted) closeViewer(viewer);
 }
 
 }  // namespace
@@ -49,17 +49,18 @@ QCoro::Task<void> previewCameraTrash(QWidget* context, TrashRow row, TrashPrevie
   if (!item || !context) co_return;
   Navigator* navigator = Navigator::of(context);
   if (!navigator) co_return;
-  auto viewer = std::make_shared<QPointer<Route>>();
   MediaViewerOptions options;
   options.controls = false;
+  // Each action closes the viewer it was pressed in: the first one, or one
+  // opened again by Forward.
   options.actions = {
       {QStringLiteral("restore_from_trash"), QStringLiteral("Put back"),
-       [viewer, actions] {
-         closeViewer(*viewer);
+       [actions](QWidget* viewer) {
+         closeViewer(Route::of(viewer));
          startLogged(actions.putBack(), "trash");
        }},
       {QStringLiteral("delete_forever"), QStringLiteral("Delete forever"),
-       [viewer, actions] { startLogged(deleteThenClose(actions, viewer), "trash"); }},
+       [actions](QWidget* viewer) { startLogged(deleteThenClose(actions, Route::of(viewer)), "trash"); }},
   };
   ViewableMedia media;
   media.path = item->path();
@@ -67,7 +68,6 @@ QCoro::Task<void> previewCameraTrash(QWidget* context, TrashRow row, TrashPrevie
   media.name = item->name();
   media.mime = item->mime();
   auto opening = MediaViewerPage::open(context, {media}, options);
-  *viewer = navigator->current();  // the viewer's route, pushed by open
   co_await std::move(opening);
 }
 

@@ -139,8 +139,10 @@ QStringList videoStillsArguments(const QString& video, const QString& folder) {
 QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const QString& out) {
   QStringList arguments{s("-y")};
   if (lastSecondOnly) arguments << s("-sseof") << s("-1");
-  return arguments + QStringList{s("-i"), path, s("-an"), s("-vf"), s("scale=720:-2"), s("-q:v"), s("3"),
-                                 s("-update"), s("1"), out};
+  // 720 wide in the clip's display shape (its pixel shape applied), an even
+  // height, with square pixels.
+  return arguments + QStringList{s("-i"), path, s("-an"), s("-vf"), s("scale=720:round(720/dar/2)*2,setsar=1"),
+                                 s("-q:v"), s("3"), s("-update"), s("1"), out};
 }
 
 QStringList audioPreviewArguments(const QString& path, const QString& out) {

@@ -300,7 +300,9 @@ QCoro::Task<LastFrame> makeLastFrame(QString path) {
   if (!video.isFile()) throw std::runtime_error("no video file at " + path.toStdString());
   const QString folder = AppFolders::temporary() + QStringLiteral("/camera_frames");
   QDir().mkpath(folder);
-  const QString name = QStringLiteral("%1_%2_%3")
+  // "display": frames in the clip's display shape (earlier ones, kept under
+  // the bare name, may be squeezed and are not served).
+  const QString name = QStringLiteral("%1_%2_%3_display")
                            .arg(pathHash(path))
                            .arg(video.size())
                            .arg(video.lastModified().toMSecsSinceEpoch());

@@ -1,6 +1,6 @@
-// Runs a job of a screen and answers its failure in plain language
-// (failureText: an error's own sentence, else the kit's friendlyError),
-// for messages such as "Could not do that: ".
+// Runs a job of a screen and answers its failure in plain language, as
+// every screen words it (failureText: the error's own sentence, else the
+// kit's friendlyError), for messages such as "Could not do that: ".
 #pragma once
 
 #include <QString>

@@ -26,6 +26,7 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -57,7 +58,11 @@ class BarControl final : public QAbstractButton {
     setEnabled(active);
     setCursor(Qt::PointingHandCursor);
   }
-  QSize sizeHint() const override { return {64, 48}; }
+  // At least 64 wide, and as wide as its whole label.
+  QSize sizeHint() const override {
+    return {std::max(64, QFontMetrics(labelFont()).horizontalAdvance(text()) + 12), 48};
+  }
+  QSize minimumSizeHint() const override { return {48, 48}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -66,14 +71,18 @@ class BarControl final : public QAbstractButton {
     painter.setPen(colour);
     painter.setFont(iconFont(24));
     painter.drawText(QRect(0, 2, width(), 26), Qt::AlignCenter, icon_);
-    QFont font = painter.font();
-    font = QFont();
-    font.setPixelSize(12);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 30, width(), 16), Qt::AlignCenter, text());
+    painter.setFont(labelFont());
+    painter.drawText(QRect(0, 30, width(), 16), Qt::AlignCenter,
+                     painter.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
   }
 
  private:
+  static QFont labelFont() {
+    QFont font;
+    font.setPixelSize(12);
+    return font;
+  }
+
   QString icon_;
 };
 
@@ -228,6 +237,10 @@ QWidget* MediaViewerPage::makePage(int index) {
                                    .labelColour = QColor(Qt::white)},
                                   holder);
     video->setObjectName(QStringLiteral("video%1").arg(index));
+    // Centred in the page, also once it plays and takes the video's shape.
+    auto* centre = new QGridLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addWidget(video, 0, 0, Qt::AlignCenter);
     return holder;
   }
   QPointer<MediaViewerPage> self(this);
@@ -324,8 +337,11 @@ std::vector<MediaViewerPage::Control> MediaViewerPage::allControls() {
   if (options_.actions.empty()) return standard;
   std::vector<Control> all;
   if (!standard.empty()) all.assign(standard.begin(), standard.end() - 1);  // all but OK
-  for (const MediaViewerAction& action : options_.actions)
-    all.push_back({action.icon, action.label, busy_ ? nullptr : action.onPressed});
+  for (const MediaViewerAction& action : options_.actions) {
+    std::function<void()> onTap;
+    if (!busy_ && action.onPressed) onTap = [this, pressed = action.onPressed] { pressed(this); };
+    all.push_back({action.icon, action.label, onTap});
+  }
   all.push_back({QStringLiteral("check"), QStringLiteral("OK"), [this] { close(); }});
   return all;
 }
@@ -388,7 +404,6 @@ void MediaViewerPage::rebuild() {
       // counts it.
       button->show();
     }
-    controlBar_->adjustSize();
   }
   resizeEvent(nullptr);
 }
@@ -397,10 +412,7 @@ void MediaViewerPage::resizeEvent(QResizeEvent*) {
   if (!pager_) return;
   if (page_) {
     page_->setGeometry(pager_->rect());
-    if (auto* video = page_->findChild<InlineVideo*>()) {
-      video->setSpace(pager_->width(), pager_->height());
-      video->move((pager_->width() - video->width()) / 2, (pager_->height() - video->height()) / 2);
-    }
+    if (auto* video = page_->findChild<InlineVideo*>()) video->setSpace(pager_->width(), pager_->height());
   }
   const int middle = pager_->height() / 2 - 24;
   if (previous_) {
@@ -411,8 +423,13 @@ void MediaViewerPage::resizeEvent(QResizeEvent*) {
   }
   // The bar lies over the bottom right corner whenever it has controls,
   // also before the page is first shown.
+  // It is never wider than the page less its margins: its controls then
+  // share the room.
   if (!controlBar_->isHidden()) {
-    controlBar_->move(pager_->width() - controlBar_->width() - 16, pager_->height() - controlBar_->height() - 16);
+    const QSize wanted = controlBar_->sizeHint();
+    controlBar_->resize(std::max(0, std::min(wanted.width(), pager_->width() - 32)), wanted.height());
+    controlBar_->move(std::max(16, pager_->width() - controlBar_->width() - 16),
+                      pager_->height() - controlBar_->height() - 16);
     controlBar_->raise();
   }
 }

@@ -36,11 +36,12 @@ struct ViewableMedia {
   QWidget* image(QWidget* parent = nullptr) const;
 };
 
-// One extra control of the caller.
+// One extra control of the caller; it is handed the viewer it was pressed
+// in (a viewer opened again by Forward is another page).
 struct MediaViewerAction {
   QString icon;
   QString label;
-  std::function<void()> onPressed;
+  std::function<void(QWidget* viewer)> onPressed;
 };
 
 class MediaViewerPage;

@@ -12,6 +12,11 @@ namespace {
 
 QString counted(long long n) { return QLocale(QLocale::English, QLocale::UnitedStates).toString(n); }
 
+// "1 month", "2 months".
+QString countedNoun(std::size_t n, const char* noun) {
+  return counted(qint64(n)) + QLatin1Char(' ') + QLatin1String(noun) + (n == 1 ? QString() : QStringLiteral("s"));
+}
+
 std::optional<CameraSortBy> sortOf(const Json& form) {
   const auto by = form.find("sortBy");
   if (by == form.end()) return std::nullopt;
@@ -103,9 +108,9 @@ QString describeSearch(const Json& saved) {
   }
   const auto filtersAt = saved.find("filters");
   const CameraFilters filters = filtersAt != saved.end() ? CameraFilters::fromJson(*filtersAt) : CameraFilters();
-  if (!filters.months().empty()) parts << counted(qint64(filters.months().size())) + QStringLiteral(" months");
-  if (!filters.folders().empty()) parts << counted(qint64(filters.folders().size())) + QStringLiteral(" folders");
-  if (!filters.places().empty()) parts << counted(qint64(filters.places().size())) + QStringLiteral(" places");
+  if (!filters.months().empty()) parts << countedNoun(filters.months().size(), "month");
+  if (!filters.folders().empty()) parts << countedNoun(filters.folders().size(), "folder");
+  if (!filters.places().empty()) parts << countedNoun(filters.places().size(), "place");
   if (const std::optional<CameraSortBy> by = sortOf(saved)) parts << sortLabel(*by, ascendingOf(saved));
   return parts.join(QStringLiteral(" · "));
 }

@@ -135,6 +135,11 @@ bool WhisperTranscriber::ffmpegOnPath() {
   return found;
 }
 
+bool WhisperTranscriber::carriesModel(TranscriptionModel model) const {
+  const std::optional<QString> asset = assetPath(model);
+  return asset && QFileInfo(*asset).isFile();
+}
+
 bool WhisperTranscriber::isInstalled(TranscriptionModel model) {
   try {
     (void)model;

@@ -41,6 +41,8 @@ class WhisperTranscriber {
   // empty and, while the asset is there to compare with, of the asset's size.
   bool isInstalled(TranscriptionModel model);
   bool isInstalling(TranscriptionModel model) const;
+  // Whether the application carries the model's file to copy into place.
+  bool carriesModel(TranscriptionModel model) const;
   // Completes when the model file is in place; concurrent callers share
   // one install. Fails with the install's error.
   QCoro::Task<void> installModel(TranscriptionModel model, InstallListener onProgress = {});

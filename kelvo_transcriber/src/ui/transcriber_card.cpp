@@ -118,10 +118,12 @@ QCoro::Task<void> TranscriberCard::load() {
 QCoro::Task<void> TranscriberCard::refresh() {
   auto shown = stillShown(this);
   const bool installed = transcriber_.isInstalled(TranscriptionModel::base);
+  const bool carried = transcriber_.carriesModel(TranscriptionModel::base);
   auto asking = transcriber_.problem();
   std::optional<QString> problem = co_await std::move(asking);
   if (!shown) co_return;
   installed_ = installed;
+  carried_ = carried;
   problem_ = std::move(problem);
   rebuild();
 }
@@ -161,7 +163,11 @@ void TranscriberCard::rebuild() {
   const ThemeData& theme = themeOf(this);
   const ColorScheme& scheme = theme.scheme;
   const bool ready = loaded_ && installed_;
-  fold_->setSummary(installed_ ? QStringLiteral("base model, ready") : QStringLiteral("base model, getting ready"));
+  // Neither in place nor carried by the application: it cannot be got ready.
+  const bool missing = loaded_ && !installed_ && !carried_ && !gettingReady_;
+  fold_->setSummary(installed_ ? QStringLiteral("base model, ready")
+                    : missing  ? QStringLiteral("base model, not in this app")
+                               : QStringLiteral("base model, getting ready"));
   while (QLayoutItem* item = rows_->takeAt(0)) {
     if (QWidget* widget = item->widget()) {
       widget->hide();
@@ -170,10 +176,12 @@ void TranscriberCard::rebuild() {
     delete item;
   }
 
-  rows_->addWidget(text(QStringLiteral("Voice notes and recorded calls are written down on this device by the "
-                                       "transcriber from the recording, after it is made. Its model (base, 60 MB) is "
-                                       "built into the app: nothing is downloaded, and nothing about your recordings "
-                                       "leaves the device."),
+  const QString written = QStringLiteral("Voice notes and recorded calls are written down on this device by the "
+                                         "transcriber from the recording, after it is made.");
+  rows_->addWidget(text(missing ? written + QStringLiteral(" Nothing about your recordings leaves the device.")
+                                : written + QStringLiteral(" Its model (base, 60 MB) is built into the app: nothing is "
+                                                           "downloaded, and nothing about your recordings leaves the "
+                                                           "device."),
                         KelvoText::captionOf(this), scheme.onSurfaceVariant));
   if (gettingReady_) {
     auto* bar = new QProgressBar;
@@ -198,6 +206,8 @@ void TranscriberCard::rebuild() {
     row->addWidget(check);
     row->addWidget(text(QStringLiteral("Built into the app, ready"), KelvoText::body(this), scheme.onSurface), 1);
     rows_->addWidget(line);
+  } else if (missing) {
+    rows_->addWidget(text(QStringLiteral("The base model is not in this app."), KelvoText::body(this), scheme.onSurface));
   } else {
     std::function<void()> onPressed;
     if (loaded_ && !gettingReady_) onPressed = [this] { startLogged(download(), "transcriber card"); };
@@ -214,7 +224,7 @@ void TranscriberCard::rebuild() {
   test->setEnabled(ready && !problem_ && !gettingReady_);
   connect(test, &QPushButton::clicked, this, &TranscriberCard::openTest);
   rows_->addWidget(test);
-  if (loaded_ && !installed_) {
+  if (loaded_ && !installed_ && !missing) {
     rows_->addWidget(text(QStringLiteral("Get it ready first to test it."), KelvoText::captionOf(this),
                           scheme.onSurfaceVariant));
   }

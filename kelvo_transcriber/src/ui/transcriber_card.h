@@ -55,6 +55,7 @@ class TranscriberCard final : public QWidget {
   WhisperTranscriber& transcriber_;
   bool loaded_ = false;
   bool installed_ = false;
+  bool carried_ = true;  // the application carries the model to copy
   std::optional<QString> problem_;
   bool gettingReady_ = false;
   std::int64_t received_ = 0;

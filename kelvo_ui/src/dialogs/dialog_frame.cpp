@@ -29,13 +29,41 @@ QColor withAlpha(QColor c, double alpha) {
 
 QColor orFallback(const QColor& colour, const QColor& fallback) { return colour.isValid() ? colour : fallback; }
 
+// The pill of a dialog's push button in its colours, with the state layer
+// of hover, focus and press over it.
+void paintPill(QPainter& painter, QPushButton* button, const QColor& background, const QColor& foreground,
+               const QColor& side) {
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF r = QRectF(button->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const double radius = r.height() / 2;
+  painter.setPen(side.isValid() ? QPen(side, 1) : Qt::NoPen);
+  painter.setBrush(background.isValid() ? QBrush(background) : Qt::NoBrush);
+  painter.drawRoundedRect(r, radius, radius);
+  if (!button->isEnabled()) return;
+  double layer = 0;
+  if (button->isDown()) layer = 0.12;
+  else if (button->hasFocus()) layer = 0.12;
+  else if (button->underMouse()) layer = 0.08;
+  if (layer > 0) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(withAlpha(foreground, layer));
+    painter.drawRoundedRect(r, radius, radius);
+  }
+}
+
+// A disabled button's colours: the surface's dimmed ones.
+void dimUnlessEnabled(const QWidget* button, const ColorScheme& s, QColor& background, QColor& foreground) {
+  if (button->isEnabled()) return;
+  if (background.isValid()) background = withAlpha(s.onSurface, 0.12);
+  foreground = withAlpha(s.onSurface, 0.38);
+}
+
 // Draws a push button of the action area: its pill, its state layer and
 // its text.
 void paintActionButton(QPushButton* button) {
   const ThemeData& theme = themeOf(button);
   const ColorScheme& s = theme.scheme;
   const ButtonKind kind = buttonKindOf(button);
-  const bool enabled = button->isEnabled();
   QColor background;
   QColor foreground;
   QColor side;
@@ -66,29 +94,10 @@ void paintActionButton(QPushButton* button) {
   }
   if (const QColor own = button->property(kDialogBackground).value<QColor>(); own.isValid()) background = own;
   if (const QColor own = button->property(kDialogForeground).value<QColor>(); own.isValid()) foreground = own;
-  if (!enabled) {
-    if (background.isValid()) background = withAlpha(s.onSurface, 0.12);
-    foreground = withAlpha(s.onSurface, 0.38);
-    if (side.isValid()) side = withAlpha(s.onSurface, 0.12);
-  }
+  dimUnlessEnabled(button, s, background, foreground);
+  if (!button->isEnabled() && side.isValid()) side = withAlpha(s.onSurface, 0.12);
   QPainter painter(button);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF r = QRectF(button->rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const double radius = r.height() / 2;
-  painter.setPen(side.isValid() ? QPen(side, 1) : Qt::NoPen);
-  painter.setBrush(background.isValid() ? QBrush(background) : Qt::NoBrush);
-  painter.drawRoundedRect(r, radius, radius);
-  if (enabled) {
-    double layer = 0;
-    if (button->isDown()) layer = 0.12;
-    else if (button->hasFocus()) layer = 0.12;
-    else if (button->underMouse()) layer = 0.08;
-    if (layer > 0) {
-      painter.setPen(Qt::NoPen);
-      painter.setBrush(withAlpha(foreground, layer));
-      painter.drawRoundedRect(r, radius, radius);
-    }
-  }
+  paintPill(painter, button, background, foreground, side);
   TextStyle style = theme.text.labelLarge;
   style.weight = weight;
   painter.setFont(style.font());
@@ -96,6 +105,51 @@ void paintActionButton(QPushButton* button) {
   painter.drawText(button->rect().adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextShowMnemonic,
                    painter.fontMetrics().elidedText(button->text(), Qt::ElideRight, button->width() - 32));
 }
+
+// Draws a push button with its own dialog colours wherever in a dialog it
+// sits (the content too): the pill, then its icon and text in its own font,
+// centred together.
+void paintColouredButton(QPushButton* button) {
+  QColor background = button->property(kDialogBackground).value<QColor>();
+  QColor foreground = button->property(kDialogForeground).value<QColor>();
+  dimUnlessEnabled(button, themeOf(button).scheme, background, foreground);
+  QPainter painter(button);
+  paintPill(painter, button, background, foreground, QColor());
+  painter.setFont(button->font());
+  painter.setPen(foreground);
+  const QRect room = button->rect().adjusted(16, 0, -16, 0);
+  const QSize iconSize = button->icon().isNull() ? QSize() : button->iconSize();
+  const int gap = iconSize.isEmpty() || button->text().isEmpty() ? 0 : 8;
+  const QString text = painter.fontMetrics().elidedText(button->text(), Qt::ElideRight,
+                                                        std::max(0, room.width() - iconSize.width() - gap));
+  const int total = iconSize.width() + gap + painter.fontMetrics().horizontalAdvance(text);
+  const int left = room.center().x() - total / 2;
+  if (!iconSize.isEmpty()) {
+    const QRect iconRect(left, room.center().y() - iconSize.height() / 2, iconSize.width(), iconSize.height());
+    button->icon().paint(&painter, iconRect, Qt::AlignCenter, button->isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  }
+  painter.drawText(QRect(left + iconSize.width() + gap, room.top(), room.right() - left, room.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft | Qt::TextShowMnemonic, text);
+}
+
+// Paints the push buttons that carry dialog colours; one for the process.
+class ColouredButtonPainter final : public QObject {
+ public:
+  static ColouredButtonPainter& instance() {
+    static auto* const painter = new ColouredButtonPainter;
+    return *painter;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint) return false;
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button == nullptr || !button->property(kDialogBackground).value<QColor>().isValid()) return false;
+    if (qobject_cast<KelvoDialogActions*>(button->parentWidget()) != nullptr) return false;  // the area paints it
+    paintColouredButton(button);
+    return true;
+  }
+};
 
 void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour, bool centred) {
   label->setFont(style.font());
@@ -126,6 +180,12 @@ void setDialogButtonColours(QAbstractButton* button, const QColor& background, c
   if (button == nullptr) return;
   button->setProperty(kDialogBackground, background);
   button->setProperty(kDialogForeground, foreground);
+  // Outside an action area (in the content) the button is painted here.
+  if (qobject_cast<QPushButton*>(button) != nullptr) {
+    button->setAttribute(Qt::WA_Hover);
+    button->removeEventFilter(&ColouredButtonPainter::instance());
+    button->installEventFilter(&ColouredButtonPainter::instance());
+  }
   button->update();
 }
 

@@ -40,8 +40,9 @@ QLabel* dialogText(const QString& text);
 // A push button of `kind` that closes the route it sits in with `value`.
 QPushButton* closingButton(const QString& label, ButtonKind kind, std::any value);
 
-// A button's fill and text colour inside an action area in place of its
-// kind's (a destructive confirm button).
+// A button's fill and text colour in place of its kind's (a destructive
+// confirm button), wherever in a dialog it sits: in the action area or in
+// the content.
 void setDialogButtonColours(QAbstractButton* button, const QColor& background, const QColor& foreground);
 
 // The action area: 1 or 2 buttons share a row with 12 between them; 3 or

@@ -37,8 +37,8 @@ struct MediaProbe {
 // Never throws.
 QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
 
-// A stored project made fit to open: a track whose file lies outside the
-// user's own folders and the program's, or is not media by its probe, is
+// A stored project made fit to open: a track whose file, wherever it lies,
+// is not a regular file or not media of the track's kind by its probe is
 // dropped, and a file's length is bounded by its probed length. Never throws.
 QCoro::Task<EditProject> checkStoredProject(EditProject project);
 

@@ -1,6 +1,6 @@
-// The wheel rule of every scroll area: over a control without the focus
-// the wheel scrolls the nearest scroll area that can move, never the
-// control; with the focus the control takes it.
+// The wheel rule of every page: over a control without the focus the wheel
+// scrolls the nearest scroll area that can move, never the control; with
+// the focus the control takes it.
 #include "kit_window.h"
 #include "wheel_turn.h"
 
@@ -129,6 +129,27 @@ TEST(PageWheel, AScrollAreaThatCannotMovePassesTheWheelOutwards) {
   testing::turnWheel(slider, -1);
   EXPECT_EQ(valueOf(slider), 50);
   EXPECT_LT(made.outer->verticalScrollBar()->value(), outer);
+}
+
+// A tool bar's controls, in no scroll area, keep their values as well.
+TEST(PageWheel, AControlInNoScrollAreaTakesTheWheelOnlyWithTheFocus) {
+  QWidget* bar = new QWidget;
+  auto* column = new QVBoxLayout(bar);
+  const std::vector<QWidget*> controls = NestedPages::controls(column);
+  testing::KitWindow window([&] { return bar; }, QSize(400, 300));
+  QCoreApplication::processEvents();
+  for (QWidget* control : controls) {
+    SCOPED_TRACE(control->metaObject()->className());
+    bar->setFocus();
+    QCoreApplication::processEvents();
+    const int value = valueOf(control);
+    testing::turnWheel(control, 1);
+    EXPECT_EQ(valueOf(control), value) << "the wheel changed a control without the focus";
+    EXPECT_FALSE(control->hasFocus()) << "the wheel gave the control the focus";
+    control->setFocus(Qt::TabFocusReason);
+    testing::turnWheel(control, 1);
+    EXPECT_NE(valueOf(control), value) << "a focused control did not take the wheel";
+  }
 }
 
 }  // namespace

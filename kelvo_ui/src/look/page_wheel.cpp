@@ -51,15 +51,15 @@ class PageWheel final : public QObject {
     if (type != QEvent::Wheel && type != QEvent::Show) return false;
     if (!watched->isWidgetType() || !takesWheelToChange(watched)) return false;
     auto* control = static_cast<QWidget*>(watched);
-    const std::vector<QAbstractScrollArea*> areas = areasAbove(control);
-    if (areas.empty()) return false;
     if (type == QEvent::Show) {
       // The wheel would give it the focus before it arrives.
       if (control->focusPolicy() == Qt::WheelFocus) control->setFocusPolicy(Qt::StrongFocus);
       return false;
     }
     if (control->hasFocus()) return false;
-    scrollNearest(areas, *static_cast<QWheelEvent*>(event));
+    // Outside any scroll area the wheel changes nothing: a value moves only
+    // where the user gave it the focus.
+    scrollNearest(areasAbove(control), *static_cast<QWheelEvent*>(event));
     event->accept();
     return true;
   }

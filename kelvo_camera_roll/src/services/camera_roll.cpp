@@ -3,10 +3,8 @@
 #include "services/camera_folder.h"
 #include "services/camera_media.h"
 #include "services/camera_settings.h"
-#include "services/media_drafts.h"
 #include "services/media_library.h"
 #include "services/media_names.h"
-#include "services/file_steps.h"
 #include "services/roll_files.h"
 #include "services/roll_scan.h"
 
@@ -85,13 +83,6 @@ QString datedExtension(const QString& name, CameraKind kind) {
     case CameraKind::photo: break;
   }
   return QStringLiteral("jpg");
-}
-
-// Why the roll could not be stored, as a sentence to show.
-QString notStoredSentence(const std::exception& error) {
-  if (QString::fromUtf8(error.what()).contains(QStringLiteral("No space left"), Qt::CaseInsensitive))
-    return QString::fromLatin1(kDiskFullSentence);
-  return QStringLiteral("The camera roll could not be written to the disk.");
 }
 
 QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
@@ -183,93 +174,6 @@ void CameraRoll::install(std::vector<CameraItem> items, bool sort) {
   if (sort) sortNewestFirst(items);
   items_ = std::make_shared<const std::vector<CameraItem>>(std::move(items));
   emit changed();
-}
-
-QCoro::Task<std::optional<QString>> CameraRoll::save() {
-  try {
-    std::vector<CameraItem> all = *items_;
-    all.insert(all.end(), unreachable_.begin(), unreachable_.end());
-    if (restoringItem_) all.push_back(*restoringItem_);
-    sortNewestFirst(all);
-    Json list = Json::array();
-    for (const CameraItem& item : all) {
-      Json stored = item.toJson();
-      if (replacing_ && (CameraFolder::samePath(item.path(), replacing_->from) ||
-                         CameraFolder::samePath(item.path(), replacing_->to)))
-        stored["replacing"] = replacing_->toJson();
-      if (renaming_ && renaming_->marks(item.path())) stored["renaming"] = renaming_->toJson();
-      if (restoring_ && CameraFolder::samePath(item.path(), restoring_->to)) stored["restoring"] = restoring_->entry.toJson();
-      list.push_back(std::move(stored));
-    }
-    auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
-    co_await std::move(write);
-    co_return std::nullopt;
-  } catch (const std::exception& error) {
-    debugLog(kArea, error);
-    co_return notStoredSentence(error);
-  }
-}
-
-QCoro::Task<std::optional<CameraRollNotKept>> CameraRoll::storeOrUndo(Items before) {
-  auto storing = save();
-  const std::optional<QString> failure = co_await std::move(storing);
-  if (!failure) co_return std::nullopt;
-  // A replacement, rename or Put back under way is given up with it.
-  replacing_.reset();
-  renaming_.reset();
-  restoring_.reset();
-  restoringItem_.reset();
-  install(*before, false);
-  // The store's own copy goes back to the old list too, and the disk gets
-  // it when it can.
-  auto restoring = save();
-  (void)co_await std::move(restoring);
-  co_return CameraRollNotKept(*failure);
-}
-
-std::set<std::int64_t> CameraRoll::takenTimes(const QString& besides) const {
-  std::set<std::int64_t> times;
-  for (const auto* list : {items_.get(), &unreachable_})
-    for (const CameraItem& item : *list)
-      if (besides.isEmpty() || !CameraFolder::samePath(item.path(), besides)) times.insert(item.takenAtMicros());
-  return times;
-}
-
-CameraItem CameraRoll::freeTime(CameraItem item, const std::set<std::int64_t>& taken) {
-  std::int64_t at = item.takenAtMicros();
-  while (taken.count(at) != 0) ++at;
-  return at == item.takenAtMicros() ? item : item.withTakenAt(at);
-}
-
-std::vector<CameraItem> CameraRoll::swapped(const QString& path, const CameraItem& replacement) const {
-  std::vector<CameraItem> items = *items_;
-  for (CameraItem& item : items)
-    if (CameraFolder::samePath(item.path(), path)) item = replacement;
-  return items;
-}
-
-std::vector<CameraItem> CameraRoll::withFirst(const CameraItem& first) const {
-  std::vector<CameraItem> items{first};
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), first.path())) items.push_back(other);
-  return items;
-}
-
-bool CameraRoll::listed(const QString& path) const {
-  return std::any_of(items_->begin(), items_->end(),
-                     [&path](const CameraItem& item) { return CameraFolder::samePath(item.path(), path); });
-}
-
-void CameraRoll::deleteMade(const QString& path) {
-  QFile file(path);
-  if (file.exists() && !file.remove()) debugLog(kArea, QStringLiteral("could not delete %1: %2").arg(path, file.errorString()));
-}
-
-std::optional<CameraItem> CameraRoll::pairOf(const CameraItem& item) const {
-  if (!item.pairId()) return std::nullopt;
-  for (const CameraItem& other : *items_)
-    if (other.pairId() == item.pairId() && other.path() != item.path()) return other;
-  return std::nullopt;
 }
 
 // ---- load and rescan -------------------------------------------------------
@@ -379,7 +283,7 @@ QCoro::Task<void> CameraRoll::rescan() {
   }
 }
 
-// ---- changes ---------------------------------------------------------------
+// ---- adding ----------------------------------------------------------------
 
 QCoro::Task<CameraItem> CameraRoll::add(QString path, CameraKind kind, QString mime, std::optional<QString> name,
                                         std::optional<std::int64_t> takenAtMicros) {
@@ -438,142 +342,6 @@ QCoro::Task<CameraItem> CameraRoll::addOnce(QString path, CameraKind kind, QStri
   }
   auto adding = addQueued(std::move(path), kind, std::move(mime), std::nullopt, takenAtMicros);
   co_return co_await std::move(adding);
-}
-
-QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  // An editor's file has a name of its own making: where names are not
-  // dated, the result takes the item's name with the new file's extension.
-  const QString own = item.name();
-  const qsizetype ownDot = own.lastIndexOf(QLatin1Char('.'));
-  const QString edited = lastComponent(path);
-  const qsizetype editedDot = edited.lastIndexOf(QLatin1Char('.'));
-  const QString name = (ownDot > 0 ? own.left(ownDot) : own) + (editedDot > 0 ? edited.mid(editedDot) : QString());
-  auto finding = folderFor(item.kind());
-  const QString folder = co_await std::move(finding);
-  const bool copying = CameraFolder::folderOf(path) != folder;
-  const std::function<QString()> target = targetIn(folder, item.kind(), name, std::nullopt);
-  QString kept = path;
-  if (copying) {
-    if (!QFileInfo(path).isFile()) throw CameraRollError(QStringLiteral("There is no file at %1").arg(path));
-    auto choosing = onWorker([target] { return target(); });
-    kept = co_await std::move(choosing);
-  }
-  const Items before = items_;
-  const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
-  const auto listing = [this, &item, &fresh, &kept] {
-    if (listed(item.path())) return swapped(item.path(), fresh);
-    // The item left the roll meanwhile: the edited file is listed all the same.
-    std::vector<CameraItem> items = *items_;
-    items.push_back(freeTime(fresh, takenTimes(kept)));
-    return items;
-  };
-  if (CameraFolder::samePath(kept, item.path())) {
-    // The editor wrote onto the item's own file: only the list changes.
-    install(listing());
-    auto storing = storeOrUndo(before);
-    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
-    if (failed) throw *failed;
-    co_return fresh;
-  }
-  // Where names are not dated the copy is made free beside the old file,
-  // and takes the item's own name once that has gone.
-  std::optional<QString> keepName;
-  if (!inPictures(item.kind())) {
-    const QString own = folder + QLatin1Char('/') + MediaNames::clean(name, QStringLiteral("audio"), Clock::now());
-    if (!CameraFolder::samePath(own, kept)) keepName = own;
-  }
-  // 1. The list names the copy about to be made, on the old item.
-  replacing_ = RollReplacement{item.path(), kept, mime, keepName};
-  {
-    auto storing = storeOrUndo(before);
-    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
-    if (failed) throw *failed;
-  }
-  FileSteps::reached("replace: about to copy");
-  // 2. The copy, under the name the list holds.
-  if (copying) {
-    std::exception_ptr copyFailed;
-    try {
-      auto making = onWorker([path, kept] { return RollFiles::copyIn(path, [kept] { return kept; }); });
-      co_await std::move(making);
-    } catch (...) {
-      copyFailed = std::current_exception();
-    }
-    if (copyFailed) {
-      replacing_.reset();
-      auto storing = save();
-      (void)co_await std::move(storing);
-      std::rethrow_exception(copyFailed);
-    }
-  }
-  // 3. The new item in the old one's place, still naming the old file.
-  install(listing());
-  {
-    auto storing = storeOrUndo(before);
-    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
-    if (failed) {
-      if (copying) {
-        auto removing = onWorker([kept] { deleteMade(kept); });
-        co_await std::move(removing);
-      }
-      throw *failed;
-    }
-  }
-  FileSteps::reached("replace: stored");
-  // 4. The old file goes, and the copy takes its own name.
-  const RollReplacement step = *replacing_;
-  auto finishing = onWorker([step] {
-    deleteMade(step.from);
-    FileSteps::reached("replace: old file deleted");
-    return step.takeOwnName();
-  });
-  const QString now = co_await std::move(finishing);
-  // The old file's drafts belong to nothing now; the mark stays stored
-  // until they have gone, so a kill before finds them at the next load.
-  std::vector<QString> replaced;
-  if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
-  auto clearing = finishDrafts({}, std::move(replaced));
-  co_await std::move(clearing);
-  replacing_.reset();
-  CameraItem result = fresh;
-  for (const CameraItem& listedItem : *items_)
-    if (CameraFolder::samePath(listedItem.path(), kept)) result = listedItem;
-  if (!CameraFolder::samePath(now, kept)) {
-    result = CameraItem(now, lastComponent(now), mime, result.kind(), result.takenAtMicros());
-    install(swapped(kept, result));
-  }
-  // The change is kept: should this store fail, the next load finishes it
-  // from the list stored in step 3.
-  auto storing = save();
-  (void)co_await std::move(storing);
-  co_return result;
-}
-
-QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedWords> words) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  const CameraItem changed = item.withWords(std::move(words));
-  const Items before = items_;
-  install(swapped(item.path(), changed));
-  auto storing = storeOrUndo(before);
-  const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
-  if (failed) throw *failed;
-  co_return changed;
-}
-
-QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  Json extra = Json::object();
-  extra["cameraItem"] = item.toJson();
-  auto putting = bin().put(item.path(), std::move(extra));
-  std::optional<TrashEntry> entry = co_await std::move(putting);
-  std::vector<CameraItem> items;
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
-  install(std::move(items), false);
-  auto storing = save();
-  co_await std::move(storing);
-  co_return entry;
 }
 
 // ---- folders ---------------------------------------------------------------

@@ -3,8 +3,14 @@
 #include "services/roll_marks.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_roll.h"
+#include "services/file_steps.h"
+#include "services/media_names.h"
+#include "services/roll_files.h"
 
+#include "clock.h"
 #include "debug_log.h"
+#include "worker.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +97,116 @@ bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vecto
     }
   }
   return changed;
+}
+
+QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  // An editor's file has a name of its own making: where names are not
+  // dated, the result takes the item's name with the new file's extension.
+  const QString own = item.name();
+  const qsizetype ownDot = own.lastIndexOf(QLatin1Char('.'));
+  const QString edited = lastComponent(path);
+  const qsizetype editedDot = edited.lastIndexOf(QLatin1Char('.'));
+  const QString name = (ownDot > 0 ? own.left(ownDot) : own) + (editedDot > 0 ? edited.mid(editedDot) : QString());
+  auto finding = folderFor(item.kind());
+  const QString folder = co_await std::move(finding);
+  const bool copying = CameraFolder::folderOf(path) != folder;
+  const std::function<QString()> target = targetIn(folder, item.kind(), name, std::nullopt);
+  QString kept = path;
+  if (copying) {
+    if (!QFileInfo(path).isFile()) throw CameraRollError(QStringLiteral("There is no file at %1").arg(path));
+    auto choosing = onWorker([target] { return target(); });
+    kept = co_await std::move(choosing);
+  }
+  const Items before = items_;
+  const CameraItem fresh(kept, lastComponent(kept), mime, item.kind(), item.takenAtMicros());
+  const auto listing = [this, &item, &fresh, &kept] {
+    if (listed(item.path())) return swapped(item.path(), fresh);
+    // The item left the roll meanwhile: the edited file is listed all the same.
+    std::vector<CameraItem> items = *items_;
+    items.push_back(freeTime(fresh, takenTimes(kept)));
+    return items;
+  };
+  if (CameraFolder::samePath(kept, item.path())) {
+    // The editor wrote onto the item's own file: only the list changes.
+    install(listing());
+    auto storing = storeOrUndo(before);
+    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+    if (failed) throw *failed;
+    co_return fresh;
+  }
+  // Where names are not dated the copy is made free beside the old file,
+  // and takes the item's own name once that has gone.
+  std::optional<QString> keepName;
+  if (!inPictures(item.kind())) {
+    const QString own = folder + QLatin1Char('/') + MediaNames::clean(name, QStringLiteral("audio"), Clock::now());
+    if (!CameraFolder::samePath(own, kept)) keepName = own;
+  }
+  // 1. The list names the copy about to be made, on the old item.
+  replacing_ = RollReplacement{item.path(), kept, mime, keepName};
+  {
+    auto storing = storeOrUndo(before);
+    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+    if (failed) throw *failed;
+  }
+  FileSteps::reached("replace: about to copy");
+  // 2. The copy, under the name the list holds.
+  if (copying) {
+    std::exception_ptr copyFailed;
+    try {
+      auto making = onWorker([path, kept] { return RollFiles::copyIn(path, [kept] { return kept; }); });
+      co_await std::move(making);
+    } catch (...) {
+      copyFailed = std::current_exception();
+    }
+    if (copyFailed) {
+      replacing_.reset();
+      auto storing = save();
+      (void)co_await std::move(storing);
+      std::rethrow_exception(copyFailed);
+    }
+  }
+  // 3. The new item in the old one's place, still naming the old file.
+  install(listing());
+  {
+    auto storing = storeOrUndo(before);
+    const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
+    if (failed) {
+      if (copying) {
+        auto removing = onWorker([kept] { deleteMade(kept); });
+        co_await std::move(removing);
+      }
+      throw *failed;
+    }
+  }
+  FileSteps::reached("replace: stored");
+  // 4. The old file goes, and the copy takes its own name.
+  const RollReplacement step = *replacing_;
+  auto finishing = onWorker([step] {
+    deleteMade(step.from);
+    FileSteps::reached("replace: old file deleted");
+    return step.takeOwnName();
+  });
+  const QString now = co_await std::move(finishing);
+  // The old file's drafts belong to nothing now; the mark stays stored
+  // until they have gone, so a kill before finds them at the next load.
+  std::vector<QString> replaced;
+  if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
+  auto clearing = finishDrafts({}, std::move(replaced));
+  co_await std::move(clearing);
+  replacing_.reset();
+  CameraItem result = fresh;
+  for (const CameraItem& listedItem : *items_)
+    if (CameraFolder::samePath(listedItem.path(), kept)) result = listedItem;
+  if (!CameraFolder::samePath(now, kept)) {
+    result = CameraItem(now, lastComponent(now), mime, result.kind(), result.takenAtMicros());
+    install(swapped(kept, result));
+  }
+  // The change is kept: should this store fail, the next load finishes it
+  // from the list stored in step 3.
+  auto storing = save();
+  (void)co_await std::move(storing);
+  co_return result;
 }
 
 }  // namespace kelvo

@@ -28,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -415,6 +417,82 @@ TEST_F(PhotoSearchTest, PhotosOfAFolderAwayForARunKeepTheirRowsAndVectors) {
   openAndIndex(1);
   EXPECT_EQ(seqOf(scratch.file(QStringLiteral("photo_search")), key), indexed);
   EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
+}
+
+// Whether a thread of this process waits to open a named pipe.
+bool waitsOnAPipe() {
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
+    if (!wchan.open(QIODevice::ReadOnly)) continue;
+    const QByteArray where = wchan.readAll();
+    if (where == "wait_for_partner" || where == "fifo_open") return true;
+  }
+  return false;
+}
+
+TEST_F(PhotoSearchTest, ANamedPipeInAPhotosPlaceFailsThatPhotoOnlyAndHoldsNoThread) {
+  ASSERT_TRUE(QDir().mkpath(cameraFolder()));
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000,
+            {QStringLiteral("-GPSLatitude=40 26 46"), QStringLiteral("-GPSLatitudeRef=N"),
+             QStringLiteral("-GPSLongitude=79 58 56"), QStringLiteral("-GPSLongitudeRef=W")});
+  writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'000'000);
+  const QString pipe = inCamera(QStringLiteral("pipe.jpg"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+  // Whatever waits on the pipe is let go at the end, so that a failure
+  // here does not hold the test program.
+  struct LetGo {
+    QString path;
+    ~LetGo() {
+      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+    }
+  } letGo{pipe};
+  storeRoll(Json::array({testing::storedItem(inCamera(QStringLiteral("red.jpg")), "photo", "2020-01-03T00:00:00.000Z"),
+                         testing::storedItem(pipe, "photo", "2020-01-02T00:00:00.000Z"),
+                         testing::storedItem(inCamera(QStringLiteral("blue.jpg")), "photo", "2020-01-01T00:00:00.000Z")}));
+  makeSearch();
+  run(search->open());
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 3 && search->counts().failed == 1; },
+                        std::chrono::seconds(60)))
+      << "the photos with the pipe were never stored: " << search->counts().done << " " << search->counts().failed;
+  EXPECT_FALSE(waitsOnAPipe());
+  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+  const QString redKey = QStringLiteral("roll:%1").arg(QDateTime(QDate(2020, 1, 3), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000);
+  ASSERT_TRUE(waitUntil([&] { return places->placeOf(redKey).has_value(); }));
+  EXPECT_EQ(places->placeOf(redKey), QStringLiteral("40.4,-80.0"));
+  EXPECT_TRUE(places->placesInFiles({pipe}).empty());
+  EXPECT_FALSE(waitsOnAPipe());
+}
+
+TEST_F(PhotoSearchTest, ASearchWhileAFolderIsAwayKeepsItsRowsAndDropsOnlyFilesGoneForGood) {
+  const QString drive = scratch.file(QStringLiteral("drive"));
+  const QString red = drive + QStringLiteral("/photos/red.jpg");
+  const QString green = inCamera(QStringLiteral("green.jpg"));
+  writeJpeg(red, QColor(230, 20, 20), 1'600'000'000'000);
+  writeJpeg(green, QColor(20, 210, 30), 1'600'000'000'000);
+  storeRoll(Json::array({testing::storedItem(red, "photo", "2020-09-13T12:26:40.000Z"),
+                         testing::storedItem(green, "photo", "2020-09-12T12:26:40.000Z")}));
+  makeSearch();
+  openAndIndex(2);
+  const QString index = scratch.file(QStringLiteral("photo_search"));
+  const QString redKey = QStringLiteral("roll:") + QString::number(roll->items()->front().takenAtMicros());
+  const QString greenKey = QStringLiteral("roll:") + QString::number(roll->items()->back().takenAtMicros());
+  const QString indexed = seqOf(index, redKey);
+  ASSERT_NE(indexed, QStringLiteral("none"));
+
+  // The drive is unplugged and the green photo deleted: neither is found,
+  // and only the deleted one's row goes.
+  ASSERT_TRUE(QDir().rename(drive, scratch.file(QStringLiteral("unplugged"))));
+  ASSERT_TRUE(QFile::remove(green));
+  EXPECT_TRUE(find("red").empty());
+  EXPECT_TRUE(find("green").empty());
+  ASSERT_TRUE(waitUntil([&] { return seqOf(index, greenKey) == QStringLiteral("missing"); })) << "the deleted photo's row stays";
+  EXPECT_EQ(seqOf(index, redKey), indexed);
+
+  // Back again: found at once, with the vector it had.
+  ASSERT_TRUE(QDir().rename(scratch.file(QStringLiteral("unplugged")), drive));
+  EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
+  EXPECT_EQ(seqOf(index, redKey), indexed);
 }
 
 // Drops every capability of the calling thread, so that it meets file

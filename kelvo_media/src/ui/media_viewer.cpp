@@ -11,6 +11,7 @@
 #include "services/camera_media.h"
 #include "services/file_save.h"
 #include "services/image_clipboard.h"
+#include "services/photo_file.h"
 
 #include "kelvo/share/share_service.h"
 
@@ -525,11 +526,9 @@ QCoro::Task<void> MediaViewerPage::shareVideo(ViewableMedia item) {
 QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
   auto shown = stillShown(this);
   const QString path = item.path;
-  auto reading = onWorker([path] {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw CameraMediaException(QStringLiteral("The photo is gone."));
-    return file.readAll();
-  });
+  // Read as an editor reads a photo: a regular file no larger than any
+  // picture, refused by its size before a byte of it is read.
+  auto reading = onWorker([path] { return readPhotoFile(path, PhotoUse::copy); });
   const QByteArray bytes = co_await std::move(reading);
   auto writing = ImageClipboard::write(bytes);
   const bool copied = co_await std::move(writing);

@@ -529,7 +529,13 @@ QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
   // Read as an editor reads a photo: a regular file no larger than any
   // picture, refused by its size before a byte of it is read.
   auto reading = onWorker([path] { return readPhotoFile(path, PhotoUse::copy); });
-  const QByteArray bytes = co_await std::move(reading);
+  QByteArray bytes;
+  try {
+    bytes = co_await std::move(reading);
+  } catch (const CameraMediaException& refused) {
+    if (shown) say(refused.message());
+    co_return;
+  }
   auto writing = ImageClipboard::write(bytes);
   const bool copied = co_await std::move(writing);
   if (!shown) co_return;

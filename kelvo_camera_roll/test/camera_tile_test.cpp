@@ -6,19 +6,14 @@
 
 #include "services/media_facts.h"
 
+#include "named_pipe.h"
 #include "pool_latch.h"
 #include "roll_test_support.h"
 #include "turned_clip.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kelvo {
 namespace {
@@ -143,30 +138,17 @@ TEST_F(CameraTileTest, AVideoThatCannotBeReadShowsThePlayIconAloneAndThePlacehol
 
 TEST_F(CameraTileTest, ANamedPipeUnderAPhotosNameShowsThePlaceholderAndHoldsNoThread) {
   ASSERT_TRUE(QDir().mkpath(cameraFolder()));
-  const QString pipe = inCamera(QStringLiteral("pipe.jpg"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
-  // Whatever waits on the pipe is let go at the end, so that a failure
-  // here does not hold the test program.
-  struct LetGo {
-    QString path;
-    ~LetGo() {
-      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-    }
-  } letGo{pipe};
+  testing::NamedPipe pipe(inCamera(QStringLiteral("pipe.jpg")));
+  ASSERT_TRUE(pipe.made());
   const QString photo = writePhoto(inCamera(QStringLiteral("photo.jpg")), {1200, 900});
-  CameraTile* piped = show(itemOf(pipe, CameraKind::photo));
+  CameraTile* piped = show(itemOf(pipe.path(), CameraKind::photo));
   CameraTile* shown = show(itemOf(photo, CameraKind::photo));
   shown->setGeometry(150, 0, 140, 140);
   ASSERT_TRUE(waitUntil([&] { return !pictureOf(piped)->pending() && !pictureOf(shown)->pending(); }))
       << "a tile's picture never came";
   EXPECT_TRUE(pictureOf(piped)->image().isNull());
   EXPECT_EQ(pictureOf(shown)->image().size(), QSize(300, 225));
-  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
-    if (!wchan.open(QIODevice::ReadOnly)) continue;
-    EXPECT_NE(wchan.readAll(), QByteArray("fifo_open")) << "a thread waits on the pipe";
-  }
+  EXPECT_FALSE(testing::waitsOnAPipe());
 }
 
 // A photo written anew under its old name (by another program) shows its

@@ -13,6 +13,7 @@
 #include "onnx_runtime_service_impl.h"
 #include "window_lifecycle.h"
 #include "roll_test_support.h"
+#include "named_pipe.h"
 #include "slow_file.h"
 
 #include <QDir>
@@ -28,8 +29,6 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -419,34 +418,15 @@ TEST_F(PhotoSearchTest, PhotosOfAFolderAwayForARunKeepTheirRowsAndVectors) {
   EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
 }
 
-// Whether a thread of this process waits to open a named pipe.
-bool waitsOnAPipe() {
-  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
-    if (!wchan.open(QIODevice::ReadOnly)) continue;
-    const QByteArray where = wchan.readAll();
-    if (where == "wait_for_partner" || where == "fifo_open") return true;
-  }
-  return false;
-}
-
 TEST_F(PhotoSearchTest, ANamedPipeInAPhotosPlaceFailsThatPhotoOnlyAndHoldsNoThread) {
   ASSERT_TRUE(QDir().mkpath(cameraFolder()));
   writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000,
             {QStringLiteral("-GPSLatitude=40 26 46"), QStringLiteral("-GPSLatitudeRef=N"),
              QStringLiteral("-GPSLongitude=79 58 56"), QStringLiteral("-GPSLongitudeRef=W")});
   writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'000'000);
-  const QString pipe = inCamera(QStringLiteral("pipe.jpg"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
-  // Whatever waits on the pipe is let go at the end, so that a failure
-  // here does not hold the test program.
-  struct LetGo {
-    QString path;
-    ~LetGo() {
-      const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-    }
-  } letGo{pipe};
+  testing::NamedPipe named(inCamera(QStringLiteral("pipe.jpg")));
+  ASSERT_TRUE(named.made());
+  const QString pipe = named.path();
   storeRoll(Json::array({testing::storedItem(inCamera(QStringLiteral("red.jpg")), "photo", "2020-01-03T00:00:00.000Z"),
                          testing::storedItem(pipe, "photo", "2020-01-02T00:00:00.000Z"),
                          testing::storedItem(inCamera(QStringLiteral("blue.jpg")), "photo", "2020-01-01T00:00:00.000Z")}));
@@ -455,13 +435,13 @@ TEST_F(PhotoSearchTest, ANamedPipeInAPhotosPlaceFailsThatPhotoOnlyAndHoldsNoThre
   ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 3 && search->counts().failed == 1; },
                         std::chrono::seconds(60)))
       << "the photos with the pipe were never stored: " << search->counts().done << " " << search->counts().failed;
-  EXPECT_FALSE(waitsOnAPipe());
+  EXPECT_FALSE(testing::waitsOnAPipe());
   EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
   const QString redKey = QStringLiteral("roll:%1").arg(QDateTime(QDate(2020, 1, 3), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000);
   ASSERT_TRUE(waitUntil([&] { return places->placeOf(redKey).has_value(); }));
   EXPECT_EQ(places->placeOf(redKey), QStringLiteral("40.4,-80.0"));
   EXPECT_TRUE(places->placesInFiles({pipe}).empty());
-  EXPECT_FALSE(waitsOnAPipe());
+  EXPECT_FALSE(testing::waitsOnAPipe());
 }
 
 TEST_F(PhotoSearchTest, ASearchWhileAFolderIsAwayKeepsItsRowsAndDropsOnlyFilesGoneForGood) {
@@ -536,15 +516,22 @@ TEST_F(PhotoSearchTest, ASubfolderThatCannotBeListedKeepsItsRows) {
   const auto rows = [&] { return store->db().integer("SELECT COUNT(*) FROM photos"); };
   EXPECT_EQ(rows(), 3);
 
-  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
-  const PhotoSearch::FolderWalk walked = scan(*store, 2);
-  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-  EXPECT_EQ(walked.found.size(), 1u);
-  EXPECT_EQ(walked.unlisted, std::vector<QString>{locked});
-  EXPECT_EQ(rows(), 3);
+  // Closed altogether, or readable but not to be entered (its names list,
+  // its files cannot be looked at): either counts as not listed.
+  std::int64_t stamp = 2;
+  for (const QFileDevice::Permissions closed :
+       {QFileDevice::Permissions(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther}) {
+    SCOPED_TRACE(int(closed));
+    ASSERT_TRUE(QFile::setPermissions(locked, closed));
+    const PhotoSearch::FolderWalk walked = scan(*store, stamp++);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(walked.found.size(), 1u);
+    EXPECT_EQ(walked.unlisted, std::vector<QString>{locked});
+    EXPECT_EQ(rows(), 3);
+  }
   // A folder that is simply gone takes its rows with it.
   ASSERT_TRUE(QDir(locked).removeRecursively());
-  scan(*store, 3);
+  scan(*store, stamp);
   EXPECT_EQ(rows(), 1);
 }
 

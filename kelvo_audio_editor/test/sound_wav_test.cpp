@@ -2,6 +2,7 @@
 #include "services/sound_wav.h"
 
 #include "media_fixture.h"
+#include "named_pipe.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -123,6 +124,21 @@ TEST(SoundWav, DamagedFilesFailWithTheirSentence) {
       {"a cut fmt chunk", wav(QByteArray("fmt ") + le32(16) + le16(1)), "The WAV file has no sound in it."},
   };
   for (const Case& c : cases) EXPECT_EQ(failureOf(c.bytes), QString::fromUtf8(c.message)) << c.name;
+}
+
+TEST(SoundWav, ANamedPipeOrAFolderInTheSoundsPlaceIsRefusedAtOnce) {
+  testing::ScratchFolder folder;
+  testing::NamedPipe pipe(folder.file(QStringLiteral("pipe.wav")));
+  ASSERT_TRUE(pipe.made());
+  for (const QString& path : {pipe.path(), folder.path(), folder.file(QStringLiteral("missing.wav"))}) {
+    try {
+      readSoundWav(path);
+      ADD_FAILURE() << path.toStdString() << " was read";
+    } catch (const SoundWavError& error) {
+      EXPECT_EQ(error.message(), QStringLiteral("Could not read the WAV file.")) << path.toStdString();
+    }
+  }
+  EXPECT_FALSE(testing::waitsOnAPipe());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "services/media_facts.h"
 
+#include "named_pipe.h"
 #include "pool_latch.h"
 #include "roll_test_support.h"
 #include "turned_clip.h"
@@ -133,6 +134,21 @@ TEST_F(CameraTileTest, AVideoThatCannotBeReadShowsThePlayIconAloneAndThePlacehol
   auto* badge = tile->findChild<QWidget*>(QStringLiteral("lengthBadge"));
   EXPECT_TRUE(badge->isVisibleTo(tile));
   EXPECT_FALSE(badgeText(badge));
+}
+
+TEST_F(CameraTileTest, ANamedPipeUnderAPhotosNameShowsThePlaceholderAndHoldsNoThread) {
+  ASSERT_TRUE(QDir().mkpath(cameraFolder()));
+  testing::NamedPipe pipe(inCamera(QStringLiteral("pipe.jpg")));
+  ASSERT_TRUE(pipe.made());
+  const QString photo = writePhoto(inCamera(QStringLiteral("photo.jpg")), {1200, 900});
+  CameraTile* piped = show(itemOf(pipe.path(), CameraKind::photo));
+  CameraTile* shown = show(itemOf(photo, CameraKind::photo));
+  shown->setGeometry(150, 0, 140, 140);
+  ASSERT_TRUE(waitUntil([&] { return !pictureOf(piped)->pending() && !pictureOf(shown)->pending(); }))
+      << "a tile's picture never came";
+  EXPECT_TRUE(pictureOf(piped)->image().isNull());
+  EXPECT_EQ(pictureOf(shown)->image().size(), QSize(300, 225));
+  EXPECT_FALSE(testing::waitsOnAPipe());
 }
 
 // A photo written anew under its old name (by another program) shows its

@@ -65,6 +65,16 @@ QCoro::Task<std::optional<QByteArray>> CountingRunner::mediaInformation(QString 
   return real_.mediaInformation(std::move(path));
 }
 
+QCoro::Task<MediaInformation> CountingRunner::probeFile(QString path) {
+  if (probesAnswerNothing) return FfmpegJobRunner::probeFile(std::move(path));
+  return real_.probeFile(std::move(path));
+}
+
+QuickProbeRunner::QuickProbeRunner(std::chrono::milliseconds probeTimeout) : runner_(makeFfmpegJobRunner(probeTimeout)) {
+  serve(runner_.get());
+}
+QuickProbeRunner::~QuickProbeRunner() { serve(&realRunner()); }
+
 bool MediaTest::ffmpeg(const QStringList& arguments) {
   QProcess process;
   process.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-v"), QStringLiteral("error"),
@@ -139,8 +149,8 @@ double measuredFrequency(const QString& path, double skip) {
   return (double(crossings.size()) - 1) / 2.0 / (double(crossings.back() - crossings.front()) / 44100.0);
 }
 
-FakeFfmpeg::FakeFfmpeg(const QByteArray& text) : oldPath_(qgetenv("PATH")) {
-  QFile file(folder_.file(QStringLiteral("ffmpeg")));
+FakeFfmpeg::FakeFfmpeg(const QByteArray& text, const QString& name) : oldPath_(qgetenv("PATH")) {
+  QFile file(folder_.file(name));
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(text);
   file.close();

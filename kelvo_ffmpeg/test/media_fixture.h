@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -79,6 +80,7 @@ class CountingRunner final : public FfmpegJobRunner {
   QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) override;
   void cancel(FfmpegJobHandle job) override;
   QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override;
+  QCoro::Task<MediaInformation> probeFile(QString path) override;
 
  private:
   struct Held {
@@ -98,16 +100,27 @@ double secondsOf(const QString& path);
 // by counting zero crossings of its mono 16-bit samples.
 double measuredFrequency(const QString& path, double skip = 0.1);
 
-// A program named "ffmpeg" with the given text, first on the search path
-// while it lives.
+// A program named `name` ("ffmpeg", "ffprobe") with the given text, first
+// on the search path while it lives.
 class FakeFfmpeg {
  public:
-  explicit FakeFfmpeg(const QByteArray& text);
+  explicit FakeFfmpeg(const QByteArray& text, const QString& name = QStringLiteral("ffmpeg"));
   ~FakeFfmpeg();
 
  private:
   ScratchFolder folder_;
   QByteArray oldPath_;
+};
+
+// A real runner whose probes end after `probeTimeout`, serving while it
+// lives.
+class QuickProbeRunner {
+ public:
+  explicit QuickProbeRunner(std::chrono::milliseconds probeTimeout);
+  ~QuickProbeRunner();
+
+ private:
+  std::unique_ptr<FfmpegJobRunner> runner_;
 };
 
 // Everything written to standard error while it lives.

@@ -409,6 +409,33 @@ TEST(MediaViewer, CopyRunsOnceAndSaysSo) {
   EXPECT_EQ(NotificationBar::currentText(), "Could not copy it.");
 }
 
+// The peak of this process's resident memory, in kB.
+long peakResidentKb() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toLong();
+  return 0;
+}
+
+TEST(MediaViewer, CopyRefusesAPhotoLargerThanAnyPictureBeforeReadingIt) {
+  Window window;
+  FakeClipboard clipboard;
+  testing::ScratchFolder folder;
+  // Two gigabytes that take no room on the disk.
+  QFile big(folder.file("big.jpg"));
+  ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+  ASSERT_TRUE(big.resize(2LL * 1024 * 1024 * 1024));
+  big.close();
+  const long before = peakResidentKb();
+  MediaViewerPage* viewer = window.open({photo(folder.file("big.jpg"), "big.jpg")});
+  viewer->pressControl("Copy");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(NotificationBar::currentText(), "The photo is too large to copy (more than 256 MB).");
+  EXPECT_TRUE(clipboard.writes.empty());
+  EXPECT_LT(peakResidentKb() - before, 256 * 1024) << "the file was read";
+}
+
 TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   Window window;
   FakeDialogs dialogs;

@@ -13,6 +13,7 @@
 #include "onnx_runtime_service_impl.h"
 #include "window_lifecycle.h"
 #include "roll_test_support.h"
+#include "named_pipe.h"
 #include "slow_file.h"
 #include "pool_latch.h"
 
@@ -399,6 +400,63 @@ TEST_F(PhotoSearchTest, PhotosOfAFolderAwayForARunKeepTheirRowsAndVectors) {
   EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
 }
 
+TEST_F(PhotoSearchTest, ANamedPipeInAPhotosPlaceFailsThatPhotoOnlyAndHoldsNoThread) {
+  ASSERT_TRUE(QDir().mkpath(cameraFolder()));
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000,
+            {QStringLiteral("-GPSLatitude=40 26 46"), QStringLiteral("-GPSLatitudeRef=N"),
+             QStringLiteral("-GPSLongitude=79 58 56"), QStringLiteral("-GPSLongitudeRef=W")});
+  writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), 1'600'000'000'000);
+  testing::NamedPipe named(inCamera(QStringLiteral("pipe.jpg")));
+  ASSERT_TRUE(named.made());
+  const QString pipe = named.path();
+  storeRoll(Json::array({testing::storedItem(inCamera(QStringLiteral("red.jpg")), "photo", "2020-01-03T00:00:00.000Z"),
+                         testing::storedItem(pipe, "photo", "2020-01-02T00:00:00.000Z"),
+                         testing::storedItem(inCamera(QStringLiteral("blue.jpg")), "photo", "2020-01-01T00:00:00.000Z")}));
+  makeSearch();
+  run(search->open());
+  ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 3 && search->counts().failed == 1; },
+                        std::chrono::seconds(60)))
+      << "the photos with the pipe were never stored: " << search->counts().done << " " << search->counts().failed;
+  EXPECT_FALSE(testing::waitsOnAPipe());
+  EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+  const QString redKey = QStringLiteral("roll:%1").arg(QDateTime(QDate(2020, 1, 3), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch() * 1000);
+  ASSERT_TRUE(waitUntil([&] { return places->placeOf(redKey).has_value(); }));
+  EXPECT_EQ(places->placeOf(redKey), QStringLiteral("40.4,-80.0"));
+  EXPECT_TRUE(places->placesInFiles({pipe}).empty());
+  EXPECT_FALSE(testing::waitsOnAPipe());
+}
+
+TEST_F(PhotoSearchTest, ASearchWhileAFolderIsAwayKeepsItsRowsAndDropsOnlyFilesGoneForGood) {
+  const QString drive = scratch.file(QStringLiteral("drive"));
+  const QString red = drive + QStringLiteral("/photos/red.jpg");
+  const QString green = inCamera(QStringLiteral("green.jpg"));
+  writeJpeg(red, QColor(230, 20, 20), 1'600'000'000'000);
+  writeJpeg(green, QColor(20, 210, 30), 1'600'000'000'000);
+  storeRoll(Json::array({testing::storedItem(red, "photo", "2020-09-13T12:26:40.000Z"),
+                         testing::storedItem(green, "photo", "2020-09-12T12:26:40.000Z")}));
+  makeSearch();
+  openAndIndex(2);
+  const QString index = scratch.file(QStringLiteral("photo_search"));
+  const QString redKey = QStringLiteral("roll:") + QString::number(roll->items()->front().takenAtMicros());
+  const QString greenKey = QStringLiteral("roll:") + QString::number(roll->items()->back().takenAtMicros());
+  const QString indexed = seqOf(index, redKey);
+  ASSERT_NE(indexed, QStringLiteral("none"));
+
+  // The drive is unplugged and the green photo deleted: neither is found,
+  // and only the deleted one's row goes.
+  ASSERT_TRUE(QDir().rename(drive, scratch.file(QStringLiteral("unplugged"))));
+  ASSERT_TRUE(QFile::remove(green));
+  EXPECT_TRUE(find("red").empty());
+  EXPECT_TRUE(find("green").empty());
+  ASSERT_TRUE(waitUntil([&] { return seqOf(index, greenKey) == QStringLiteral("missing"); })) << "the deleted photo's row stays";
+  EXPECT_EQ(seqOf(index, redKey), indexed);
+
+  // Back again: found at once, with the vector it had.
+  ASSERT_TRUE(QDir().rename(scratch.file(QStringLiteral("unplugged")), drive));
+  EXPECT_EQ(find("red"), std::vector<QString>{QStringLiteral("red.jpg")});
+  EXPECT_EQ(seqOf(index, redKey), indexed);
+}
+
 // Drops every capability of the calling thread, so that it meets file
 // permissions as any user does (the tests may run as root).
 bool dropCapabilities() {
@@ -440,15 +498,22 @@ TEST_F(PhotoSearchTest, ASubfolderThatCannotBeListedKeepsItsRows) {
   const auto rows = [&] { return store->db().integer("SELECT COUNT(*) FROM photos"); };
   EXPECT_EQ(rows(), 3);
 
-  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
-  const PhotoSearch::FolderWalk walked = scan(*store, 2);
-  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-  EXPECT_EQ(walked.found.size(), 1u);
-  EXPECT_EQ(walked.unlisted, std::vector<QString>{locked});
-  EXPECT_EQ(rows(), 3);
+  // Closed altogether, or readable but not to be entered (its names list,
+  // its files cannot be looked at): either counts as not listed.
+  std::int64_t stamp = 2;
+  for (const QFileDevice::Permissions closed :
+       {QFileDevice::Permissions(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther}) {
+    SCOPED_TRACE(int(closed));
+    ASSERT_TRUE(QFile::setPermissions(locked, closed));
+    const PhotoSearch::FolderWalk walked = scan(*store, stamp++);
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    EXPECT_EQ(walked.found.size(), 1u);
+    EXPECT_EQ(walked.unlisted, std::vector<QString>{locked});
+    EXPECT_EQ(rows(), 3);
+  }
   // A folder that is simply gone takes its rows with it.
   ASSERT_TRUE(QDir(locked).removeRecursively());
-  scan(*store, 3);
+  scan(*store, stamp);
   EXPECT_EQ(rows(), 1);
 }
 

@@ -1,19 +1,22 @@
-// A file whose read blocks until the test lets it go: a FIFO at the path,
-// with a second name of its own, so that it can be let go after the path
-// has been removed. Linux only (it watches this process's threads wait for
-// the FIFO's other end).
+// A file whose read waits until the test lets it go, as on a slow disk: an
+// empty regular file at the path, with a second name of its own, whose
+// opening holds the reading thread until the test releases it. The read
+// then goes on from the file already open, so it can be let go after the
+// path has been removed.
 #pragma once
 
+#include "regular_file.h"
+
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTest>
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kelvo::testing {
@@ -21,11 +24,23 @@ namespace kelvo::testing {
 class SlowFile {
  public:
   SlowFile(QString path, QString spare) : path_(std::move(path)), spare_(std::move(spare)) {
-    ok_ = ::mkfifo(QFile::encodeName(path_).constData(), 0644) == 0 &&
+    QFile file(path_);
+    // A hard link: the spare name reaches the same file after the path is gone.
+    ok_ = file.open(QIODevice::WriteOnly) &&
           ::link(QFile::encodeName(path_).constData(), QFile::encodeName(spare_).constData()) == 0;
+    file.close();
+    std::shared_ptr<Held> held = held_;
+    const QString watched = path_;
+    setOpenGateForTesting([held, watched](const QString& opened) {
+      if (opened != watched) return;
+      std::unique_lock<std::mutex> lock(held->lock);
+      held->entered = true;
+      held->changed.wait(lock, [&] { return held->released; });
+    });
   }
   ~SlowFile() {
     release({});
+    setOpenGateForTesting({});
     QFile::remove(spare_);
     QFile::remove(path_);
   }
@@ -34,16 +49,13 @@ class SlowFile {
 
   bool made() const { return ok_; }
 
-  // Whether a thread of this process is waiting to read the file, within
-  // `deadline`.
+  // Whether a thread is waiting to read the file, within `deadline`.
   bool waitUntilRead(std::chrono::milliseconds deadline = std::chrono::seconds(10)) const {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (std::chrono::steady_clock::now() < end) {
-      for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile wchan(QStringLiteral("/proc/self/task/%1/wchan").arg(task));
-        if (!wchan.open(QIODevice::ReadOnly)) continue;
-        const QByteArray where = wchan.readAll();
-        if (where == "wait_for_partner" || where == "fifo_open") return true;
+      {
+        const std::lock_guard<std::mutex> lock(held_->lock);
+        if (held_->entered) return true;
       }
       QTest::qWait(10);
     }
@@ -51,25 +63,27 @@ class SlowFile {
   }
 
   // Lets the waiting read go on: the file holds `bytes` and then ends.
-  // Nothing happens when no one reads it.
   void release(const QByteArray& bytes) {
-    if (!ok_ || released_) return;
-    const int fd = ::open(QFile::encodeName(spare_).constData(), O_WRONLY | O_NONBLOCK);
-    if (fd < 0) return;
-    released_ = true;
-    for (qsizetype done = 0; done < bytes.size();) {
-      const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
-      if (wrote <= 0) break;
-      done += wrote;
-    }
-    ::close(fd);
+    const std::lock_guard<std::mutex> lock(held_->lock);
+    if (held_->released) return;
+    QFile file(spare_);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+    file.close();
+    held_->released = true;
+    held_->changed.notify_all();
   }
 
  private:
+  struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+  };
   QString path_;
   QString spare_;
   bool ok_ = false;
-  bool released_ = false;
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
 }  // namespace kelvo::testing

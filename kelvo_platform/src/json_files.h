@@ -3,6 +3,8 @@
 // that no reader ever sees half a file.
 #pragma once
 
+#include "regular_file.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -16,25 +18,6 @@
 namespace kelvo {
 
 using Json = nlohmann::ordered_json;
-
-// Why a stored file could not be read.
-// `unreadable`: damaged (not JSON, too large, or not a regular file at all:
-// a folder, a named pipe, a device).
-// `inaccessible`: the file is there but could not be opened (no permission):
-// it is not damaged, so it is never set aside or replaced as if it were.
-enum class JsonReadStatus { ok, missing, unreadable, inaccessible };
-
-// The bytes of a stored file, read as readJsonFile reads them.
-struct StoredRead {
-  JsonReadStatus status = JsonReadStatus::missing;
-  QByteArray bytes;  // set when ok
-  QString error;     // set when unreadable or inaccessible
-};
-
-// Reads a stored file of at most `limit` bytes. It is opened without
-// waiting (a named pipe in its place never holds the caller up) and read
-// only when it is a regular file; anything else is unreadable.
-StoredRead readStoredFile(const QString& path, std::int64_t limit);
 
 struct JsonRead {
   JsonReadStatus status = JsonReadStatus::missing;

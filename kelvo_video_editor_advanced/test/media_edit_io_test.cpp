@@ -129,7 +129,7 @@ TEST_F(MediaEditIoTest, AStoredProjectKeepsMediaWhereverItLiesBoundedByTheirOwnL
                    trackOf(TrackKind::audio, QStringLiteral("clip.mp4"), 0, 3)};
   project.overlays = {trackOf(TrackKind::video, picture, 0, 4, true), trackOf(TrackKind::video, notes, 0, 4, true),
                       trackOf(TrackKind::video, QStringLiteral("/dev/zero"), 0, 4, true)};
-  const EditProject checked = run(checkStoredProject(project));
+  const EditProject checked = run(checkStoredProject(project)).project;
   ASSERT_TRUE(checked.video);
   EXPECT_NEAR(checked.video->length, 1.0, 0.1);
   EXPECT_FALSE(checked.video->trimmedTo);
@@ -144,9 +144,9 @@ TEST_F(MediaEditIoTest, AStoredProjectKeepsMediaWhereverItLiesBoundedByTheirOwnL
   EXPECT_LT(checked.savedLength(), 5);
 
   project.video->path = QStringLiteral("/etc/passwd");
-  EXPECT_FALSE(run(checkStoredProject(project)).video);
+  EXPECT_FALSE(run(checkStoredProject(project)).project.video);
   project.video->path = away;
-  EXPECT_TRUE(run(checkStoredProject(project)).video);
+  EXPECT_TRUE(run(checkStoredProject(project)).project.video);
 }
 
 TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet) {
@@ -157,7 +157,7 @@ TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet
   project.video->extendedTo = 1e9;  // would pad the export for ever
   project.audio = {trackOf(TrackKind::audio, clip, 1e9, 1)};
   project.overlays = {trackOf(TrackKind::video, picture, 0, 1e9, true)};
-  const EditProject checked = run(checkStoredProject(project));
+  const EditProject checked = run(checkStoredProject(project)).project;
   ASSERT_TRUE(checked.video);
   ASSERT_EQ(checked.audio.size(), 1U);
   ASSERT_EQ(checked.overlays.size(), 1U);
@@ -170,7 +170,7 @@ TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet
   project.video = trackOf(TrackKind::video, clip, 0, 1);
   project.video->extendedTo = 90;
   project.overlays = {trackOf(TrackKind::video, picture, 12, 40, true)};
-  const EditProject kept = run(checkStoredProject(project));
+  const EditProject kept = run(checkStoredProject(project)).project;
   ASSERT_TRUE(kept.video);
   EXPECT_EQ(kept.video->extendedTo, 90);
   ASSERT_EQ(kept.overlays.size(), 1U);

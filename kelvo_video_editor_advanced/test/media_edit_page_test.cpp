@@ -11,6 +11,7 @@
 #include "ui/media_edit_playback_driver.h"
 #include "ui/media_edit_preview.h"
 #include "ui/media_edit_timeline.h"
+#include "messages/notification_bar.h"
 
 #include "navigation/actions.h"
 #include "navigator.h"
@@ -129,6 +130,56 @@ TEST_F(MediaEditPageTest, AStoredDraftComesBackAndLeavingAsks) {
   QTest::mouseClick(discard, Qt::LeftButton);
   EXPECT_TRUE(run(std::move(leaving)));
   EXPECT_TRUE(waitUntil([] { return !stored().has_value(); })) << "Discard clears the draft";
+}
+
+TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndStoredAsItWas) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const QString tone = makeTone(QStringLiteral("tone.mp3"), 1, 440);
+  {
+    MediaEditPage* first = open(clip);
+    ASSERT_TRUE(waitUntil([&] { return first->project().video != nullptr; }));
+    auto adding = addPath(first, tone, QStringLiteral("tone.mp3"));
+    run(std::move(adding));
+    ASSERT_EQ(first->project().audio.size(), 2u);
+    ASSERT_TRUE(waitUntil([&] { return stored() && *stored() == first->project().toJson(); }));
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+  }
+  const Json before = *stored();
+
+  // FFprobe that fails, and one that never answers: neither says the files
+  // are not media.
+  struct Case {
+    const char* what;
+    QByteArray program;
+    QString why;
+  };
+  for (const Case& probe : {Case{"fails", "#!/bin/sh\nexit 1\n", QStringLiteral("FFprobe ended with the code 1")},
+                            Case{"hangs", "#!/bin/sh\nexec sleep 120\n", QStringLiteral("FFprobe did not answer within 2 seconds")}}) {
+    SCOPED_TRACE(probe.what);
+    FakeFfmpeg ffprobe(probe.program, QStringLiteral("ffprobe"));
+    QuickProbeRunner quick(std::chrono::seconds(2));
+    MediaEditPage* page = open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->project().video);
+    EXPECT_EQ(page->project().video->path, clip);
+    ASSERT_EQ(page->project().audio.size(), 2u);
+    EXPECT_EQ(page->project().audio[1]->path, tone);
+    EXPECT_EQ(page->project().toJson(), before) << "kept as it was stored";
+    EXPECT_EQ(NotificationBar::currentText(),
+              QStringLiteral("Some tracks could not be read (%1): they stay in the project as they were.").arg(probe.why));
+    QTest::qWait(200);  // a write the start-up began would be under way by now
+    EXPECT_EQ(stored(), before);
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+  }
+
+  // FFprobe is back: the project is whole.
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->project().video);
+  EXPECT_EQ(page->project().audio.size(), 2u);
+  EXPECT_EQ(page->project().toJson(), before);
 }
 
 TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {

@@ -20,6 +20,9 @@
 
 #include <optional>
 
+#include <signal.h>
+#include <sys/stat.h>
+
 namespace kelvo::testing {
 namespace {
 
@@ -67,8 +70,9 @@ bool installModel(const QString& from, const QString& folder, const QString& nam
   return bytes.size() == length && target.open(QIODevice::WriteOnly) && target.write(bytes) == length;
 }
 
-// The roll, newest first: blue, green, red.
-bool prepareHome(const QString& home) {
+// The roll, newest first: blue, green, red; with `greenPiped`, a named pipe
+// stands under the green photo's name.
+bool prepareHome(const QString& home, bool greenPiped = false) {
   const QString models = home + kSupport + QStringLiteral("/models");
   const QString standIn = QStringLiteral(KELVO_STAND_IN_MODELS "/");
   if (!installModel(standIn + QStringLiteral("vision.onnx"), models, QStringLiteral("mobileclip_s0_vision.onnx"), 45543630) ||
@@ -84,7 +88,11 @@ bool prepareHome(const QString& home) {
     const QDateTime at = newest.addSecs(-3600LL * i);
     const QString name = at.toString(QStringLiteral("'Kelvo 'yyyy-MM-dd HH.mm.ss'.jpg'"));
     QFile file(folder + QLatin1Char('/') + name);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpegOf(colours[i], QSize(320, 240))) <= 0) return false;
+    if (greenPiped && colours[i] == kGreen) {
+      if (::mkfifo(QFile::encodeName(file.fileName()).constData(), 0644) != 0) return false;
+    } else if (!file.open(QIODevice::WriteOnly) || file.write(jpegOf(colours[i], QSize(320, 240))) <= 0) {
+      return false;
+    }
     roll.push_back(rollItem(file.fileName(), "photo", "image/jpeg", at.toString(Qt::ISODateWithMs).toUtf8().constData()));
   }
   // The compact grid, under the open browse card with its search box; the
@@ -204,6 +212,33 @@ TEST(Bundle, TypingRedFindsTheRedPhotoFirstAndClearingShowsTheRollAgain) {
 
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST(Bundle, ANamedPipeAmongTheRollsPhotosHoldsNothingAndAStopSignalStillEndsTheProgram) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  const auto prepare = [](const QString& home) { ASSERT_TRUE(prepareHome(home, true)); };
+  Program program(x, bundle.program(), {}, {}, prepare, {QStringLiteral("KELVO_CAMERA_SYNTHETIC=1")});
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
+
+  // The photos around the pipe are shown and indexed, the pipe counting
+  // as a photo that could not be read.
+  QImage shot;
+  std::optional<int> field;
+  const bool indexed = waitUntil(
+      [&] {
+        shot = x.grab(*window);
+        field = fieldRow(shot);
+        return field && indexComplete(shot, *field) && comesFirst(shot, kBlue, {kRed});
+      },
+      kPatience);
+  saveShot(shot, QStringLiteral("search_pipe.png"));
+  EXPECT_TRUE(indexed) << "the photos beside the pipe were not shown and indexed";
+
+  ::kill(pid_t(program.process().processId()), SIGTERM);
+  EXPECT_EQ(program.exitCode(), 0) << "the stop signal did not end the program";
 }
 
 }  // namespace

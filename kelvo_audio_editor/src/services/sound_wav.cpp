@@ -3,6 +3,8 @@
 #include "wav_layout.h"
 #include "worker.h"
 
+#include "regular_file.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -23,9 +25,12 @@ QCoro::Task<SoundWav> SoundWav::read(QString path) {
 }
 
 SoundWav readSoundWav(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw SoundWavError("Could not read the WAV file.", file.errorString());
-  return readSoundWav(file);
+  // Opened as every outside file is: a named pipe or a device in its place
+  // is refused at once, never waited on.
+  OpenedFile opened = openRegularFile(path);
+  if (opened.status == JsonReadStatus::missing) throw SoundWavError("Could not read the WAV file.", QStringLiteral("it is gone"));
+  if (opened.status != JsonReadStatus::ok) throw SoundWavError("Could not read the WAV file.", opened.error);
+  return readSoundWav(*opened.file);
 }
 
 SoundWav readSoundWav(QIODevice& device) {

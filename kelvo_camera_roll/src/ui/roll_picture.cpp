@@ -2,6 +2,7 @@
 
 #include "background.h"
 #include "paint/painting.h"
+#include "picture_file.h"
 #include "services/ffmpeg_media_io.h"
 #include "theme_controller.h"
 #include "worker.h"
@@ -30,7 +31,8 @@ QCache<QString, QImage>& decoded() {
 // `path` read smaller by the factor `scaleOf` gives for its size as shown
 // (after the EXIF turn); never larger than it is.
 QImage decodeScaled(const QString& path, const std::function<double(QSize shown)>& scaleOf) {
-  QImageReader reader(path);
+  PictureFile file(path);
+  QImageReader& reader = file.reader();
   reader.setAutoTransform(true);
   const QSize size = reader.size();
   if (size.isValid() && !size.isEmpty()) {

@@ -11,6 +11,7 @@
 #include "services/camera_media.h"
 #include "services/file_save.h"
 #include "services/image_clipboard.h"
+#include "services/photo_file.h"
 
 #include "kelvo/share/share_service.h"
 
@@ -542,12 +543,16 @@ QCoro::Task<void> MediaViewerPage::shareVideo(ViewableMedia item) {
 QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
   auto shown = stillShown(this);
   const QString path = item.path;
-  auto reading = onWorker([path] {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw CameraMediaException(QStringLiteral("The photo is gone."));
-    return file.readAll();
-  });
-  const QByteArray bytes = co_await std::move(reading);
+  // Read as an editor reads a photo: a regular file no larger than any
+  // picture, refused by its size before a byte of it is read.
+  auto reading = onWorker([path] { return readPhotoFile(path, PhotoUse::copy); });
+  QByteArray bytes;
+  try {
+    bytes = co_await std::move(reading);
+  } catch (const CameraMediaException& refused) {
+    if (shown) say(refused.message());
+    co_return;
+  }
   auto writing = ImageClipboard::write(bytes);
   const bool copied = co_await std::move(writing);
   if (!shown) co_return;

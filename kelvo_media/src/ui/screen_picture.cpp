@@ -1,6 +1,7 @@
 #include "ui/screen_picture.h"
 
 #include "background.h"
+#include "picture_file.h"
 #include "text_style.h"
 #include "worker.h"
 
@@ -13,7 +14,8 @@
 namespace kelvo {
 
 QImage decodeWithin(const QString& path, QSize bound) {
-  QImageReader reader(path);
+  PictureFile file(path);
+  QImageReader& reader = file.reader();
   reader.setAutoTransform(true);
   const QSize stored = reader.size();
   if (stored.isValid() && bound.isValid()) {

@@ -41,6 +41,10 @@ void MediaEditDraft::keep(const EditProject& project, bool dragging) {
   MediaDrafts::instance().save(kKind, kSource, map);
 }
 
+void MediaEditDraft::takeAsStored(const EditProject& project) {
+  if (ready_) lastText_ = textOf(project);
+}
+
 QCoro::Task<void> MediaEditDraft::discard() {
   ready_ = false;
   auto clearing = MediaDrafts::instance().clear(kKind, kSource);

@@ -28,6 +28,11 @@ class MediaEditDraft {
   // project.
   void keep(const EditProject& project, bool dragging = false);
 
+  // Remembers `project` as the stored one without writing it: what opening
+  // changed of the stored project (a track left out, a length bounded)
+  // stays out of the store until the user changes the project.
+  void takeAsStored(const EditProject& project);
+
   // Stops keeping and clears the stored draft (leaving with "Discard").
   QCoro::Task<void> discard();
   // Clears the stored draft and remembers the project as kept (a finished

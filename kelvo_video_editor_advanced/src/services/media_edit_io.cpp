@@ -77,36 +77,69 @@ QCoro::Task<bool> hasSquarePixels(QString path) {
   co_return true;
 }
 
+// What FFprobe's JSON tells of a media file; nothing without a length.
+std::optional<MediaProbe> probeOf(const Json& info) {
+  const auto format = info.find("format");
+  const QString durationText = format != info.end() ? jsonString(*format, "duration").value_or(QString()) : QString();
+  bool read = false;
+  MediaProbe probe;
+  probe.duration = durationText.toDouble(&read);
+  if (!read || !std::isfinite(probe.duration) || probe.duration <= 0) return std::nullopt;
+  if (const Json* streams = streamsOf(info)) {
+    for (const Json& stream : *streams) {
+      const QString type = jsonString(stream, "codec_type").value_or(QString());
+      const QString codec = jsonString(stream, "codec_name").value_or(QString());
+      if (type == QStringLiteral("video") && codec != QStringLiteral("mjpeg") && codec != QStringLiteral("png"))
+        probe.hasVideo = true;
+      if (type == QStringLiteral("audio")) probe.hasAudio = true;
+    }
+  }
+  return probe;
+}
+
+// What a stored track's check found.
+struct TrackCheck {
+  bool keep = true;
+  QString unprobed;  // why its file could not be probed; it stays as stored
+};
+
+TrackCheck dropped(const TrackRef& track, const char* why) {
+  debugLog("stored project", QStringLiteral("dropped %1: %2").arg(track->path, QLatin1String(why)));
+  return {false, {}};
+}
+
 // Whether a stored track may stay, its length bounded by its file's. The
 // user picked its file wherever it lies (another drive too): it needs only
 // to be a media file itself, never a device or a pipe that FFmpeg would
-// read for ever.
-QCoro::Task<bool> fitToItsMedia(TrackRef track) {
+// read for ever. A file that could not be probed (no FFprobe, a time-out,
+// a file it could not open) is no answer: the track stays as it was stored.
+QCoro::Task<TrackCheck> fitToItsMedia(TrackRef track) {
   const QString path = track->path;
   auto looking = onWorker([path] { return QDir::isAbsolutePath(path) && QFileInfo(path).isFile(); });
   const bool isFile = co_await std::move(looking);
-  if (!isFile) {
-    debugLog("stored project", QStringLiteral("dropped %1: not a file").arg(track->path));
-    co_return false;
+  if (!isFile) co_return dropped(track, "not a file");
+  // As every FFmpeg input: a name with a colon is not taken for a protocol.
+  auto probing = ffmpegRunner().probeFile(ffmpegInputPath(path));
+  const MediaInformation information = co_await std::move(probing);
+  if (!information.json && !information.notMedia) {
+    debugLog("stored project", QStringLiteral("kept %1 as it was: %2").arg(path, information.failure));
+    co_return TrackCheck{true, information.failure};
   }
+  const std::optional<Json> info = information.json ? parseJson(information.json->toStdString()) : std::nullopt;
   if (track->isStill) {
     // A picture has no length of its own: it needs only a picture stream.
-    auto reading = mediaJson(track->path);
-    const std::optional<Json> info = co_await std::move(reading);
     const Json* streams = info ? streamsOf(*info) : nullptr;
-    co_return streams != nullptr &&
-        std::any_of(streams->begin(), streams->end(),
-                    [](const Json& stream) { return jsonString(stream, "codec_type") == QStringLiteral("video"); });
+    const bool picture = streams != nullptr && std::any_of(streams->begin(), streams->end(), [](const Json& stream) {
+                           return jsonString(stream, "codec_type") == QStringLiteral("video");
+                         });
+    co_return picture ? TrackCheck{} : dropped(track, "not a picture");
   }
-  auto probing = probeMedia(track->path);
-  const std::optional<MediaProbe> probe = co_await std::move(probing);
-  if (!probe || (track->kind == TrackKind::video ? !probe->hasVideo : !probe->hasAudio)) {
-    debugLog("stored project", QStringLiteral("dropped %1: not a media file").arg(track->path));
-    co_return false;
-  }
+  const std::optional<MediaProbe> probe = info ? probeOf(*info) : std::nullopt;
+  if (!probe || (track->kind == TrackKind::video ? !probe->hasVideo : !probe->hasAudio))
+    co_return dropped(track, "not a media file");
   track->length = std::min(track->length, probe->duration);
   if (track->trimmedTo && *track->trimmedTo >= track->length) track->trimmedTo.reset();
-  co_return true;
+  co_return TrackCheck{};
 }
 
 // A still's length, a track's extension and its start are the user's own,
@@ -182,41 +215,29 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
   try {
     auto reading = mediaJson(path);
     const std::optional<Json> info = co_await std::move(reading);
-    if (!info) co_return std::nullopt;
-    const auto format = info->find("format");
-    const QString durationText =
-        format != info->end() ? jsonString(*format, "duration").value_or(QString()) : QString();
-    bool read = false;
-    MediaProbe probe;
-    probe.duration = durationText.toDouble(&read);
-    if (!read || !std::isfinite(probe.duration) || probe.duration <= 0) co_return std::nullopt;
-    if (const Json* streams = streamsOf(*info)) {
-      for (const Json& stream : *streams) {
-        const QString type = jsonString(stream, "codec_type").value_or(QString());
-        const QString codec = jsonString(stream, "codec_name").value_or(QString());
-        if (type == QStringLiteral("video") && codec != QStringLiteral("mjpeg") && codec != QStringLiteral("png"))
-          probe.hasVideo = true;
-        if (type == QStringLiteral("audio")) probe.hasAudio = true;
-      }
-    }
-    co_return probe;
+    if (info) co_return probeOf(*info);
   } catch (const std::exception& error) {
     debugLog("probe media", error);
   }
   co_return std::nullopt;
 }
 
-QCoro::Task<EditProject> checkStoredProject(EditProject project) {
+QCoro::Task<StoredProjectCheck> checkStoredProject(EditProject project) {
+  StoredProjectCheck checked;
   try {
     if (project.video) {
       auto checking = fitToItsMedia(project.video);
-      if (!co_await std::move(checking)) project.video.reset();
+      const TrackCheck check = co_await std::move(checking);
+      if (!check.keep) project.video.reset();
+      if (!check.unprobed.isEmpty()) checked.unprobed.push_back(check.unprobed);
     }
     for (std::vector<TrackRef>* list : {&project.audio, &project.overlays}) {
       std::vector<TrackRef> kept;
       for (const TrackRef& track : *list) {
         auto checking = fitToItsMedia(track);
-        if (co_await std::move(checking)) kept.push_back(track);
+        const TrackCheck check = co_await std::move(checking);
+        if (check.keep) kept.push_back(track);
+        if (!check.unprobed.isEmpty()) checked.unprobed.push_back(check.unprobed);
       }
       *list = std::move(kept);
     }
@@ -224,7 +245,16 @@ QCoro::Task<EditProject> checkStoredProject(EditProject project) {
   } catch (const std::exception& error) {
     debugLog("stored project", error);
   }
-  co_return project;
+  checked.project = std::move(project);
+  co_return checked;
+}
+
+QString unprobedSentence(const std::vector<QString>& reasons) {
+  QStringList distinct;
+  for (const QString& reason : reasons)
+    if (!distinct.contains(reason)) distinct.push_back(reason);
+  return QStringLiteral("Some tracks could not be read (%1): they stay in the project as they were.")
+      .arg(distinct.join(QStringLiteral("; ")));
 }
 
 QCoro::Task<QString> makeSlideshow(std::vector<SlideshowItem> items) {

@@ -37,10 +37,26 @@ struct MediaProbe {
 // Never throws.
 QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
 
+// A stored project made fit to open, and why some of its files could not be
+// probed.
+struct StoredProjectCheck {
+  EditProject project;
+  // Why each track that stays unprobed could not be probed (no FFprobe, a
+  // time-out, a file that could not be opened), in words for the user.
+  std::vector<QString> unprobed;
+};
+
 // A stored project made fit to open: a track whose file, wherever it lies,
 // is not a regular file or not media of the track's kind by its probe is
-// dropped, and a file's length is bounded by its probed length. Never throws.
-QCoro::Task<EditProject> checkStoredProject(EditProject project);
+// dropped, and a file's length is bounded by
+// its probed length. A track whose file could not be probed stays as it
+// was stored, to be probed again at the next opening. Never throws.
+QCoro::Task<StoredProjectCheck> checkStoredProject(EditProject project);
+
+// What the editor says once when tracks could not be probed: "Some tracks
+// could not be read (<each distinct reason>): they stay in the project as
+// they were."
+QString unprobedSentence(const std::vector<QString>& reasons);
 
 struct SlideshowItem {
   QString path;

@@ -128,12 +128,14 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
   auto reading = draft_.read(project_);
   std::optional<EditProject> restored = co_await std::move(reading);
   if (!shown) co_return;
+  std::vector<QString> unprobed;
   if (restored) {
     auto checking = checkStoredProject(std::move(*restored));
-    EditProject checked = co_await std::move(checking);
+    StoredProjectCheck checked = co_await std::move(checking);
     if (!shown) co_return;
     restored.reset();
-    if (!checked.isEmpty()) restored = std::move(checked);
+    unprobed = std::move(checked.unprobed);
+    if (!checked.project.isEmpty()) restored = std::move(checked.project);
   }
   checkingDraft_ = false;
   if (restored) {
@@ -143,7 +145,11 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
     cropRect_ = project_.crop.value_or(CropRect{});
     if (project_.video) (void)loadVideo(project_.video);
   }
+  // What the check changed is not written over the stored project: only
+  // the user's own changes are.
+  draft_.takeAsStored(project_);
   rebuild([] {});
+  if (!unprobed.empty()) say(unprobedSentence(unprobed));
   if (path) {
     auto adding = addPath(this, *path, suggestedName(*path).fileName);
     co_await std::move(adding);

@@ -1,5 +1,6 @@
 #include "ui/preview_pictures.h"
 
+#include "picture_file.h"
 #include "worker.h"
 
 #include <QImageReader>
@@ -24,7 +25,8 @@ std::optional<QImage> PreviewPictures::get(const QString& path, QPointer<QWidget
 
 QCoro::Task<void> PreviewPictures::load(QString path, QPointer<QWidget> ready) {
   auto reading = onWorker([path] {
-    QImageReader reader(path);
+    PictureFile file(path);
+    QImageReader& reader = file.reader();
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid() && std::max(size.width(), size.height()) > 1600)

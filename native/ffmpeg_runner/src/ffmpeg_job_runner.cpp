@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 #include <qcoro/qcorofuture.h>
 
 
@@ -52,14 +55,33 @@ const QStringList kRunnerOptions = {QStringLiteral("-hide_banner"), QStringLiter
                                     QStringLiteral("-nostats"), QStringLiteral("-progress"),
                                     QStringLiteral("pipe:1")};
 
-// A probe that takes longer than this is stuck.
-constexpr int kProbeTimeoutMs = 60'000;
 // FFprobe's JSON for any real file is far below this.
 constexpr qsizetype kProbeOutputLimit = 32 * 1024 * 1024;
+// The end of FFprobe's error text that is kept to tell why it failed.
+constexpr qsizetype kProbeErrorsKept = 16 * 1024;
+
+// What FFprobe's failure says of the file. It reports a file whose
+// contents no demuxer takes as "Invalid data found when processing input"
+// (its words are never translated); any other failure (a file it could
+// not open, a read error, a program in its place that ends with an error)
+// leaves the file's kind unknown.
+MediaInformation probeFailure(int code, const QByteArray& errors) {
+  MediaInformation information;
+  if (errors.contains("Invalid data found when processing input")) {
+    information.notMedia = true;
+    return information;
+  }
+  const QList<QByteArray> lines = errors.trimmed().split('\n');
+  const QString last = lines.isEmpty() ? QString() : QString::fromUtf8(lines.back().trimmed());
+  information.failure = last.isEmpty() ? QStringLiteral("FFprobe ended with the code %1").arg(code)
+                                       : QStringLiteral("FFprobe could not read it (%1)").arg(last);
+  return information;
+}
 
 class Implementation final : public FfmpegJobRunner {
  public:
-  Implementation() : answering_(new QObject), jobsContext_(new QObject), probesContext_(new QObject) {
+  explicit Implementation(std::chrono::milliseconds probeTimeout)
+      : probeTimeout_(probeTimeout), answering_(new QObject), jobsContext_(new QObject), probesContext_(new QObject) {
     // Answers go to the application thread.
     if (QCoreApplication::instance() != nullptr) answering_->moveToThread(QCoreApplication::instance()->thread());
     jobsThread_.setObjectName(QStringLiteral("ffmpeg jobs"));
@@ -135,9 +157,15 @@ class Implementation final : public FfmpegJobRunner {
   }
 
   QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override {
-    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    auto probing = probeFile(std::move(path));
+    MediaInformation information = co_await std::move(probing);
+    co_return std::move(information.json);
+  }
+
+  QCoro::Task<MediaInformation> probeFile(QString path) override {
+    auto promise = std::make_shared<QPromise<MediaInformation>>();
     promise->start();
-    QFuture<std::optional<QByteArray>> future = promise->future();
+    QFuture<MediaInformation> future = promise->future();
     QMetaObject::invokeMethod(probesContext_, [this, path, promise] { probe(path, promise); }, Qt::QueuedConnection);
     co_return co_await future;
   }
@@ -205,19 +233,25 @@ class Implementation final : public FfmpegJobRunner {
   }
 
   // Probes thread.
-  void probe(const QString& path, const std::shared_ptr<QPromise<std::optional<QByteArray>>>& promise) {
-    auto answer = [promise](std::optional<QByteArray> value) {
+  void probe(const QString& path, const std::shared_ptr<QPromise<MediaInformation>>& promise) {
+    auto answer = [promise](MediaInformation value) {
       promise->addResult(std::move(value));
       promise->finish();
     };
+    auto failed = [](const QString& why) {
+      MediaInformation information;
+      information.failure = why;
+      return information;
+    };
     const QString program = findFfmpegProgram(QStringLiteral("ffprobe"));
-    if (program.isEmpty()) return answer(std::nullopt);
+    if (program.isEmpty()) return answer(failed(QStringLiteral("FFprobe was not found")));
 
     auto* process = new QProcess(probesContext_);
     auto* timer = new QTimer(process);
     auto output = std::make_shared<QByteArray>();
+    auto errors = std::make_shared<QByteArray>();
     auto answered = std::make_shared<bool>(false);
-    auto finish = [process, answer, answered](std::optional<QByteArray> value) {
+    auto finish = [process, answer, answered](MediaInformation value) {
       if (*answered) return;
       *answered = true;
       process->disconnect();
@@ -232,29 +266,39 @@ class Implementation final : public FfmpegJobRunner {
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::SeparateChannels);
     endWithThisProgram(*process);
-    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output, finish] {
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output, finish, failed] {
       output->append(process->readAllStandardOutput());
-      if (output->size() > kProbeOutputLimit) finish(std::nullopt);
+      if (output->size() > kProbeOutputLimit) finish(failed(QStringLiteral("FFprobe answered too much")));
     });
-    QObject::connect(process, &QProcess::readyReadStandardError, process,
-                     [process] { process->readAllStandardError(); });
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
+      errors->append(process->readAllStandardError());
+      if (errors->size() > kProbeErrorsKept) errors->remove(0, errors->size() - kProbeErrorsKept);
+    });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, output, finish](int code, QProcess::ExitStatus status) {
+                     [process, output, errors, finish, failed](int code, QProcess::ExitStatus status) {
                        output->append(process->readAllStandardOutput());
-                       if (status != QProcess::NormalExit || code != 0) return finish(std::nullopt);
+                       errors->append(process->readAllStandardError());
+                       if (status != QProcess::NormalExit) return finish(failed(QStringLiteral("FFprobe stopped")));
+                       if (code != 0) return finish(probeFailure(code, *errors));
                        const QJsonDocument document = QJsonDocument::fromJson(*output);
-                       if (!document.isObject()) return finish(std::nullopt);
-                       finish(*output);
+                       if (!document.isObject()) return finish(failed(QStringLiteral("FFprobe's answer could not be read")));
+                       MediaInformation information;
+                       information.json = *output;
+                       finish(std::move(information));
                      });
-    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
-      if (error == QProcess::FailedToStart) finish(std::nullopt);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish, failed](QProcess::ProcessError error) {
+      if (error == QProcess::FailedToStart)
+        finish(failed(QStringLiteral("FFprobe could not start: ") + process->errorString()));
     });
-    QObject::connect(timer, &QTimer::timeout, process, [finish] { finish(std::nullopt); });
+    QObject::connect(timer, &QTimer::timeout, process, [finish, failed, limit = probeTimeout_] {
+      finish(failed(QStringLiteral("FFprobe did not answer within %1 seconds").arg(std::max<qint64>(1, limit.count() / 1000))));
+    });
     timer->setSingleShot(true);
-    timer->start(kProbeTimeoutMs);
+    timer->start(probeTimeout_);
     process->start();
   }
 
+  const std::chrono::milliseconds probeTimeout_;
   QObject* answering_;
   QObject* jobsContext_;
   QObject* probesContext_;
@@ -264,6 +308,8 @@ class Implementation final : public FfmpegJobRunner {
 
 }  // namespace
 
-std::unique_ptr<FfmpegJobRunner> makeFfmpegJobRunner() { return std::make_unique<Implementation>(); }
+std::unique_ptr<FfmpegJobRunner> makeFfmpegJobRunner(std::chrono::milliseconds probeTimeout) {
+  return std::make_unique<Implementation>(probeTimeout);
+}
 
 }  // namespace kelvo

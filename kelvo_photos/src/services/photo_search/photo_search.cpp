@@ -13,6 +13,7 @@
 #include "background.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "json_files.h"
 #include "preferences.h"
 #include "window_lifecycle.h"
 #include "worker.h"
@@ -48,54 +49,65 @@ bool isJpeg(const PendingPhoto& photo) {
 // The raw place of a pending photo's file; "" for every other kind of file.
 QString rawPlaceOf(const PendingPhoto& photo) {
   if (!isJpeg(photo)) return {};
-  QFile file(photo.uri);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-  const QByteArray head = file.read(MediaPlaces::kJpegHeadBytes);
-  file.close();
-  return MediaPlaces::placeInJpeg(head);
+  const StoredRead head = readFileHead(photo.uri, MediaPlaces::kJpegHeadBytes);
+  if (head.status != JsonReadStatus::ok) throw std::runtime_error(head.error.toStdString());
+  return MediaPlaces::placeInJpeg(head.bytes);
 }
 
 // The bytes of a picture file; throws when it cannot be read or is larger
 // than any picture the model is given.
 QByteArray pictureBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-  if (file.size() > PhotoSearch::kPictureBytesLimit)
-    throw std::runtime_error(QStringLiteral("the file %1 is too large for a picture (%2 bytes)")
-                                 .arg(path)
-                                 .arg(file.size())
-                                 .toStdString());
-  QByteArray bytes = file.read(PhotoSearch::kPictureBytesLimit);
-  if (file.error() != QFileDevice::NoError) throw std::runtime_error(file.errorString().toStdString());
-  return bytes;
+  StoredRead read = readStoredFile(path, PhotoSearch::kPictureBytesLimit);
+  if (read.status == JsonReadStatus::missing) throw std::runtime_error(path.toStdString() + " is gone");
+  if (read.status != JsonReadStatus::ok) throw std::runtime_error(read.error.toStdString());
+  return std::move(read.bytes);
 }
 
 // Runs on a worker: the file's bytes, its place and the model's input. It
-// never throws: a photo that cannot be prepared has no input and is marked
-// failed, and the photos after it are still indexed.
+// never throws and never waits on a file that is no regular file (a named
+// pipe in a photo's place): a photo that cannot be prepared has no input
+// and is marked failed, and the photos after it are still indexed.
 Prepared prepare(const PendingPhoto& photo) {
   Prepared ready;
-  if (!QFileInfo::exists(photo.uri)) {
+  // One opening serves the place and the picture.
+  OpenedFile opened = openRegularFile(photo.uri);
+  if (opened.status == JsonReadStatus::missing) {
     ready.gone = true;
+    return ready;
+  }
+  const std::string area = ("photo search " + photo.key).toStdString();
+  if (opened.status != JsonReadStatus::ok) {
+    debugLog(area, opened.error);
     return ready;
   }
   if (photo.kind == kIndexKindVideo) {
     ready.video = true;
     return ready;
   }
-  try {
-    ready.rawPlace = rawPlaceOf(photo);
-  } catch (const std::exception& error) {
-    debugLog(("photo search place " + photo.key).toStdString(), error);
+  if (isJpeg(photo)) {
+    const StoredRead head = readOpenedHead(opened, photo.uri, MediaPlaces::kJpegHeadBytes);
+    if (head.status == JsonReadStatus::ok) ready.rawPlace = MediaPlaces::placeInJpeg(head.bytes);
+    else debugLog("photo search place " + photo.key.toStdString(), head.error);
+  }
+  const StoredRead picture = readOpenedFile(opened, photo.uri, PhotoSearch::kPictureBytesLimit);
+  if (picture.status != JsonReadStatus::ok) {
+    debugLog(area, picture.error);
+    return ready;
   }
   try {
-    const QByteArray bytes = pictureBytes(photo.uri);
-    if (!bytes.isEmpty()) ready.pixels = ClipModel::pixelsOf(bytes);
+    if (!picture.bytes.isEmpty()) ready.pixels = ClipModel::pixelsOf(picture.bytes);
   } catch (const std::exception& error) {
-    debugLog(("photo search " + photo.key).toStdString(), error);
+    debugLog(area, error);
     ready.pixels.reset();
   }
   return ready;
+}
+
+// Whether a hit's file is gone for good: its folder is there and the file
+// is not. A file whose folder is away (an unplugged drive) may come back.
+bool goneForGood(const QString& path) {
+  const QFileInfo file(path);
+  return !file.exists() && QFileInfo(file.absolutePath()).isDir();
 }
 
 std::int64_t newYear2000Micros() {
@@ -493,17 +505,21 @@ QCoro::Task<std::vector<PhotoHit>> PhotoSearch::search(QString text, std::option
   if (!vector || !self) co_return std::vector<PhotoHit>{};
   auto asking = worker->search(*vector, filter(kinds, split.from, split.until));
   const std::vector<PhotoHit> hits = co_await std::move(asking);
+  // A hit whose file is missing is not shown; its row goes only when the
+  // file is gone for good, not while its folder is away.
+  enum class Found { present, away, gone };
   auto checking = onWorker([hits] {
-    std::vector<bool> present;
-    for (const PhotoHit& hit : hits) present.push_back(QFileInfo::exists(hit.uri));
-    return present;
+    std::vector<Found> found;
+    for (const PhotoHit& hit : hits)
+      found.push_back(QFileInfo::exists(hit.uri) ? Found::present : goneForGood(hit.uri) ? Found::gone : Found::away);
+    return found;
   });
-  const std::vector<bool> present = co_await std::move(checking);
+  const std::vector<Found> found = co_await std::move(checking);
   std::vector<PhotoHit> kept;
   std::vector<QString> gone;
   for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (present[i]) kept.push_back(hits[i]);
-    else gone.push_back(hits[i].key);
+    if (found[i] == Found::present) kept.push_back(hits[i]);
+    else if (found[i] == Found::gone) gone.push_back(hits[i].key);
   }
   if (!gone.empty()) startLogged(worker->remove(gone), "photo search");
   co_return kept;

@@ -26,6 +26,17 @@ qsizetype lastSeparator(const QString& path) {
 
 QString rollKey(std::int64_t takenMicros) { return QStringLiteral("roll:") + QString::number(takenMicros); }
 
+// Whether a folder's entries can be listed and looked at: one that can be
+// read but not entered lists names whose files cannot be looked at, and
+// would seem empty.
+bool canList(const QFileInfo& folder) {
+#if defined(Q_OS_UNIX)
+  return folder.isReadable() && folder.isExecutable();
+#else
+  return folder.isReadable();
+#endif
+}
+
 }  // namespace
 
 QCoro::Task<void> PhotoSearch::scan(bool full) {
@@ -154,7 +165,7 @@ PhotoSearch::FolderWalk PhotoSearch::walk(const QString& root, const QString& sk
   // The root may be a link to a folder (the user chose it); links below it
   // are never followed.
   const QFileInfo rootInfo(root);
-  if (!rootInfo.isDir() || !rootInfo.isReadable())
+  if (!rootInfo.isDir() || !canList(rootInfo))
     throw std::runtime_error(QStringLiteral("the folder %1 cannot be read").arg(root).toStdString());
   FolderWalk walked;
   std::vector<std::pair<QString, std::int64_t>>& found = walked.found;
@@ -163,7 +174,7 @@ PhotoSearch::FolderWalk PhotoSearch::walk(const QString& root, const QString& sk
     const QString folder = stack.back();
     stack.pop_back();
     if (!skip.isEmpty() && folder.toLower() == skip) continue;
-    if (!QFileInfo(folder).isReadable()) {
+    if (!canList(QFileInfo(folder))) {
       walked.unlisted.push_back(folder);
       continue;
     }

@@ -82,12 +82,10 @@ QString MediaPlaces::placeInJpeg(const QByteArray& bytes) {
 std::map<QString, QString> MediaPlaces::placesInFiles(const QStringList& paths) {
   std::map<QString, QString> found;
   for (const QString& path : paths) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray head = file.read(kJpegHeadBytes);
-    if (file.error() != QFileDevice::NoError) continue;
-    file.close();
-    const QString key = placeInJpeg(head);
+    // A named pipe or a device under a photo's name is never waited on.
+    const StoredRead head = readFileHead(path, kJpegHeadBytes);
+    if (head.status != JsonReadStatus::ok) continue;
+    const QString key = placeInJpeg(head.bytes);
     if (!key.isEmpty()) found[path] = key;
   }
   return found;

@@ -26,6 +26,16 @@ namespace kelvo {
 class FfmpegJob;
 using FfmpegJobHandle = std::shared_ptr<FfmpegJob>;
 
+// What FFprobe made of a file. Exactly one holds: `json` when it read the
+// file, `notMedia` when it read the file and found no media in it, else
+// `failure` says why the file could not be probed at all (no FFprobe, a
+// time-out, a file it could not open): the file may well be media.
+struct MediaInformation {
+  std::optional<QByteArray> json;  // FFprobe's JSON text: an object with "format" and "streams"
+  bool notMedia = false;
+  QString failure;  // in words for the user, without a full stop
+};
+
 // What a running job reports while it runs.
 struct FfmpegStatistics {
   // The processed output time, in whole milliseconds.
@@ -64,6 +74,18 @@ class FfmpegJobRunner {
   // The media information of a file as FFprobe's JSON text (an object with
   // "format" and "streams"); nothing when the file cannot be read.
   virtual QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) = 0;
+
+  // The media information of a file, telling a file that is not media from
+  // one that could not be probed. A runner that tells no reasons answers
+  // every unread file as one that could not be probed.
+  virtual QCoro::Task<MediaInformation> probeFile(QString path) {
+    auto asking = mediaInformation(std::move(path));
+    std::optional<QByteArray> json = co_await std::move(asking);
+    MediaInformation information;
+    if (json) information.json = std::move(json);
+    else information.failure = QStringLiteral("FFprobe could not read it");
+    co_return information;
+  }
 };
 
 }  // namespace kelvo

@@ -48,9 +48,9 @@ struct StoredProjectCheck {
 
 // A stored project made fit to open: a track whose file, wherever it lies,
 // is not a regular file or not media of the track's kind by its probe is
-// dropped, and a file's length is bounded by
-// its probed length. A track whose file could not be probed stays as it
-// was stored, to be probed again at the next opening. Never throws.
+// dropped, and a file's length is bounded by its probed length. A track
+// whose file could not be probed stays as it was stored, to be probed again
+// at the next opening. Never throws.
 QCoro::Task<StoredProjectCheck> checkStoredProject(EditProject project);
 
 // What the editor says once when tracks could not be probed: "Some tracks

@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   const std::vector<double> textMs = finish(textTimes(model, kQueries));
 
   std::printf("photo search over %d rows around %d centres, %d queries\n", kRows, kCentres, kQueries);
-  std::printf("  loading the sign codes (first catch-up): %.1f ms\n", loadMs);
+  std::printf("  loading the codes (first catch-up): %.1f ms\n", loadMs);
   std::printf("  search:      median %.2f ms, worst %.2f ms\n", median(searchMs),
               *std::max_element(searchMs.begin(), searchMs.end()));
   std::printf("  brute force: median %.2f ms, worst %.2f ms (single thread, float32, in memory)\n", median(scanMs),

@@ -345,11 +345,16 @@ TEST(Bundle, WhereNoLockCanBeMadeALaterStartStillHandsOver) {
   BundleCopy bundle;
   // Every start is refused its lock file as a full disk refuses it.
   const QString noSpace = QStringLiteral("LD_PRELOAD=" KELVO_NO_SPACE_FOR_LOCK);
-  Program first(x, bundle.program(), {}, {}, {}, {noSpace, QStringLiteral("XDG_RUNTIME_DIR=")});
+  // A bundle built with the address sanitizer wants its runtime first among
+  // the loaded libraries; the preloaded one comes before it here.
+  const QString asanOptions = qEnvironmentVariable("ASAN_OPTIONS");
+  const QString asan = QStringLiteral("ASAN_OPTIONS=") + asanOptions + (asanOptions.isEmpty() ? "" : ":") +
+                       QStringLiteral("verify_asan_link_order=0");
+  Program first(x, bundle.program(), {}, {}, {}, {noSpace, asan, QStringLiteral("XDG_RUNTIME_DIR=")});
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window) << "the first start showed no window";
   ASSERT_FALSE(QFileInfo::exists(supportFolder(first.home()) + QStringLiteral("/running.lock")));
-  expectHandOver(x, bundle, *window, sameHome(first) << noSpace << QStringLiteral("XDG_RUNTIME_DIR="));
+  expectHandOver(x, bundle, *window, sameHome(first) << noSpace << asan << QStringLiteral("XDG_RUNTIME_DIR="));
   x.requestClose(*window);
   EXPECT_EQ(first.exitCode(), 0);
 }

@@ -1,9 +1,10 @@
 #include "draft_source.h"
 
+#include "regular_file.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace kelvo {
@@ -11,11 +12,10 @@ namespace {
 
 // The fingerprint of a regular file's bytes; empty when it cannot be read.
 QString fingerprintOf(const QString& path) {
-  if (!QFileInfo(path).isFile()) return {};  // a pipe or a device would never end
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  OpenedFile opened = openRegularFile(path);
+  if (opened.status != JsonReadStatus::ok) return {};
   QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(&file) || file.error() != QFileDevice::NoError) return {};
+  if (!hash.addData(opened.file.get()) || opened.file->error() != QFileDevice::NoError) return {};
   return QString::fromLatin1(hash.result().toHex());
 }
 

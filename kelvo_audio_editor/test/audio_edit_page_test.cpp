@@ -17,6 +17,7 @@
 #include "temporary_leftovers.h"
 #include "theme_controller.h"
 #include "wav_bytes.h"
+#include "banner_log.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ TEST_F(AudioEditPageTest, HistoryKeepsThirtyAndDropsTheRedoTail) {
   EXPECT_EQ(page->historyIndex(), 27);
   const QStringList redoTail = page->history().mid(28);
   act(page, [&] { page->silenceSelection(); });  // nothing selected: no step
-  EXPECT_EQ(NotificationBar::currentText(), "Select part of the sound first: drag across the waveform.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Select part of the sound first: drag across the waveform.");
   act(page, [&] { page->effect(QStringLiteral("Step"), QStringLiteral("volume=1.0")); });
   EXPECT_EQ(page->history().size(), 29);
   for (const QString& gone : redoTail) EXPECT_FALSE(QFileInfo::exists(gone));
@@ -103,7 +104,7 @@ TEST_F(AudioEditPageTest, BackKeepsTheDraftAndTheNextVisitResumes) {
   AudioEditPage* page = open(sound);
   page->setSelection(MsRange{1000, 2000});
   act(page, [&] { page->copySelection(); });
-  EXPECT_EQ(NotificationBar::currentText(), "Copied. Paste puts it at the play line.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Copied. Paste puts it at the play line.");
   const QString clip = *page->clip();
   page->setSelection(std::nullopt);
   page->moveTo(500);
@@ -153,7 +154,7 @@ TEST_F(AudioEditPageTest, ToolsPutTheirResultsWhereTheySay) {
   act(page, [&] { page->speedOf(); });  // cancelled
   EXPECT_EQ(page->history().size(), steps);
   act(page, [&] { page->paste(); });
-  EXPECT_EQ(NotificationBar::currentText(), "Nothing copied yet: Copy or Cut first.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Nothing copied yet: Copy or Cut first.");
 
   act(page, [&] { page->keepSelection(); });
   EXPECT_NEAR(double(page->length()), 2500, 30);
@@ -172,7 +173,7 @@ TEST_F(AudioEditPageTest, ToolsPutTheirResultsWhereTheySay) {
   EXPECT_TRUE(waitUntil([&] { return page->history().size() == beforeEqualizer + 1 && !page->busyText(); }));
   AudioEditPage::setEqualizerAskerForTesting({});
   act(page, [&] { page->mono(); });
-  EXPECT_EQ(NotificationBar::currentText(), "It is already one channel (mono).");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "It is already one channel (mono).");
   AudioEditPage::setNumberAskerForTesting({});
 }
 
@@ -582,7 +583,7 @@ TEST_F(AudioEditPageTest, AnOutputThatGoesAwayStopsThePreviewWithAMessage) {
   ASSERT_TRUE(page->playing());
   emit AudioEngine::instance().notices().outputLost();
   EXPECT_FALSE(page->playing());
-  EXPECT_EQ(NotificationBar::currentText(), "The sound output went away, so the preview stopped.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "The sound output went away, so the preview stopped.");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
+#include "banner_log.h"
 
 #include <QApplication>
 #include <QDir>
@@ -160,9 +161,9 @@ TEST_F(CaptureHandOverTest, AVideoTheRollCannotTakeStaysInItsFolderForTheNextSta
   }
   QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText().value_or(QString()).startsWith(
+    return kelvo::testing::lastBanner().value_or(QString()).startsWith(
         QStringLiteral("The recording is kept and will be filed at the next start: "));
-  }, std::chrono::seconds(30))) << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
+  }, std::chrono::seconds(30))) << kelvo::testing::lastBanner().value_or(QStringLiteral("no message")).toStdString();
   for (const QString& folder : blocked) QFile::remove(folder);
   EXPECT_EQ(roll->items()->size(), listed) << "the refused video was listed";
   EXPECT_GE(QFileInfo(piece).size(), size) << "the video was not kept whole in its folder";
@@ -187,7 +188,7 @@ TEST_F(CaptureHandOverTest, EditingReviewsTheEditedCopyAndAnUnreadablePhotoSaysS
   EXPECT_EQ(copy.readAll(), "jpeg bytes");
 
   EXPECT_FALSE(run(handOver->reviewEdit(window->page(), {scratch.file("gone.jpg"), "image/jpeg"})));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not open the photo: The photo is gone."));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not open the photo: The photo is gone."));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
+#include "banner_log.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -203,7 +204,7 @@ TEST_F(CaptureScreenTest, SaveAnotherHandsThePhotoOnAndAFailedSaveStaysUnderRevi
     co_return;
   }});
   page->tapShutter();
-  ASSERT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Could not save it: The disk is full."; }));
+  ASSERT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == "Could not save it: The disk is full."; }));
   ASSERT_TRUE(page->review());
   EXPECT_TRUE(page->reviewPanel()->isVisible());
   EXPECT_TRUE(QFileInfo(page->review()->path).isFile());
@@ -308,7 +309,7 @@ TEST_F(CaptureScreenTest, AnotherCamerasFailureLeavesTheRecordingRunning) {
   waitUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_TRUE(page->recording()) << "another camera's failure stopped this recording";
   EXPECT_FALSE(result.done);
-  EXPECT_FALSE(NotificationBar::currentText().value_or(QString()).startsWith(QStringLiteral("The recording stopped")));
+  EXPECT_FALSE(kelvo::testing::lastBanner().value_or(QString()).startsWith(QStringLiteral("The recording stopped")));
   page->tapShutter();
   ASSERT_TRUE(clickWhenShown("Save"));
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
@@ -337,7 +338,7 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
   const bool stopped = waitUntil([&] { return result.done; }, std::chrono::seconds(30));
   setrlimit(RLIMIT_FSIZE, &before);
   ASSERT_TRUE(stopped);
-  EXPECT_EQ(NotificationBar::currentText().value_or(QString()),
+  EXPECT_EQ(kelvo::testing::lastBanner().value_or(QString()),
             QStringLiteral("The recording stopped: The recording could not be written: File too large. "
                            "What was recorded until then is kept."));
   ASSERT_TRUE(result.answer);
@@ -357,7 +358,7 @@ TEST_F(CaptureScreenTest, ACameraThatStopsDeliveringIsToldAndAStopKeepsTheRecord
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(30)));
-  const QString told = NotificationBar::currentText().value_or(QString());
+  const QString told = kelvo::testing::lastBanner().value_or(QString());
   EXPECT_TRUE(told.startsWith(QStringLiteral("The camera stopped: "))) << told.toStdString();
   EXPECT_TRUE(told.endsWith(QStringLiteral(". What was recorded until then is kept."))) << told.toStdString();
   ASSERT_TRUE(result.answer);
@@ -407,7 +408,7 @@ TEST_F(CaptureScreenTest, AMicrophoneThatCannotOpenLeavesVideosWithoutSoundUntil
   qputenv("KELVO_CAMERA_SYNTHETIC", "nomicrophone");
   WindowsCameraPage* page = open({.video = true});
   EXPECT_FALSE(page->sound());
-  EXPECT_EQ(NotificationBar::currentText(), "No microphone could be opened: videos will have no sound.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "No microphone could be opened: videos will have no sound.");
   page->setMode(false);
   ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && !page->videoMode(); }));
   page->setMode(true);
@@ -441,7 +442,7 @@ TEST_F(CaptureScreenTest, APhotoFailingAfterTheScreenWentTouchesNothing) {
   pending.fail.start(0);
   ASSERT_TRUE(waitUntil([&] { return failed; }));
   QCoreApplication::processEvents();
-  const std::optional<QString> said = NotificationBar::currentText();
+  const std::optional<QString> said = kelvo::testing::lastBanner();
   EXPECT_FALSE(said && said->startsWith("Could not take the photo")) << said.value_or(QString()).toStdString();
 }
 
@@ -455,7 +456,7 @@ TEST_F(CaptureScreenTest, ACountdownStoppedByATapStartsNothing) {
   EXPECT_EQ(page->countdown(), 2);
   QTest::mouseClick(page->countdownOverlay(), Qt::LeftButton);
   EXPECT_FALSE(page->countdown());
-  EXPECT_EQ(NotificationBar::currentText(), "Countdown stopped: press record when ready.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Countdown stopped: press record when ready.");
   clock.advance(10s);
   EXPECT_EQ(clock.waiting(), 0);
   ASSERT_TRUE(workersSettled());

@@ -22,6 +22,7 @@
 #include "messages/notification_bar.h"
 #include "onnx_runtime_service_impl.h"
 #include "window_lifecycle.h"
+#include "banner_log.h"
 
 #include <QGuiApplication>
 #include <QFile>
@@ -281,7 +282,7 @@ TEST_F(BrowseSearchTest, AFailingSearchSaysWhyAndKeepsThePreviousResults) {
   });
   submit(QStringLiteral("blue"));
   ASSERT_TRUE(waitUntil([&] { return !browsing.searching(); }));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Photo search could not be set up: <b>the model</b> is missing."));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Photo search could not be set up: <b>the model</b> is missing."));
   ASSERT_TRUE(browsing.results());
   EXPECT_EQ(browsing.results()->size(), found);
 }
@@ -312,7 +313,7 @@ TEST_F(BrowseSearchTest, ASavedSearchIsStoredInOrderAndAppliedAgain) {
   EXPECT_EQ(*storedText(MediaBrowsing::kSavedSearchesKey),
             QStringLiteral(R"([{"name":"Reds","query":"red","kinds":["photo"],)"
                            R"("filters":{"months":[],"folders":[],"places":[]},"sortBy":"size","ascending":true}])"));
-  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Search saved as \"Reds\"."); }));
+  EXPECT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == QStringLiteral("Search saved as \"Reds\"."); }));
 
   // Back to browsing everything, newest first.
   browsing.searchBox()->clearButton()->click();
@@ -345,7 +346,7 @@ TEST_F(BrowseSearchTest, ASavedSearchIsStoredInOrderAndAppliedAgain) {
   ASSERT_TRUE(waitUntil([&] { return onTop<SavedSearchesSheet>() == nullptr; }));
   page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText() == QStringLiteral("No saved searches yet: Save search keeps the one shown.");
+    return kelvo::testing::lastBanner() == QStringLiteral("No saved searches yet: Save search keeps the one shown.");
   }));
 }
 
@@ -370,8 +371,8 @@ TEST_F(BrowseSearchTest, ASearchThatCannotBeStoredSaysWhyAndTheListStaysAsItWas)
   dialog->lineField()->setText(QStringLiteral("Holiday"));
   dialog->okButton()->click();
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText() == QStringLiteral("The search could not be saved: the disk is full.");
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+    return kelvo::testing::lastBanner() == QStringLiteral("The search could not be saved: the disk is full.");
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_EQ(storedText(MediaBrowsing::kSavedSearchesKey), before);
   EXPECT_EQ(Preferences(path).getString(MediaBrowsing::kSavedSearchesKey), before);
   window.reset();
@@ -392,8 +393,8 @@ TEST_F(BrowseSearchTest, ASavedSearchThatCannotBeDeletedSaysWhyAndStaysStored) {
   });
   sheet->findChild<QAbstractButton*>(QStringLiteral("DeleteSavedSearch"))->click();
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText() == QStringLiteral("The saved search could not be deleted: the disk is full.");
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+    return kelvo::testing::lastBanner() == QStringLiteral("The saved search could not be deleted: the disk is full.");
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   setAtomicByteWriterForTesting(nullptr);
   EXPECT_EQ(storedText(MediaBrowsing::kSavedSearchesKey), before);
   EXPECT_EQ(Preferences(scratch.file(QStringLiteral("preferences.json"))).getString(MediaBrowsing::kSavedSearchesKey),
@@ -441,12 +442,12 @@ TEST_F(BrowseSearchTest, DamagedSavedSearchesAreKeptAsideAndToldBeforeANewOneIsS
   const QString cutOff = QStringLiteral(R"([{"name":"Reds","query":"red"},{"name":"Gre)");
   run(store->setString(key, cutOff));
   page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
-  ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty() && NotificationBar::currentText() == notice(); }))
-      << NotificationBar::currentText().value_or(QString()).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !notice().isEmpty() && kelvo::testing::lastBanner() == notice(); }))
+      << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_EQ(copied(), cutOff);
   EXPECT_EQ(onTop<SavedSearchesSheet>(), nullptr);
   saveAs(QStringLiteral("Blues"));
-  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Search saved as \"Blues\"."); }));
+  EXPECT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == QStringLiteral("Search saved as \"Blues\"."); }));
   EXPECT_EQ(names(), QStringList{QStringLiteral("Blues")});
   EXPECT_EQ(copied(), cutOff);
   ASSERT_TRUE(QFile::remove(scratch.file(copies().front())));
@@ -457,8 +458,8 @@ TEST_F(BrowseSearchTest, DamagedSavedSearchesAreKeptAsideAndToldBeforeANewOneIsS
   run(store->setString(key, oddPart));
   saveAs(QStringLiteral("Blues"));
   ASSERT_TRUE(waitUntil([&] {
-    return !notice().isEmpty() && NotificationBar::currentText() == notice() + QStringLiteral(" Search saved as \"Blues\".");
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+    return !notice().isEmpty() && kelvo::testing::lastBanner() == notice() + QStringLiteral(" Search saved as \"Blues\".");
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_EQ(copied(), oddPart);
   EXPECT_EQ(names(), (QStringList{QStringLiteral("Reds"), QStringLiteral("Blues")}));
   page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();

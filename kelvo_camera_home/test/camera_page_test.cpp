@@ -10,6 +10,7 @@
 #include "messages/notification_bar.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
+#include "banner_log.h"
 
 #include <QDir>
 #include <QLabel>
@@ -60,7 +61,7 @@ TEST_F(CameraPageTest, ADamagedStoredRollIsKeptAsideBeforeTheRescanWritesOverItA
   QFile copy(scratch.file(aside.front()));
   ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(copy.readAll()), damaged);
-  EXPECT_EQ(NotificationBar::currentText(),
+  EXPECT_EQ(kelvo::testing::lastBanner(),
             QStringLiteral("The stored camera roll could not be read; it was kept aside as %1.")
                 .arg(scratch.file(aside.front())));
 }
@@ -77,9 +78,9 @@ TEST_F(CameraPageTest, ADamagedTrashListSetAsideIsToldOnceNamingTheCopy) {
   ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
   const QString copy = bin + QLatin1Char('/') + copies().front();
   EXPECT_TRUE(waitUntil([&] {
-    return NotificationBar::currentText() ==
+    return kelvo::testing::lastBanner() ==
            QStringLiteral("The trash list could not be read; it was kept aside as %1.").arg(copy);
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_EQ(testing::readFile(copy), damaged);
   // Listing the trash again tells nothing more.
   QSignalSpy again(&roll->bin(), &KelvoTrash::indexSetAside);

@@ -15,6 +15,7 @@
 #include "icon_button.h"
 #include "messages/notification_bar.h"
 #include "ui/inline_video.h"
+#include "banner_log.h"
 
 #include <QLabel>
 #include <QPointingDevice>
@@ -304,8 +305,8 @@ TEST_F(CardMedia, ShareTextHandsOnTheJoinedTranscriptAndSaysAFailure) {
   share.fail = true;
   button->click();
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText() == QStringLiteral("Could not share it: The share service is away.");
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+    return kelvo::testing::lastBanner() == QStringLiteral("Could not share it: The share service is away.");
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ffmpeg_job_runner.h"
 #include "make_camera_service.h"
 #include "messages/notification_bar.h"
+#include "banner_log.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -132,7 +133,7 @@ TEST_F(HomeCapture, RecoveredRecordingsAreListedAndTheSecondBannerReplacesTheFir
   ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }, std::chrono::seconds(20)));
   EXPECT_EQ(items().front().kind(), CameraKind::video);
   EXPECT_EQ(items().front().takenAt().toLocalTime(), QDateTime(QDate(2024, 5, 3), QTime(9, 30)));
-  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Recovered a video that was interrupted."; }));
+  EXPECT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == "Recovered a video that was interrupted."; }));
   (void)home;
   window.reset();
 
@@ -142,7 +143,7 @@ TEST_F(HomeCapture, RecoveredRecordingsAreListedAndTheSecondBannerReplacesTheFir
   writeFile(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4"), QByteArray(4096, 'x'));
   openPage();
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
-  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == "A video could not be recovered yet; it is kept."; }));
+  EXPECT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == "A video could not be recovered yet; it is kept."; }));
   EXPECT_TRUE(QFileInfo::exists(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4")));
 }
 
@@ -185,11 +186,11 @@ TEST_F(HomeCapture, ARecoveryThatCannotWriteSaysWhyAndKeepsThePiece) {
     const QString target = inCamera(QStringLiteral("Kelvo 2024-05-03 09.30.00.mp4.part"));
     EXPECT_TRUE(waitUntil(
         [&] {
-          return NotificationBar::currentText() ==
+          return kelvo::testing::lastBanner() ==
                  QStringLiteral("A video could not be recovered: Could not write %1: File too large").arg(target);
         },
         std::chrono::seconds(20)))
-        << NotificationBar::currentText().value_or(QString()).toStdString();
+        << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   }
   EXPECT_TRUE(items().empty());
   EXPECT_EQ(QFileInfo(piece).size(), size);
@@ -231,8 +232,8 @@ TEST_F(HomeCapture, WithTheEditorTheReviewOffersEditAndAnUnreadablePhotoSaysSo) 
   ASSERT_TRUE(QFile::remove(capture->review()->path));
   QTest::mouseClick(capture->reviewPanel()->editButton(), Qt::LeftButton);
   EXPECT_TRUE(waitUntil([] {
-    return NotificationBar::currentText() == QStringLiteral("Could not open the photo: The photo is gone.");
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+    return kelvo::testing::lastBanner() == QStringLiteral("Could not open the photo: The photo is gone.");
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_FALSE(edited);
   EXPECT_TRUE(capture->review().has_value());  // the review keeps its photo
   CameraSettings::instance().setAfterPhoto(AfterPhoto::saveAnother);
@@ -282,7 +283,7 @@ TEST_F(HomeCapture, AtTheFirstStartTheCaptureScreenOpensRightAfterTheFirstFrame)
     capture = qobject_cast<WindowsCameraPage*>(window->top());
     return capture != nullptr && capture->cameraOpen();
   })) << "the capture screen did not open with its camera: "
-      << NotificationBar::currentText().value_or(QStringLiteral("no message")).toStdString();
+      << kelvo::testing::lastBanner().value_or(QStringLiteral("no message")).toStdString();
   while (window->depth() > 1) window->navigator->pop();
 }
 

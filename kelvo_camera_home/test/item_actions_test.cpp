@@ -11,6 +11,7 @@
 
 #include "background.h"
 #include "ui/media_viewer.h"
+#include "banner_log.h"
 
 #include <QLabel>
 
@@ -70,7 +71,7 @@ TEST_F(ItemActions, ARenameThatCannotBeStoredIsRenamedBackAndSaysSo) {
   ASSERT_NE(dialog, nullptr);
   dialog->lineField()->setText(QStringLiteral("Beach"));
   QTest::keyClick(dialog->lineField(), Qt::Key_Return);
-  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Could not keep the change: The disk is full. Make room on it and try again."; }));
+  ASSERT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == "Could not keep the change: The disk is full. Make room on it and try again."; }));
   EXPECT_EQ(items().front().name(), QStringLiteral("Holiday.jpg"));
   EXPECT_TRUE(QFileInfo::exists(inCamera(QStringLiteral("Holiday.jpg"))));
   EXPECT_FALSE(QFileInfo::exists(inCamera(QStringLiteral("Beach.jpg"))));
@@ -98,7 +99,7 @@ TEST_F(ItemActions, DeleteAsksThenMovesToTheTrashAndUndoPutsItBack) {
   buttonOnTop(QStringLiteral("Move to trash"))->click();
   ASSERT_TRUE(waitUntil([&] { return items().empty(); }));
   EXPECT_FALSE(QFileInfo::exists(photo));
-  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Moved to trash"); }));
+  ASSERT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == QStringLiteral("Moved to trash"); }));
   EXPECT_TRUE(waitUntil([&] { return shown.list()->cards().empty(); }));
   EXPECT_EQ(shown.trashButton()->count(), 1);
 
@@ -120,7 +121,7 @@ TEST_F(ItemActions, TrashingAFileDeletedBehindTheProgramsBackSaysItIsGone) {
   tileOf(shown.list()->cards().front(), QStringLiteral("Delete"))->click();
   buttonOnTop(QStringLiteral("Move to trash"))->click();
   EXPECT_TRUE(waitUntil(
-      [] { return NotificationBar::currentText() == QStringLiteral("Could not move it to the trash: It is gone"); }));
+      [] { return kelvo::testing::lastBanner() == QStringLiteral("Could not move it to the trash: It is gone"); }));
 }
 
 TEST_F(ItemActions, TappingAPhotoOpensThePagerAndTheViewerIsRememberedWhileOpen) {

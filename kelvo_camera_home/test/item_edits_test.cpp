@@ -8,6 +8,7 @@
 #include "messages/notification_bar.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
+#include "banner_log.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -115,9 +116,9 @@ TEST_F(ItemEdits, AnUnreadablePhotoSaysWhyAndNothingOfItIsRead) {
     const auto item = std::find_if(listed.begin(), listed.end(), [&](const CameraItem& i) { return i.path() == c.path; });
     ASSERT_NE(item, listed.end());
     startLogged(shown.taken().edit(*item), "test");
-    EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() != QStringLiteral("before"); }))
+    EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() != QStringLiteral("before"); }))
         << c.said.toStdString();
-    EXPECT_EQ(NotificationBar::currentText(), c.said);
+    EXPECT_EQ(kelvo::testing::lastBanner(), c.said);
   }
   EXPECT_EQ(*opened, 0);
 }

@@ -6,6 +6,7 @@
 
 #include "desktop/desktop_links.h"
 #include "messages/notification_bar.h"
+#include "banner_log.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -107,9 +108,9 @@ TEST_F(ItemShare, OnADesktopWithNothingToOpenFilesShowInFolderAndShareSaySo) {
   EngineBinding::setServiceForTesting(ShareService::kRegistrarName, real.get());
   NotificationBar::show(window->page(), QStringLiteral("before"));
   run(page().taken().showFolder(photo));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not open the folder: Nothing on this system opens folders."));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not open the folder: Nothing on this system opens folders."));
   run(page().taken().share(photo));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not share it: Nothing on this system can share files."));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not share it: Nothing on this system can share files."));
   EngineBinding::setServiceForTesting(ShareService::kRegistrarName, static_cast<ShareService*>(&service));
 }
 

@@ -17,6 +17,7 @@
 #include "dialogs/sheets.h"
 #include "messages/notification_bar.h"
 #include "ticker.h"
+#include "banner_log.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -326,7 +327,7 @@ TEST_F(MediaBrowsingTest, HoldMenuSelectsManyAndTheirDeleteIsUndoneInOrder) {
   run(std::move(deleting));
   EXPECT_FALSE(browsing.selecting());
   EXPECT_EQ(paths(), QStringList{before[1]});
-  ASSERT_TRUE(testing::waitUntil([] { return NotificationBar::currentText() == QStringLiteral("Moved 2 to trash"); }));
+  ASSERT_TRUE(testing::waitUntil([] { return kelvo::testing::lastBanner() == QStringLiteral("Moved 2 to trash"); }));
   auto* undo = NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction"));
   ASSERT_NE(undo, nullptr);
   EXPECT_EQ(undo->surface()->accessibleName(), QStringLiteral("Undo"));
@@ -403,7 +404,7 @@ TEST_F(MediaBrowsingTest, AnItemThatCannotBeMovedIsCountedAndStaysWhileUndoBring
   EXPECT_EQ(paths(), QStringList{stuck});
   EXPECT_TRUE(QFileInfo::exists(stuck));
   ASSERT_TRUE(testing::waitUntil(
-      [] { return NotificationBar::currentText() == QStringLiteral("Moved 2 to trash, 1 could not be moved"); }));
+      [] { return kelvo::testing::lastBanner() == QStringLiteral("Moved 2 to trash, 1 could not be moved"); }));
   auto* undo = NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction"));
   ASSERT_NE(undo, nullptr);
   QTest::mouseClick(undo->surface(), Qt::LeftButton);
@@ -415,7 +416,7 @@ TEST_F(MediaBrowsingTest, AnItemThatCannotBeMovedIsCountedAndStaysWhileUndoBring
   confirmedDelete();
   EXPECT_FALSE(browsing.selecting());
   ASSERT_TRUE(testing::waitUntil(
-      [] { return NotificationBar::currentText() == QStringLiteral("1 could not be moved to the trash."); }));
+      [] { return kelvo::testing::lastBanner() == QStringLiteral("1 could not be moved to the trash."); }));
   EXPECT_EQ(NotificationBar::currentBanner()->findChild<PopButton*>(QStringLiteral("BannerAction")), nullptr);
   EXPECT_EQ(paths(), before);
   EXPECT_TRUE(QFileInfo::exists(stuck));

@@ -3,6 +3,7 @@
 #include "home_test_support.h"
 
 #include "messages/notification_bar.h"
+#include "banner_log.h"
 
 #include <QPlainTextEdit>
 
@@ -68,7 +69,7 @@ TEST_F(SpokenWords, AWordEditThatCannotBeStoredSaysSoAndIsKeptToBeSavedWithTheNe
   openPage();
   disk.fill();
   cardOf(a)->wordEditors()[0]->setPlainText(QStringLiteral("hi"));
-  ASSERT_TRUE(waitUntil([] { return NotificationBar::currentText() == "Could not keep the change: The disk is full. Make room on it and try again."; }));
+  ASSERT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == "Could not keep the change: The disk is full. Make room on it and try again."; }));
   EXPECT_EQ(textsOf(a), QStringList({"hello", "world"}));
   ASSERT_NE(cardOf(a), nullptr);
   EXPECT_EQ(cardOf(a)->wordEditors()[0]->toPlainText(), QStringLiteral("hi"));

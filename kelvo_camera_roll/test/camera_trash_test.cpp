@@ -14,6 +14,7 @@
 #include "overlay_host.h"
 #include "trash_picture_tile.h"
 #include "ui/media_viewer.h"
+#include "banner_log.h"
 
 #include <QApplication>
 #include <QImage>
@@ -158,7 +159,7 @@ TEST_F(CameraTrashScreen, PutBackClosesThePreviewAtOnceAndListsTheItemAgain) {
   ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }));
   EXPECT_EQ(items().front().name(), "Kelvo 1.jpg");
   EXPECT_TRUE(QFileInfo::exists(items().front().path()));
-  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Put back \"Kelvo 1.jpg\"."; }));
+  EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == "Put back \"Kelvo 1.jpg\"."; }));
 }
 
 TEST_F(CameraTrashScreen, DeleteForeverDeclinedLeavesThePreviewOpenAndConfirmedClosesIt) {

@@ -9,6 +9,7 @@
 #include "navigator.h"
 #include "overlay_host.h"
 #include "test_support.h"
+#include "banner_log.h"
 
 #include <QAccessible>
 #include <QBuffer>
@@ -258,7 +259,7 @@ TEST_F(FacesScreen, AFailedRenderKeepsThePageAndSaysWhy) {
   QTest::mouseClick(button(*page()->tray(), "Googly"), Qt::LeftButton);
   page()->done();
   ASSERT_TRUE(waitUntil([&] { return !page()->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(),
+  EXPECT_EQ(kelvo::testing::lastBanner(),
             QStringLiteral("The filters could not be saved: the picture could not be read back"));
   EXPECT_TRUE(page()->doneButton()->isEnabled());
   navigator_->pop();

@@ -19,6 +19,7 @@
 #include "overlay_host.h"
 #include "pool_latch.h"
 #include "test_support.h"
+#include "banner_log.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -395,7 +396,7 @@ TEST(MediaViewer, CopyRunsOnceAndSaysSo) {
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
   ASSERT_EQ(clipboard.writes.size(), 1u);
   EXPECT_EQ(QImage::fromData(clipboard.writes[0], "PNG").size(), QSize(40, 30));
-  EXPECT_EQ(NotificationBar::currentText(), "Copied: paste it anywhere.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Copied: paste it anywhere.");
 
   // A file that is no picture cannot be copied.
   QFile junk(folder.file("b.jpg"));
@@ -406,7 +407,7 @@ TEST(MediaViewer, CopyRunsOnceAndSaysSo) {
   MediaViewerPage* second = window.open({photo(folder.file("b.jpg"), "b.jpg")});
   second->pressControl("Copy");
   ASSERT_TRUE(waitUntil([&] { return !second->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(), "Could not copy it.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Could not copy it.");
 }
 
 // The peak of this process's resident memory, in kB.
@@ -431,7 +432,7 @@ TEST(MediaViewer, CopyRefusesAPhotoLargerThanAnyPictureBeforeReadingIt) {
   MediaViewerPage* viewer = window.open({photo(folder.file("big.jpg"), "big.jpg")});
   viewer->pressControl("Copy");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
-  EXPECT_EQ(NotificationBar::currentText(), "The photo is too large to copy (more than 256 MB).");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "The photo is too large to copy (more than 256 MB).");
   EXPECT_TRUE(clipboard.writes.empty());
   EXPECT_LT(peakResidentKb() - before, 256 * 1024) << "the file was read";
 }
@@ -447,12 +448,12 @@ TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   viewer->pressControl("Save");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
   EXPECT_EQ(dialogs.asked, "a.jpg");
-  EXPECT_EQ(NotificationBar::currentText(), "before");  // cancelled: no message
+  EXPECT_EQ(kelvo::testing::lastBanner(), "before");  // cancelled: no message
 
   dialogs.answer = folder.file("copy.jpg");
   viewer->pressControl("Save");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(), "Saved.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Saved.");
   EXPECT_TRUE(QFile::exists(folder.file("copy.jpg")));
 
   viewer->pressControl("Share");
@@ -465,7 +466,7 @@ TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {
   viewer->pressControl("Share");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
   // The failure says its reason.
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the share service is away"));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not do that: the share service is away"));
   EXPECT_TRUE(viewer->controlActive("Share"));
 }
 
@@ -477,7 +478,7 @@ TEST(MediaViewer, AFailureSaysItsOwnReason) {
   MediaViewerPage* viewer = window.open({photo(writePicture(folder.file("a.jpg"), "JPG"), "a.jpg")});
   viewer->pressControl("Share");  // nothing on this system shares
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: Nothing on this system can share files."));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not do that: Nothing on this system can share files."));
 }
 
 TEST(MediaViewer, OkAndEditClose) {

@@ -11,6 +11,7 @@
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
+#include "banner_log.h"
 
 #include <QFile>
 #include <QImageWriter>
@@ -169,12 +170,12 @@ TEST_F(FilterPageTest, ADraftThatCannotBeKeptIsToldOnceAndThePageGoesOn) {
   };
   choose("mirror");
   ASSERT_TRUE(waitUntil([&] { return failures.count() == 1; })) << "the failed write was not told";
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The edit cannot be kept for later: the disk is full."));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("The edit cannot be kept for later: the disk is full."));
   NotificationBar::show(page, QStringLiteral("Something else."));
   choose("sepia");
   ASSERT_TRUE(waitUntil([&] { return failures.count() == 2; }));
   QCoreApplication::processEvents();
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Something else.")) << "told only once";
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Something else.")) << "told only once";
   EXPECT_EQ(page->chosen().id, QStringLiteral("sepia"));
   EXPECT_TRUE(page->applyButton()->isEnabled());
   drafts.setTextWriterForTesting(nullptr);

@@ -15,6 +15,7 @@
 #include "overlay_host.h"
 #include "pool_latch.h"
 #include "test_support.h"
+#include "banner_log.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -269,9 +270,9 @@ TEST_F(PhotoEditorTest, ADraftCutOffHalfWayIsKeptAsideAndToldBeforeTheNextIsStor
   ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
   const QString copy = stored.dir().filePath(copies().front());
   EXPECT_TRUE(waitUntil([&] {
-    return NotificationBar::currentText() ==
+    return kelvo::testing::lastBanner() ==
            QStringLiteral("The unfinished edit could not be read; it was kept aside as %1.").arg(copy);
-  })) << NotificationBar::currentText().value_or(QString()).toStdString();
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_EQ(page->editor()->historyLength(), 1);
   ASSERT_TRUE(draftHasSteps(key, 1)) << "the new edit writes its own draft";
   QFile kept(copy);
@@ -324,7 +325,7 @@ TEST_F(PhotoEditorTest, DoneKeepsTheResultBeforeTheDraftGoesAndCanBeTriedAgain) 
   EXPECT_TRUE(probe.draftWhileKeeping);
   ASSERT_TRUE(storedDraft(probe.key)) << "the failed Done keeps the draft";
   EXPECT_TRUE(view->isEnabled());
-  EXPECT_EQ(NotificationBar::currentText().value_or(QString()).toStdString(),
+  EXPECT_EQ(kelvo::testing::lastBanner().value_or(QString()).toStdString(),
             "Could not keep the edited photo: No space left on the disk.")
       << "the editor says why";
   // Editing goes on and is drafted again.

@@ -8,6 +8,7 @@
 
 #include "trash_test_files.h"
 
+#include "banner_log.h"
 #include "clock.h"
 #include "controls/tool_button.h"
 #include "dialogs/dialog_frame.h"
@@ -310,7 +311,7 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   emit source.released();
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
   EXPECT_EQ(source.listings, before + 1);
-  EXPECT_EQ(NotificationBar::currentText(), "Put back 2 items.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Put back 2 items.");
 
   source.hold = false;
   source.failOperations = true;
@@ -321,8 +322,8 @@ TEST_F(TrashScreenTest, AChangeDuringPutBackWaitsForTheEndAndAFailureSaysSoAndRe
   screen.press("Delete forever");
   screen.answer(true);
   // The failure says its reason.
-  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == QStringLiteral("Could not do that: the disk is full"); }))
-      << NotificationBar::currentText().value_or(QString()).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == QStringLiteral("Could not do that: the disk is full"); }))
+      << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && source.listings == before + 3; }));
   EXPECT_EQ(screen.tiles().size(), 1u);
 }
@@ -335,13 +336,13 @@ TEST_F(TrashScreenTest, PutBackSaysWhereItemsOfUnknownOriginWent) {
   screen.press("Tick all");
   screen.press("Put back");
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
-  EXPECT_EQ(NotificationBar::currentText(),
+  EXPECT_EQ(kelvo::testing::lastBanner(),
             "Put back 2 items. Where IMG_2.jpg came from was not known: it is now in /home/me/Pictures/Kelvo Norra.");
 
   const TrashRow lost = source.addLost("IMG_3.jpg", now());
   auto actions = TrashPreviewActions::of(screen.view(), lost);
   run(actions.putBack());
-  EXPECT_EQ(NotificationBar::currentText(),
+  EXPECT_EQ(kelvo::testing::lastBanner(),
             "Put back \"IMG_3.jpg\". Where IMG_3.jpg came from was not known: it is now in /home/me/Pictures/Kelvo Norra.");
 }
 
@@ -360,9 +361,9 @@ TEST_F(TrashScreenTest, PreviewActionsPutBackAndDeleteOneRow) {
   Screen screen({&source});
   auto actions = TrashPreviewActions::of(screen.view(), row);
   run(actions.putBack());
-  EXPECT_EQ(NotificationBar::currentText(), "Put back \"IMG_1.jpg\".");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Put back \"IMG_1.jpg\".");
   run(actions.putBack());
-  EXPECT_EQ(NotificationBar::currentText(), "Could not put it back: it was gone.");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Could not put it back: it was gone.");
 
   const TrashRow other = source.add("IMG_2.jpg", now());
   auto second = TrashPreviewActions::of(screen.view(), other);
@@ -383,12 +384,12 @@ TEST_F(TrashScreenTest, PreviewActionsThatTheBinRefusesSaySo) {
   source.failOperations = true;
   auto actions = TrashPreviewActions::of(screen.view(), row);
   run(actions.putBack());
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the disk is full"));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not do that: the disk is full"));
   NotificationBar::show(screen.view(), QStringLiteral("between"));
   auto deleting = actions.deleteForever();
   screen.answer(true);
   EXPECT_FALSE(run(std::move(deleting)));
-  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Could not do that: the disk is full"));
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("Could not do that: the disk is full"));
   EXPECT_EQ(source.items.size(), 1u);
 }
 
@@ -411,7 +412,7 @@ TEST(TrashScreenOnTheBin, PutBackCountsWhatCameBack) {
   ASSERT_EQ(screen.tiles().size(), 3u);
   screen.press("Tick all");
   screen.press("Put back");
-  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == "Put back 2 items."; }));
+  EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == "Put back 2 items."; }));
   EXPECT_TRUE(waitUntil([&] { return !screen.view()->busy() && screen.tiles().empty(); }));
   EXPECT_TRUE(QFile::exists(scratch.file("IMG_1.jpg")));
   EXPECT_TRUE(QFile::exists(scratch.file("IMG_3.jpg")));

@@ -7,6 +7,7 @@
 #include "kit_window.h"
 #include "messages/notification_bar.h"
 #include "test_support.h"
+#include "banner_log.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -333,7 +334,7 @@ TEST(KelvoHintsOnAScreen, AScreenWithoutVisibleTooltipsGetsTheBannerInstead) {
   auto shown = KelvoHints::show(w.page());
   testing::run(std::move(shown));
   EXPECT_EQ(w.depth(), 1u);
-  EXPECT_EQ(NotificationBar::currentText(), std::optional<QString>(QStringLiteral("No hints on this screen.")));
+  EXPECT_EQ(kelvo::testing::lastBanner(), std::optional<QString>(QStringLiteral("No hints on this screen.")));
 }
 
 }  // namespace

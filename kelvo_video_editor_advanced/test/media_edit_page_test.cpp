@@ -16,6 +16,7 @@
 #include "navigation/actions.h"
 #include "navigator.h"
 #include "ui/media_edit_adding_flow.h"
+#include "banner_log.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -166,7 +167,7 @@ TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndSto
     ASSERT_EQ(page->project().audio.size(), 2u);
     EXPECT_EQ(page->project().audio[1]->path, tone);
     EXPECT_EQ(page->project().toJson(), before) << "kept as it was stored";
-    EXPECT_EQ(NotificationBar::currentText(),
+    EXPECT_EQ(kelvo::testing::lastBanner(),
               QStringLiteral("Some tracks could not be read (%1): they stay in the project as they were.").arg(probe.why));
     QTest::qWait(200);  // a write the start-up began would be under way by now
     EXPECT_EQ(stored(), before);

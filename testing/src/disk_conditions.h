@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include "test_support.h"
+
 #if defined(Q_OS_LINUX)
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -98,5 +100,21 @@ class AsOrdinaryUser {
  private:
   [[maybe_unused]] bool root_ = false;
 };
+
+// Lets an ordinary user reach `folder` (inside the test's home): the
+// folder is opened to everyone and each folder above it, up to the home,
+// may be passed through. Returns false when a permission could not be set.
+inline bool openToOthers(const QString& folder) {
+  if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                         QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
+                                         QFile::ExeOther))
+    return false;
+  const QString home = QDir(homeFolder()).canonicalPath();
+  for (QDir above(QDir(folder).canonicalPath()); above.cdUp() && above.path().startsWith(home);) {
+    if (!QFile::setPermissions(above.path(), QFile::permissions(above.path()) | QFile::ExeGroup | QFile::ExeOther))
+      return false;
+  }
+  return true;
+}
 
 }  // namespace kelvo::testing

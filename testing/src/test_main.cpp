@@ -7,7 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "banner_log.h"
+
 #include <cstdlib>
+
+namespace {
+
+// Each test reads only the banners of its own.
+class BannersOfEachTest final : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { kelvo::testing::forgetBanners(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Test discovery runs without the test's environment.
@@ -28,6 +39,9 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Kelvo Norra"));
   QApplication::setApplicationName(QStringLiteral("Kelvo Norra Camera"));
 
+  kelvo::testing::listenForBanners();
+
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new BannersOfEachTest);
   return RUN_ALL_TESTS();
 }

@@ -37,17 +37,6 @@ void writeAll(const QString& path, const QByteArray& bytes) {
   ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// Lets an ordinary user reach `folder` and change what it holds: the
-// folders above it, up to the test's home, become searchable to all.
-void openToOthers(const QString& folder) {
-  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                                QFile::WriteOther | QFile::ExeOther));
-  const QString home = QDir(testing::homeFolder()).canonicalPath();
-  for (QDir above(QDir(folder).canonicalPath()); above.cdUp() && above.path().startsWith(home);)
-    ASSERT_TRUE(QFile::setPermissions(above.path(), QFile::permissions(above.path()) | QFile::ExeGroup | QFile::ExeOther));
-}
-
 // A stored file this run cannot read (one out of the user's reach, one
 // damaged that cannot be moved aside) stays as it is: the run starts with
 // defaults and stores none of its changes over it.
@@ -71,7 +60,7 @@ TEST(StoredSettingsKept, AFileThisRunCannotReadIsNeverReplaced) {
     writeAll(path, c.bytes);
     std::optional<Preferences> store;
     if (c.outOfReach) {
-      openToOthers(folder.path());
+      ASSERT_TRUE(testing::openToOthers(folder.path()));
       ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
       testing::AsOrdinaryUser user;
       ASSERT_EQ(readJsonFile(path).status, JsonReadStatus::inaccessible);

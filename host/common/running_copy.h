@@ -19,6 +19,13 @@ enum class StartClaim {
   noAnswer,    // another copy holds the folder but never answered
 };
 
+// What a start that cannot run because the copy holding the folder never
+// answered tells the user, in a window of its own, before it ends.
+inline constexpr char kNoAnswerTitle[] = "Kelvo Norra Camera is not answering";
+inline constexpr char kNoAnswerText[] =
+    "Kelvo Norra Camera is already open but does not answer, so it cannot be started again. Close the open "
+    "Kelvo Norra Camera (or end it if it does not close), then start it again.";
+
 inline constexpr std::chrono::milliseconds kRunningCopyWait{5000};
 inline constexpr std::chrono::milliseconds kRunningCopyRetry{100};
 

@@ -30,7 +30,9 @@ int main(int argc, char** argv) {
   // Before anything reads or writes the application's files: a copy that
   // already runs for this folder brings its window forward instead.
   RunningCopy runningCopy(ApplicationSupportFolder());
-  if (const std::optional<int> exitCode = ExitInsteadOfRunning(runningCopy.Claim())) return *exitCode;
+  const StartClaim claim = runningCopy.Claim();
+  if (claim == StartClaim::noAnswer) TellNoAnswer();
+  if (const std::optional<int> exitCode = ExitInsteadOfRunning(claim)) return *exitCode;
   // Beside the window and the engine.
   const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QThread>
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -39,26 +41,42 @@ bool IsOwnFolder(const QString& path) {
          S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
 }
 
+// The longest socket path Qt's local server listens on: two bytes fewer
+// than a socket's address holds (the system itself takes one byte more).
+constexpr std::size_t kLongestSocketPath = sizeof(sockaddr_un::sun_path) - 2;
+
 bool FitsASocketAddress(const QString& path) {
-  return std::size_t(QFile::encodeName(path).size()) < sizeof(sockaddr_un::sun_path);
+  return std::size_t(QFile::encodeName(path).size()) <= kLongestSocketPath;
+}
+
+// Whether the other end of a connected socket runs as this user.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         peer.uid == ::geteuid();
 }
 
 // Where the running copy of `folder` (its canonical path, held open as
 // `descriptor`) listens, in the order it tries them: beside its files
 // (named through the open folder when the path is too long for a socket's
 // address), else in the user's runtime folder ($XDG_RUNTIME_DIR, when it is
-// a folder of this user's). Neither depends on the temporary folder.
-QStringList HandOverSockets(const QString& folder, int descriptor) {
-  QStringList places;
+// a folder of this user's), else under a name of the folder and the user in
+// the system's abstract socket names, which needs no folder that can be
+// written (anyone may take such a name: a later start talks only to a
+// copy that runs as this user). None depends on the temporary folder.
+std::vector<HandOverPlace> HandOverPlaces(const QString& folder, int descriptor) {
+  std::vector<HandOverPlace> places;
   const QString beside = folder + QLatin1Char('/') + QLatin1String(kSocketFileName);
   if (FitsASocketAddress(beside))
-    places.append(beside);
+    places.push_back({beside, false});
   else if (descriptor >= 0)
-    places.append(QStringLiteral("/proc/self/fd/%1/").arg(descriptor) + QLatin1String(kSocketFileName));
+    places.push_back({QStringLiteral("/proc/self/fd/%1/").arg(descriptor) + QLatin1String(kSocketFileName), false});
+  const QString name = QString::fromStdString(RunningCopyName(folder.toStdString()));
   const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  const QString inRuntime = QDir::cleanPath(runtime) + QLatin1Char('/') +
-                            QString::fromStdString(RunningCopyName(folder.toStdString()));
-  if (IsOwnFolder(runtime) && FitsASocketAddress(inRuntime)) places.append(inRuntime);
+  const QString inRuntime = QDir::cleanPath(runtime) + QLatin1Char('/') + name;
+  if (IsOwnFolder(runtime) && FitsASocketAddress(inRuntime)) places.push_back({inRuntime, false});
+  places.push_back({name + QStringLiteral("-%1").arg(::geteuid()), true});
   return places;
 }
 
@@ -74,7 +92,7 @@ QString ApplicationSupportFolder() {
 RunningCopy::RunningCopy(const QString& supportFolder)
     : folder_(CanonicalFolder(supportFolder)),
       folderDescriptor_(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      sockets_(HandOverSockets(folder_, folderDescriptor_)),
+      places_(HandOverPlaces(folder_, folderDescriptor_)),
       lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {
   // Whether a lock is held is the native lock's to tell, never its age: a
   // long-running copy keeps its lock however old it is.
@@ -129,10 +147,15 @@ RunningCopy::Lock RunningCopy::TryLock() {
 }
 
 bool RunningCopy::AskToComeForward() {
-  for (const QString& place : sockets_) {
+  for (const HandOverPlace& place : places_) {
     QLocalSocket socket;
-    socket.connectToServer(place);
+    if (place.abstract) socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket.connectToServer(place.name);
     if (!socket.waitForConnected(int(kRunningCopyRetry.count()))) continue;
+    if (!PeerIsThisUser(socket)) {
+      LogError(QStringLiteral("%1 is held by another user's program").arg(place.name));
+      continue;
+    }
     // Once written, the request waits in the socket for the running copy,
     // however busy it is; this start need not wait for it.
     socket.write(kRequest);
@@ -144,16 +167,20 @@ bool RunningCopy::AskToComeForward() {
 }
 
 void RunningCopy::Listen() {
-  for (const QString& place : sockets_) {
+  for (const HandOverPlace& place : places_) {
     auto server = std::make_unique<QLocalServer>();
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    // A socket a crashed copy left behind: ours now, since we hold the lock.
-    QLocalServer::removeServer(place);
-    if (server->listen(place)) {
+    if (place.abstract) {
+      server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    } else {
+      server->setSocketOptions(QLocalServer::UserAccessOption);
+      // A socket a crashed copy left behind: ours now, since we hold the lock.
+      QLocalServer::removeServer(place.name);
+    }
+    if (server->listen(place.name)) {
       server_ = std::move(server);
       break;
     }
-    LogError(QStringLiteral("cannot listen at %1: %2").arg(place, server->errorString()));
+    LogError(QStringLiteral("cannot listen at %1: %2").arg(place.name, server->errorString()));
   }
   if (server_ == nullptr) {
     LogError(QStringLiteral("no later start can reach this copy of %1").arg(folder_));
@@ -177,8 +204,14 @@ void RunningCopy::Answer(QLocalSocket* socket) {
     if (socket->bytesAvailable() > 64) socket->abort();  // not one of ours
     return;
   }
-  if (socket->readLine(64) == kRequest) BringForward(window_);
+  if (socket->readLine(64) == kRequest && PeerIsThisUser(*socket)) BringForward(window_);
   socket->abort();
+}
+
+void TellNoAnswer() {
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kNoAnswerTitle), QString::fromUtf8(kNoAnswerText),
+                  QMessageBox::Ok);
+  box.exec();
 }
 
 void BringForward(QWidget* window) {

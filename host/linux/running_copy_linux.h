@@ -1,7 +1,9 @@
 // The one running copy on Linux: a lock file in the application-support
 // folder, held while the program runs (a lock no running process holds is
 // taken over, whatever it says), and a local socket through which a later
-// start asks the running copy to bring its window forward. Both are found
+// start asks the running copy to bring its window forward (beside the lock,
+// else in the user's runtime folder, else under an abstract socket name, so
+// that a folder where nothing can be written still has one). Both are found
 // by the folder as the file system knows it, however its path is spelt.
 #pragma once
 
@@ -11,16 +13,23 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace kelvo::host {
 
 // $XDG_DATA_HOME (else ~/.local/share), then the company and the product
 // name of the version block: the folder the application keeps its files in.
 QString ApplicationSupportFolder();
+
+// A place the running copy listens at: a socket file's path, or a name
+// among the system's abstract socket names.
+struct HandOverPlace {
+  QString name;
+  bool abstract = false;
+};
 
 class RunningCopy {
  public:
@@ -49,11 +58,15 @@ class RunningCopy {
   // its path is.
   int folderDescriptor_ = -1;
   // Where the running copy listens, in the order it tries them.
-  QStringList sockets_;
+  std::vector<HandOverPlace> places_;
   QLockFile lock_;
   std::unique_ptr<QLocalServer> server_;
   QPointer<QWidget> window_;
 };
+
+// Tells the user, in a message box, that the copy holding the folder never
+// answered; returns once it is dismissed.
+void TellNoAnswer();
 
 // Restores the window when it is minimised, raises it and makes it active.
 // A window not shown yet is left alone: it comes up in front when it shows.

@@ -381,8 +381,10 @@ TEST_F(BrowseSearchTest, ASearchThatCannotBeStoredSaysWhyAndTheListStaysAsItWas)
 
 // A deletion in the sheet that cannot be stored is told, and the list on
 // the disk stays as it was.
-TEST_F(BrowseSearchTest, ASavedSearchThatCannotBeDeletedSaysWhyAndStaysStored) {
-  const QString before = QStringLiteral(R"([{"name":"Reds","query":"red"}])");
+// A deletion that could not be stored leaves the search in the sheet as in
+// the store, so the next deletion stores the list with it.
+TEST_F(BrowseSearchTest, ASavedSearchThatCannotBeDeletedSaysWhyAndStaysStoredAndShown) {
+  const QString before = QStringLiteral(R"([{"name":"Reds","query":"red"},{"name":"Greens","query":"green"}])");
   run(store->setString(MediaBrowsing::kSavedSearchesKey, before));
   openIndexed();
   page().findChild<QPushButton*>(QStringLiteral("LoadSearch"))->click();
@@ -391,14 +393,66 @@ TEST_F(BrowseSearchTest, ASavedSearchThatCannotBeDeletedSaysWhyAndStaysStored) {
   setAtomicByteWriterForTesting([](QIODevice&, const QByteArray&) -> qint64 {
     throw WriteFailure(std::strerror(ENOSPC), true);
   });
-  sheet->findChild<QAbstractButton*>(QStringLiteral("DeleteSavedSearch"))->click();
+  sheet->findChildren<QAbstractButton*>(QStringLiteral("DeleteSavedSearch")).front()->click();
   EXPECT_TRUE(waitUntil([] {
     return kelvo::testing::lastBanner() == QStringLiteral("The saved search could not be deleted: the disk is full.");
   })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return !sheet->storing(); }));
   setAtomicByteWriterForTesting(nullptr);
   EXPECT_EQ(storedText(MediaBrowsing::kSavedSearchesKey), before);
   EXPECT_EQ(Preferences(scratch.file(QStringLiteral("preferences.json"))).getString(MediaBrowsing::kSavedSearchesKey),
             before);
+  ASSERT_EQ(sheet->saved().size(), 2u);
+  EXPECT_EQ(sheet->menu()->tiles().size(), 2u);
+
+  // The disk works again: deleting the other one keeps the first.
+  QCoreApplication::processEvents();
+  sheet->findChildren<QAbstractButton*>(QStringLiteral("DeleteSavedSearch")).back()->click();
+  const QString left = QStringLiteral(R"([{"name":"Reds","query":"red"}])");
+  EXPECT_TRUE(waitUntil([&] { return storedText(MediaBrowsing::kSavedSearchesKey) == left; }))
+      << storedText(MediaBrowsing::kSavedSearchesKey).value_or(QString()).toStdString();
+  ASSERT_TRUE(waitUntil([&] { return sheet->saved().size() == 1u; }));
+  EXPECT_EQ(sheet->menu()->tiles().size(), 1u);
+}
+
+// A photo index found damaged at two starts: each is kept aside under a
+// name of its own and each start says where, once, that the index is being
+// built again.
+TEST_F(BrowseSearchTest, EachDamagedPhotoIndexIsKeptAsideAndToldAtItsStart) {
+  const QString index = scratch.file(QStringLiteral("photo_search/index.db"));
+  const auto copies = [&] {
+    return QDir(QFileInfo(index).path()).entryList({QStringLiteral("index.db.unreadable-*")}, QDir::Files, QDir::Name);
+  };
+  QStringList told;
+  for (const char fill : {'x', 'y'}) {
+    SCOPED_TRACE(fill);
+    window.reset();
+    if (search) {
+      ASSERT_TRUE(waitUntil([&] { return !search->working(); }, std::chrono::seconds(60)));
+    }
+    search.reset();
+    QDir().mkpath(QFileInfo(index).path());
+    QFile damaged(index);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, fill));
+    damaged.close();
+    openIndexed();
+    const QStringList now = copies();
+    ASSERT_EQ(now.size(), told.size() + 1);
+    QString copy;
+    for (const QString& name : now)
+      if (!told.contains(name)) copy = name;
+    told << copy;
+    EXPECT_TRUE(waitUntil([&] {
+      return kelvo::testing::lastBanner() ==
+             QStringLiteral("The photo search index could not be read; it was kept aside as %1, and the index is "
+                            "being built again.")
+                 .arg(QDir::toNativeSeparators(QFileInfo(index).dir().filePath(copy)));
+    })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    QFile kept(QFileInfo(index).dir().filePath(copy));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(4096, fill));
+  }
 }
 
 // Saved searches cut off half way, or with a part that is no search, are

@@ -3,6 +3,7 @@
 #include "app_folders.h"
 #include "debug_log.h"
 #include "json_files.h"
+#include "kept_aside.h"
 #include "micro_time.h"
 #include "worker.h"
 
@@ -44,19 +45,26 @@ bool spansFit(const std::string& key, const std::vector<TimedWords>& words) {
 }
 
 // The pieces stored in `file`; none when it is missing, out of reach or
-// damaged (the next write replaces it).
-TranscriptJournal::Pieces storedPieces(const QString& file) {
-  try {
-    StoredRead journal = readStoredFile(file, kLargestJournal);
-    if (journal.status == JsonReadStatus::missing) return {};
-    if (journal.status != JsonReadStatus::ok) throw std::runtime_error(journal.error.toStdString());
-    std::optional<TranscriptJournal::Pieces> read = TranscriptJournal::readPieces(journal.bytes);
-    if (!read) throw std::runtime_error("the journal is not a JSON object");
-    return std::move(*read);
-  } catch (const std::exception& error) {
-    debugLog("transcript journal", QStringLiteral("%1: %2; starting it again").arg(file, QString::fromUtf8(error.what())));
+// damaged. A damaged journal is kept aside first, so the next write starts
+// a new one beside it; one that cannot be kept aside answers nothing.
+std::optional<TranscriptJournal::Pieces> storedPieces(const QString& file) {
+  StoredRead journal = readStoredFile(file, kLargestJournal);
+  if (journal.status == JsonReadStatus::missing) return TranscriptJournal::Pieces{};
+  if (journal.status == JsonReadStatus::inaccessible) {
+    debugLog("transcript journal", QStringLiteral("%1: %2").arg(file, journal.error));
+    return std::nullopt;
   }
-  return {};
+  std::optional<TranscriptJournal::Pieces> read;
+  if (journal.status == JsonReadStatus::ok) read = TranscriptJournal::readPieces(journal.bytes);
+  if (read) return read;
+  const QString why = journal.status == JsonReadStatus::ok ? QStringLiteral("the journal is not a JSON object") : journal.error;
+  const std::optional<QString> aside = moveAside(file);
+  if (!aside) {
+    debugLog("transcript journal", QStringLiteral("%1: %2, and it could not be kept aside").arg(file, why));
+    return std::nullopt;
+  }
+  debugLog("transcript journal", QStringLiteral("%1: %2; kept aside as %3, starting it again").arg(file, why, *aside));
+  return TranscriptJournal::Pieces{};
 }
 
 // `own` followed by the stored pieces it lacks.
@@ -124,7 +132,10 @@ std::optional<TranscriptJournal> TranscriptJournal::open(const QString& path, co
     const QString file = AppFolders::join(AppFolders::join(AppFolders::applicationSupportPath(),
                                                            QStringLiteral("transcripts")),
                                           name + QStringLiteral(".json"));
-    return TranscriptJournal(file, storedPieces(file));
+    std::optional<Pieces> pieces = storedPieces(file);
+    // A journal that can be neither read nor kept aside is not written over.
+    if (!pieces) return std::nullopt;
+    return TranscriptJournal(file, std::move(*pieces));
   } catch (const std::exception& error) {
     debugLog("transcript journal", error);
   }
@@ -157,7 +168,9 @@ QCoro::Task<void> TranscriptJournal::put(Duration start, Duration length, std::v
       static QMutex writingJournals;  // this process's runs merge one at a time
       QMutexLocker guard(&writingJournals);
       if (!QDir().mkpath(QFileInfo(file).absolutePath())) throw std::runtime_error("cannot make the transcripts folder");
-      writeFileAtomic(file, QByteArray::fromStdString(toJson(withStored(pieces, storedPieces(file))).dump()));
+      std::optional<Pieces> stored = storedPieces(file);
+      if (!stored) throw std::runtime_error("the stored journal can be neither read nor kept aside");
+      writeFileAtomic(file, QByteArray::fromStdString(toJson(withStored(pieces, std::move(*stored))).dump()));
     });
     co_await std::move(writing);
   } catch (const std::exception& error) {

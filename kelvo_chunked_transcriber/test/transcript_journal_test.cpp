@@ -115,25 +115,48 @@ QString recordingIn(const testing::ScratchFolder& folder) {
   return recording;
 }
 
-TEST(TranscriptJournalFile, ABrokenJournalReadsAsEmptyAndTheNextPutReplacesIt) {
+// A broken journal, found as a run opens it or as another run's put reads
+// it, is kept aside whole before the next put writes a new one.
+TEST(TranscriptJournalFile, ABrokenJournalIsKeptAsideAndTheNextPutStartsANewOne) {
   testing::ScratchFolder folder;
   const QString recording = recordingIn(folder);
   const QString file = TranscriptJournal::open(recording, "auto", "base")->file();
   QDir().mkpath(QFileInfo(file).path());
-  for (const QByteArray& broken : {QByteArray("{\"pieces\": "), QByteArray("[1, 2]")}) {
-    SCOPED_TRACE(broken.toStdString());
+  const auto copies = [&] {
+    QStringList found;
+    for (const QString& name : journalFiles())
+      if (name.startsWith(QFileInfo(file).fileName() + ".unreadable-")) found << QFileInfo(file).dir().filePath(name);
+    return found;
+  };
+  const auto damage = [&](const QByteArray& broken) {
     QFile damaged(file);
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
     damaged.write(broken);
-    damaged.close();
-    std::optional<TranscriptJournal> journal = TranscriptJournal::open(recording, "auto", "base");
-    ASSERT_TRUE(journal.has_value());
-    EXPECT_TRUE(journal->pieces().empty());
-    testing::run(journal->put(0s, 30s, {{ms(100), ms(900), "hi"}}));
-    std::optional<TranscriptJournal> again = TranscriptJournal::open(recording, "auto", "base");
-    ASSERT_NE(again->find(0s, 30s), nullptr);
-    EXPECT_EQ(*again->find(0s, 30s), (std::vector<TimedWords>{{ms(100), ms(900), "hi"}}));
+  };
+  const auto bytesOf = [](const QString& path) {
+    QFile kept(path);
+    return kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray();
+  };
+  for (const char* when : {"as it opens", "as a later put reads it"}) {
+    for (const QByteArray& broken : {QByteArray("{\"pieces\": "), QByteArray("[1, 2]")}) {
+      SCOPED_TRACE(std::string(when) + ": " + broken.toStdString());
+      for (const QString& copy : copies()) QFile::remove(copy);
+      QFile::remove(file);
+      const bool atOpen = std::string(when) == "as it opens";
+      if (atOpen) damage(broken);
+      std::optional<TranscriptJournal> journal = TranscriptJournal::open(recording, "auto", "base");
+      ASSERT_TRUE(journal.has_value());
+      EXPECT_TRUE(journal->pieces().empty());
+      if (!atOpen) damage(broken);
+      testing::run(journal->put(0s, 30s, {{ms(100), ms(900), "hi"}}));
+      ASSERT_EQ(copies().size(), 1) << "the broken journal was not kept aside";
+      EXPECT_EQ(bytesOf(copies().front()), broken);
+      std::optional<TranscriptJournal> again = TranscriptJournal::open(recording, "auto", "base");
+      ASSERT_NE(again->find(0s, 30s), nullptr);
+      EXPECT_EQ(*again->find(0s, 30s), (std::vector<TimedWords>{{ms(100), ms(900), "hi"}}));
+    }
   }
+  for (const QString& copy : copies()) QFile::remove(copy);
 }
 
 TEST(TranscriptJournalFile, TwoRunsOnOneRecordingKeepEachOthersPieces) {

@@ -108,21 +108,45 @@ TEST_F(PhotoIndexWorkerTest, ADatabaseThatCannotBeOpenedAnswersEveryRequestWithT
   EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
-TEST_F(PhotoIndexWorkerTest, ADamagedDatabaseIsSetAsideAndANewOneMade) {
-  QFile damaged(path);
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-  damaged.write(QByteArray(4096, 'x'));
-  damaged.close();
-  QFile wal(path + QStringLiteral("-wal"));
-  ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
-  wal.write("wal");
-  wal.close();
-
-  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
-  EXPECT_EQ(run(worker->merge(PhotoSources::roll, 1, {item("a", 1)})), 1);
-  EXPECT_EQ(QFileInfo(path + QStringLiteral(".damaged")).size(), 4096);
+// Damaged at two starts: each damaged database is kept aside under a name
+// of its own, each told once, and a new one made.
+TEST_F(PhotoIndexWorkerTest, EveryDamagedDatabaseIsKeptAsideUnderItsOwnNameAndTold) {
+  std::vector<QString> told;
+  for (const char fill : {'x', 'y'}) {
+    SCOPED_TRACE(fill);
+    QFile damaged(path);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    damaged.write(QByteArray(4096, fill));
+    damaged.close();
+    QFile wal(path + QStringLiteral("-wal"));
+    ASSERT_TRUE(wal.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wal.write(QByteArray(3, fill));
+    wal.close();
+    const std::size_t before = told.size();
+    {
+      const std::shared_ptr<PhotoIndexWorker> worker =
+          run(PhotoIndexWorker::start(path, [&](const QString& copy) { told.push_back(copy); }));
+      EXPECT_EQ(run(worker->merge(PhotoSources::roll, 1, {item("a", 1)})), 1);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), before + 1) << "the copy was not told once";
+  }
+  ASSERT_NE(told[0], told[1]);
+  for (std::size_t i = 0; i < told.size(); ++i) {
+    const char fill = i == 0 ? 'x' : 'y';
+    EXPECT_TRUE(QFileInfo(told[i]).fileName().startsWith(QStringLiteral("index.db.unreadable-"))) << told[i].toStdString();
+    QFile copy(told[i]);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray(4096, fill));
+  }
   // Its write-ahead file went with it (or SQLite had already dropped it).
   EXPECT_FALSE(QFile(path + QStringLiteral("-wal")).size() == 3);
+  // A sound index is kept and told nothing.
+  const std::shared_ptr<PhotoIndexWorker> worker =
+      run(PhotoIndexWorker::start(path, [&](const QString& copy) { told.push_back(copy); }));
+  EXPECT_EQ(run(worker->counts(kRoll)).total, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told.size(), 2u);
 }
 
 TEST_F(PhotoIndexWorkerTest, AnIndexFileThatCannotBeReadFailsTheSearchAndTheWorkerGoesOn) {

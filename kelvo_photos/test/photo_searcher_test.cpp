@@ -40,12 +40,12 @@ std::vector<float> anywhereElse(std::mt19937& random) {
   return normalized(v);
 }
 
-// Items "k0" to "k<n-1>", taken at 0 to n - 1.
-std::vector<IndexItem> rowItems(int n) {
+// Items "k0" to "k<n-1>" (or of another prefix), taken at 0 to n - 1.
+std::vector<IndexItem> rowItems(int n, const QString& prefix = QStringLiteral("k")) {
   std::vector<IndexItem> items;
   for (int i = 0; i < n; ++i) {
     IndexItem it;
-    it.key = QStringLiteral("k%1").arg(i);
+    it.key = prefix + QString::number(i);
     it.uri = it.key;
     it.taken = i;
     it.modified = 1;
@@ -140,13 +140,19 @@ TEST_F(PhotoSearcherTest, FiltersByKindSourceAndTimeInBothStages) {
   EXPECT_EQ(find({{kIndexKindPhoto}, {PhotoSources::roll}, {}, 1600}), std::vector<QString>{});
 }
 
-TEST_F(PhotoSearcherTest, ARowIndexedAgainIsAnsweredOnceWithItsCurrentVector) {
+// However often a row is indexed again, it keeps one slot, holding its
+// current vector.
+TEST_F(PhotoSearcherTest, ARowIndexedAgainIsAnsweredOnceWithItsCurrentVectorFromItsOneSlot) {
   add(QStringLiteral("changed"), axis(1));
   add(QStringLiteral("steady"), towards(0.95));
   EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("steady")});
   add(QStringLiteral("changed"), axis(0), 1000, kIndexKindPhoto, PhotoSources::roll, 2);
   EXPECT_EQ(find(all), (std::vector<QString>{"changed", "steady"}));
-  EXPECT_EQ(searcher.count(), 3u);
+  add(QStringLiteral("changed"), axis(1), 1000, kIndexKindPhoto, PhotoSources::roll, 3);
+  EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("steady")});
+  add(QStringLiteral("changed"), axis(0), 1000, kIndexKindVideo, PhotoSources::roll, 4);
+  EXPECT_EQ(find({{kIndexKindVideo}, {PhotoSources::roll}, {}, {}}), std::vector<QString>{QStringLiteral("changed")});
+  EXPECT_EQ(searcher.count(), 2u);
 }
 
 // The searcher holds every row's codes from its last load: a row whose file
@@ -215,7 +221,9 @@ TEST_F(PhotoSearcherTest, ResetReadsTheWholeTableAgain) {
   EXPECT_EQ(searcher.count(), 1u);
 }
 
-TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
+// Rows that went leave their slots to the rows stored after them before
+// the arrays grow; what is found stays the same.
+TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageGrowsItsArraysAndGivesBackTheSlotsOfRowsThatWent) {
   mergeRows(20500);
   std::vector<PhotoIndexStore::Vector> vectors;
   for (int i = 0; i < 20500; ++i) vectors.push_back({rowK(i), i == 20499 ? axis(0) : axis(2)});
@@ -223,6 +231,17 @@ TEST_F(PhotoSearcherTest, CatchUpLoadsMoreThanOnePageAndGrowsItsArrays) {
   EXPECT_EQ(find(all), std::vector<QString>{QStringLiteral("k20499")});
   EXPECT_EQ(searcher.count(), 20500u);
   EXPECT_EQ(searcher.lastSeq(), 20500);
+
+  std::vector<QString> gone;
+  for (int i = 0; i < 10000; ++i) gone.push_back(QStringLiteral("k%1").arg(i));
+  store->remove(gone);
+  store->merge(PhotoSources::roll, 1, rowItems(11000, QStringLiteral("new")));
+  vectors.clear();
+  for (int i = 0; i < 11000; ++i)
+    vectors.push_back({{20501 + i, QStringLiteral("new%1").arg(i), 1}, i == 7 ? towards(0.99) : axis(3)});
+  store->store(vectors);
+  EXPECT_EQ(find(all), (std::vector<QString>{"k20499", "new7"}));
+  EXPECT_EQ(searcher.count(), 21500u);
 }
 
 // An index held in memory: a search large enough to share its scoring out

@@ -1,8 +1,10 @@
 // Two starts on one home: the second hands over to the running copy and
 // ends, touching none of its files, however the home is spelt and even
-// where no lock can be made; a lock that no running copy holds (a killed
-// copy's, a power cut's empty one) never stops the next start.
+// where no lock can be made or nothing written; a lock that no running copy
+// holds (a killed copy's, a power cut's empty one) never stops the next
+// start, and one that a copy holds without answering is told on screen.
 #include "bundle_copy.h"
+#include "disk_conditions.h"
 #include "program.h"
 #include "test_support.h"
 #include "x_session.h"
@@ -17,7 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -122,6 +129,9 @@ void expectHandOver(XSession& x, const BundleCopy& bundle, xcb_window_t window, 
   EXPECT_TRUE(waitUntil([&] { return x.stackedAbove(window, other); }, std::chrono::seconds(5)))
       << "the running window did not come forward";
 }
+
+// From the data home to the end of the socket's path beside the lock.
+constexpr int kSupportToSocket = int(sizeof("/Kelvo Norra/Kelvo Norra Camera/running.socket")) - 1;
 
 // A folder whose path is `length` characters long, made inside `parent`.
 QString folderOfLength(const QString& parent, int length) {
@@ -228,6 +238,8 @@ TEST(Bundle, ALaterStartFindsTheRunningCopyHoweverTheFolderIsSpelt) {
     // The first start's settings and the later start's, from the home.
     std::function<QStringList(const QString& home)> first;
     std::function<QStringList(const QString& home)> later;
+    // Where the running copy's socket must be, when that matters.
+    std::function<QString(const QString& home)> socket = {};
   };
   const Case cases[] = {
       {"another temporary folder", {},
@@ -250,6 +262,18 @@ TEST(Bundle, ALaterStartFindsTheRunningCopyHoweverTheFolderIsSpelt) {
          return QStringList{QStringLiteral("TMPDIR=") + folderOfLength(home, 100)};
        },
        [](const QString& home) { return homeSettings(home) << QStringLiteral("TMPDIR=") + folderOfLength(home, 100); }},
+      // The longest socket path Qt takes is 106 bytes: one of 107 is named
+      // through the open folder, as a longer one is.
+      {"a support folder whose socket path is 107 bytes",
+       [](const QString& home) {
+         return QStringList{QStringLiteral("XDG_DATA_HOME=") + folderOfLength(home, 107 - kSupportToSocket)};
+       },
+       [](const QString& home) {
+         return homeSettings(home) << QStringLiteral("XDG_DATA_HOME=") + folderOfLength(home, 107 - kSupportToSocket);
+       },
+       [](const QString& home) {
+         return folderOfLength(home, 107 - kSupportToSocket) + QStringLiteral("/Kelvo Norra/Kelvo Norra Camera/running.socket");
+       }},
       {"a folder where no socket can be made, with a runtime folder",
        [&](const QString& home) {
          // What stands in the socket's place cannot be replaced by one.
@@ -273,6 +297,11 @@ TEST(Bundle, ALaterStartFindsTheRunningCopyHoweverTheFolderIsSpelt) {
     Program running(x, bundle.program(), {}, {}, {}, first);
     const auto window = waitForNewWindow(x, {});
     ASSERT_TRUE(window) << "the first start showed no window";
+    if (c.socket) {
+      struct stat info {};
+      EXPECT_TRUE(::stat(QFile::encodeName(c.socket(home.path())).constData(), &info) == 0 && S_ISSOCK(info.st_mode))
+          << "the running copy does not listen beside its files";
+    }
     expectHandOver(x, bundle, *window, QStringList{noRuntime} << c.later(home.path()));
     x.requestClose(*window);
     EXPECT_EQ(running.exitCode(), 0);
@@ -327,16 +356,77 @@ TEST(Bundle, ALockThatNoRunningCopyHoldsIsTakenOverAndOneThatIsHeldNeverIs) {
     EXPECT_EQ(start.exitCode(), 0);
   }
 
-  // A running copy whose lock file was emptied and whose socket is gone is
-  // still the running copy: a later start waits for it and ends with 1.
-  ASSERT_TRUE(QFile::resize(otherLock.fileName(), 0));
-  ASSERT_TRUE(QFile::remove(supportFolder(other.home()) + QStringLiteral("/running.socket")));
-  Program later(x, bundle.program(), {}, {}, {}, sameHome(other) << QStringLiteral("XDG_RUNTIME_DIR="));
-  EXPECT_EQ(later.exitCode(15000), 1) << "the later start took over a lock a running copy holds";
-  EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*otherWindow}) << "the later start showed a window";
-  EXPECT_TRUE(QFileInfo::exists(otherLock.fileName()));
   x.requestClose(*otherWindow);
   EXPECT_EQ(other.exitCode(), 0);
+}
+
+// A running copy whose lock file was emptied and whose socket is gone is
+// still the running copy: a later start waits for it, takes nothing over,
+// tells the user on screen why it cannot run, and ends with 1 once told.
+TEST(Bundle, ALaterStartThatTheRunningCopyDoesNotAnswerSaysSoOnScreenAndEndsWithOne) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  Program running(x, bundle.program(), {}, {}, {}, {QStringLiteral("XDG_RUNTIME_DIR=")});
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "the first start showed no window";
+  const QString lock = supportFolder(running.home()) + QStringLiteral("/running.lock");
+  ASSERT_TRUE(QFile::resize(lock, 0));
+  ASSERT_TRUE(QFile::remove(supportFolder(running.home()) + QStringLiteral("/running.socket")));
+
+  Program later(x, bundle.program(), {}, {}, {}, sameHome(running) << QStringLiteral("XDG_RUNTIME_DIR="));
+  const QString said = QStringLiteral("Kelvo Norra Camera is not answering");
+  std::optional<xcb_window_t> message;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        const std::vector<xcb_window_t> shown = x.mappedWindows(said);
+        if (!shown.empty() && x.viewable(shown.front())) message = shown.front();
+        return message.has_value();
+      },
+      std::chrono::seconds(20)))
+      << "the later start told nothing on screen";
+  EXPECT_LT(x.geometry(*message).width, x.geometry(*window).width) << "what it showed is no message";
+  EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the later start showed the program";
+  EXPECT_EQ(later.process().state(), QProcess::Running) << "it ended before the user read it";
+  x.requestClose(*message);
+  EXPECT_EQ(later.exitCode(15000), 1) << "the later start took over a lock a running copy holds";
+  EXPECT_TRUE(QFileInfo::exists(lock));
+  x.requestClose(*window);
+  EXPECT_EQ(running.exitCode(), 0);
+}
+
+// A support folder where nothing can be written (a read-only file system)
+// and no runtime folder: a later start still finds the running copy.
+TEST(Bundle, ALaterStartFindsTheRunningCopyOfAFolderThatCannotBeWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a read-only folder needs root";
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  std::optional<SmallDisk> disk;
+  const auto readOnly = [&](const QString& home) {
+    const QString support = supportFolder(home);
+    disk.emplace(support, 4 * 1024 * 1024);
+    ASSERT_TRUE(disk->mounted()) << "no file system could be mounted on " << support.toStdString();
+    storeUsersFiles(home);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(support).constData(), nullptr,
+                      MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr),
+              0)
+        << std::strerror(errno);
+    ASSERT_FALSE(QFile(support + QStringLiteral("/written")).open(QIODevice::WriteOnly));
+  };
+  const QString noRuntime = QStringLiteral("XDG_RUNTIME_DIR=");
+  {
+    Program running(x, bundle.program(), {}, {}, readOnly, {noRuntime});
+    const auto window = waitForWindow(x);
+    ASSERT_TRUE(window) << "the first start showed no window";
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start);
+      expectHandOver(x, bundle, *window, sameHome(running) << noRuntime);
+    }
+    x.requestClose(*window);
+    EXPECT_EQ(running.exitCode(), 0);
+    disk.reset();
+  }
 }
 
 TEST(Bundle, WhereNoLockCanBeMadeALaterStartStillHandsOver) {

@@ -63,8 +63,9 @@ QCoro::Task<void> writeSaved(Preferences* store, std::vector<Json> list) {
   std::rethrow_exception(failure);
 }
 
-// Writes what is left after a deletion in the sheet; says so when it fails.
-QCoro::Task<void> writeLeft(Preferences* store, std::vector<Json> left, QPointer<QWidget> screen) {
+// Writes what is left after a deletion in the sheet; says so when it fails
+// and answers whether it was stored.
+QCoro::Task<bool> writeLeft(Preferences* store, std::vector<Json> left, QPointer<QWidget> screen) {
   std::optional<QString> failure;
   try {
     auto writing = writeSaved(store, std::move(left));
@@ -75,6 +76,7 @@ QCoro::Task<void> writeLeft(Preferences* store, std::vector<Json> left, QPointer
   }
   if (failure && screen)
     NotificationBar::show(screen, QStringLiteral("The saved search could not be deleted: %1.").arg(*failure));
+  co_return !failure;
 }
 
 // The saved searches of the stored value (nothing: a value that is not
@@ -377,7 +379,7 @@ QCoro::Task<void> MediaBrowsing::loadSearch() {
       card_,
       [list, store, screen] {
         return new SavedSearchesSheet(
-            list, [store, screen](const std::vector<Json>& left) { startLogged(writeLeft(store, left, screen), kArea); });
+            list, [store, screen](std::vector<Json> left) { return writeLeft(store, std::move(left), screen); });
       },
       true);
   const std::optional<Json> chosen = co_await std::move(showing);

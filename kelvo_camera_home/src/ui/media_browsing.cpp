@@ -24,6 +24,7 @@
 #include "controls/fast_scroller.h"
 #include "debug_log.h"
 #include "icon_button.h"
+#include "messages/notification_bar.h"
 #include "paint/neon_icon.h"
 #include "preferences.h"
 #include "still_shown.h"
@@ -31,6 +32,7 @@
 #include "theme_controller.h"
 #include "window_lifecycle.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,6 +128,14 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
     connect(photoSearch_, &PhotoSearch::changed, this, [this] {
       updateSearchBox();
       searchAgainOnceIndexed();
+    });
+    // Told once and kept until dismissed: the user may want the copy.
+    connect(photoSearch_, &PhotoSearch::indexKeptAside, this, [this](const QString& copy) {
+      NotificationBar::show(card_,
+                            QStringLiteral("The photo search index could not be read; it was kept aside as %1, and "
+                                           "the index is being built again.")
+                                .arg(QDir::toNativeSeparators(copy)),
+                            {.sticky = true});
     });
   }
   connect(&WindowLifecycle::instance(), &WindowLifecycle::hidden, this, [this] {

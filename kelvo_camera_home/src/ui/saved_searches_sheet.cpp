@@ -2,7 +2,9 @@
 
 #include "ui/search_forms.h"
 
+#include "background.h"
 #include "controls/control.h"
+#include "debug_log.h"
 #include "dialogs/menu_sheet.h"
 #include "icon_button.h"
 #include "text/plain_label.h"
@@ -15,9 +17,8 @@
 
 namespace kelvo {
 
-SavedSearchesSheet::SavedSearchesSheet(std::vector<Json> saved, std::function<void(const std::vector<Json>&)> kept,
-                                       QWidget* parent)
-    : QWidget(parent), saved_(std::move(saved)), kept_(std::move(kept)) {
+SavedSearchesSheet::SavedSearchesSheet(std::vector<Json> saved, Keep keep, QWidget* parent)
+    : QWidget(parent), saved_(std::move(saved)), keep_(std::move(keep)) {
   setObjectName(QStringLiteral("SavedSearches"));
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -30,9 +31,32 @@ SavedSearchesSheet::SavedSearchesSheet(std::vector<Json> saved, std::function<vo
 }
 
 void SavedSearchesSheet::remove(std::size_t index) {
-  if (index >= saved_.size()) return;
-  saved_.erase(saved_.begin() + std::ptrdiff_t(index));
-  if (kept_) kept_(saved_);
+  if (index >= saved_.size() || storing_) return;
+  std::vector<Json> left = saved_;
+  left.erase(left.begin() + std::ptrdiff_t(index));
+  if (!keep_) {
+    saved_ = std::move(left);
+    build();
+    return;
+  }
+  // One deletion at a time: each list stored holds every row shown.
+  storing_ = true;
+  startLogged(keepLeft(std::move(left)), "saved searches");
+}
+
+QCoro::Task<void> SavedSearchesSheet::keepLeft(std::vector<Json> left) {
+  QPointer<SavedSearchesSheet> self(this);
+  bool stored = false;
+  try {
+    auto keeping = keep_(left);
+    stored = co_await std::move(keeping);
+  } catch (const std::exception& error) {
+    debugLog("saved searches", error);
+  }
+  if (!self) co_return;
+  storing_ = false;
+  if (!stored) co_return;
+  saved_ = std::move(left);
   build();
 }
 

@@ -4,8 +4,10 @@
 #include "services/photo_search/photo_searcher.h"
 
 #include "debug_log.h"
+#include "kept_aside.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QPointer>
 #include <QThread>
@@ -15,31 +17,33 @@
 namespace kelvo {
 namespace {
 
-// Sets a damaged database aside with its write-ahead files so a new one
-// can be made; an earlier set-aside copy is replaced.
-void setAside(const QString& path) {
+// Keeps a damaged database aside under a free name of its own, its
+// write-ahead files beside it under the same name, so that a new one can be
+// made and no earlier copy is written over; answers the copy's name.
+QString keepAside(const QString& path) {
+  const QString aside = keptAsideName(path);
   for (const char* suffix : {"", "-wal", "-shm"}) {
     const QString from = path + QLatin1String(suffix);
-    const QString to = path + QStringLiteral(".damaged") + QLatin1String(suffix);
-    QFile::remove(to);
-    if (QFile::exists(from) && !QFile::rename(from, to))
-      throw PhotoIndexError(QStringLiteral("the damaged index %1 cannot be set aside").arg(from).toStdString());
+    if ((QFileInfo::exists(from) || QFileInfo(from).isSymLink()) && !QFile::rename(from, aside + QLatin1String(suffix)))
+      throw PhotoIndexError(QStringLiteral("the damaged index %1 cannot be kept aside").arg(from).toStdString());
   }
+  return aside;
 }
 
 // Opens the index; a file SQLite finds damaged (on open or on the first
-// read) is set aside and a new one made. A busy, locked or unwritable
-// file stays where it is and the error goes to the caller.
-std::unique_ptr<PhotoIndexStore> openIndex(const QString& path) {
+// read) is kept aside, its copy named in `keptAside`, and a new one made.
+// A busy, locked or unwritable file stays where it is and the error goes
+// to the caller.
+std::unique_ptr<PhotoIndexStore> openIndex(const QString& path, std::optional<QString>& keptAside) {
   try {
     std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(path);
     (void)store->db().integer("SELECT COUNT(*) FROM photos");
     return store;
   } catch (const SqliteError& error) {
     if (!error.damaged()) throw;
-    debugLog("photo index", QStringLiteral("the database is damaged and set aside: ") + QString::fromUtf8(error.what()));
+    debugLog("photo index", QStringLiteral("the database is damaged and kept aside: ") + QString::fromUtf8(error.what()));
   }
-  setAside(path);
+  keptAside = keepAside(path);
   return PhotoIndexStore::open(path);
 }
 
@@ -49,16 +53,22 @@ class WorkerSide : public QObject {
  public:
   using Reply = std::function<void(std::int64_t id, std::any result, std::optional<QString> error)>;
 
-  WorkerSide(QString path, Reply reply) : path_(std::move(path)), reply_(std::move(reply)) {}
+  using KeptAside = std::function<void(QString copy)>;
+
+  WorkerSide(QString path, Reply reply, KeptAside keptAside)
+      : path_(std::move(path)), reply_(std::move(reply)), keptAside_(std::move(keptAside)) {}
 
   void open() {
+    std::optional<QString> aside;
     try {
-      store_ = openIndex(path_);
+      store_ = openIndex(path_, aside);
       searcher_ = std::make_unique<PhotoSearcher>(*store_);
     } catch (const std::exception& error) {
       openError_ = QStringLiteral("The photo search index could not be opened: ") + QString::fromUtf8(error.what());
       debugLog("photo index", *openError_);
     }
+    // Told even when the new index then failed: the copy is there.
+    if (aside) keptAside_(*aside);
   }
 
   void handle(std::int64_t id, const QString& op, const std::any& argument) {
@@ -83,6 +93,7 @@ class WorkerSide : public QObject {
  private:
   QString path_;
   Reply reply_;
+  KeptAside keptAside_;
   std::unique_ptr<PhotoIndexStore> store_;
   std::unique_ptr<PhotoSearcher> searcher_;
   std::optional<QString> openError_;
@@ -111,7 +122,8 @@ struct PhotoIndexWorker::Shared {
   }
 };
 
-QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoIndexWorker::start(QString path) {
+QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoIndexWorker::start(QString path,
+                                                                       std::function<void(QString)> keptAside) {
   auto shared = std::make_shared<Shared>();
   std::weak_ptr<Shared> weak = shared;
   QObject* replies = &shared->replies;
@@ -120,6 +132,13 @@ QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoIndexWorker::start(QString p
         replies,
         [weak, id, result = std::move(result), error = std::move(error)]() mutable {
           if (const auto s = weak.lock()) s->deliver(id, std::move(result), std::move(error));
+        },
+        Qt::QueuedConnection);
+  }, [weak, replies, keptAside = std::move(keptAside)](QString copy) {
+    QMetaObject::invokeMethod(
+        replies,
+        [weak, keptAside, copy = std::move(copy)] {
+          if (weak.lock() && keptAside) keptAside(copy);
         },
         Qt::QueuedConnection);
   });

@@ -18,6 +18,7 @@
 
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -63,8 +64,11 @@ class PhotoIndexWorker {
   static constexpr int kSearchLimit = 200;
 
   // Starts the worker on the database at `path`; the handle is ready once
-  // the worker listens.
-  static QCoro::Task<std::shared_ptr<PhotoIndexWorker>> start(QString path);
+  // the worker listens. A damaged database is kept aside under a name of
+  // its own and a new one made: `keptAside` hears that name on the
+  // application thread, once, while the handle lives.
+  static QCoro::Task<std::shared_ptr<PhotoIndexWorker>> start(QString path,
+                                                              std::function<void(QString copy)> keptAside = {});
   ~PhotoIndexWorker();
 
   // Sends one request; completes with its result as `R` (NoResult for

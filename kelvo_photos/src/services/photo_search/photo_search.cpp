@@ -275,7 +275,10 @@ QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoSearch::ensureWorker() {
     try {
       if (!QDir().mkpath(parts_.indexFolder))
         throw std::runtime_error(QStringLiteral("the folder %1 cannot be made").arg(parts_.indexFolder).toStdString());
-      auto startingWorker = PhotoIndexWorker::start(parts_.indexFolder + QStringLiteral("/index.db"));
+      auto startingWorker = PhotoIndexWorker::start(parts_.indexFolder + QStringLiteral("/index.db"),
+                                                    [self](const QString& copy) {
+                                                      if (self) emit self->indexKeptAside(copy);
+                                                    });
       made = co_await std::move(startingWorker);
     } catch (const std::exception& error) {
       debugLog("photo search index", error);

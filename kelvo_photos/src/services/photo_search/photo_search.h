@@ -95,6 +95,9 @@ class PhotoSearch : public QObject {
 
  signals:
   void changed();
+  // The index was found damaged and kept aside as `copy`; a new one is
+  // being built. Each copy is told once.
+  void indexKeptAside(QString copy);
 
  private:
   // The application window was hidden or shown again.

@@ -52,6 +52,55 @@ int PhotoSearcher::sourceNumber(const QString& source) {
   return number;
 }
 
+std::size_t PhotoSearcher::newSlot(std::size_t pageLeft) {
+  if (count_ == capacity_) giveBackUnheld();
+  if (count_ == capacity_) grow(count_ + pageLeft);
+  return count_++;
+}
+
+void PhotoSearcher::giveBackUnheld() {
+  if (count_ == 0) return;
+  // The rows read so far that hold a vector: when nearly every slot is one
+  // of theirs, a pass would give back too little to be worth it.
+  std::int64_t holding = 0;
+  {
+    SqliteStatement counting(store_.db().handle(), "SELECT COUNT(*) FROM photos WHERE seq IS NOT NULL AND seq <= ?");
+    counting.bind(1, lastSeq_);
+    if (counting.step()) holding = counting.integer(0);
+  }
+  if (count_ - std::min(count_, static_cast<std::size_t>(std::max<std::int64_t>(0, holding))) < count_ / 8) return;
+  // The rows that hold a vector now; a slot that is not the latest of one
+  // of them (its row went, lost its vector or took another slot) is given
+  // back, the others keep their order.
+  std::unordered_set<std::int64_t> live;
+  live.reserve(latest_.size() * 2);
+  {
+    SqliteStatement rows(store_.db().handle(), "SELECT rowid FROM photos WHERE seq IS NOT NULL");
+    while (rows.step()) live.insert(rows.integer(0));
+  }
+  std::size_t kept = 0;
+  for (std::size_t slot = 0; slot < count_; ++slot) {
+    const auto found = latest_.find(rowids_[slot]);
+    if (found == latest_.end() || found->second != slot) continue;
+    if (!live.count(found->first)) {
+      latest_.erase(found);
+      continue;
+    }
+    if (kept != slot) {
+      rowids_[kept] = rowids_[slot];
+      kinds_[kept] = kinds_[slot];
+      takens_[kept] = takens_[slot];
+      sourceNumbers_[kept] = sourceNumbers_[slot];
+      std::memcpy(&signCodes_[kept * kSignBytes], &signCodes_[slot * kSignBytes], kSignBytes);
+      std::memcpy(&fineCodes_[kept * kEmbeddingSize], &fineCodes_[slot * kEmbeddingSize], kEmbeddingSize);
+      scales_[kept] = scales_[slot];
+      found->second = kept;
+    }
+    ++kept;
+  }
+  count_ = kept;
+}
+
 void PhotoSearcher::catchUp() {
   SqliteStatement page(store_.db().handle(),
                        "SELECT rowid, seq, kind, taken, source, code, scale, vec FROM photos "
@@ -59,10 +108,9 @@ void PhotoSearcher::catchUp() {
   while (true) {
     page.reset();
     page.bind(1, lastSeq_).bind(2, kCatchUpPage);
-    bool any = false;
+    int read = 0;
     while (page.step()) {
-      if (!any) grow(count_ + kCatchUpPage);
-      any = true;
+      ++read;
       lastSeq_ = page.integer(1);
       const std::int64_t rowid = page.integer(0);
       int size = 0;
@@ -70,26 +118,33 @@ void PhotoSearcher::catchUp() {
       int vecSize = 0;
       const auto* vec = reinterpret_cast<const std::int8_t*>(page.blobData(7, &vecSize));
       const int number = code != nullptr && size == kSignBytes && vec != nullptr ? sourceNumber(page.text(4)) : -1;
+      const auto held = latest_.find(rowid);
       // Sources beyond what a slot can number stay out of search, as do
       // rows without both codes; an older slot of the row answers no more.
       if (number < 0 || number > 0xFFFF) {
-        latest_.erase(rowid);
+        if (held != latest_.end()) latest_.erase(held);
         continue;
       }
-      rowids_[count_] = rowid;
-      kinds_[count_] = static_cast<std::uint8_t>(page.integer(2));
-      takens_[count_] = page.integer(3);
-      sourceNumbers_[count_] = static_cast<std::uint16_t>(number);
-      std::memcpy(&signCodes_[count_ * kSignBytes], code, kSignBytes);
-      std::int8_t* fine = &fineCodes_[count_ * kEmbeddingSize];
+      // A row stored again takes its new codes in the slot it holds.
+      std::size_t slot = 0;
+      if (held != latest_.end()) {
+        slot = held->second;
+      } else {
+        slot = newSlot(static_cast<std::size_t>(kCatchUpPage - read + 1));
+        latest_[rowid] = slot;
+      }
+      rowids_[slot] = rowid;
+      kinds_[slot] = static_cast<std::uint8_t>(page.integer(2));
+      takens_[slot] = page.integer(3);
+      sourceNumbers_[slot] = static_cast<std::uint16_t>(number);
+      std::memcpy(&signCodes_[slot * kSignBytes], code, kSignBytes);
+      std::int8_t* fine = &fineCodes_[slot * kEmbeddingSize];
       const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, vecSize)), kEmbeddingSize);
       std::memcpy(fine, vec, kept);
       std::fill(fine + kept, fine + kEmbeddingSize, std::int8_t{0});
-      scales_[count_] = page.real(6);
-      latest_[rowid] = count_;
-      ++count_;
+      scales_[slot] = page.real(6);
     }
-    if (!any) return;
+    if (read == 0) return;
   }
 }
 

@@ -1,5 +1,7 @@
 // Text search inside the index worker: the sign codes and the 8-bit codes of
-// every indexed photo in flat arrays that only grow, a coarse pass over all
+// every indexed photo in flat arrays, one slot a row (a row stored again
+// takes its new codes in its own slot, and the slots of rows that went are
+// given back before the arrays grow), a coarse pass over all
 // sign codes with the query's lookup table, then exact scoring of the best
 // candidates from their 8-bit codes in memory; only the rows that can be
 // answered are read from the store, to check them and take their texts.
@@ -49,6 +51,13 @@ class PhotoSearcher {
 
  private:
   void grow(std::size_t need);
+  // A slot for a row not held yet: after the last one in use, given back
+  // slots first, else the arrays grow by room for the `pageLeft` rows the
+  // page being read may still bring, and half as much again.
+  std::size_t newSlot(std::size_t pageLeft);
+  // Gives back the slots no row holds any more (a row deleted or without a
+  // vector now), keeping the order of the others.
+  void giveBackUnheld();
   int sourceNumber(const QString& source);
   // The searcher's threads, made on first need.
   QThreadPool& pool();
@@ -77,8 +86,8 @@ class PhotoSearcher {
   // kEmbeddingSize bytes a slot, a shorter stored code padded with zeros.
   std::vector<std::int8_t> fineCodes_;
   std::vector<double> scales_;
-  // The slot that holds each row's latest vector; a row stored again has
-  // a newer slot, one whose vector went has none.
+  // The slot that holds each row's latest vector; a row whose vector went
+  // has none.
   std::unordered_map<std::int64_t, std::size_t> latest_;
   std::vector<QString> sources_;
   QHash<QString, int> sourceIndex_;

@@ -28,9 +28,6 @@ FfmpegJobRunner& ffmpegRunner() {
   return *runner;
 }
 
-// The runner is looked up again after every wait: the service published
-// when a job started may have been replaced or removed while it ran, and a
-// reference held across the wait would then point at nothing.
 QCoro::Task<void> refuseUnlessFiles(QStringList paths) {
   auto looking = onWorker([paths] {
     for (const QString& path : paths)
@@ -111,6 +108,9 @@ QCoro::Task<void> mayStart(QStringList arguments, JobStops stop) {
 
 }  // namespace
 
+// The runner is looked up again after every wait: the service published
+// when a job started may have been replaced or removed while it ran, and a
+// reference held across the wait would then point at nothing.
 QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop) {
   auto checking = mayStart(arguments, stop);
   co_await std::move(checking);

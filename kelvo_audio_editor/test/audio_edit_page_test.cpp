@@ -4,6 +4,7 @@
 
 #include "audio_engine.h"
 #include "media_fixture.h"
+#include "named_pipe.h"
 #include "services/audio_edit_texts.h"
 
 #include "app_folders.h"
@@ -279,23 +280,45 @@ TEST_F(AudioEditPageTest, DraftPathsOutsideTheWorkingFolderAreIgnored) {
 }
 
 // A step that ends after the page went changes nothing the next visit sees.
-TEST_F(AudioEditPageTest, WorkEndingAfterThePageWentIsDropped) {
+// A page that closes ends its jobs: the step's FFmpeg is ended with it,
+// and what the step left is cleaned at the next visit.
+TEST_F(AudioEditPageTest, WorkUnderWayWhenThePageGoesIsEndedAndDropped) {
   AudioEditPage* page = open(sound);
   const QString first = page->history().front();
   page->setVolume(1.5, true);  // a draft on the first working file
-  page->effect(QStringLiteral("Step"), QStringLiteral("volume=0.5"));
+  {
+    testing::FakeFfmpeg slow("#!/bin/sh\ncase \"$*\" in *volume=0.5*) exec sleep 600;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
+    page->effect(QStringLiteral("Step"), QStringLiteral("volume=0.5"));
+    ASSERT_TRUE(waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }));
+  }
   const QPointer<AudioEditPage> gone = page;
-  navigator->pop();
+  EXPECT_TRUE(run(navigator->maybePop())) << "the page may be left while a step runs";
   EXPECT_FALSE(closedWith());
   // The page goes as the program's event loop would let it go.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ASSERT_FALSE(gone);
+  EXPECT_TRUE(waitUntil([] { return testing::childPrograms().isEmpty(); }))
+      << "left behind: " << testing::childPrograms().join(' ').toStdString();
   const QString folder = AudioEditPage::workingFolderOf(sound);
-  ASSERT_TRUE(waitUntil([&] { return filesIn(folder).size() == 2; })) << "the graph's file is written";
   AudioEditPage* again = open(sound);
   ASSERT_TRUE(again->sound());
   EXPECT_EQ(again->history(), QStringList{first});
   EXPECT_EQ(filesIn(folder), QStringList{QFileInfo(first).fileName()}) << "what was left is cleaned";
+}
+
+// A named pipe under a sound's name would hold FFprobe and FFmpeg for good:
+// it is refused at once with a sentence, no FFmpeg is left, and Back leaves.
+TEST_F(AudioEditPageTest, ANamedPipeInTheSoundsPlaceIsRefusedAtOnceAndThePageLeaves) {
+  testing::NamedPipe pipe(scratch.file(QStringLiteral("Pipe.m4a")));
+  ASSERT_TRUE(pipe.made());
+  AudioEditPage* page = open(pipe.path());
+  EXPECT_EQ(page->errorText(), QStringLiteral("Could not open the sound: \"Pipe.m4a\" is not a file: a folder, a pipe "
+                                              "or a device is in its place."));
+  EXPECT_FALSE(page->sound());
+  EXPECT_TRUE(testing::childPrograms().isEmpty()) << testing::childPrograms().join(' ').toStdString();
+  EXPECT_FALSE(testing::waitsOnAPipe());
+  EXPECT_TRUE(run(navigator->maybePop()));
+  EXPECT_FALSE(closedWith());
 }
 
 // The file dialog as the page sees it: it answers `chosen` and keeps what it

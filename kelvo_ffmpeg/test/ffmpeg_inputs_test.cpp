@@ -1,6 +1,8 @@
 // Input names reach FFmpeg and FFprobe as files, whatever they hold.
 #include "media_fixture.h"
+#include "named_pipe.h"
 #include "services/ffmpeg_inputs.h"
+#include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_media_io.h"
 
 #include <QDir>
@@ -43,6 +45,49 @@ TEST_F(FfmpegInputNames, NamesThatLookLikeOptionsOrProtocolsAreProbedAndRead) {
     const QString sample = run(filterSample(name, true));
     EXPECT_GT(QFileInfo(sample).size(), 0) << name.toStdString();
   }
+}
+
+// A named pipe, a folder or a device in a file's place would hold FFmpeg or
+// FFprobe for good: every routine refuses it at once, before any program
+// starts, and the probes answer nothing.
+TEST_F(FfmpegInputNames, WhatIsNotARegularFileIsRefusedBeforeAnyJobStarts) {
+  testing::NamedPipe pipe(scratch.file(QStringLiteral("pipe.mp4")));
+  ASSERT_TRUE(pipe.made());
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const QString sentence = QStringLiteral("\"%1\" is not a file: a folder, a pipe or a device is in its place.");
+  testing::CountingRunner runner;
+  for (const QString& input : {pipe.path(), scratch.path(), QStringLiteral("/dev/zero")}) {
+    SCOPED_TRACE(input.toStdString());
+    const QString refused = sentence.arg(QFileInfo(input).fileName());
+    EXPECT_EQ(failureOf(filterSample(input, false)), refused);
+    EXPECT_EQ(failureOf(filterPhoto(input, QStringLiteral("hflip"))), refused);
+    EXPECT_EQ(failureOf(trimVideo(input, std::chrono::seconds(1), false, Duration(0))), refused);
+    EXPECT_EQ(failureOf(audioPreviewWav(input)), refused);
+    EXPECT_EQ(failureOf(runAudioGraph({clip, input}, QStringLiteral("[0:a][1:a]amix"), scratch.file("o.wav"))), refused);
+    EXPECT_EQ(failureOf(joinAll({clip, input})), refused) << "a join list's files are inputs too";
+    EXPECT_FALSE(run(videoLength(input)));
+    const MediaInformation probed = run(probeInput(input));
+    EXPECT_TRUE(probed.notMedia);
+    EXPECT_FALSE(probed.json);
+  }
+  EXPECT_EQ(runner.jobs, 0) << "no FFmpeg was started";
+  EXPECT_TRUE(testing::childPrograms().isEmpty()) << testing::childPrograms().join(' ').toStdString();
+  EXPECT_FALSE(testing::waitsOnAPipe());
+}
+
+// A stop ends the job it runs (FFmpeg is killed) and lets none start after.
+TEST_F(FfmpegInputNames, AStopEndsItsRunningJobAndStartsNoOther) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  testing::FakeFfmpeg slow("#!/bin/sh\nexec sleep 600\n");
+  auto stop = std::make_shared<JobStop>();
+  auto filtering = filterPhoto(clip, QStringLiteral("hflip"), stop);
+  ASSERT_TRUE(testing::waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }));
+  stop->stop();
+  EXPECT_NE(failureOf(std::move(filtering)), QStringLiteral("(no failure)"));
+  EXPECT_TRUE(testing::waitUntil([] { return testing::childPrograms().isEmpty(); }));
+  testing::CountingRunner runner;
+  EXPECT_EQ(failureOf(filterPhoto(clip, QStringLiteral("hflip"), stop)), QStringLiteral("Stopped."));
+  EXPECT_EQ(runner.jobs, 0);
 }
 
 }  // namespace

@@ -3,16 +3,19 @@
 #include "ui/filter_page.h"
 
 #include "media_fixture.h"
+#include "named_pipe.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
 #include "services/media_filters.h"
 
+#include "app_folders.h"
 #include "json_files.h"
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
 #include "banner_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImageWriter>
 #include <QPushButton>
@@ -145,7 +148,6 @@ TEST_F(FilterPageTest, TheDraftPreselectsAPresetAndApplyMakesANewFileAndClearsIt
   QTest::mouseClick(page->applyButton(), Qt::LeftButton);
   EXPECT_TRUE(page->isBusy());
   EXPECT_FALSE(page->applyButton()->isEnabled());
-  EXPECT_FALSE(run(navigator_->maybePop())) << "no going back while Apply runs";
   ASSERT_TRUE(waitUntil([&] { return answered_; }, std::chrono::seconds(60)));
   ASSERT_TRUE(answer_);
   EXPECT_NE(*answer_, photo);
@@ -217,6 +219,55 @@ TEST_F(FilterPageTest, AnUnreadableFileSaysSoInTheHintLine) {
   ASSERT_TRUE(waitUntil([&] { return page->hint() == QStringLiteral("Could not read a picture from it."); },
                         std::chrono::seconds(30)));
   EXPECT_FALSE(page->sample());
+}
+
+// A named pipe in the photo's place would hold FFmpeg for good: the sample
+// and Apply are refused at once with a sentence, no FFmpeg is left, and
+// Back leaves.
+TEST_F(FilterPageTest, ANamedPipeInThePhotosPlaceIsRefusedAtOnceAndThePageLeaves) {
+  testing::NamedPipe pipe(scratch.file(QStringLiteral("pipe.jpg")));
+  ASSERT_TRUE(pipe.made());
+  MediaDrafts::instance().save(QStringLiteral("filter"), pipe.path(), Json{{"filter", "mirror"}});
+  const QString refused = QStringLiteral("\"pipe.jpg\" is not a file: a folder, a pipe or a device is in its place.");
+  FilterPage* page = open(pipe.path(), false);
+  ASSERT_TRUE(waitUntil([&] { return page->hint() == refused; }));
+  ASSERT_TRUE(waitUntil([&] { return page->applyButton()->isEnabled(); })) << "the drafted choice";
+  QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
+  EXPECT_EQ(page->hint(), refused);
+  EXPECT_TRUE(testing::childPrograms().isEmpty()) << testing::childPrograms().join(' ').toStdString();
+  EXPECT_FALSE(testing::waitsOnAPipe());
+  EXPECT_TRUE(run(navigator_->maybePop()));
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  EXPECT_FALSE(answer_);
+  run(MediaDrafts::instance().clear(QStringLiteral("filter"), pipe.path()));
+}
+
+// Back, Esc or Alt+Left while Apply runs: the page leaves, its FFmpeg is
+// ended, nothing is answered and the choice stays drafted.
+TEST_F(FilterPageTest, LeavingWhileApplyRunsEndsItsJobAndKeepsNothing) {
+  const QString photo = halvesPhoto(QStringLiteral("slow.jpg"));
+  MediaDrafts::instance().save(QStringLiteral("filter"), photo, Json{{"filter", "mirror"}});
+  // Only Apply's command names both the photo and the mirror's filter.
+  testing::FakeFfmpeg slow("#!/bin/sh\ncase \"$*\" in *slow.jpg*hflip*) exec sleep 600;; esac\n"
+                           "exec /usr/bin/ffmpeg \"$@\"\n");
+  const QStringList madeBefore = QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList(QDir::Files);
+  FilterPage* page = open(photo, false);
+  ASSERT_TRUE(waitUntil([&] { return page->applyButton()->isEnabled(); }));
+  QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }));
+  ASSERT_TRUE(page->isBusy());
+  EXPECT_TRUE(run(navigator_->maybePop())) << "Back leaves while Apply runs";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page goes
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  EXPECT_FALSE(answer_);
+  EXPECT_TRUE(waitUntil([] { return testing::childPrograms().isEmpty(); }))
+      << testing::childPrograms().join(' ').toStdString();
+  const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), photo));
+  ASSERT_TRUE(draft);
+  EXPECT_EQ((*draft)["filter"], "mirror");
+  EXPECT_EQ(QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList(QDir::Files), madeBefore);
+  run(MediaDrafts::instance().clear(QStringLiteral("filter"), photo));
 }
 
 }  // namespace

@@ -18,6 +18,9 @@
 #include "ui/media_edit_adding_flow.h"
 #include "banner_log.h"
 
+#include "engine_binding.h"
+#include "kelvo/file_dialogs/file_dialogs_service.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -148,15 +151,18 @@ TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndSto
   }
   const Json before = *stored();
 
-  // FFprobe that fails, and one that never answers: neither says the files
-  // are not media.
+  // FFprobe that fails, one that never answers, and ones that end well
+  // with an answer naming no stream: none says the files are not media.
   struct Case {
     const char* what;
     QByteArray program;
     QString why;
   };
+  const QString empty = QStringLiteral("FFprobe found no stream in it");
   for (const Case& probe : {Case{"fails", "#!/bin/sh\nexit 1\n", QStringLiteral("FFprobe ended with the code 1")},
-                            Case{"hangs", "#!/bin/sh\nexec sleep 120\n", QStringLiteral("FFprobe did not answer within 2 seconds")}}) {
+                            Case{"hangs", "#!/bin/sh\nexec sleep 120\n", QStringLiteral("FFprobe did not answer within 2 seconds")},
+                            Case{"answers {}", "#!/bin/sh\necho '{}'\n", empty},
+                            Case{"answers no streams", "#!/bin/sh\necho '{\"format\":{},\"streams\":[]}'\n", empty}}) {
     SCOPED_TRACE(probe.what);
     FakeFfmpeg ffprobe(probe.program, QStringLiteral("ffprobe"));
     QuickProbeRunner quick(std::chrono::seconds(2));
@@ -229,6 +235,65 @@ TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {
   QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
   EXPECT_FALSE(page->project().crop) << "Reset: the whole picture";
   EXPECT_TRUE(page->cropping());
+}
+
+// The file dialog as the page sees it: it answers `chosen` and counts what
+// it was asked.
+struct ChosenFile final : FileDialogs {
+  explicit ChosenFile(QString chosen) : chosen(std::move(chosen)) {
+    EngineBinding::setServiceForTesting(kRegistrarName, static_cast<FileDialogs*>(this));
+  }
+  ~ChosenFile() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
+  QCoro::Task<std::optional<QString>> saveLocation(QString) override { co_return std::nullopt; }
+  QCoro::Task<std::optional<QString>> openLocation(QString, QStringList) override {
+    ++asked;
+    std::optional<QString> answer = chosen;  // co_return moves from what it names
+    co_return answer;
+  }
+  QString chosen;
+  int asked = 0;
+};
+
+// While a stored project's files are probed, the page says it is reading
+// the project, and an Add then neither asks for a file nor stores anything
+// over the stored project; once the probes end, the project is shown whole.
+TEST_F(MediaEditPageTest, AStoredProjectBeingReadIsSaidAndNothingAddedReplacesIt) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  {
+    MediaEditPage* first = open(clip);
+    ASSERT_TRUE(waitUntil([&] { return first->project().video != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return stored() && *stored() == first->project().toJson(); }));
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+  }
+  const Json before = *stored();
+  const QString gate = scratch.file(QStringLiteral("probes may answer"));
+  FakeFfmpeg ffprobe("#!/bin/sh\nwhile [ ! -e '" + gate.toUtf8() + "' ]; do sleep 0.05; done\nexec /usr/bin/ffprobe \"$@\"\n",
+                     QStringLiteral("ffprobe"));
+  ChosenFile dialogs(makeTone(QStringLiteral("tone.mp3"), 1, 440));
+
+  opening = openMediaEditor(window.page(), std::nullopt);
+  MediaEditPage* page = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    page = qobject_cast<MediaEditPage*>(window.top());
+    return page != nullptr && page->emptyText()->text() == QStringLiteral("Reading the project\u2026");
+  }));
+  EXPECT_TRUE(page->emptyText()->isVisible());
+  EXPECT_FALSE(page->draftRead());
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Add sound")), Qt::LeftButton);
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Video")), Qt::LeftButton);
+  page->rebuild([] {});  // what any change of the page runs
+  EXPECT_EQ(dialogs.asked, 0) << "nothing is added before the project was read";
+  EXPECT_TRUE(page->project().isEmpty());
+  EXPECT_EQ(stored(), before);
+
+  QFile open(gate);
+  ASSERT_TRUE(open.open(QIODevice::WriteOnly));
+  open.close();
+  ASSERT_TRUE(waitUntil([&] { return page->draftRead(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(page->project().toJson(), before);
+  EXPECT_TRUE(page->timeline()->isVisible());
+  EXPECT_EQ(stored(), before);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A named pipe made where a file of the user's is expected, and whether
-// anything of this process waits to open one. Linux only (it reads this
+// A named pipe made where a file of the user's is expected, whether
+// anything of this process waits to open one, and its child programs. Linux only (it reads this
 // process's threads in /proc). Whatever still waits on the pipe is let go
 // when it ends, so that a failing test never holds the test program.
 #pragma once
@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +45,26 @@ inline bool waitsOnAPipe() {
     if (where == "wait_for_partner" || where == "fifo_open") return true;
   }
   return false;
+}
+
+// The program names of this process's living children (an FFmpeg that a
+// page left behind shows here as "ffmpeg").
+inline QStringList childPrograms() {
+  QStringList programs;
+  const QByteArray self = QByteArray::number(qint64(::getpid()));
+  for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    if (!entry.front().isDigit()) continue;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+    if (!stat.open(QIODevice::ReadOnly)) continue;
+    // pid (name) state ppid ...: the name may hold blanks and parentheses.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) continue;
+    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+    if (rest.size() < 2 || rest[0] == "Z" || rest[1] != self) continue;
+    programs.append(QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1)));
+  }
+  return programs;
 }
 
 }  // namespace kelvo::testing

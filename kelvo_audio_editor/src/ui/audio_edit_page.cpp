@@ -18,6 +18,7 @@
 #include "navigation/routes.h"
 #include "navigator.h"
 #include "services/camera_media.h"
+#include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
 #include "services/sound_edit_work.h"
@@ -83,7 +84,11 @@ void AudioEditPage::launch(QCoro::Task<bool> job) {
 }
 
 AudioEditPage::AudioEditPage(QString path, SoundEditHooks::Keep keep, QWidget* parent)
-    : QWidget(parent), engine_(AudioEngine::instance()), path_(std::move(path)), keep_(std::move(keep)) {
+    : QWidget(parent),
+      engine_(AudioEngine::instance()),
+      path_(std::move(path)),
+      keep_(std::move(keep)),
+      jobs_(std::make_shared<JobStop>()) {
   buildFrame();
   refresh();
   tellWhenDraftNotKept(this, QString::fromLatin1(kDraftKind));
@@ -97,6 +102,7 @@ AudioEditPage::AudioEditPage(QString path, SoundEditHooks::Keep keep, QWidget* p
 }
 
 AudioEditPage::~AudioEditPage() {
+  jobs_->stop();
   stopTicker();
   releaseVoiceAndSource();
   // Without a draft nothing will come back to the working copy: it goes
@@ -199,7 +205,7 @@ QCoro::Task<void> AudioEditPage::open() {
       // The working copy is written in its folder at once: no move across
       // file systems, no copy of the whole sound afterwards.
       const QString target = fresh(QStringLiteral("step"));
-      auto converting = audioPreviewWav(path_, target);
+      auto converting = audioPreviewWav(path_, target, jobs_);
       const QString made = co_await std::move(converting);
       if (!shown) co_return;  // the file goes with the folder's next cleaning
       work = QFileInfo(made).absoluteFilePath();
@@ -318,7 +324,7 @@ QCoro::Task<void> AudioEditPage::stepJob(SoundPieces pieces, StepOptions options
   QStringList inputs{current()};
   if (options.other) inputs << *options.other;
   const QString layout = options.layout.value_or(layoutName());
-  auto running = runAudioGraph(inputs, soundGraph(pieces, layout, length()), out);
+  auto running = runAudioGraph(inputs, soundGraph(pieces, layout, length()), out, jobs_);
   co_await std::move(running);
   if (!shown) co_return;
 
@@ -395,7 +401,7 @@ QCoro::Task<void> AudioEditPage::saveAndClose() {
 QCoro::Task<void> AudioEditPage::saveJob(std::optional<QString>* result) {
   QPointer<AudioEditPage> shown = this;
   const EditAudioOptions options{.keepPitch = keepPitch_, .semitones = semitones_, .speed = speed_, .volume = volume_};
-  auto rendering = editAudio(current(), std::chrono::milliseconds(length()), Duration(0), options);
+  auto rendering = editAudio(current(), std::chrono::milliseconds(length()), Duration(0), options, jobs_);
   const QString out = co_await std::move(rendering);
   if (!shown) {
     // Nobody takes the file any more: the edit stays in its draft.

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -38,6 +39,8 @@ class QStackedLayout;
 class QTimer;
 
 namespace kelvo {
+
+class JobStop;
 
 class AudioEngine;
 class IconButton;
@@ -219,6 +222,8 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   bool doneWaits_ = false;  // Done was pressed while a step ran: it follows the step
   std::optional<QString> error_;
   int counter_ = 0;
+  // The page's FFmpeg jobs: they end when it closes.
+  std::shared_ptr<JobStop> jobs_;
   bool drafted_ = false;  // a draft of this file is stored
   std::optional<DraftSource> edited_;  // the edited file as this visit found it
   std::optional<double> appliedPitch_;

@@ -47,7 +47,8 @@ bool AudioEditPage::needSelection() {
 QCoro::Task<void> AudioEditPage::clipJob(MsRange range) {
   QPointer<AudioEditPage> shown = this;
   const QString made = fresh(QStringLiteral("clip"));
-  auto running = runAudioGraph({current()}, soundGraph(SoundSteps::keep(range.first, range.second), layoutName(), length()), made);
+  auto running = runAudioGraph({current()}, soundGraph(SoundSteps::keep(range.first, range.second), layoutName(), length()), made,
+                               jobs_);
   co_await std::move(running);
   if (!shown) co_return;
   const std::optional<QString> old = clip_;

@@ -13,6 +13,9 @@ namespace kelvo {
 // `path` in the "file:" form; a path already in that form is kept.
 QString ffmpegInputPath(const QString& path);
 
+// The file path an input names: `input` without its "file:" form.
+QString pathOfInput(const QString& input);
+
 // The options that go before a photo's "-i" so that FFmpeg reads it as the
 // one picture it is: its image reader takes "%d" or "%03d" in a name for a
 // numbered sequence, and picks another reader by a name such as "50%.jpg"
@@ -23,5 +26,9 @@ QStringList stillInputOptions();
 // form, except inputs whose format is FFmpeg's filter source ("-f lavfi"),
 // whose name is a filter graph rather than a file.
 QStringList withFileInputs(QStringList arguments);
+
+// The paths of the files `arguments` read: every input but those of
+// FFmpeg's filter source, without the "file:" form.
+QStringList fileInputsOf(const QStringList& arguments);
 
 }  // namespace kelvo

@@ -1,11 +1,13 @@
 #include "services/ffmpeg_jobs.h"
 
+#include "services/camera_media.h"
 #include "services/ffmpeg_inputs.h"
 
 #include "app_folders.h"
 #include "clock.h"
 #include "engine_binding.h"
 #include "json_files.h"
+#include "regular_file.h"
 #include "worker.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <stdexcept>
+#include <utility>
 
 namespace kelvo {
 
@@ -25,13 +28,100 @@ FfmpegJobRunner& ffmpegRunner() {
   return *runner;
 }
 
+QCoro::Task<void> refuseUnlessFiles(QStringList paths) {
+  auto looking = onWorker([paths] {
+    for (const QString& path : paths)
+      if (openRegularFile(path).status == JsonReadStatus::unreadable) return std::optional<QString>(path);
+    return std::optional<QString>();
+  });
+  const std::optional<QString> refused = co_await std::move(looking);
+  if (refused)
+    throw CameraMediaException(QStringLiteral("\"%1\" is not a file: a folder, a pipe or a device is in its place.")
+                                   .arg(QFileInfo(*refused).fileName()));
+}
+
+QCoro::Task<MediaInformation> probeInput(QString path) {
+  try {
+    auto checking = refuseUnlessFiles({path});
+    co_await std::move(checking);
+  } catch (const CameraMediaException&) {
+    MediaInformation refused;
+    refused.notMedia = true;
+    co_return refused;
+  }
+  // As every FFmpeg input: a name with a colon is not taken for a protocol.
+  auto probing = ffmpegRunner().probeFile(ffmpegInputPath(path));
+  co_return co_await std::move(probing);
+}
+
+void JobStop::stop() {
+  stopped_ = true;
+  const std::vector<std::weak_ptr<FfmpegJob>> running = std::exchange(running_, {});
+  FfmpegJobRunner* runner = service<FfmpegJobRunner>();
+  if (runner == nullptr) return;
+  for (const std::weak_ptr<FfmpegJob>& held : running)
+    if (const FfmpegJobHandle job = held.lock()) runner->cancel(job);
+}
+
+void JobStop::refuseIfStopped() const {
+  if (stopped_) throw CameraMediaException(QStringLiteral("Stopped."));
+}
+
+void JobStop::started(const FfmpegJobHandle& job) {
+  std::erase_if(running_, [](const std::weak_ptr<FfmpegJob>& held) { return held.expired(); });
+  if (stopped_) {
+    ffmpegRunner().cancel(job);
+    return;
+  }
+  running_.push_back(job);
+}
+
+namespace {
+
+// Starts a job in the background and answers it once it has finished;
+// `onStarted` is given its handle as soon as the runner hands it out.
+QCoro::Task<FfmpegJobHandle> runInBackgroundToEnd(QStringList arguments, FfmpegJobRunner::StatisticsCallback onStatistics,
+                                                  std::function<void(FfmpegJobHandle)> onStarted) {
+  auto completer = std::make_shared<QPromise<FfmpegJobHandle>>();
+  completer->start();
+  QFuture<FfmpegJobHandle> finished = completer->future();
+  // Callbacks and tasks are named locals: g++ 12 destroys temporaries inside
+  // a co_await expression twice.
+  FfmpegJobRunner::CompletionCallback onComplete = [completer](FfmpegJobHandle job) {
+    completer->addResult(std::move(job));
+    completer->finish();
+  };
+  auto started =
+      ffmpegRunner().runInBackground(withFileInputs(std::move(arguments)), std::move(onComplete), std::move(onStatistics));
+  const FfmpegJobHandle running = co_await std::move(started);
+  if (onStarted) onStarted(running);
+  co_return co_await finished;
+}
+
+// Checks a job's inputs, and its stop, before it starts.
+QCoro::Task<void> mayStart(QStringList arguments, JobStops stop) {
+  if (stop) stop->refuseIfStopped();
+  auto checking = refuseUnlessFiles(fileInputsOf(arguments));
+  co_await std::move(checking);
+  if (stop) stop->refuseIfStopped();
+}
+
+}  // namespace
+
 // The runner is looked up again after every wait: the service published
 // when a job started may have been replaced or removed while it ran, and a
 // reference held across the wait would then point at nothing.
-QCoro::Task<FinishedJob> runToCompletion(QStringList arguments) {
+QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop) {
+  auto checking = mayStart(arguments, stop);
+  co_await std::move(checking);
   FinishedJob job;
-  auto starting = ffmpegRunner().run(withFileInputs(std::move(arguments)));
-  job.handle = co_await std::move(starting);
+  if (stop) {
+    auto running = runInBackgroundToEnd(std::move(arguments), {}, [stop](FfmpegJobHandle started) { stop->started(started); });
+    job.handle = co_await std::move(running);
+  } else {
+    auto starting = ffmpegRunner().run(withFileInputs(std::move(arguments)));
+    job.handle = co_await std::move(starting);
+  }
   auto asking = ffmpegRunner().returnCode(job.handle);
   job.returnCode = co_await std::move(asking);
   co_return job;
@@ -54,23 +144,17 @@ QString fresh(const QString& extension) {
 }
 
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<void(std::int64_t)> onTime,
-                            std::function<void(FfmpegJobHandle)> onStarted) {
-  auto completer = std::make_shared<QPromise<FfmpegJobHandle>>();
-  completer->start();
-  QFuture<FfmpegJobHandle> finished = completer->future();
+                            std::function<void(FfmpegJobHandle)> onStarted, JobStops stop) {
+  auto checking = mayStart(arguments, stop);
+  co_await std::move(checking);
   FfmpegJobRunner::StatisticsCallback onStatistics;
   if (onTime) onStatistics = [onTime](FfmpegStatistics statistics) { onTime(statistics.timeMs); };
-  // Callbacks and tasks are named locals: g++ 12 destroys temporaries inside
-  // a co_await expression twice.
-  FfmpegJobRunner::CompletionCallback onComplete = [completer](FfmpegJobHandle job) {
-    completer->addResult(std::move(job));
-    completer->finish();
-  };
-  auto started =
-      ffmpegRunner().runInBackground(withFileInputs(std::move(arguments)), std::move(onComplete), std::move(onStatistics));
-  const FfmpegJobHandle running = co_await std::move(started);
-  if (onStarted) onStarted(running);
-  const FfmpegJobHandle job = co_await finished;
+  auto running = runInBackgroundToEnd(std::move(arguments), std::move(onStatistics),
+                                      [onStarted, stop](FfmpegJobHandle started) {
+                                        if (stop) stop->started(started);
+                                        if (onStarted) onStarted(started);
+                                      });
+  const FfmpegJobHandle job = co_await std::move(running);
   auto asking = ffmpegRunner().returnCode(job);
   if (co_await std::move(asking) == 0) co_return true;
   if (log != nullptr) {

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
@@ -28,8 +30,42 @@ struct FinishedJob {
   bool succeeded() const { return returnCode == 0; }
 };
 
-// Runs a job to completion and reads its return code.
-QCoro::Task<FinishedJob> runToCompletion(QStringList arguments);
+// Ends the jobs of one owner: a page that closes stops the jobs it runs,
+// so that no FFmpeg works on for a page that is gone. A job run with a
+// stop is killed by stop(); a job asked for after it never starts (its
+// routine fails with "Stopped."). Application thread only.
+class JobStop {
+ public:
+  void stop();
+  bool stopped() const { return stopped_; }
+
+  // The job layer's: throws "Stopped." once stopped; else remembers a job
+  // that has started, to kill it at stop().
+  void refuseIfStopped() const;
+  void started(const FfmpegJobHandle& job);
+
+ private:
+  bool stopped_ = false;
+  std::vector<std::weak_ptr<FfmpegJob>> running_;
+};
+using JobStops = std::shared_ptr<JobStop>;
+
+// Runs a job to completion and reads its return code. Refuses a job that
+// would read something other than a regular file, as refuseUnlessFiles;
+// `stop`, when given, can end the job while it runs.
+QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop = {});
+
+// Every job and probe of the media service passes its inputs through this
+// first: FFmpeg and FFprobe wait for good on a named pipe or a device in a
+// file's place (and hold on a folder), so a path that the one reader of
+// outside files does not find to be a regular file is refused at once with
+// CameraMediaException. A missing file is left to FFmpeg to tell. Reads the
+// disk on a worker.
+QCoro::Task<void> refuseUnlessFiles(QStringList paths);
+
+// What FFprobe answers of a file that refuseUnlessFiles lets through; a
+// path it refuses answers as no media, without FFprobe.
+QCoro::Task<MediaInformation> probeInput(QString path);
 
 // The job's whole log; the empty text when there is none.
 QCoro::Task<QString> logOf(FinishedJob job);
@@ -44,9 +80,10 @@ QString fresh(const QString& extension);
 // failure the job's log is appended to `log` when given. `onTime` is given
 // the processed time in milliseconds while the job runs; `onStarted` the
 // job's handle as soon as the runner hands it out (so it can be stopped).
+// Refuses its inputs as runToCompletion does.
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log = nullptr,
                             std::function<void(std::int64_t)> onTime = {},
-                            std::function<void(FfmpegJobHandle)> onStarted = {});
+                            std::function<void(FfmpegJobHandle)> onStarted = {}, JobStops stop = {});
 
 }  // namespace ffmpeg_internal
 

@@ -34,10 +34,10 @@ using ffmpeg_internal::videoEncoders;
 namespace {
 
 QCoro::Task<std::optional<Json>> mediaInfo(QString path) {
-  auto probing = ffmpegRunner().mediaInformation(ffmpegInputPath(path));
-  const auto bytes = co_await std::move(probing);
-  if (!bytes) co_return std::nullopt;
-  co_return parseJson(bytes->toStdString());
+  auto probing = probeInput(std::move(path));
+  const MediaInformation information = co_await std::move(probing);
+  if (!information.json) co_return std::nullopt;
+  co_return parseJson(information.json->toStdString());
 }
 
 // Runs a job; on failure writes its log under `area` and answers it.
@@ -94,6 +94,9 @@ QCoro::Task<QString> whatsappReady(QString path) { co_return path; }
 
 QCoro::Task<QString> joinAll(QStringList paths) {
   if (paths.isEmpty()) throw CameraMediaException(QStringLiteral("No videos to join."));
+  // The join list's files are inputs too, though FFmpeg reads them through the list.
+  auto checking = refuseUnlessFiles(paths);
+  co_await std::move(checking);
   const QByteArray joinList = concatListOfFiles(paths);  // refuses a path it cannot write
   const QString listPath = fresh(QStringLiteral("txt"));
   bool copied = false;
@@ -193,11 +196,11 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
 
 // Filters, stills and last frames ------------------------------------------
 
-QCoro::Task<QString> filterVideo(QString path, QString chain) {
+QCoro::Task<QString> filterVideo(QString path, QString chain, JobStops stop) {
   QString last;
   for (const QStringList& encoder : videoEncoders()) {
     const QString out = fresh(QStringLiteral("mp4"));
-    auto running = runToCompletion(filterVideoArguments(path, chain, encoder, out));
+    auto running = runToCompletion(filterVideoArguments(path, chain, encoder, out), stop);
     const FinishedJob job = co_await std::move(running);
     auto checking = failureLog(job, "filter video");
     const auto log = co_await std::move(checking);
@@ -214,9 +217,9 @@ QCoro::Task<QString> filterVideo(QString path, QString chain) {
 namespace {
 
 QCoro::Task<QString> filterPicture(QString path, QString chain, QString quality, std::string_view area,
-                                   QString message) {
+                                   QString message, JobStops stop) {
   const QString out = fresh(QStringLiteral("jpg"));
-  auto running = runToCompletion(filterPictureArguments(path, chain, quality, out));
+  auto running = runToCompletion(filterPictureArguments(path, chain, quality, out), std::move(stop));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, area);
   if (const auto log = co_await std::move(checking)) throw CameraMediaException(message + lastError(*log));
@@ -225,19 +228,21 @@ QCoro::Task<QString> filterPicture(QString path, QString chain, QString quality,
 
 }  // namespace
 
-QCoro::Task<QString> filterPhoto(QString path, QString chain) {
-  return filterPicture(path, chain, QStringLiteral("2"), "filter photo", QStringLiteral("Could not filter the photo: "));
+QCoro::Task<QString> filterPhoto(QString path, QString chain, JobStops stop) {
+  return filterPicture(path, chain, QStringLiteral("2"), "filter photo", QStringLiteral("Could not filter the photo: "),
+                       std::move(stop));
 }
 
-QCoro::Task<QString> filterStill(QString path, QString chain) {
-  return filterPicture(path, chain, QStringLiteral("3"), "filter still", QStringLiteral("Could not use that filter: "));
+QCoro::Task<QString> filterStill(QString path, QString chain, JobStops stop) {
+  return filterPicture(path, chain, QStringLiteral("3"), "filter still", QStringLiteral("Could not use that filter: "),
+                       std::move(stop));
 }
 
-QCoro::Task<QString> filterSample(QString path, bool isVideo) {
+QCoro::Task<QString> filterSample(QString path, bool isVideo, JobStops stop) {
   const std::vector<bool> seeks = isVideo ? std::vector<bool>{true, false} : std::vector<bool>{false};
   for (const bool fromOneSecond : seeks) {
     const QString out = fresh(QStringLiteral("jpg"));
-    auto running = runToCompletion(filterSampleArguments(path, !isVideo, fromOneSecond, out));
+    auto running = runToCompletion(filterSampleArguments(path, !isVideo, fromOneSecond, out), stop);
     FinishedJob job = co_await std::move(running);
     if (job.succeeded() && isNonEmptyFile(out)) co_return out;
     auto reading = logOf(job);
@@ -367,9 +372,9 @@ QCoro::Task<bool> soundRateTooLow(QString path) {
   co_return rate && *rate < kLowestSoundRate;
 }
 
-QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target) {
+QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target, JobStops stop) {
   const QString out = target.value_or(fresh(QStringLiteral("wav")));
-  auto running = runToCompletion(audioPreviewArguments(path, out));
+  auto running = runToCompletion(audioPreviewArguments(path, out), std::move(stop));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, "preview wav");
   if (const std::optional<QString> log = co_await std::move(checking)) {
@@ -381,15 +386,15 @@ QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target
   co_return out;
 }
 
-QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out) {
+QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out, JobStops stop) {
   QString log;
-  auto running = ffmpeg_internal::runFFmpeg(audioGraphArguments(inputs, graph, out), &log);
+  auto running = ffmpeg_internal::runFFmpeg(audioGraphArguments(inputs, graph, out), &log, {}, {}, std::move(stop));
   if (co_await std::move(running)) co_return;
   debugLog("sound edit", log);
   throw CameraMediaException(QStringLiteral("Could not change the sound."));
 }
 
-QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options) {
+QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options, JobStops stop) {
   const QString out = fresh(QStringLiteral("m4a"));
   // The export sets the speed without moving the pitch, so it takes the
   // pitch the preview promises rather than the preview filter's factor.
@@ -400,7 +405,7 @@ QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditA
     rate = (co_await std::move(probing)).value_or(44100);
   }
   const QStringList filters = editAudioFilters(options.volume, options.speed, factor, rate);
-  auto running = runToCompletion(editAudioArguments(path, start, end, filters, out));
+  auto running = runToCompletion(editAudioArguments(path, start, end, filters, out), std::move(stop));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, "edit audio");
   if (co_await std::move(checking))

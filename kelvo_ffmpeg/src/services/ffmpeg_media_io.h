@@ -23,11 +23,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 namespace kelvo {
+
+class JobStop;  // services/ffmpeg_jobs.h
 
 // Probes.
 QCoro::Task<std::optional<Duration>> videoLength(QString path);
@@ -54,11 +57,12 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
                                  std::optional<QByteArray> overlay, std::optional<QString> song, double songVolume,
                                  Duration start);
 
-// Filters, stills and last frames.
-QCoro::Task<QString> filterVideo(QString path, QString chain);
-QCoro::Task<QString> filterPhoto(QString path, QString chain);
-QCoro::Task<QString> filterStill(QString path, QString chain);
-QCoro::Task<QString> filterSample(QString path, bool isVideo);
+// Filters, stills and last frames. A page's `stop` ends their jobs when it
+// closes.
+QCoro::Task<QString> filterVideo(QString path, QString chain, std::shared_ptr<JobStop> stop = {});
+QCoro::Task<QString> filterPhoto(QString path, QString chain, std::shared_ptr<JobStop> stop = {});
+QCoro::Task<QString> filterStill(QString path, QString chain, std::shared_ptr<JobStop> stop = {});
+QCoro::Task<QString> filterSample(QString path, bool isVideo, std::shared_ptr<JobStop> stop = {});
 QCoro::Task<QStringList> videoStills(QString video, QString folder);
 // A JPEG of the video's last frame in the "camera_frames" cache; callers
 // read it and never delete it.
@@ -72,16 +76,19 @@ inline const QString kSoundRefused = QStringLiteral("This sound cannot be opened
 // false when it cannot be probed (the conversion then says what is wrong).
 QCoro::Task<bool> soundRateTooLow(QString path);
 // A 16-bit PCM WAV at 44 100 Hz with the file's own channels, written to
-// `out`, else to a new file in the temporary folder; answers its path.
-QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> out = std::nullopt);
-QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out);
+// `out`, else to a new file in the temporary folder; answers its path. A
+// page's `stop` ends the sound jobs when it closes.
+QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> out = std::nullopt,
+                                     std::shared_ptr<JobStop> stop = {});
+QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out, std::shared_ptr<JobStop> stop = {});
 struct EditAudioOptions {
   bool keepPitch = true;
   double semitones = 0;
   double speed = 1;
   double volume = 1;
 };
-QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options = {});
+QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options = {},
+                               std::shared_ptr<JobStop> stop = {});
 
 // Caption burning.
 // The text of a marker file the caption work left (its first 256 bytes,

@@ -1,6 +1,7 @@
 #include "ui/filter_page.h"
 
 #include "services/camera_media.h"
+#include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
 #include "ui/draft_notice.h"
@@ -100,7 +101,11 @@ QCoro::Task<std::optional<QString>> pickFilter(QWidget* context, QString path, b
 }
 
 FilterPage::FilterPage(QString path, bool isVideo, QWidget* parent)
-    : QWidget(parent), path_(std::move(path)), isVideo_(isVideo), chosen_(mediaFilters().front()) {
+    : QWidget(parent),
+      path_(std::move(path)),
+      isVideo_(isVideo),
+      chosen_(mediaFilters().front()),
+      jobs_(std::make_shared<JobStop>()) {
   setObjectName(QStringLiteral("filter-page"));
   tellWhenDraftNotKept(this, kDraftKind);
   auto* column = new QVBoxLayout(this);
@@ -145,12 +150,11 @@ FilterPage::FilterPage(QString path, bool isVideo, QWidget* parent)
 }
 
 FilterPage::~FilterPage() {
+  jobs_->stop();
   // What this page made and nobody else owns goes with it.
   if (sample_) QFile::remove(*sample_);
   for (const QString& still : looks_) QFile::remove(still);
 }
-
-QCoro::Task<bool> FilterPage::mayClose() { co_return !busy_; }
 
 std::vector<FilterTile*> FilterPage::tiles() const {
   std::vector<FilterTile*> shown;
@@ -178,7 +182,7 @@ QCoro::Task<void> FilterPage::makeLooks() {
   auto shown = stillShown(this);
   QString sample;
   try {
-    auto sampling = filterSample(path_, isVideo_);
+    auto sampling = filterSample(path_, isVideo_, jobs_);
     sample = co_await std::move(sampling);
   } catch (const std::exception& error) {
     if (!shown) co_return;
@@ -198,7 +202,7 @@ QCoro::Task<void> FilterPage::makeLooks() {
     if (filter.filterText.isEmpty()) continue;
     const QString id = filter.id;
     try {
-      auto making = filterStill(sample, filter.filterText);
+      auto making = filterStill(sample, filter.filterText, jobs_);
       const QString still = co_await std::move(making);
       if (!shown) {
         QFile::remove(still);
@@ -244,10 +248,10 @@ QCoro::Task<void> FilterPage::apply() {
   QString made;
   try {
     if (isVideo_) {
-      auto filtering = filterVideo(path, chain);
+      auto filtering = filterVideo(path, chain, jobs_);
       made = co_await std::move(filtering);
     } else {
-      auto filtering = filterPhoto(path, chain);
+      auto filtering = filterPhoto(path, chain, jobs_);
       made = co_await std::move(filtering);
     }
   } catch (const std::exception& error) {
@@ -257,9 +261,17 @@ QCoro::Task<void> FilterPage::apply() {
     rebuild();
     co_return;
   }
+  if (!shown) {
+    // Left while it ran: nobody takes the file, and the choice stays drafted.
+    QFile::remove(made);
+    co_return;
+  }
   auto clearing = MediaDrafts::instance().clear(kDraftKind, path);
   co_await std::move(clearing);
-  if (!shown) co_return;
+  if (!shown) {
+    QFile::remove(made);
+    co_return;
+  }
   busy_ = false;
   Route* route = Route::of(this);
   if (route && route->navigator()) {

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -24,18 +25,19 @@ namespace kelvo {
 
 class FilterPreview;
 class FilterTile;
+class JobStop;
 
 // Pushes the page; the new file's path (the caller's from then on), or
 // nothing when the user goes back.
 QCoro::Task<std::optional<QString>> pickFilter(QWidget* context, QString path, bool isVideo);
 
-class FilterPage final : public QWidget, public ClosingGuard {
+// The page can always be left: its FFmpeg jobs end with it, and what they
+// were making is not kept.
+class FilterPage final : public QWidget {
   Q_OBJECT
  public:
   FilterPage(QString path, bool isVideo, QWidget* parent = nullptr);
   ~FilterPage() override;
-
-  QCoro::Task<bool> mayClose() override;
 
   const MediaFilter& chosen() const { return chosen_; }
   bool isBusy() const { return busy_; }
@@ -67,6 +69,7 @@ class FilterPage final : public QWidget, public ClosingGuard {
   MediaFilter chosen_;
   bool busy_ = false;
   std::optional<QString> problem_;
+  std::shared_ptr<JobStop> jobs_;
 
   QPushButton* apply_;
   FilterPreview* preview_;

@@ -39,11 +39,10 @@ std::int64_t uniqueMicros() {
 QString editName(std::int64_t micros) { return QStringLiteral("edit_%1").arg(micros); }
 
 QCoro::Task<std::optional<Json>> mediaJson(QString path) {
-  // As every FFmpeg input: a name with a colon is not taken for a protocol.
-  auto probing = ffmpegRunner().mediaInformation(ffmpegInputPath(path));
-  const std::optional<QByteArray> bytes = co_await std::move(probing);
-  if (!bytes) co_return std::nullopt;
-  co_return parseJson(bytes->toStdString());
+  auto probing = probeInput(std::move(path));
+  const MediaInformation information = co_await std::move(probing);
+  if (!information.json) co_return std::nullopt;
+  co_return parseJson(information.json->toStdString());
 }
 
 const Json* streamsOf(const Json& info) {
@@ -108,24 +107,33 @@ TrackCheck dropped(const TrackRef& track, const char* why) {
   return {false, {}};
 }
 
+// Whether FFprobe's answer names any stream at all. FFprobe can end well
+// with an empty answer ("{}", or no streams) on a file it did not really
+// read: that says nothing of the file.
+bool namesAStream(const std::optional<Json>& info) {
+  const Json* streams = info ? streamsOf(*info) : nullptr;
+  return streams != nullptr && std::any_of(streams->begin(), streams->end(), [](const Json& stream) {
+           return jsonString(stream, "codec_type").has_value();
+         });
+}
+
 // Whether a stored track may stay, its length bounded by its file's. The
 // user picked its file wherever it lies (another drive too): it needs only
 // to be a media file itself, never a device or a pipe that FFmpeg would
-// read for ever. A file that could not be probed (no FFprobe, a time-out,
-// a file it could not open) is no answer: the track stays as it was stored.
+// read for ever (the probe refuses those as no media). A file that could
+// not be probed (no FFprobe, a time-out, a file it could not open, an
+// answer without a stream) is no answer: the track stays as it was stored.
 QCoro::Task<TrackCheck> fitToItsMedia(TrackRef track) {
   const QString path = track->path;
-  auto looking = onWorker([path] { return QDir::isAbsolutePath(path) && QFileInfo(path).isFile(); });
-  const bool isFile = co_await std::move(looking);
-  if (!isFile) co_return dropped(track, "not a file");
-  // As every FFmpeg input: a name with a colon is not taken for a protocol.
-  auto probing = ffmpegRunner().probeFile(ffmpegInputPath(path));
+  if (!QDir::isAbsolutePath(path)) co_return dropped(track, "not a file");
+  auto probing = probeInput(path);
   const MediaInformation information = co_await std::move(probing);
-  if (!information.json && !information.notMedia) {
-    debugLog("stored project", QStringLiteral("kept %1 as it was: %2").arg(path, information.failure));
-    co_return TrackCheck{true, information.failure};
-  }
   const std::optional<Json> info = information.json ? parseJson(information.json->toStdString()) : std::nullopt;
+  if (!information.notMedia && !namesAStream(info)) {
+    const QString why = information.json ? QStringLiteral("FFprobe found no stream in it") : information.failure;
+    debugLog("stored project", QStringLiteral("kept %1 as it was: %2").arg(path, why));
+    co_return TrackCheck{true, why};
+  }
   if (track->isStill) {
     // A picture has no length of its own: it needs only a picture stream.
     const Json* streams = info ? streamsOf(*info) : nullptr;

@@ -70,16 +70,16 @@ MediaEditPage::MediaEditPage(QWidget* parent) : QWidget(parent) {
   emptyPanel_ = new QWidget;
   auto* emptyColumn = new QVBoxLayout(emptyPanel_);
   emptyColumn->addStretch(1);
-  empty_ = new QLabel(QStringLiteral("Add a video or a sound to start"));
+  empty_ = new QLabel;
   empty_->setFont(theme.text.titleMedium.font());
   empty_->setAlignment(Qt::AlignCenter);
-  auto* emptyMore = new QLabel(QStringLiteral(
+  emptyMore_ = new QLabel(QStringLiteral(
       "A video's sound becomes a track you can move, mute or save on its own. Add as many more sounds as you like."));
-  emptyMore->setFont(theme.text.bodySmall.font());
-  emptyMore->setAlignment(Qt::AlignCenter);
-  emptyMore->setWordWrap(true);
+  emptyMore_->setFont(theme.text.bodySmall.font());
+  emptyMore_->setAlignment(Qt::AlignCenter);
+  emptyMore_->setWordWrap(true);
   emptyColumn->addWidget(empty_);
-  emptyColumn->addWidget(emptyMore);
+  emptyColumn->addWidget(emptyMore_);
   emptyColumn->addStretch(1);
   middle_ = new QStackedWidget;
   middle_->addWidget(emptyPanel_);
@@ -130,9 +130,13 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
   if (!shown) co_return;
   std::vector<QString> unprobed;
   if (restored) {
+    // Its files are probed first, which can take a while: the page says so.
+    readingProject_ = true;
+    refreshAll();
     auto checking = checkStoredProject(std::move(*restored));
     StoredProjectCheck checked = co_await std::move(checking);
     if (!shown) co_return;
+    readingProject_ = false;
     restored.reset();
     unprobed = std::move(checked.unprobed);
     if (!checked.project.isEmpty()) restored = std::move(checked.project);
@@ -159,7 +163,8 @@ QCoro::Task<void> MediaEditPage::startUp(std::optional<QString> path) {
 void MediaEditPage::rebuild(const std::function<void()>& step) {
   step();
   refreshAll();
-  draft_.keep(project_, view_.dragging);
+  // Nothing is stored over the stored project before its check ended.
+  if (draftRead()) draft_.keep(project_, view_.dragging);
 }
 
 void MediaEditPage::refreshAll() {
@@ -173,6 +178,8 @@ void MediaEditPage::refreshAll() {
   zoomRow_->setVisible(!empty);
   zoomRow_->refresh();
   middle_->setCurrentWidget(empty ? emptyPanel_ : static_cast<QWidget*>(timeline_));
+  empty_->setText(readingProject_ ? QStringLiteral("Reading the project\u2026") : QStringLiteral("Add a video or a sound to start"));
+  emptyMore_->setVisible(!readingProject_);
   timeline_->refresh();
   selectionBar_->refresh();
   // Nothing is added before the stored draft was read.

@@ -91,6 +91,7 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
   TimelineView view_;
   MediaEditDraft draft_;
   bool checkingDraft_ = true;  // until the stored project's files were checked
+  bool readingProject_ = false;  // a stored project's files are being probed
   std::optional<QString> busyText_;
   bool unsaved_ = false;
   bool cropping_ = false;
@@ -107,6 +108,7 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
   QStackedWidget* middle_ = nullptr;
   QWidget* emptyPanel_ = nullptr;
   QLabel* empty_ = nullptr;
+  QLabel* emptyMore_ = nullptr;
   MediaEditTimeline* timeline_ = nullptr;
   MediaEditSelectionBar* selectionBar_ = nullptr;
   MediaEditBottomBar* bottomBar_ = nullptr;

@@ -17,6 +17,7 @@
 #include "services/roll_rename.h"
 #include "services/roll_replacement.h"
 #include "services/roll_restore.h"
+#include "services/roll_trash.h"
 #include "services/shared_answer.h"
 #include "services/stored_roll.h"
 
@@ -120,7 +121,9 @@ class CameraRoll : public QObject {
   QCoro::Task<CameraItem> rename(CameraItem item, QString newName);
   QCoro::Task<CameraItem> setWords(CameraItem item, std::vector<TimedWords> words);
   // Moves the file into the bin; the entry for Undo, or nothing when it lay
-  // in the bin already. Throws the bin's error, the item staying listed.
+  // in the bin already. The stored list names the Delete before the file
+  // moves (see RollTrash). Throws the bin's error, or CameraRollNotKept
+  // when the list cannot be stored, the item staying listed.
   QCoro::Task<std::optional<TrashEntry>> trash(CameraItem item);
   // Undo of trash: the item as listed again, or nothing. The item is
   // listed with a mark before the file leaves the bin (see RollRestore); a
@@ -147,7 +150,8 @@ class CameraRoll : public QObject {
  private:
   // The folder the files of `kind` are kept in, made when missing.
   QCoro::Task<QString> folderFor(CameraKind kind);
-  // The folders a rescan lists, the camera folder first (flagged true).
+  // The folders a rescan lists, the camera folder first; the roll's own
+  // folders (the camera folder, the default sound folder) flagged true.
   QCoro::Task<std::vector<std::pair<QString, bool>>> windowsFolders();
   // Every folder the roll keeps or takes files in (it may not exist).
   QCoro::Task<QStringList> rollFolders();
@@ -221,6 +225,8 @@ class CameraRoll : public QObject {
   std::optional<RollRestore> restoring_;
   // Its item: stored, not shown, until its file has left the bin.
   std::optional<CameraItem> restoringItem_;
+  // The Delete under way, stored with its item (see RollTrash).
+  std::optional<RollTrash> trashing_;
   std::unique_ptr<KelvoTrash> bin_;
   std::shared_ptr<SharedAnswer<bool>> purged_;
   std::shared_ptr<SharedAnswer<bool>> settled_;

@@ -1,6 +1,6 @@
 // The camera roll's changes that store the list and undo themselves when
-// it cannot be stored: the save, the list's small edits, the words and the
-// trash.
+// it cannot be stored: the save, the list's small edits and the words (the
+// trash is in roll_trash.cpp, with its mark).
 #include "services/camera_roll.h"
 
 #include "services/camera_folder.h"
@@ -41,6 +41,7 @@ QCoro::Task<std::optional<QString>> CameraRoll::save() {
         stored["replacing"] = replacing_->toJson();
       if (renaming_ && renaming_->marks(item.path())) stored["renaming"] = renaming_->toJson();
       if (restoring_ && CameraFolder::samePath(item.path(), restoring_->to)) stored["restoring"] = restoring_->entry.toJson();
+      if (trashing_ && CameraFolder::samePath(item.path(), trashing_->from)) stored["trashing"] = trashing_->toJson();
       list.push_back(std::move(stored));
     }
     auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
@@ -56,10 +57,11 @@ QCoro::Task<std::optional<CameraRollNotKept>> CameraRoll::storeOrUndo(Items befo
   auto storing = save();
   const std::optional<QString> failure = co_await std::move(storing);
   if (!failure) co_return std::nullopt;
-  // A replacement, rename or Put back under way is given up with it.
+  // A replacement, rename, Put back or Delete under way is given up with it.
   replacing_.reset();
   renaming_.reset();
   restoring_.reset();
+  trashing_.reset();
   restoringItem_.reset();
   install(*before, false);
   // The store's own copy goes back to the old list too, and the disk gets
@@ -123,21 +125,6 @@ QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedW
   const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
   if (failed) throw *failed;
   co_return changed;
-}
-
-QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
-  AsyncLock::Guard guard{co_await queue_.lock()};
-  Json extra = Json::object();
-  extra["cameraItem"] = item.toJson();
-  auto putting = bin().put(item.path(), std::move(extra));
-  std::optional<TrashEntry> entry = co_await std::move(putting);
-  std::vector<CameraItem> items;
-  for (const CameraItem& other : *items_)
-    if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
-  install(std::move(items), false);
-  auto storing = save();
-  co_await std::move(storing);
-  co_return entry;
 }
 
 }  // namespace kelvo

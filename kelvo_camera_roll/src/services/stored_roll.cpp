@@ -5,12 +5,19 @@
 #include "json_files.h"
 #include "local_time_text.h"
 
+#include <QDir>
+
 namespace kelvo {
 namespace {
 
+// The most elements a notice names, the rest counted, and the most of each
+// name it shows.
+constexpr qsizetype kNamed = 5;
+constexpr qsizetype kNameLength = 200;
+
 // Whether every field of the stored item reads as it was stored: an item
-// whose time or words do not read would be listed as taken now, or without
-// its words, and stored that way.
+// whose time or words do not read is listed as taken now, or without the
+// words that do not read, so the stored value is kept aside first.
 bool readsWhole(const Json& element) {
   const auto takenAt = element.find("takenAt");
   if (takenAt == element.end() || !takenAt->is_string() ||
@@ -22,6 +29,18 @@ bool readsWhole(const Json& element) {
   return read && read->size() == words->size();
 }
 
+// How the user knows an element that gives no item: its path, else its
+// name, else its place in the list (counted from 1).
+QString nameOf(const Json& element, std::size_t index) {
+  for (const char* key : {"path", "name"}) {
+    std::optional<QString> text = jsonString(element, key);
+    if (!text || text->isEmpty()) continue;
+    if (text->size() > kNameLength) *text = text->left(kNameLength) + QChar(0x2026);
+    return QLatin1Char('"') + QDir::toNativeSeparators(*text) + QLatin1Char('"');
+  }
+  return QStringLiteral("item %1 of the list").arg(index + 1);
+}
+
 }  // namespace
 
 StoredRoll readStoredRoll(const std::optional<QString>& text) {
@@ -31,14 +50,27 @@ StoredRoll readStoredRoll(const std::optional<QString>& text) {
     read.damaged = true;
     return read;
   }
-  for (const Json& element : *parsed) {
+  for (std::size_t i = 0; i < parsed->size(); ++i) {
+    const Json& element = (*parsed)[i];
     std::optional<CameraItem> item = CameraItem::fromJson(element);
-    if (item && readsWhole(element))
-      read.items.push_back(std::move(*item));
-    else
+    if (!item) {
+      read.unread << nameOf(element, i);
       read.damaged = true;
+      continue;
+    }
+    if (!readsWhole(element)) read.damaged = true;
+    read.items.push_back(std::move(*item));
   }
   return read;
+}
+
+QString unreadSentence(const QStringList& unread) {
+  if (unread.isEmpty()) return {};
+  QString names = unread.mid(0, kNamed).join(QStringLiteral(", "));
+  if (unread.size() > kNamed) names += QStringLiteral(" and %1 more").arg(unread.size() - kNamed);
+  return (unread.size() == 1 ? QStringLiteral("Not listed, as it could not be read: %1.")
+                             : QStringLiteral("Not listed, as they could not be read: %1."))
+      .arg(names);
 }
 
 }  // namespace kelvo

@@ -4,10 +4,13 @@
 // and one that gives no item is named and its file found again.
 #include "roll_test_support.h"
 
+#include "clock.h"
+
 #include <QDir>
 #include <QFile>
 
 #include <map>
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -110,9 +113,12 @@ TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsNamedAn
                              Json{{"path", bare.toStdString()}, {"kind", "photo"}},
                              storedItem(lost, "Sound", "2024-05-01T10:00:00.000Z"), Json(42)})
                      .dump()));
-  const std::int64_t before = QDateTime::currentMSecsSinceEpoch() * 1000;
+  const QDateTime reading(QDate(2026, 1, 5), QTime(12, 0));
+  std::optional<Clock::Override> clock;
+  clock.emplace([reading] { return reading; });
   loadedRoll();
-  const std::int64_t after = QDateTime::currentMSecsSinceEpoch() * 1000 + 1000;
+  clock.reset();
+  const std::int64_t readingMicros = reading.toMSecsSinceEpoch() * 1000;
 
   std::map<QString, CameraItem> listed;
   for (const CameraItem& item : items()) listed.emplace(item.path(), item);
@@ -122,16 +128,15 @@ TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsNamedAn
   EXPECT_EQ(listed.at(good).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 1000, "hello"))});
   EXPECT_EQ(listed.at(spans).takenAt(), QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC));
   EXPECT_EQ(listed.at(spans).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 900, "kept"))});
-  // A time that does not read is the time of reading.
+  // A time that does not read is the time of reading, each item's its own
+  // microsecond (the entry ids are made of it).
   EXPECT_EQ(listed.at(sound).kind(), CameraKind::audio);
   EXPECT_EQ(listed.at(sound).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 500, "said"))});
-  EXPECT_GE(listed.at(sound).takenAtMicros(), before);
-  EXPECT_LE(listed.at(sound).takenAtMicros(), after);
+  EXPECT_EQ(listed.at(sound).takenAtMicros(), readingMicros);
   // Only a path and a kind: named by its path, no MIME type, taken at the time of reading.
   EXPECT_EQ(listed.at(bare).name(), bare);
   EXPECT_EQ(listed.at(bare).mime(), QString());
-  EXPECT_GE(listed.at(bare).takenAtMicros(), before);
-  EXPECT_LE(listed.at(bare).takenAtMicros(), after);
+  EXPECT_EQ(listed.at(bare).takenAtMicros(), readingMicros + 1);
 
   // The element of no kind of the roll is named, found again in the sound
   // folder by its file; the one that is not an object by its place.

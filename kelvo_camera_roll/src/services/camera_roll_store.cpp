@@ -80,9 +80,7 @@ std::set<std::int64_t> CameraRoll::takenTimes(const QString& besides) const {
 }
 
 CameraItem CameraRoll::freeTime(CameraItem item, const std::set<std::int64_t>& taken) {
-  std::int64_t at = item.takenAtMicros();
-  while (taken.count(at) != 0) ++at;
-  return at == item.takenAtMicros() ? item : item.withTakenAt(at);
+  return item.withFreeTime(taken);
 }
 
 std::vector<CameraItem> CameraRoll::swapped(const QString& path, const CameraItem& replacement) const {

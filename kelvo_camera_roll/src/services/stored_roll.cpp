@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <set>
+
 namespace kelvo {
 namespace {
 
@@ -15,14 +17,18 @@ namespace {
 constexpr qsizetype kNamed = 5;
 constexpr qsizetype kNameLength = 200;
 
+// Whether the stored item's time reads as it was stored.
+bool timeReads(const Json& element) {
+  const auto takenAt = element.find("takenAt");
+  return takenAt != element.end() && takenAt->is_string() &&
+         parseIsoTime(QString::fromStdString(takenAt->get<std::string>()));
+}
+
 // Whether every field of the stored item reads as it was stored: an item
 // whose time or words do not read is listed as taken now, or without the
 // words that do not read, so the stored value is kept aside first.
 bool readsWhole(const Json& element) {
-  const auto takenAt = element.find("takenAt");
-  if (takenAt == element.end() || !takenAt->is_string() ||
-      !parseIsoTime(QString::fromStdString(takenAt->get<std::string>())))
-    return false;
+  if (!timeReads(element)) return false;
   const auto words = element.find("words");
   if (words == element.end()) return true;
   const std::optional<std::vector<TimedWords>> read = TimedWords::listFromJson(*words);
@@ -50,6 +56,10 @@ StoredRoll readStoredRoll(const std::optional<QString>& text) {
     read.damaged = true;
     return read;
   }
+  // The items taken at the time of reading, by place in `items`: each is
+  // given a time of its own, as the entry ids are made from it.
+  std::vector<std::size_t> readNow;
+  std::set<std::int64_t> taken;
   for (std::size_t i = 0; i < parsed->size(); ++i) {
     const Json& element = (*parsed)[i];
     std::optional<CameraItem> item = CameraItem::fromJson(element);
@@ -59,7 +69,15 @@ StoredRoll readStoredRoll(const std::optional<QString>& text) {
       continue;
     }
     if (!readsWhole(element)) read.damaged = true;
+    if (timeReads(element))
+      taken.insert(item->takenAtMicros());
+    else
+      readNow.push_back(read.items.size());
     read.items.push_back(std::move(*item));
+  }
+  for (std::size_t at : readNow) {
+    read.items[at] = read.items[at].withFreeTime(taken);
+    taken.insert(read.items[at].takenAtMicros());
   }
   return read;
 }

@@ -1,9 +1,10 @@
 // The camera roll's changes that store the list and undo themselves when
-// it cannot be stored: the save, the list's small edits and the words (the
-// trash is in roll_trash.cpp, with its mark).
+// it cannot be stored: the save, the list's small edits, the words and the
+// trash.
 #include "services/camera_roll.h"
 
 #include "services/camera_folder.h"
+#include "services/file_steps.h"
 
 #include "debug_log.h"
 #include "preferences.h"
@@ -123,6 +124,44 @@ QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedW
   const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
   if (failed) throw *failed;
   co_return changed;
+}
+
+QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
+  AsyncLock::Guard guard{co_await queue_.lock()};
+  // 1. The list names the Delete before the file moves; a list that
+  // cannot be stored keeps the file where it is.
+  const Items before = items_;
+  trashing_ = RollTrash{item.path()};
+  auto marking = storeOrUndo(before);
+  if (const std::optional<CameraRollNotKept> failed = co_await std::move(marking)) throw *failed;
+  FileSteps::reached("trash: marked");
+  Json extra = Json::object();
+  extra["cameraItem"] = item.toJson();
+  std::optional<TrashEntry> entry;
+  std::exception_ptr failed;
+  try {
+    auto putting = bin().put(item.path(), std::move(extra));
+    entry = co_await std::move(putting);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  trashing_.reset();
+  if (failed) {
+    // The file stays where it was, listed: the mark goes.
+    auto storing = save();
+    (void)co_await std::move(storing);
+    std::rethrow_exception(failed);
+  }
+  FileSteps::reached("trash: moved");
+  // 2. In the bin: the item goes with its mark. Should this store fail, the
+  // next load finds the file gone and drops the item still marked.
+  std::vector<CameraItem> items;
+  for (const CameraItem& other : *items_)
+    if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
+  install(std::move(items), false);
+  auto storing = save();
+  (void)co_await std::move(storing);
+  co_return entry;
 }
 
 }  // namespace kelvo

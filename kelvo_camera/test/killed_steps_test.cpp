@@ -315,8 +315,15 @@ TEST_F(KilledSteps, ADeleteKilledAtAnyStepLeavesTheItemInTheRollOrInTheBinWithNo
         EXPECT_TRUE(start.items.empty());
         EXPECT_FALSE(start.stored.contains(lastComponent(original))) << "a row is stored for the file in the bin";
         ASSERT_EQ(start.binned.size(), 1u);
-        EXPECT_EQ(readFile(start.binned.front().bin()), "the file");
+        const TrashEntry& entry = start.binned.front();
+        EXPECT_EQ(readFile(entry.bin()), "the file");
         EXPECT_FALSE(QFile::exists(original));
+        // Its entry keeps the item, so Put back brings it back whole.
+        EXPECT_EQ(entry.from(), original);
+        const std::optional<CameraItem> kept = trashedItem(entry, original);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->takenAtMicros(), takenMicros());
+        EXPECT_EQ(kept->name(), kind.name);
       } else {
         ASSERT_EQ(start.items.size(), 1u);
         EXPECT_EQ(start.items.front().path(), original);

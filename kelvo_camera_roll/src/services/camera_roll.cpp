@@ -222,9 +222,10 @@ QCoro::Task<void> CameraRoll::readStored() {
     const QStringList folders = co_await std::move(asking);
     // A replacement a kill cut off is finished or undone before anything
     // lists the folders its files lie in.
+    std::vector<RollTrash> deletes = RollTrash::allIn(text);
     auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(text),
-                              renames = RollRename::allIn(text), restores = RollRestore::allIn(text),
-                              deletes = RollTrash::allIn(text), count, folders]() mutable {
+                              renames = RollRename::allIn(text), restores = RollRestore::allIn(text), deletes,
+                              count, folders]() mutable {
       std::vector<QString> replaced;
       bool finished = RollReplacement::finishAll(stored, steps, replaced);
       std::vector<RollRename> moved = RollRename::finishAll(stored, renames, finished);
@@ -243,6 +244,8 @@ QCoro::Task<void> CameraRoll::readStored() {
     co_await std::move(following);
     auto forgetting = forgetRestored(std::move(std::get<4>(checked)));
     co_await std::move(forgetting);
+    auto claiming = claimTrashed(std::move(deletes));
+    co_await std::move(claiming);
     if (finished || keptAside) {
       auto storing = save();
       (void)co_await std::move(storing);

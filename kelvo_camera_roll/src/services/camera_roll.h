@@ -177,6 +177,9 @@ class CameraRoll : public QObject {
   // The bin's entries of Put backs that a kill cut off after the file came
   // back are unlisted.
   QCoro::Task<void> forgetRestored(std::vector<TrashEntry> entries);
+  // The files that Deletes a kill cut off left in the bin unlisted get
+  // their stored items back as their entries' "cameraItem".
+  QCoro::Task<void> claimTrashed(std::vector<RollTrash> steps);
   // A restored file whose listing could not be stored goes back into the bin.
   QCoro::Task<void> putBack(TrashEntry entry, QString path);
   // Copies `path` into the folder of `kind` (unless it lies there) and

@@ -6,6 +6,7 @@
 #include "services/camera_folder.h"
 #include "services/file_steps.h"
 
+#include "clock.h"
 #include "debug_log.h"
 #include "preferences.h"
 #include "worker.h"
@@ -131,7 +132,7 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   // 1. The list names the Delete before the file moves; a list that
   // cannot be stored keeps the file where it is.
   const Items before = items_;
-  trashing_ = RollTrash{item.path()};
+  trashing_ = RollTrash{item.path(), Clock::nowMicros(), Json()};
   auto marking = storeOrUndo(before);
   if (const std::optional<CameraRollNotKept> failed = co_await std::move(marking)) throw *failed;
   FileSteps::reached("trash: marked");

@@ -3,8 +3,11 @@
 #include "services/roll_marks.h"
 
 #include "services/camera_folder.h"
+#include "services/camera_roll.h"
+#include "services/roll_files.h"
 
 #include "debug_log.h"
+#include "worker.h"
 
 #include <QFileInfo>
 
@@ -18,13 +21,16 @@ constexpr char kKey[] = "trashing";
 
 }  // namespace
 
-Json RollTrash::toJson() const { return {{"from", from.toStdString()}}; }
+Json RollTrash::toJson() const { return {{"from", from.toStdString()}, {"at", at}}; }
 
 std::optional<RollTrash> RollTrash::of(const Json& element) {
-  if (!markOf(element, kKey)) return std::nullopt;
+  const Json* mark = markOf(element, kKey);
+  if (!mark) return std::nullopt;
   const std::optional<QString> path = jsonString(element, "path");
   if (!path || path->isEmpty()) return std::nullopt;
-  return RollTrash{*path};
+  Json item = element;
+  item.erase(kKey);
+  return RollTrash{*path, jsonInteger(*mark, "at").value_or(0), std::move(item)};
 }
 
 std::vector<RollTrash> RollTrash::allIn(const QString& text) { return marksIn<RollTrash>(text); }
@@ -38,6 +44,21 @@ void RollTrash::finishAll(const std::vector<CameraItem>& items, const std::vecto
     debugLog(kArea, QStringLiteral("a Delete of %1 that was cut off is %2")
                         .arg(step.from, QFileInfo::exists(step.from) ? QStringLiteral("undone: the file stays listed")
                                                                      : QStringLiteral("finished")));
+  }
+}
+
+QCoro::Task<void> CameraRoll::claimTrashed(std::vector<RollTrash> steps) {
+  for (RollTrash& step : steps) {
+    try {
+      auto looking = onWorker([from = step.from] { return RollFiles::presence(from) == RollFiles::Presence::gone; });
+      if (!co_await std::move(looking)) continue;
+      Json extra = Json::object();
+      extra["cameraItem"] = std::move(step.item);
+      auto claiming = bin().claim(step.from, std::move(extra), step.at);
+      co_await std::move(claiming);
+    } catch (const std::exception& error) {
+      debugLog(kArea, error);
+    }
   }
 }
 

@@ -6,6 +6,10 @@
 //   file_steps_helper <preferences> <bin folder> <step> record <clip> <started at, ISO-8601>
 //   file_steps_helper <preferences> <bin folder> <step> rename <item path> <new name>
 //   file_steps_helper <preferences> <bin folder> <step> putback <item path>   (trashed first)
+//   file_steps_helper <preferences> <bin folder> <step> trash <item path>
+//
+// The step "bin: listing" is the write of the bin's index: the file lies in
+// the bin and no entry names it yet.
 //
 // Exit 0: done without reaching the step; 3: the change failed.
 #include "services/camera_roll.h"
@@ -48,6 +52,11 @@ QCoro::Task<void> change(QStringList args, int* exitCode) {
     } else if (args[4] == QStringLiteral("rename")) {
       auto renaming = roll.rename(*item, args[6]);
       (void)co_await std::move(renaming);
+    } else if (args[4] == QStringLiteral("trash")) {
+      if (args[3] == QStringLiteral("bin: listing"))
+        roll.bin().setIndexWriterForTesting([](const QString&, const QByteArray&) { ::kill(::getpid(), SIGKILL); });
+      auto trashing = roll.trash(*item);
+      if (!co_await std::move(trashing)) throw std::runtime_error("the item was not trashed");
     } else if (args[4] == QStringLiteral("putback")) {
       auto trashing = roll.trash(*item);
       const std::optional<TrashEntry> entry = co_await std::move(trashing);

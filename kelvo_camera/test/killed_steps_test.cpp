@@ -1,8 +1,9 @@
 // A program killed at any file step of an edit's Done, of filing a stopped
-// recording, of a rename or of a Put back leaves one item at the next
-// start: the original or the edit, the recording once, under its start
-// time, a renamed item under one name with its drafts, a put-back item in
-// the roll or in the bin; and no half-made copies.
+// recording, of a rename, of a Put back or of a Delete leaves one item at
+// the next start: the original or the edit, the recording once, under its
+// start time, a renamed item under one name with its drafts, a put-back or
+// deleted item in the roll or in the bin, with no stored row for a file in
+// the bin; and no half-made copies.
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 #include "services/media_drafts.h"
@@ -273,7 +274,10 @@ TEST_F(KilledSteps, AStopKilledWhileItsRecordingIsFiledIsFiledOnceUnderItsStartT
                                          }});
   const QDateTime startedAt(QDate(2024, 5, 3), QTime(9, 30, 0));
   const QString copy = cameraFolder() + QStringLiteral("/Kelvo 2024-05-03 09.30.00.mp4");
-  for (const char* step : {"copy: part written", "copy: named", "recording: filed", "none"}) {
+  // Its folder goes piece first, whatever order the folder lists its files in.
+  for (const char* step : {"copy: part written", "copy: named", "recording: filed",
+                           "recording folder: removed part_0001.mp4", "recording folder: removed session.json",
+                           "recording folder: removed recording.lock", "none"}) {
     SCOPED_TRACE(std::string("killed at ") + step);
     clearFolders();
     scratch = std::make_unique<testing::ScratchFolder>();
@@ -290,6 +294,44 @@ TEST_F(KilledSteps, AStopKilledWhileItsRecordingIsFiledIsFiledOnceUnderItsStartT
     EXPECT_EQ(readFile(copy), readFile(clip));
     EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(copy)});
     EXPECT_TRUE(QDir(RecordingSession::root()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  }
+}
+
+TEST_F(KilledSteps, ADeleteKilledAtAnyStepLeavesTheItemInTheRollOrInTheBinWithNoStoredRowForIt) {
+  struct Case {
+    const char* step;
+    bool binned;  // what the next start shows: the file in the bin, else the item in the roll
+  };
+  const std::vector<Case> cases = {
+      {"trash: marked", false}, {"bin: listing", true}, {"trash: moved", true}, {"none", true}};
+  for (const KilledKind& kind : photoAndSound()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
+      const QString original = freshRollOf(kind);
+      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("trash"), original}), std::string(c.step) != "none");
+      const Start start = nextStart();
+      EXPECT_FALSE(start.stored.contains(QStringLiteral("trashing"))) << start.stored.toStdString();
+      if (c.binned) {
+        EXPECT_TRUE(start.items.empty());
+        EXPECT_FALSE(start.stored.contains(lastComponent(original))) << "a row is stored for the file in the bin";
+        ASSERT_EQ(start.binned.size(), 1u);
+        const TrashEntry& entry = start.binned.front();
+        EXPECT_EQ(readFile(entry.bin()), "the file");
+        EXPECT_FALSE(QFile::exists(original));
+        // Its entry keeps the item, so Put back brings it back whole.
+        EXPECT_EQ(entry.from(), original);
+        const std::optional<CameraItem> kept = trashedItem(entry, original);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->takenAtMicros(), takenMicros());
+        EXPECT_EQ(kept->name(), kind.name);
+      } else {
+        ASSERT_EQ(start.items.size(), 1u);
+        EXPECT_EQ(start.items.front().path(), original);
+        EXPECT_EQ(start.items.front().takenAtMicros(), takenMicros());
+        EXPECT_TRUE(start.binned.empty());
+        EXPECT_EQ(readFile(original), "the file");
+      }
+    }
   }
 }
 

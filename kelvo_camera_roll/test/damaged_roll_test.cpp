@@ -1,10 +1,16 @@
 // A stored roll that does not read whole: whatever its shape, it is kept
 // aside before the roll is stored again, the user is told once where, and
-// what did read keeps its fields.
+// what did read keeps its fields; each element is read as far as it reads,
+// and one that gives no item is named and its file found again.
 #include "roll_test_support.h"
+
+#include "clock.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <map>
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -90,6 +96,65 @@ TEST_F(DamagedRoll, AnyShapeIsKeptAsideAndToldOnceAndWhatReadsKeepsItsFields) {
     EXPECT_EQ(copies().size(), 1);
     EXPECT_TRUE(store->takeNotices().isEmpty());
   }
+}
+
+TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsNamedAndFoundAgain) {
+  const auto span = [](int start, int end, const char* text) { return Json{{"start", start}, {"end", end}, {"text", text}}; };
+  const QString good = writeFile(inCamera(QStringLiteral("Kelvo 2024-05-03 10.00.00.jpg")), "good");
+  const QString spans = writeFile(inCamera(QStringLiteral("Kelvo 2024-05-02 10.00.00.jpg")), "spans");
+  const QString sound = writeFile(soundFolder() + QStringLiteral("/Interview.m4a"), "sound");
+  const QString bare = writeFile(inCamera(QStringLiteral("beach.jpg")), "bare");
+  const QString lost = writeFile(soundFolder() + QStringLiteral("/Lost.m4a"), "lost");
+  storeRaw(Json(Json::array({storedItem(good, "photo", "2024-05-03T10:00:00.000Z",
+                                        {{"words", Json::array({span(0, 1000, "hello")})}}),
+                             storedItem(spans, "photo", "2024-05-02T10:00:00.000Z",
+                                        {{"words", Json::array({span(0, 900, "kept"), {{"start", 0}, {"text", "no end"}}})}}),
+                             storedItem(sound, "audio", "not a time", {{"words", Json::array({span(0, 500, "said")})}}),
+                             Json{{"path", bare.toStdString()}, {"kind", "photo"}},
+                             storedItem(lost, "Sound", "2024-05-01T10:00:00.000Z"), Json(42)})
+                     .dump()));
+  const QDateTime reading(QDate(2026, 1, 5), QTime(12, 0));
+  std::optional<Clock::Override> clock;
+  clock.emplace([reading] { return reading; });
+  loadedRoll();
+  clock.reset();
+  const std::int64_t readingMicros = reading.toMSecsSinceEpoch() * 1000;
+
+  std::map<QString, CameraItem> listed;
+  for (const CameraItem& item : items()) listed.emplace(item.path(), item);
+  ASSERT_EQ(listed.size(), 5u) << paths().join(QStringLiteral(", ")).toStdString();
+  for (const QString& path : {good, spans, sound, bare, lost}) ASSERT_TRUE(listed.count(path)) << path.toStdString();
+  EXPECT_EQ(listed.at(good).takenAt(), QDateTime(QDate(2024, 5, 3), QTime(10, 0), Qt::UTC));
+  EXPECT_EQ(listed.at(good).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 1000, "hello"))});
+  EXPECT_EQ(listed.at(spans).takenAt(), QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC));
+  EXPECT_EQ(listed.at(spans).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 900, "kept"))});
+  // A time that does not read is the time of reading, each item's its own
+  // microsecond (the entry ids are made of it).
+  EXPECT_EQ(listed.at(sound).kind(), CameraKind::audio);
+  EXPECT_EQ(listed.at(sound).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 500, "said"))});
+  EXPECT_EQ(listed.at(sound).takenAtMicros(), readingMicros);
+  // Only a path and a kind: named by its path, no MIME type, taken at the time of reading.
+  EXPECT_EQ(listed.at(bare).name(), bare);
+  EXPECT_EQ(listed.at(bare).mime(), QString());
+  EXPECT_EQ(listed.at(bare).takenAtMicros(), readingMicros + 1);
+
+  // The element of no kind of the roll is named, found again in the sound
+  // folder by its file; the one that is not an object by its place.
+  const QStringList aside = copies();
+  ASSERT_EQ(aside.size(), 1);
+  EXPECT_EQ(store->takeNotices(),
+            QStringList{QStringLiteral("The stored camera roll could not be read; it was kept aside as %1. Not listed, as "
+                                       "they could not be read: \"%2\", item 6 of the list.")
+                            .arg(scratch.file(aside.front()), lost)});
+  EXPECT_EQ(listed.at(lost).kind(), CameraKind::audio);
+
+  // What was listed is stored: the next start lists it all again and says nothing.
+  closeStore();
+  store = std::make_unique<Preferences>(storePath());
+  loadedRoll();
+  EXPECT_EQ(items().size(), 5u);
+  EXPECT_EQ(copies().size(), 1);
+  EXPECT_TRUE(store->takeNotices().isEmpty());
 }
 
 }  // namespace

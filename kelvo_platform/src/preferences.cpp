@@ -150,7 +150,8 @@ void Preferences::load() {
 
 QStringList Preferences::takeNotices() { return std::exchange(notices_, {}); }
 
-QCoro::Task<std::optional<QString>> Preferences::keepAside(QString key, QString what) {
+QCoro::Task<std::optional<QString>> Preferences::keepAside(QString key, QString what, QString more) {
+  const QString ending = more.isEmpty() ? QString() : QLatin1Char(' ') + more;
   const Json* value = find(key);
   if (value == nullptr) co_return std::nullopt;
   // Text is kept as it was stored; any other value as its JSON.
@@ -173,13 +174,15 @@ QCoro::Task<std::optional<QString>> Preferences::keepAside(QString key, QString 
     debugLog(kArea, QStringLiteral("%1 could not be kept aside (%2): it is not written over").arg(key, failure));
     notices_ << QStringLiteral("The stored %1 could not be read, nor kept aside: it is left as it is, and changes to "
                                "it are not stored.")
-                    .arg(what);
+                    .arg(what) +
+                ending;
     co_return std::nullopt;
   }
   heldKeys_.remove(key);
   debugLog(kArea, QStringLiteral("%1 could not be read; it is kept as %2").arg(key, aside));
   notices_ << QStringLiteral("The stored %1 could not be read; it was kept aside as %2.")
-                  .arg(what, QDir::toNativeSeparators(aside));
+                      .arg(what, QDir::toNativeSeparators(aside)) +
+                  ending;
   co_return aside;
 }
 

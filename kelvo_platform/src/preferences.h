@@ -66,8 +66,9 @@ class Preferences : public QObject {
   // value as its JSON), which its reader found damaged, beside the file ("<file>.<key>.unreadable-<stamp>") before
   // anything writes over it; answers the copy's path. When the copy cannot
   // be made the key is not written again in this run, and nothing is
-  // answered. `what` names the value in the notice for the user.
-  QCoro::Task<std::optional<QString>> keepAside(QString key, QString what);
+  // answered. `what` names the value in the notice for the user; `more`,
+  // when given, is a sentence the notice ends with.
+  QCoro::Task<std::optional<QString>> keepAside(QString key, QString what, QString more = {});
 
  signals:
   void changed();

@@ -162,6 +162,32 @@ QCoro::Task<std::optional<TrashEntry>> KelvoTrash::putItem(QString path, std::op
   co_return entry;
 }
 
+QCoro::Task<bool> KelvoTrash::claim(QString from, std::optional<Json> extra, std::int64_t sinceMicros) {
+  auto finding = binFor(from);
+  const QString bin = co_await std::move(finding);
+  AsyncLock::Guard queued{co_await queueOf(bin).lock()};
+  const std::int64_t now = Clock::nowMicros();
+  auto work = [bin, from, extra, sinceMicros, now, writer = writer_] {
+    std::vector<TrashEntry> entries = loadBin(bin, now, writer);
+    const QString name = TrashPaths::nameOf(from);
+    auto found = entries.end();
+    for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+      if (entry->originKnown() || entry->at() < sinceMicros || entry->name() != name) continue;
+      if (found == entries.end() || entry->at() < found->at()) found = entry;
+    }
+    if (found == entries.end()) return false;
+    *found = TrashEntry(found->bin(), from, found->at(), found->folder(), extra);
+    writeIndex(bin, entries, writer);
+    debugLog(kArea, QStringLiteral("listed %1 again as trashed from %2").arg(found->bin(), from));
+    return true;
+  };
+  auto claiming = onWorker(std::move(work));
+  const bool claimed = co_await std::move(claiming);
+  tellSetAside();
+  if (claimed) emit changed();
+  co_return claimed;
+}
+
 QCoro::Task<std::vector<TrashEntry>> KelvoTrash::all() {
   std::vector<TrashEntry> list;
   const QStringList roots = co_await roots_();

@@ -57,6 +57,12 @@ class KelvoTrash : public TrashSource {
   // when `path` is its bin or lies in it. When the move succeeds but the
   // index cannot be written, the item is moved back before this fails.
   QCoro::Task<std::optional<TrashEntry>> put(QString path, std::optional<Json> extra = std::nullopt);
+  // Gives back its origin and extra map to an item that a put cut off
+  // (a kill between the move and the index write) left in the bin of
+  // `from` without its entry: the earliest stamped at or after
+  // `sinceMicros` under the name of `from` among those whose origin is
+  // not known. Whether one was found.
+  QCoro::Task<bool> claim(QString from, std::optional<Json> extra, std::int64_t sinceMicros);
   // Every bin's entries, newest first.
   QCoro::Task<std::vector<TrashEntry>> all();
   // Deletes every entry trashed more than 30 days ago; answers how many

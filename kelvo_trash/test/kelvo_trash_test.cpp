@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace kelvo {
 namespace {
 
@@ -356,6 +358,27 @@ TEST_F(TrashTest, AnItemThatNoEntryListsIsListedAgain) {
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].bin(), orphan.bin());
   EXPECT_EQ(index().size(), 2u);
+}
+
+TEST_F(TrashTest, AnItemThatNoEntryListsIsClaimedByItsOriginOnceAtTheEarliestStampSinceItsMove) {
+  const std::int64_t since = microsOf(now) - 10;
+  const QString from = in(QStringLiteral("photos/b.jpg"));
+  // One listed and one older than the move, under the same name; another name; two orphans of the move's name.
+  const TrashEntry listed = trashed(QStringLiteral("b.jpg"), since + 1);
+  listAll({listed});
+  const TrashEntry older = trashed(QStringLiteral("b.jpg"), since - 1);
+  trashed(QStringLiteral("c.jpg"), since + 2);
+  const TrashEntry orphan = trashed(QStringLiteral("b.jpg"), since + 3);
+  const TrashEntry later = trashed(QStringLiteral("b.jpg"), since + 4);
+  const Json extra = {{"cameraItem", {{"path", from.toStdString()}}}};
+  EXPECT_TRUE(run(trash.claim(from, extra, since)));
+  std::map<QString, TrashEntry> entries;
+  for (const TrashEntry& entry : run(trash.all())) entries.emplace(entry.bin(), entry);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries.at(orphan.bin()), TrashEntry(orphan.bin(), from, orphan.at(), false, extra));
+  EXPECT_EQ(entries.at(listed.bin()), listed);
+  for (const TrashEntry& other : {older, later}) EXPECT_FALSE(entries.at(other.bin()).originKnown());
+  EXPECT_FALSE(run(trash.claim(in(QStringLiteral("photos/d.jpg")), extra, since)));
 }
 
 TEST_F(TrashTest, WhatCouldNotBeDeletedStaysListedAndIsTriedAgain) {

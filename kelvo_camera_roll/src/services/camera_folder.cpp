@@ -54,6 +54,8 @@ void sayNamesThatAreNotText(const QString& folder) {
 
 }  // namespace
 
+QString CameraFolder::defaultSoundFolder() { return AppFolders::documents() + QStringLiteral("/camera_roll"); }
+
 QString CameraFolder::windowsNow(bool create) {
   const QString folder = AppFolders::join(AppFolders::pictures(), kFolderName);
   if (!create || QFileInfo(folder).isDir()) return folder;

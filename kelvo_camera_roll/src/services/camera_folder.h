@@ -30,6 +30,9 @@ class CameraFolder {
   static QCoro::Task<QString> windows(bool create = false);
   // The same, blocking (for worker threads).
   static QString windowsNow(bool create = false);
+  // The folder sounds are kept in when no sound folder is set:
+  // "camera_roll" in Documents (not made).
+  static QString defaultSoundFolder();
 
   // "Kelvo 2024-05-01 10.20.30.jpg" from the calendar fields of `time`.
   static QString datedName(const QDateTime& time, const QString& extension);

@@ -37,6 +37,12 @@ CameraItem CameraItem::withTakenAt(std::int64_t micros) const {
   return copy;
 }
 
+CameraItem CameraItem::withFreeTime(const std::set<std::int64_t>& taken) const {
+  std::int64_t at = takenAt_;
+  while (taken.count(at) != 0) ++at;
+  return at == takenAt_ ? *this : withTakenAt(at);
+}
+
 QString utcTimeText(std::int64_t micros) {
   std::int64_t millis = micros / 1000;
   std::int64_t rest = micros % 1000;

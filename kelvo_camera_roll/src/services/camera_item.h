@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace kelvo {
@@ -52,6 +53,9 @@ class CameraItem {
   // included, stays.
   CameraItem withWords(std::vector<TimedWords> words) const;
   CameraItem withTakenAt(std::int64_t micros) const;
+  // A copy taken at the first microsecond from its own time on that is
+  // not in `taken` (itself when its time is free).
+  CameraItem withFreeTime(const std::set<std::int64_t>& taken) const;
 
   Json toJson() const;
   // Nothing when `value` is not an object, "path" is not a string or

@@ -208,11 +208,12 @@ QCoro::Task<void> CameraRoll::readStored() {
     if (!store_.containsKey(kRollKey)) co_return;
     const QString text = store_.getString(kRollKey).value_or(QString());
     StoredRoll read = readStoredRoll(store_.getString(kRollKey));
-    // Kept aside whole before a save writes over it; what did read is
-    // listed, and stored at once so that the copy is made only once.
+    // Kept aside whole before a save writes over it, the user told which
+    // elements gave no item; what did read is listed, and stored at once so
+    // that the copy is made only once.
     bool keptAside = false;
     if (read.damaged) {
-      auto keeping = store_.keepAside(kRollKey, QStringLiteral("camera roll"));
+      auto keeping = store_.keepAside(kRollKey, QStringLiteral("camera roll"), unreadSentence(read.unread));
       keptAside = (co_await std::move(keeping)).has_value();
     }
     std::vector<CameraItem> stored = std::move(read.items);
@@ -221,13 +222,15 @@ QCoro::Task<void> CameraRoll::readStored() {
     const QStringList folders = co_await std::move(asking);
     // A replacement a kill cut off is finished or undone before anything
     // lists the folders its files lie in.
+    std::vector<RollTrash> deletes = RollTrash::allIn(text);
     auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(text),
-                              renames = RollRename::allIn(text), restores = RollRestore::allIn(text), count,
-                              folders]() mutable {
+                              renames = RollRename::allIn(text), restores = RollRestore::allIn(text), deletes,
+                              count, folders]() mutable {
       std::vector<QString> replaced;
       bool finished = RollReplacement::finishAll(stored, steps, replaced);
       std::vector<RollRename> moved = RollRename::finishAll(stored, renames, finished);
       std::vector<TrashEntry> restored = RollRestore::finishAll(stored, restores, finished);
+      RollTrash::finishAll(stored, deletes, finished);
       return std::make_tuple(RollScan::of(std::move(stored), count, {}, folders), finished, std::move(moved),
                              std::move(replaced), std::move(restored));
     });
@@ -241,6 +244,8 @@ QCoro::Task<void> CameraRoll::readStored() {
     co_await std::move(following);
     auto forgetting = forgetRestored(std::move(std::get<4>(checked)));
     co_await std::move(forgetting);
+    auto claiming = claimTrashed(std::move(deletes));
+    co_await std::move(claiming);
     if (finished || keptAside) {
       auto storing = save();
       (void)co_await std::move(storing);
@@ -352,7 +357,7 @@ bool CameraRoll::inPictures(CameraKind kind) const {
 
 QCoro::Task<QString> CameraRoll::soundFolder() {
   auto making = onWorker([] {
-    const QString folder = AppFolders::documents() + QStringLiteral("/camera_roll");
+    const QString folder = CameraFolder::defaultSoundFolder();
     if (!QDir().mkpath(folder)) throw std::runtime_error(QStringLiteral("Could not make the folder %1").arg(folder).toStdString());
     return folder;
   });
@@ -384,7 +389,7 @@ QCoro::Task<QStringList> CameraRoll::rollFolders() {
   auto asking = CameraFolder::windows(false);
   const QString camera = co_await std::move(asking);
   QStringList folders{camera, settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder(),
-                      AppFolders::documents() + QStringLiteral("/camera_roll")};
+                      CameraFolder::defaultSoundFolder()};
   folders.removeAll(QString());
   co_return folders;
 }
@@ -395,7 +400,7 @@ QCoro::Task<std::vector<std::pair<QString, bool>>> CameraRoll::windowsFolders() 
   auto asking = CameraFolder::windows(false);
   const QString camera = co_await std::move(asking);
   const QStringList set{settings_.photoFolder(), settings_.videoFolder(), settings_.audioFolder()};
-  auto testing = onWorker([camera, set] { return RollScan::foldersToList(camera, set); });
+  auto testing = onWorker([camera, set] { return RollScan::foldersToList(camera, CameraFolder::defaultSoundFolder(), set); });
   co_return co_await std::move(testing);
 }
 

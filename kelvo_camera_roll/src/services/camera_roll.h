@@ -17,6 +17,7 @@
 #include "services/roll_rename.h"
 #include "services/roll_replacement.h"
 #include "services/roll_restore.h"
+#include "services/roll_trash.h"
 #include "services/shared_answer.h"
 #include "services/stored_roll.h"
 
@@ -120,7 +121,9 @@ class CameraRoll : public QObject {
   QCoro::Task<CameraItem> rename(CameraItem item, QString newName);
   QCoro::Task<CameraItem> setWords(CameraItem item, std::vector<TimedWords> words);
   // Moves the file into the bin; the entry for Undo, or nothing when it lay
-  // in the bin already. Throws the bin's error, the item staying listed.
+  // in the bin already. The stored list names the Delete before the file
+  // moves (see RollTrash). Throws the bin's error, or CameraRollNotKept
+  // when the list cannot be stored, the item staying listed.
   QCoro::Task<std::optional<TrashEntry>> trash(CameraItem item);
   // Undo of trash: the item as listed again, or nothing. The item is
   // listed with a mark before the file leaves the bin (see RollRestore); a
@@ -147,7 +150,8 @@ class CameraRoll : public QObject {
  private:
   // The folder the files of `kind` are kept in, made when missing.
   QCoro::Task<QString> folderFor(CameraKind kind);
-  // The folders a rescan lists, the camera folder first (flagged true).
+  // The folders a rescan lists, the camera folder first; the roll's own
+  // folders (the camera folder, the default sound folder) flagged true.
   QCoro::Task<std::vector<std::pair<QString, bool>>> windowsFolders();
   // Every folder the roll keeps or takes files in (it may not exist).
   QCoro::Task<QStringList> rollFolders();
@@ -173,6 +177,9 @@ class CameraRoll : public QObject {
   // The bin's entries of Put backs that a kill cut off after the file came
   // back are unlisted.
   QCoro::Task<void> forgetRestored(std::vector<TrashEntry> entries);
+  // The files that Deletes a kill cut off left in the bin unlisted get
+  // their stored items back as their entries' "cameraItem".
+  QCoro::Task<void> claimTrashed(std::vector<RollTrash> steps);
   // A restored file whose listing could not be stored goes back into the bin.
   QCoro::Task<void> putBack(TrashEntry entry, QString path);
   // Copies `path` into the folder of `kind` (unless it lies there) and
@@ -221,6 +228,8 @@ class CameraRoll : public QObject {
   std::optional<RollRestore> restoring_;
   // Its item: stored, not shown, until its file has left the bin.
   std::optional<CameraItem> restoringItem_;
+  // The Delete under way, stored with its item (see RollTrash).
+  std::optional<RollTrash> trashing_;
   std::unique_ptr<KelvoTrash> bin_;
   std::shared_ptr<SharedAnswer<bool>> purged_;
   std::shared_ptr<SharedAnswer<bool>> settled_;

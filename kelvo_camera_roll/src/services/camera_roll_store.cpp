@@ -4,7 +4,9 @@
 #include "services/camera_roll.h"
 
 #include "services/camera_folder.h"
+#include "services/file_steps.h"
 
+#include "clock.h"
 #include "debug_log.h"
 #include "preferences.h"
 #include "worker.h"
@@ -41,6 +43,7 @@ QCoro::Task<std::optional<QString>> CameraRoll::save() {
         stored["replacing"] = replacing_->toJson();
       if (renaming_ && renaming_->marks(item.path())) stored["renaming"] = renaming_->toJson();
       if (restoring_ && CameraFolder::samePath(item.path(), restoring_->to)) stored["restoring"] = restoring_->entry.toJson();
+      if (trashing_ && CameraFolder::samePath(item.path(), trashing_->from)) stored["trashing"] = trashing_->toJson();
       list.push_back(std::move(stored));
     }
     auto write = store_.setString(kRollKey, QString::fromStdString(list.dump()));
@@ -56,10 +59,11 @@ QCoro::Task<std::optional<CameraRollNotKept>> CameraRoll::storeOrUndo(Items befo
   auto storing = save();
   const std::optional<QString> failure = co_await std::move(storing);
   if (!failure) co_return std::nullopt;
-  // A replacement, rename or Put back under way is given up with it.
+  // A replacement, rename, Put back or Delete under way is given up with it.
   replacing_.reset();
   renaming_.reset();
   restoring_.reset();
+  trashing_.reset();
   restoringItem_.reset();
   install(*before, false);
   // The store's own copy goes back to the old list too, and the disk gets
@@ -78,9 +82,7 @@ std::set<std::int64_t> CameraRoll::takenTimes(const QString& besides) const {
 }
 
 CameraItem CameraRoll::freeTime(CameraItem item, const std::set<std::int64_t>& taken) {
-  std::int64_t at = item.takenAtMicros();
-  while (taken.count(at) != 0) ++at;
-  return at == item.takenAtMicros() ? item : item.withTakenAt(at);
+  return item.withFreeTime(taken);
 }
 
 std::vector<CameraItem> CameraRoll::swapped(const QString& path, const CameraItem& replacement) const {
@@ -127,16 +129,39 @@ QCoro::Task<CameraItem> CameraRoll::setWords(CameraItem item, std::vector<TimedW
 
 QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   AsyncLock::Guard guard{co_await queue_.lock()};
+  // 1. The list names the Delete before the file moves; a list that
+  // cannot be stored keeps the file where it is.
+  const Items before = items_;
+  trashing_ = RollTrash{item.path(), Clock::nowMicros(), Json()};
+  auto marking = storeOrUndo(before);
+  if (const std::optional<CameraRollNotKept> failed = co_await std::move(marking)) throw *failed;
+  FileSteps::reached("trash: marked");
   Json extra = Json::object();
   extra["cameraItem"] = item.toJson();
-  auto putting = bin().put(item.path(), std::move(extra));
-  std::optional<TrashEntry> entry = co_await std::move(putting);
+  std::optional<TrashEntry> entry;
+  std::exception_ptr failed;
+  try {
+    auto putting = bin().put(item.path(), std::move(extra));
+    entry = co_await std::move(putting);
+  } catch (...) {
+    failed = std::current_exception();
+  }
+  trashing_.reset();
+  if (failed) {
+    // The file stays where it was, listed: the mark goes.
+    auto storing = save();
+    (void)co_await std::move(storing);
+    std::rethrow_exception(failed);
+  }
+  FileSteps::reached("trash: moved");
+  // 2. In the bin: the item goes with its mark. Should this store fail, the
+  // next load finds the file gone and drops the item still marked.
   std::vector<CameraItem> items;
   for (const CameraItem& other : *items_)
     if (!CameraFolder::samePath(other.path(), item.path())) items.push_back(other);
   install(std::move(items), false);
   auto storing = save();
-  co_await std::move(storing);
+  (void)co_await std::move(storing);
   co_return entry;
 }
 

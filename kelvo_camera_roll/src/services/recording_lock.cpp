@@ -1,8 +1,13 @@
 #include "services/recording_lock.h"
 
+#include "services/file_steps.h"
+#include "services/recording_pieces.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -13,11 +18,32 @@
 #endif
 
 namespace kelvo {
+namespace {
+
+// Removes what `folder` holds, its pieces first: a folder without a piece
+// is one the recovery only removes, so a kill at any point of this never
+// leaves a piece that the next start files again, without its
+// "session.json" and so under another time. A piece that cannot be
+// removed keeps everything else too. Whether the folder is gone.
+bool removeInOrder(const QString& folder) {
+  QFileInfoList entries =
+      QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+  std::stable_partition(entries.begin(), entries.end(), isRecordingPiece);
+  for (const QFileInfo& entry : entries) {
+    const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                          : QFile::remove(entry.filePath());
+    if (!gone && isRecordingPiece(entry)) return false;
+    if (gone) FileSteps::reached(("recording folder: removed " + entry.fileName()).toUtf8().constData());
+  }
+  return QDir().rmdir(folder) || !QFileInfo::exists(folder);
+}
+
+}  // namespace
 
 bool RecordingLock::removeFolder(const QString& folder, std::shared_ptr<RecordingLock> lock) {
-  QDir(folder).removeRecursively();
+  if (removeInOrder(folder)) return true;
   lock.reset();
-  return QDir(folder).removeRecursively() || !QFileInfo::exists(folder);
+  return removeInOrder(folder);
 }
 
 #if defined(Q_OS_WIN)

@@ -22,10 +22,12 @@ class RecordingLock {
   // nothing when another holder has it or the file cannot be made.
   static std::unique_ptr<RecordingLock> take(const QString& folder);
 
-  // Removes `folder` with everything in it, its lock file too: removed
-  // while `lock` (the folder's) is still held, so nobody takes a piece in
-  // between, and, where an open lock file keeps a folder, once more after
-  // the lock is let go. Whether the folder is gone. Blocks.
+  // Removes `folder` with everything in it, its lock file too, the pieces
+  // before anything else (a kill midway leaves a folder without a piece,
+  // which is never filed again): removed while `lock` (the folder's) is
+  // still held, so nobody takes a piece in between, and, where an open lock
+  // file keeps a folder, once more after the lock is let go. Whether the
+  // folder is gone. Blocks.
   static bool removeFolder(const QString& folder, std::shared_ptr<RecordingLock> lock);
 
   ~RecordingLock();  // lets go

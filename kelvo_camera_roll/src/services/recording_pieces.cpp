@@ -41,7 +41,7 @@ struct Folder {
 QStringList piecesIn(const QString& folder) {
   QStringList pieces;
   for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
-    if (entry.filePath().endsWith(QStringLiteral(".mp4"))) pieces << entry.filePath();
+    if (isRecordingPiece(entry)) pieces << entry.filePath();
   std::sort(pieces.begin(), pieces.end(), [](const QString& a, const QString& b) { return a.compare(b) < 0; });
   return pieces;
 }
@@ -98,6 +98,10 @@ std::optional<std::int64_t> startWithoutSession(const QString& folder, const QSt
 }
 
 }  // namespace
+
+bool isRecordingPiece(const QFileInfo& entry) {
+  return entry.isFile() && entry.filePath().endsWith(QStringLiteral(".mp4"));
+}
 
 std::optional<std::int64_t> startOf(const QString& folder) {
   const JsonRead read = readJsonFile(folder + QStringLiteral("/session.json"), 1 << 20);

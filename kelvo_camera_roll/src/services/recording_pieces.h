@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,10 @@ struct RecoveryResult {
   int kept = 0;       // pieces that were not empty but did not play, left for later
   std::exception_ptr failure;  // the first failure to file a video, for the message
 };
+
+// Whether a folder entry is a piece of its recording: a file whose path
+// ends in ".mp4", in lower case exactly.
+bool isRecordingPiece(const QFileInfo& entry);
 
 // When the recording in `folder` started: its "session.json"'s "startedAt";
 // nothing when the file is missing, unreadable or gives no time.

@@ -60,9 +60,9 @@ RollScan RollScan::of(std::vector<CameraItem> listed, std::size_t shownBefore,
         break;
     }
   }
-  for (const auto& [folder, isCameraFolder] : folders) {
+  for (const auto& [folder, everyFile] : folders) {
     for (CameraItem& file : CameraFolder::list(folder)) {
-      if (!isCameraFolder && !file.name().startsWith(QStringLiteral("Kelvo "))) continue;
+      if (!everyFile && !file.name().startsWith(QStringLiteral("Kelvo "))) continue;
       if (!known.insert(CameraFolder::pathKey(file.path())).second) continue;
       scan.found.push_back(std::move(file));
     }
@@ -71,14 +71,17 @@ RollScan RollScan::of(std::vector<CameraItem> listed, std::size_t shownBefore,
   return scan;
 }
 
-std::vector<std::pair<QString, bool>> RollScan::foldersToList(const QString& camera, const QStringList& set) {
+std::vector<std::pair<QString, bool>> RollScan::foldersToList(const QString& camera, const QString& sound,
+                                                             const QStringList& set) {
   std::vector<std::pair<QString, bool>> folders{{camera, true}};
-  for (const QString& folder : set) {
-    if (folder.isEmpty()) continue;
+  const auto add = [&folders](const QString& folder, bool everyFile) {
+    if (folder.isEmpty()) return;
     const bool taken = std::any_of(folders.begin(), folders.end(),
                                    [&folder](const auto& other) { return CameraFolder::samePath(other.first, folder); });
-    if (!taken && QFileInfo(folder).isDir()) folders.emplace_back(folder, false);
-  }
+    if (!taken && QFileInfo(folder).isDir()) folders.emplace_back(folder, everyFile);
+  };
+  add(sound, true);
+  for (const QString& folder : set) add(folder, false);
   return folders;
 }
 

@@ -21,13 +21,18 @@ struct RollScan {
   bool changed = false;
 
   // Checks `listed` (the first `shownBefore` of them shown now) and lists
-  // `folders` (the camera folder flagged true, where every media file is
-  // taken in; elsewhere only files of the program's dated names).
+  // `folders` (the camera folder and the default sound folder flagged true,
+  // where every media file is taken in; elsewhere only files of the
+  // program's dated names).
   static RollScan of(std::vector<CameraItem> listed, std::size_t shownBefore,
                      std::vector<std::pair<QString, bool>> folders, const QStringList& rollFolders);
 
-  // The camera folder, then each set folder that exists and is not listed yet.
-  static std::vector<std::pair<QString, bool>> foldersToList(const QString& camera, const QStringList& set);
+  // The camera folder, then the default sound folder and each set folder
+  // that exists and is not listed yet. The roll's own two folders give
+  // every media file they hold: the sounds it keeps in `sound` have names
+  // of their own, not dated ones.
+  static std::vector<std::pair<QString, bool>> foldersToList(const QString& camera, const QString& sound,
+                                                             const QStringList& set);
 };
 
 }  // namespace kelvo

@@ -532,8 +532,9 @@ TEST_F(AudioEditPageTest, ADraftItCannotUseIsKeptAsideToldAndTheNextStepStored) 
     EXPECT_EQ(page->volume(), 1);
     act(page, [&] { page->effect(QStringLiteral("Louder"), QStringLiteral("volume=2.0")); });
     ASSERT_TRUE(waitUntil([&] {
+      // Once the mark holds the sound's fingerprint, nothing more is written.
       const std::optional<Json> stored = parseJson(testing::bytesOf(file).toStdString());
-      return stored && (*stored)["work"].is_string();
+      return stored && (*stored)["work"].is_string() && (*stored)["source"].contains("content");
     }));
     EXPECT_EQ(testing::bytesOf(copy), bytes);
     QFile::remove(copy);

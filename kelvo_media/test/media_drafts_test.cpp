@@ -129,9 +129,9 @@ TEST_F(MediaDraftsTest, ADraftThatCannotBeReadIsKeptAsideAndToldBeforeANewOneIsS
   }
 }
 
-// A damaged draft that cannot be moved aside is never written over: a new
-// draft of it is told as not kept.
-TEST_F(MediaDraftsTest, ADamagedDraftThatCannotBeMovedAsideIsNeverWrittenOver) {
+// A damaged draft that cannot be moved aside is never written over nor
+// cleared: a new draft of it is told as not kept, until the file is aside.
+TEST_F(MediaDraftsTest, ADamagedDraftThatCannotBeMovedAsideIsNeverWrittenOverTillItIsAside) {
   const QString source = QStringLiteral("/home/me/Pictures/held.jpg");
   const QString file = draftFile(QStringLiteral("photo_edit"), source);
   const QString folder = QFileInfo(file).path();

@@ -316,7 +316,7 @@ TEST_F(PhotoEditorTest, ADraftKeptAsideByARenameIsToldByTheNextScreen) {
 
   PhotoEditorPage* page = open(to);
   ASSERT_NE(page, nullptr);
-  EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == notice; }))
+  ASSERT_TRUE(waitUntil([&] { return NotificationBar::currentText() == notice; }))
       << NotificationBar::currentText().value_or(QString()).toStdString();
   click(NotificationBar::currentBanner(), "Dismiss");
   click(page->editor(), "image-editor-close");

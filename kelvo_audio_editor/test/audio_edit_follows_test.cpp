@@ -7,10 +7,12 @@
 #include "services/camera_settings.h"
 
 #include "app_folders.h"
+#include "draft_source.h"
 #include "preferences.h"
 #include "temporary_leftovers.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,44 @@ TEST_F(AudioEditFollowsTest, ATouchedSoundKeepsItsEditAndOtherBytesLetItGo) {
   nextStart();
   EXPECT_FALSE(hasDraft()) << "a draft of other bytes stayed";
   EXPECT_FALSE(QFileInfo::exists(AudioEditPage::workingFolderOf(sound)));
+}
+
+// Reopened with the size and time its draft's mark holds, the sound is not
+// read for its fingerprint: other bytes put there under that time go
+// unseen, and the mark keeps the fingerprint of the bytes the edit began on.
+TEST_F(AudioEditFollowsTest, TheSoundIsReadForItsFingerprintOnlyWhenItsTimeChanged) {
+  const QString step = leaveAnEdit(sound);
+  const auto mark = [&]() -> std::optional<DraftSource> {
+    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound));
+    return draft ? DraftSource::fromDraft(*draft) : std::nullopt;
+  };
+  ASSERT_TRUE(waitUntil([&] { return mark() && !mark()->content.isEmpty(); })) << "the first edit's mark has no fingerprint";
+  const QString began = mark()->content;
+
+  const QDateTime time = QFileInfo(sound).lastModified();
+  QFile file(sound);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek(file.size() / 2));
+  QByteArray other = file.peek(16);
+  for (char& byte : other) byte = char(~byte);
+  ASSERT_EQ(file.write(other), other.size());
+  ASSERT_TRUE(file.flush());
+  ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+  file.close();
+  ASSERT_EQ(QFileInfo(sound).lastModified(), time);
+
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  EXPECT_EQ(QFileInfo(page->history().front()).fileName(), step);
+  page->setVolume(1.2, true);
+  EXPECT_TRUE(waitUntil([&] {
+    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound));
+    return draft && (*draft)["volume"] == 1.2;
+  }));
+  ASSERT_TRUE(mark());
+  EXPECT_EQ(mark()->content, began) << "the sound was read again";
+  navigator->pop();
+  EXPECT_FALSE(closedWith());
 }
 
 }  // namespace

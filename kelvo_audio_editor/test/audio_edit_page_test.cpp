@@ -15,6 +15,7 @@
 #include "navigator.h"
 #include "overlay_host.h"
 #include "services/media_drafts.h"
+#include "stored_drafts.h"
 #include "temporary_leftovers.h"
 #include "theme_controller.h"
 #include "wav_bytes.h"
@@ -535,6 +536,35 @@ TEST_F(AudioEditPageTest, BackWithoutADraftTakesTheWorkingFolderWithIt) {
     } else {
       EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(folder); }));
     }
+  }
+}
+
+// A stored draft the editor cannot use, of any shape or version, is kept
+// aside as it was and told; the sound opens fresh and its next step is
+// stored in its place.
+TEST_F(AudioEditPageTest, ADraftItCannotUseIsKeptAsideToldAndTheNextStepStored) {
+  for (const auto& [name, bytes] : testing::unusableDrafts(Json{{"work", nullptr}, {"volume", 1.5}})) {
+    SCOPED_TRACE(name);
+    const QString file = testing::placeDraft(QStringLiteral("audio_edit"), sound, bytes);
+    AudioEditPage* page = open(sound);
+    ASSERT_TRUE(page->sound());
+    ASSERT_TRUE(waitUntil([&] { return testing::keptCopiesOf(file).size() == 1; }));
+    const QString copy = testing::keptCopiesOf(file).front();
+    EXPECT_TRUE(waitUntil([&] {
+      return kelvo::testing::lastBanner().value_or(QString()).contains(testing::keptAsideNotice(copy));
+    })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    EXPECT_EQ(page->volume(), 1);
+    act(page, [&] { page->effect(QStringLiteral("Louder"), QStringLiteral("volume=2.0")); });
+    ASSERT_TRUE(waitUntil([&] {
+      // Once the mark holds the sound's fingerprint, nothing more is written.
+      const std::optional<Json> stored = parseJson(testing::bytesOf(file).toStdString());
+      return stored && (*stored)["work"].is_string() && (*stored)["source"].contains("content");
+    }));
+    EXPECT_EQ(testing::bytesOf(copy), bytes);
+    QFile::remove(copy);
+    navigator->pop();
+    EXPECT_FALSE(closedWith());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
 

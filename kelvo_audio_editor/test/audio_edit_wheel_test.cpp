@@ -33,6 +33,11 @@ TEST_F(AudioEditPageTest, TheWheelScrollsThePageAndLeavesVolumeAndSpeedAsTheyWer
   ASSERT_NE(list, nullptr);
   QCoreApplication::processEvents();
   ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the page does not scroll here";
+  // The first draft's mark takes the sound's fingerprint once it is read.
+  ASSERT_TRUE(waitUntil([&] {
+    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound));
+    return draft && (*draft)["source"].contains("content");
+  }));
   const Json stored = *run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound));
 
   for (QSlider* slider : {volume, speed}) {

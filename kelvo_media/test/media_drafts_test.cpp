@@ -74,6 +74,8 @@ QCoro::Task<void> markWhenDone(QCoro::Task<void> task, bool* done) {
 
 class MediaDraftsTest : public ::testing::Test {
  protected:
+  // What earlier tests kept aside is not this test's to tell.
+  void SetUp() override { (void)drafts.takeKeptAside(); }
   void TearDown() override { drafts.setTextWriterForTesting(nullptr); }
   MediaDrafts& drafts = MediaDrafts::instance();
 };
@@ -127,9 +129,9 @@ TEST_F(MediaDraftsTest, ADraftThatCannotBeReadIsKeptAsideAndToldBeforeANewOneIsS
   }
 }
 
-// A damaged draft that cannot be moved aside is never written over: a new
-// draft of it is told as not kept.
-TEST_F(MediaDraftsTest, ADamagedDraftThatCannotBeMovedAsideIsNeverWrittenOver) {
+// A damaged draft that cannot be moved aside is never written over nor
+// cleared: a new draft of it is told as not kept, until the file is aside.
+TEST_F(MediaDraftsTest, ADamagedDraftThatCannotBeMovedAsideIsNeverWrittenOverTillItIsAside) {
   const QString source = QStringLiteral("/home/me/Pictures/held.jpg");
   const QString file = draftFile(QStringLiteral("photo_edit"), source);
   const QString folder = QFileInfo(file).path();
@@ -151,6 +153,85 @@ TEST_F(MediaDraftsTest, ADamagedDraftThatCannotBeMovedAsideIsNeverWrittenOver) {
   ASSERT_TRUE(waitUntil([&] { return notKept.count() == 1; }));
   EXPECT_EQ(notKept.front().at(1).toString(), QStringLiteral("the unfinished edit found could not be read nor kept aside"));
   EXPECT_EQ(contents(file), R"({"history": )");
+  // Clearing the key (Done, Original, an empty project) leaves it too.
+  run(drafts.clear(QStringLiteral("photo_edit"), source));
+  EXPECT_EQ(contents(file), R"({"history": )");
+
+  // The editor opened again, the folder writable: the file goes aside, and
+  // the key takes the next edit.
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("photo_edit"), source)));
+  ASSERT_EQ(aside.count(), 1);
+  const QString copy = aside.front().at(1).toString();
+  EXPECT_EQ(contents(copy), R"({"history": )");
+  drafts.save(QStringLiteral("photo_edit"), source, Json{{"v", 2}});
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"v":2})"; }));
+  EXPECT_EQ(notKept.count(), 1);
+  EXPECT_EQ(drafts.takeKeptAside(), QStringList{copy});
+}
+
+// A held key whose damaged file was taken away (by the user) stores again.
+TEST_F(MediaDraftsTest, AHeldKeyWhoseFileIsGoneStoresTheNextEdit) {
+  const QString source = QStringLiteral("/home/me/Pictures/held and gone.jpg");
+  const QString file = draftFile(QStringLiteral("filter"), source);
+  const QString folder = QFileInfo(file).path();
+  testing::SmallDisk disk(folder, 64 * 1024);
+  ASSERT_TRUE(disk.mounted());
+  writeFile(file, "[1]");
+  const auto remount = [&](unsigned long flags) {
+    return ::mount(nullptr, QFile::encodeName(folder).constData(), nullptr, MS_REMOUNT | flags, nullptr) == 0;
+  };
+  ASSERT_TRUE(remount(MS_RDONLY));
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("filter"), source)));
+  ASSERT_TRUE(remount(0));
+  ASSERT_TRUE(QFile::remove(file));
+  QSignalSpy notKept(&drafts, &MediaDrafts::notKept);
+  drafts.save(QStringLiteral("filter"), source, Json{{"filter", "sepia"}});
+  ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"filter":"sepia"})"; }));
+  EXPECT_EQ(notKept.count(), 0);
+}
+
+// A draft that reads but that its editor cannot use, or that a newer
+// version stored, is kept aside as it was and told, like a damaged one;
+// several found at once wait together until a screen tells them.
+TEST_F(MediaDraftsTest, ADraftItsEditorCannotUseOrOfANewerVersionIsKeptAsideAndTold) {
+  QSignalSpy told(&drafts, &MediaDrafts::keptAside);
+  const MediaDrafts::Check check =
+      MediaDrafts::holdingAnyOf({{"filter", MediaDrafts::Value::text}, {"work", MediaDrafts::Value::null}});
+  struct Case {
+    const char* text;
+    bool kept;
+  };
+  const std::vector<Case> cases = {{R"({"a":[1]})", true},          {R"({"filter":17})", true},
+                                   {R"({"filter":"x","version":99})", true}, {R"({"filter":"x","version":"2"})", true},
+                                   {R"({"filter":"x"})", false},    {R"({"work":null})", false},
+                                   {R"({"filter":"x","version":1})", false}};
+  QStringList copies;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const QString source = QStringLiteral("/home/me/Pictures/form %1.jpg").arg(++n);
+    const QString file = draftFile(QStringLiteral("filter"), source);
+    writeFile(file, c.text);
+    told.clear();
+    const std::optional<Json> loaded = run(drafts.load(QStringLiteral("filter"), source, check));
+    EXPECT_EQ(loaded.has_value(), !c.kept);
+    ASSERT_EQ(told.count(), c.kept ? 1 : 0);
+    if (!c.kept) continue;
+    const QString copy = told.front().at(1).toString();
+    EXPECT_EQ(contents(copy), QByteArray(c.text)) << "kept as it was";
+    copies << copy;
+    drafts.save(QStringLiteral("filter"), source, Json{{"filter", "sepia"}});
+    ASSERT_TRUE(waitUntil([&] { return contents(file) == R"({"filter":"sepia"})"; }));
+    EXPECT_EQ(contents(copy), QByteArray(c.text));
+  }
+  // A newer version's draft is kept aside also without an editor's check.
+  const QString newer = QStringLiteral("/home/me/Pictures/newer.jpg");
+  writeFile(draftFile(QStringLiteral("video_edit"), newer), R"({"start":0,"version":3})");
+  EXPECT_FALSE(run(drafts.load(QStringLiteral("video_edit"), newer)));
+  ASSERT_EQ(told.count(), 1);
+  copies << told.front().at(1).toString();
+  EXPECT_EQ(drafts.takeKeptAside(), copies) << "each copy waits to be told, once";
+  EXPECT_TRUE(drafts.takeKeptAside().isEmpty());
 }
 
 TEST_F(MediaDraftsTest, ADraftBeingWrittenIsWhatLoadAnswers) {

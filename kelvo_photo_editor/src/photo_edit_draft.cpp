@@ -13,6 +13,18 @@ std::optional<EditHistory> draftHistory(const Json& draft) {
   return ImageEditorView::readHistory(*history);
 }
 
+std::optional<QString> unusablePhotoDraft(const Json& draft) {
+  try {
+    if (draftHistory(draft)) return std::nullopt;
+  } catch (const std::exception& error) {
+    return QStringLiteral("its edit history cannot be read: %1").arg(QString::fromUtf8(error.what()));
+  }
+  // A look alone is still put back.
+  const auto faces = draft.find("faces");
+  if (faces != draft.end() && faces->is_object()) return std::nullopt;
+  return QStringLiteral("it holds no edit history");
+}
+
 std::vector<LayerPtr> draftPaint(const Json& draft) {
   std::vector<LayerPtr> paint;
   if (!draft.is_object()) return paint;

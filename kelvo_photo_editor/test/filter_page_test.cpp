@@ -6,6 +6,7 @@
 #include "named_pipe.h"
 #include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
+#include "stored_drafts.h"
 #include "services/media_filters.h"
 
 #include "app_folders.h"
@@ -154,6 +155,29 @@ TEST_F(FilterPageTest, TheDraftPreselectsAPresetAndApplyMakesANewFileAndClearsIt
   EXPECT_GT(QImage(*answer_).pixelColor(10, 60).blue(), 180) << "the new file is mirrored";
   EXPECT_GT(QImage(photo).pixelColor(10, 60).red(), 180) << "the file itself stays";
   EXPECT_FALSE(run(MediaDrafts::instance().load(QStringLiteral("filter"), photo)));
+}
+
+// A stored draft the page cannot use, of any shape or version, is kept
+// aside as it was and told; the next choice is stored in its place.
+TEST_F(FilterPageTest, ADraftThePageCannotUseIsKeptAsideToldAndTheNextChoiceStored) {
+  for (const auto& [name, bytes] : testing::unusableDrafts(Json{{"filter", "sepia"}})) {
+    SCOPED_TRACE(name);
+    const QString photo = halvesPhoto(QString::fromStdString(name) + QStringLiteral(".jpg"));
+    const QString file = testing::placeDraft(QStringLiteral("filter"), photo, bytes);
+    FilterPage* page = open(photo, false);
+    ASSERT_TRUE(waitUntil([&] { return testing::keptCopiesOf(file).size() == 1; }));
+    const QString copy = testing::keptCopiesOf(file).front();
+    EXPECT_TRUE(waitUntil([&] {
+      return kelvo::testing::lastBanner().value_or(QString()).contains(testing::keptAsideNotice(copy));
+    })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    EXPECT_EQ(page->chosen().id, QStringLiteral("original"));
+    for (FilterTile* tile : page->tiles())
+      if (tile->filter().id == QLatin1String("mirror")) QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return testing::bytesOf(file) == R"({"filter":"mirror"})"; }));
+    EXPECT_EQ(testing::bytesOf(copy), bytes);
+    navigator_->pop();
+    ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  }
 }
 
 // A disk that has filled up: the page says once that its choice cannot be

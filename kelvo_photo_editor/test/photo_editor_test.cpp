@@ -14,8 +14,10 @@
 #include "navigator.h"
 #include "overlay_host.h"
 #include "pool_latch.h"
+#include "stored_drafts.h"
 #include "test_support.h"
 #include "banner_log.h"
+#include "ui/filter_page.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -245,39 +247,84 @@ TEST_F(PhotoEditorTest, ADamagedOrFarAwayPaintStrokeIsDroppedAndTheHistoryKept) 
   }
 }
 
-// A draft cut off half way: Edit photo opens on the photo alone, says where
+// A draft cut off half way, or one that reads but holds no edit this
+// version can put back (another shape, a history whose steps are text, a
+// newer version's history): Edit photo opens on the photo alone, says where
 // the draft was kept aside, and its own next draft leaves the copy as it was.
-TEST_F(PhotoEditorTest, ADraftCutOffHalfWayIsKeptAsideAndToldBeforeTheNextIsStored) {
+TEST_F(PhotoEditorTest, ADraftItCannotUseIsKeptAsideAndToldBeforeTheNextIsStored) {
   testing::ScratchFolder folder;
-  const QString key = folder.file(QStringLiteral("IMG_cut.jpg"));
-  const QString file = AppFolders::applicationSupport() + QStringLiteral("/drafts/photo_edit-") +
-                       QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(20)) +
-                       QStringLiteral(".json");
   const std::string whole = draftOfStrokes(2).dump();
-  const QByteArray cut = QByteArray::fromStdString(whole.substr(0, whole.size() / 2));
-  QDir().mkpath(QFileInfo(file).path());
-  QFile damaged(file);
-  ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  ASSERT_EQ(damaged.write(cut), cut.size());
-  damaged.close();
+  std::vector<std::pair<std::string, QByteArray>> drafts = testing::unusableDrafts(draftOfStrokes(2));
+  drafts.emplace_back("cut off half way", QByteArray::fromStdString(whole.substr(0, whole.size() / 2)));
+  for (const auto& [name, bytes] : drafts) {
+    SCOPED_TRACE(name);
+    const QString key = folder.file(QString::fromStdString(name) + QStringLiteral(".jpg"));
+    const QString file = testing::placeDraft(QStringLiteral("photo_edit"), key, bytes);
+    PhotoEditorPage* page = open(key);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return testing::keptCopiesOf(file).size() == 1; }));
+    const QString copy = testing::keptCopiesOf(file).front();
+    EXPECT_TRUE(waitUntil([&] {
+      return kelvo::testing::lastBanner().value_or(QString()).contains(testing::keptAsideNotice(copy));
+    })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    EXPECT_EQ(page->editor()->historyLength(), 1);
+    ASSERT_TRUE(draftHasSteps(key, 1)) << "the new edit writes its own draft";
+    EXPECT_EQ(testing::bytesOf(copy), bytes);
+    click(page->editor(), "image-editor-close");
+    ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  }
+}
 
+// The photo editor and the filter page reopened at one start on one photo,
+// each with a damaged draft: both copies are told, in the banner together.
+TEST_F(PhotoEditorTest, TwoDamagedDraftsFoundAtOneStartAreEachTold) {
+  testing::ScratchFolder folder;
+  const QString key = folder.file(QStringLiteral("both.jpg"));
+  const QString edit = testing::placeDraft(QStringLiteral("photo_edit"), key, R"({"history": {"steps": [)");
+  const QString filter = testing::placeDraft(QStringLiteral("filter"), key, R"({"filter":17})");
   PhotoEditorPage* page = open(key);
   ASSERT_NE(page, nullptr);
-  const QFileInfo stored(file);
-  const auto copies = [&] {
-    return stored.dir().entryList({stored.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
-  };
-  ASSERT_TRUE(waitUntil([&] { return copies().size() == 1; }));
-  const QString copy = stored.dir().filePath(copies().front());
-  EXPECT_TRUE(waitUntil([&] {
-    return kelvo::testing::lastBanner() ==
-           QStringLiteral("The unfinished edit could not be read; it was kept aside as %1.").arg(copy);
-  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
-  EXPECT_EQ(page->editor()->historyLength(), 1);
-  ASSERT_TRUE(draftHasSteps(key, 1)) << "the new edit writes its own draft";
-  QFile kept(copy);
-  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-  EXPECT_EQ(kept.readAll(), cut);
+  bool picked = false;
+  QCoro::Task<void> picking = [](QWidget* context, QString path, bool* done) -> QCoro::Task<void> {
+    auto choosing = pickFilter(context, path, false);
+    co_await std::move(choosing);
+    *done = true;
+  }(navigator_->current()->content(), key, &picked);
+  ASSERT_TRUE(waitUntil([&] {
+    return testing::keptCopiesOf(edit).size() == 1 && testing::keptCopiesOf(filter).size() == 1;
+  }));
+  const QString text = testing::keptAsideNotice(testing::keptCopiesOf(edit).front()) + QLatin1Char(' ') +
+                       testing::keptAsideNotice(testing::keptCopiesOf(filter).front());
+  EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == text; }))
+      << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+  navigator_->pop();
+  ASSERT_TRUE(waitUntil([&] { return picked; }));
+  click(page->editor(), "image-editor-close");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+}
+
+// A rename that meets a damaged draft keeps it aside with no screen open:
+// the next screen that tells notices tells it, once.
+TEST_F(PhotoEditorTest, ADraftKeptAsideByARenameIsToldByTheNextScreen) {
+  testing::ScratchFolder folder;
+  const QString from = folder.file(QStringLiteral("before.jpg")), to = folder.file(QStringLiteral("after.jpg"));
+  (void)MediaDrafts::instance().takeKeptAside();  // no earlier test's
+  const QString file = testing::placeDraft(QStringLiteral("filter"), from, "[1,");
+  run(MediaDrafts::instance().moveAll(from, to));
+  ASSERT_EQ(testing::keptCopiesOf(file).size(), 1);
+  const QString notice = testing::keptAsideNotice(testing::keptCopiesOf(file).front());
+  EXPECT_FALSE(NotificationBar::currentText());
+
+  PhotoEditorPage* page = open(to);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == notice; }))
+      << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+  click(NotificationBar::currentBanner(), "Dismiss");
+  click(page->editor(), "image-editor-close");
+  ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  page = open(to);
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(NotificationBar::currentText()) << "told once";
   click(page->editor(), "image-editor-close");
   ASSERT_TRUE(waitUntil([&] { return answered_; }));
 }

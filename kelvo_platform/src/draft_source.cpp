@@ -36,6 +36,31 @@ std::optional<DraftSource> DraftSource::of(const QString& path) {
   return found;
 }
 
+std::optional<DraftSource> DraftSource::now(const QString& path, const std::optional<DraftSource>& known) {
+  std::optional<DraftSource> found = stat(path);
+  if (!found || !known || known->size != found->size) return found;
+  if (known->changedMs == found->changedMs) {
+    found->content = known->content;
+    return found;
+  }
+  found->content = fingerprintOf(path);
+  if (found->content.isEmpty()) return std::nullopt;
+  return found;
+}
+
+std::optional<DraftSource> DraftSource::fingerprint() const {
+  // The bytes read are those of this size and time only if neither moved.
+  const auto unchanged = [this] {
+    const std::optional<DraftSource> found = stat(path);
+    return found && found->size == size && found->changedMs == changedMs;
+  };
+  if (!unchanged()) return std::nullopt;
+  DraftSource marked = *this;
+  marked.content = fingerprintOf(path);
+  if (marked.content.isEmpty() || !unchanged()) return std::nullopt;
+  return marked;
+}
+
 std::optional<DraftSource> DraftSource::fromDraft(const Json& draft) {
   if (!draft.is_object()) return std::nullopt;
   const auto found = draft.find("source");

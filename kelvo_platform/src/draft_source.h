@@ -25,6 +25,16 @@ struct DraftSource {
   // The file at `path` as it is now, its bytes read for the fingerprint;
   // nothing when it is not a file or cannot be read. Reads the disk.
   static std::optional<DraftSource> of(const QString& path);
+  // The file at `path` as it is now, beside a draft's mark `known` (none
+  // without a draft): with the mark's size and time it takes the mark's
+  // fingerprint, with its size and another time its bytes are read for
+  // one, else it has none yet (fingerprint() reads it). Nothing when it is
+  // not a file, or its bytes were to be read and cannot be. Reads the disk.
+  static std::optional<DraftSource> now(const QString& path, const std::optional<DraftSource>& known);
+  // This mark with the fingerprint of the file's bytes, read while the file
+  // keeps this size and time; nothing when it changed or cannot be read.
+  // Reads the whole file.
+  std::optional<DraftSource> fingerprint() const;
 
   // The mark a draft stores under "source"; nothing when it is absent or
   // any of its fields is missing or of the wrong type.

@@ -6,7 +6,9 @@
 #include "kit_window.h"
 #include "media_fixture.h"
 
+#include "messages/notification_bar.h"
 #include "services/media_drafts.h"
+#include "stored_drafts.h"
 #include "ui/media_edit_bars.h"
 #include "ui/media_edit_playback_driver.h"
 #include "ui/media_edit_preview.h"
@@ -134,6 +136,34 @@ TEST_F(MediaEditPageTest, AStoredDraftComesBackAndLeavingAsks) {
   QTest::mouseClick(discard, Qt::LeftButton);
   EXPECT_TRUE(run(std::move(leaving)));
   EXPECT_TRUE(waitUntil([] { return !stored().has_value(); })) << "Discard clears the draft";
+}
+
+// A stored draft the editor cannot use, of any shape or version, is kept
+// aside as it was and told; the project given next is stored in its place.
+TEST_F(MediaEditPageTest, ADraftItCannotUseIsKeptAsideToldAndTheNextProjectStored) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const Json usable = Json{{"video", nullptr}, {"audio", Json::array()}, {"cuts", Json::array()}, {"ids", 0}};
+  for (const auto& [name, bytes] : unusableDrafts(usable)) {
+    SCOPED_TRACE(name);
+    const QString file = placeDraft(QStringLiteral("media_editor"), QStringLiteral("project"), bytes);
+    MediaEditPage* page = open(clip);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return keptCopiesOf(file).size() == 1; }));
+    const QString copy = keptCopiesOf(file).front();
+    EXPECT_TRUE(waitUntil([&] {
+      return kelvo::testing::lastBanner().value_or(QString()).contains(keptAsideNotice(copy));
+    })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+      const std::optional<Json> kept = parseJson(bytesOf(file).toStdString());
+      return kept && (*kept)["video"].is_object();
+    }));
+    EXPECT_EQ(bytesOf(copy), bytes);
+    QFile::remove(copy);
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    run(MediaDrafts::instance().clear(QStringLiteral("media_editor"), QStringLiteral("project")));  // its last writes
+  }
 }
 
 TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndStoredAsItWas) {

@@ -14,11 +14,14 @@
 #include "background.h"
 #include "dialogs/text_entry_sheet.h"
 #include "icon_button.h"
+#include "messages/notification_bar.h"
 #include "services/media_drafts.h"
+#include "stored_drafts.h"
 #include "switch_button.h"
 #include "ui/text_layer.h"
 #include "ui/trim_slider.h"
 #include "wheel_turn.h"
+#include "banner_log.h"
 
 #include <QDir>
 #include <QFile>
@@ -382,6 +385,36 @@ TEST_F(VideoEditPageTest, ADraftWhoseSongIsGoneRestoresAllButTheSong) {
   EXPECT_EQ(page.edit().songName, QString());
   EXPECT_TRUE(page.edit().mute);
   EXPECT_EQ(page.edit().trim->end, double(page.videoLength()));
+}
+
+// A stored draft the editor cannot use, of any shape or version, is kept
+// aside as it was and told; the page opens on the whole video and its next
+// change is stored in its place.
+TEST_F(VideoEditPageTest, ADraftItCannotUseIsKeptAsideToldAndTheNextChangeStored) {
+  for (const auto& [name, bytes] : testing::unusableDrafts(Json{{"start", 500}, {"end", 1500}, {"turns", 1}})) {
+    SCOPED_TRACE(name);
+    const QString video = scratch.file(QString::fromStdString(name) + QStringLiteral(".mp4"));
+    ASSERT_TRUE(QFile::copy(clip, video));
+    const QString file = testing::placeDraft(kVideoEditDraft, video, bytes);
+    VideoEditPage& page = openEditor(video);
+    ASSERT_TRUE(waitOpen(page));
+    ASSERT_TRUE(waitUntil([&] { return testing::keptCopiesOf(file).size() == 1; }));
+    const QString copy = testing::keptCopiesOf(file).front();
+    EXPECT_TRUE(waitUntil([&] {
+      return kelvo::testing::lastBanner().value_or(QString()).contains(testing::keptAsideNotice(copy));
+    })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    EXPECT_EQ(page.edit().trim, (TrimRange{0, double(page.videoLength())}));
+    EXPECT_EQ(page.edit().turns, 0);
+    page.proposeTrim({500, 1200});
+    page.trimDragEnded();
+    ASSERT_TRUE(waitUntil([&] {
+      const std::optional<Json> stored = parseJson(testing::bytesOf(file).toStdString());
+      return stored && (*stored)["end"] == 1200.0;
+    }));
+    EXPECT_EQ(testing::bytesOf(copy), bytes);
+    window->navigator->removeRoute(window->navigator->current());
+    ASSERT_TRUE(waitUntil([&] { return closed(); }));
+  }
 }
 
 TEST_F(VideoEditPageTest, AFileThatIsNoVideoShowsWhyInPlaceOfTheSpinner) {

@@ -1,5 +1,7 @@
 #include "services/audio_edit_draft.h"
 
+#include "services/media_drafts.h"
+
 #include <algorithm>
 
 namespace kelvo {
@@ -20,6 +22,15 @@ AudioEditDraft AudioEditDraft::fromJson(const Json& json) {
     draft.end = jsonNumber(json, "end").value_or(-1.0);
   }
   return draft;
+}
+
+std::optional<QString> AudioEditDraft::unusable(const Json& json) {
+  using V = MediaDrafts::Value;
+  static const MediaDrafts::Check check = MediaDrafts::holdingAnyOf(
+      {{"work", V::text}, {"work", V::null}, {"clip", V::text}, {"volume", V::number}, {"speed", V::number},
+       {"keepPitch", V::flag}, {"semitones", V::number}, {"source", V::map}, {"start", V::number},
+       {"end", V::number}});
+  return check(json);
 }
 
 Json AudioEditDraft::toJson() const {

@@ -27,6 +27,9 @@ struct AudioEditDraft {
   double end = -1;
 
   static AudioEditDraft fromJson(const Json& json);
+  // Why a stored draft is none of the sound editor's (it holds none of the
+  // keys above with a value of their kind): the draft store keeps it aside.
+  static std::optional<QString> unusable(const Json& json);
   Json toJson() const;
 };
 

@@ -143,7 +143,7 @@ void AudioEditPage::forget(const QString& path) {
 }
 
 void AudioEditPage::keepDraft() {
-  if (index_ < 0) return;
+  if (index_ < 0 || finished_) return;
   AudioEditDraft draft;
   draft.work = current();
   draft.clip = clip_;
@@ -154,6 +154,31 @@ void AudioEditPage::keepDraft() {
   draft.source = edited_;
   MediaDrafts::instance().save(QString::fromLatin1(kDraftKind), path_, draft.toJson());
   drafted_ = true;
+  if (edited_ && edited_->content.isEmpty() && !fingerprinting_) startLogged(fingerprintEdited(), kArea);
+}
+
+QCoro::Task<void> AudioEditPage::fingerprintEdited() {
+  QPointer<AudioEditPage> shown = this;
+  fingerprinting_ = true;
+  const QString kind = QString::fromLatin1(kDraftKind), path = path_;
+  const DraftSource mark = *edited_;
+  // Read once, for the draft's mark, on a worker: a later visit then tells
+  // the file by its size and time alone.
+  auto reading = onWorker([mark] { return mark.fingerprint(); });
+  std::optional<DraftSource> marked = co_await std::move(reading);
+  if (!marked) co_return;
+  if (shown) {
+    edited_ = marked;
+    keepDraft();
+    co_return;
+  }
+  // Left meanwhile: the draft it left takes the fingerprint (one that Done
+  // let go stays gone).
+  auto loading = MediaDrafts::instance().load(kind, path, AudioEditDraft::unusable);
+  std::optional<Json> stored = co_await std::move(loading);
+  if (!stored || DraftSource::fromDraft(*stored) != mark) co_return;
+  marked->putInto(*stored);
+  MediaDrafts::instance().save(kind, path, std::move(*stored));
 }
 
 void AudioEditPage::putBack(const AudioEditDraft& draft) {
@@ -182,12 +207,16 @@ QCoro::Task<void> AudioEditPage::open() {
     }
     // The draft is known before the folder is the page's: a page closed in
     // between never takes a stored draft's files with it.
-    auto loading = MediaDrafts::instance().load(QString::fromLatin1(kDraftKind), path_);
+    auto loading = MediaDrafts::instance().load(QString::fromLatin1(kDraftKind), path_, AudioEditDraft::unusable);
     const std::optional<Json> stored = co_await std::move(loading);
     if (!shown) co_return;
     std::optional<AudioEditDraft> draft;
     if (stored) draft = AudioEditDraft::fromJson(*stored);
-    auto marking = onWorker([path = path_] { return DraftSource::of(path); });
+    // The file's bytes are read only when the draft's mark cannot tell it
+    // by its size and time.
+    auto marking = onWorker([path = path_, known = draft ? draft->source : std::nullopt] {
+      return DraftSource::now(path, known);
+    });
     edited_ = co_await std::move(marking);
     if (!shown) co_return;
     // A draft of the file before it was replaced (a run killed in Done,
@@ -441,6 +470,7 @@ QCoro::Task<void> AudioEditPage::finishUnchanged() {
 
 QCoro::Task<void> AudioEditPage::finish() {
   QPointer<AudioEditPage> shown = this;
+  finished_ = true;  // no draft after this
   stopTicker();
   releaseVoiceAndSource();
   auto dropping = dropWork(path_, folder_);

@@ -160,6 +160,7 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   void forget(const QString& path);
   bool insideWorkingFolder(const QString& path) const;
   void keepDraft();
+  QCoro::Task<void> fingerprintEdited();
   void putBack(const AudioEditDraft& draft);
   void closeWith(const QString& answer);
   QString current() const { return index_ >= 0 && index_ < history_.size() ? history_[index_] : QString(); }
@@ -226,6 +227,8 @@ class AudioEditPage final : public QWidget, public ClosingGuard {
   std::shared_ptr<JobStop> jobs_;
   bool drafted_ = false;  // a draft of this file is stored
   std::optional<DraftSource> edited_;  // the edited file as this visit found it
+  bool fingerprinting_ = false;        // its bytes are read (once) for the draft's mark
+  bool finished_ = false;              // Done has begun to let the draft go
   std::optional<double> appliedPitch_;
 
   // Controls.

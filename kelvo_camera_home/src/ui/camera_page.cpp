@@ -18,6 +18,7 @@
 #include "services/recording_pieces.h"
 #include "ui/camera_settings_page.h"
 #include "ui/capture_hand_over.h"
+#include "ui/draft_notice.h"
 
 #include "background.h"
 #include "controls/control.h"
@@ -253,6 +254,8 @@ QCoro::Task<void> CameraPage::start(CameraPage* page, CameraRoll* roll, CameraSe
                               .arg(QDir::toNativeSeparators(copy)),
                           {.sticky = true});
   });
+  // So is each unfinished edit kept aside, also one a rename met.
+  tellWhenDraftsKeptAside(page);
   try {
     auto loadingSettings = settings->load();
     co_await std::move(loadingSettings);

@@ -88,13 +88,15 @@ QCoro::Task<void> MediaDrafts::drain(QString key) {
 }
 
 QCoro::Task<bool> MediaDrafts::write(QString key, Json draft) {
-  if (held_.contains(key)) {
-    emit notKept(kindOf(key), QStringLiteral("the unfinished edit found could not be read nor kept aside"));
-    co_return false;
-  }
   try {
     auto naming = file(key);
     const QString path = co_await std::move(naming);
+    // A damaged draft still in its place is never written over.
+    auto releasing = released(key, path);
+    if (!co_await std::move(releasing)) {
+      emit notKept(kindOf(key), QStringLiteral("the unfinished edit found could not be read nor kept aside"));
+      co_return false;
+    }
     auto writing = onWorker(
         [path, draft = std::move(draft), writer = writer_] { writer(path, QByteArray::fromStdString(draft.dump())); });
     co_await std::move(writing);
@@ -106,7 +108,7 @@ QCoro::Task<bool> MediaDrafts::write(QString key, Json draft) {
   co_return false;
 }
 
-QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source) {
+QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source, Check check) {
   const QString k = key(kind, source);
   if (auto waiting = pending_.constFind(k); waiting != pending_.constEnd()) co_return *waiting;
   if (auto underway = writing_.constFind(k); underway != writing_.constEnd()) co_return *underway;
@@ -117,9 +119,27 @@ QCoro::Task<std::optional<Json>> MediaDrafts::load(QString kind, QString source)
   try {
     auto naming = file(k);
     const QString path = co_await std::move(naming);
-    auto reading = onWorker([path] { return readJsonFile(path); });
+    auto reading = onWorker([path, check = std::move(check)] {
+      JsonRead read = readJsonFile(path);
+      if (read.status != JsonReadStatus::ok || !read.value.is_object()) return read;
+      std::optional<QString> why;
+      try {
+        why = unusable(read.value, check);
+      } catch (const std::exception& error) {
+        why = QString::fromUtf8(error.what());
+      }
+      if (why) {
+        read.error = QStringLiteral("%1 is not a draft its editor can use: %2").arg(path, *why);
+        read.value = Json();
+      }
+      return read;
+    });
     JsonRead read = co_await std::move(reading);
-    if (read.status == JsonReadStatus::ok && read.value.is_object()) co_return std::move(read.value);
+    if (read.status == JsonReadStatus::missing) held_.remove(k);
+    if (read.status == JsonReadStatus::ok && read.value.is_object()) {
+      held_.remove(k);
+      co_return std::move(read.value);
+    }
     if (read.status != JsonReadStatus::missing) {
       // Still under the key's lock: nothing writes over it before it is aside.
       auto keeping = keepAside(k, path, std::move(read));
@@ -144,6 +164,11 @@ QCoro::Task<void> MediaDrafts::clear(QString kind, QString source) {
   // file then holds it and stays.
   if (stored_.value(k) > savedBefore) co_return;
   stored_.remove(k);
+  if (held_.contains(k)) {
+    // What was found there is damaged and could not be kept aside: it stays.
+    debugLog(kArea, QStringLiteral("the unfinished edit found under %1 stays where it is").arg(k));
+    co_return;
+  }
   try {
     auto naming = file(k);
     const QString path = co_await std::move(naming);

@@ -8,7 +8,9 @@
 // then renamed onto "<key>.json" in the "drafts" folder of the application
 // support folder, so no reader ever sees half a draft. Nothing here throws:
 // errors go to the debug log under "drafts", and a draft that could not be
-// written is told through notKept.
+// written is told through notKept. A stored draft that cannot be read, or
+// that its editor cannot use, is moved aside and told (keptAside) before
+// anything may write over it.
 #pragma once
 
 #include "async_lock.h"
@@ -28,6 +30,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kelvo {
 
@@ -43,16 +48,31 @@ class MediaDrafts : public QObject {
 
   static MediaDrafts& instance();
 
+  // Why the editor of a kind cannot use a draft read from its file, in
+  // words for the debug log; nothing when it can. Runs on a worker thread.
+  using Check = std::function<std::optional<QString>(const Json& draft)>;
+  // The kinds of JSON value a draft's key may hold.
+  enum class Value { number, text, flag, list, map, null };
+  // A check that takes a draft holding at least one of `keys` with a value
+  // of its kind (a key may be listed once per kind it takes): a draft with
+  // none of them was made by another editor or in another form.
+  static Check holdingAnyOf(std::vector<std::pair<std::string, Value>> keys);
+  // Every draft's "version", when it has one: a draft of a higher version
+  // was stored by a newer version of the app and is never written over.
+  static constexpr int kVersion = 1;
+
   // Keeps `draft` as the newest state of (kind, source) and has it written.
   void save(const QString& kind, const QString& source, Json draft);
 
   // The newest draft of (kind, source): one still waiting or being written,
-  // else the file's once a clear under way has ended, else nothing (also
-  // when the file is not a JSON object or cannot be read).
-  QCoro::Task<std::optional<Json>> load(QString kind, QString source);
+  // else the file's once a clear under way has ended, else nothing. A file
+  // that is not a JSON object, that cannot be read, that is of a newer
+  // version or that `check` refuses is kept aside first (nothing then).
+  QCoro::Task<std::optional<Json>> load(QString kind, QString source, Check check = {});
 
   // Drops a waiting draft, waits for a write under way and deletes the
-  // file, unless the file holds by then a draft saved after the clear began.
+  // file, unless the file holds by then a draft saved after the clear began,
+  // or is a damaged draft that could not be kept aside (it stays).
   QCoro::Task<void> clear(QString kind, QString source);
 
   // A file moved from `from` to `to` (renamed, or replaced by an edit):
@@ -73,13 +93,19 @@ class MediaDrafts : public QObject {
   using TextWriter = std::function<void(const QString& path, const QByteArray& text)>;
   void setTextWriterForTesting(TextWriter writer);
 
+  // The copies of drafts kept aside and not yet told, oldest first: who
+  // takes them tells them (a copy made while no screen could, by a rename,
+  // waits here for the next screen that tells them).
+  QStringList takeKeptAside();
+
  signals:
   // A draft of `kind` could not be written; `why` says so in words for the
   // user ("the disk is full"). The older draft, if any, stays.
   void notKept(QString kind, QString why);
   // A draft of `kind` could not be read: its file was moved to `copy`
-  // ("<key>.json.unreadable-<stamp>") before anything could write over it.
-  // One that cannot be moved is never written over in this run.
+  // ("<key>.json.unreadable-<stamp>") before anything could write over it,
+  // and waits among those takeKeptAside answers. One that cannot be moved
+  // is never written over while it is in place.
   void keptAside(QString kind, QString copy);
 
  private:
@@ -87,8 +113,13 @@ class MediaDrafts : public QObject {
 
   static QString key(const QString& kind, const QString& source);
   static QString kindOf(const QString& key);
+  // Why a draft read from its file cannot be used: a newer version, or what
+  // `check` says (draft_aside.cpp).
+  static std::optional<QString> unusable(const Json& draft, const Check& check);
   // Moves the damaged draft file of `key` aside (draft_aside.cpp).
   QCoro::Task<void> keepAside(QString key, QString path, JsonRead read);
+  // Whether a key held by a damaged file may be written: its file is gone.
+  QCoro::Task<bool> released(QString key, QString path);
   QCoro::Task<QString> folder();
   QCoro::Task<QString> file(QString key);
   QCoro::Task<void> drain(QString key);
@@ -110,8 +141,11 @@ class MediaDrafts : public QObject {
   // Held by a key's write loop, its clear and its file's reading, so none
   // of them overlap.
   std::map<QString, std::unique_ptr<AsyncLock>> locks_;
-  // Keys whose unreadable file could not be moved aside: never written.
+  // Keys whose unreadable file could not be moved aside: never written
+  // while that file is in place.
   QSet<QString> held_;
+  // Copies kept aside and not yet told.
+  QStringList untold_;
   std::optional<QString> dir_;
   TextWriter writer_;
 };

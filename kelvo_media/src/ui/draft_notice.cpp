@@ -3,12 +3,39 @@
 #include "services/media_drafts.h"
 
 #include "messages/notification_bar.h"
+#include "overlay_host.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include <memory>
 
 namespace kelvo {
+namespace {
+
+// The notices of kept-aside drafts in the banner showing now.
+QStringList& shownNotices() {
+  static QStringList shown;
+  return shown;
+}
+
+// Tells every copy not yet told, once the screen has a window to tell it in.
+void tellKeptAside(QWidget* screen) {
+  if (OverlayHost::of(screen) == nullptr) return;
+  const QStringList copies = MediaDrafts::instance().takeKeptAside();
+  if (copies.isEmpty()) return;
+  QStringList& shown = shownNotices();
+  if (shown.isEmpty() || NotificationBar::currentText() != shown.join(QLatin1Char(' '))) shown.clear();
+  for (const QString& copy : copies) {
+    shown << QStringLiteral("The unfinished edit could not be read; it was kept aside as %1.")
+                 .arg(QDir::toNativeSeparators(copy));
+  }
+  NotificationBar::show(screen, shown.join(QLatin1Char(' ')), {.sticky = true});
+}
+
+}  // namespace
 
 void tellWhenDraftNotKept(QWidget* screen, const QString& kind) {
   auto told = std::make_shared<bool>(false);
@@ -18,15 +45,13 @@ void tellWhenDraftNotKept(QWidget* screen, const QString& kind) {
                      *told = true;
                      NotificationBar::show(screen, QStringLiteral("The edit cannot be kept for later: %1.").arg(why));
                    });
-  // Each copy is told once: the file it was is gone from under the key.
-  QObject::connect(&MediaDrafts::instance(), &MediaDrafts::keptAside, screen,
-                   [screen, kind](const QString& damaged, const QString& copy) {
-                     if (damaged != kind) return;
-                     NotificationBar::show(
-                         screen, QStringLiteral("The unfinished edit could not be read; it was kept aside as %1.")
-                                     .arg(QDir::toNativeSeparators(copy)),
-                         {.sticky = true});
-                   });
+  tellWhenDraftsKeptAside(screen);
+}
+
+void tellWhenDraftsKeptAside(QWidget* screen) {
+  QObject::connect(&MediaDrafts::instance(), &MediaDrafts::keptAside, screen, [screen] { tellKeptAside(screen); });
+  // Those kept aside while no screen could tell them, once this one shows.
+  QTimer::singleShot(0, screen, [screen] { tellKeptAside(screen); });
 }
 
 }  // namespace kelvo

@@ -29,6 +29,15 @@ namespace kelvo {
 
 namespace {
 const QString kDraftKind = QString::fromLatin1(MediaDrafts::kFilter);
+
+// A draft is the page's when it names one of its presets; any other is kept
+// aside by the draft store (one of a newer version may name a newer preset).
+std::optional<QString> unusableFilterDraft(const Json& draft) {
+  const auto id = draft.find("filter");
+  if (id != draft.end() && id->is_string() && findMediaFilter(QString::fromStdString(id->get<std::string>())))
+    return std::nullopt;
+  return QStringLiteral("it names none of the filters");
+}
 }  // namespace
 
 // The chosen preset's picture fitted on black, a busy mark until it exists,
@@ -167,7 +176,7 @@ QString FilterPage::hint() const { return hint_->text(); }
 
 QCoro::Task<void> FilterPage::loadDraft() {
   auto shown = stillShown(this);
-  auto loading = MediaDrafts::instance().load(kDraftKind, path_);
+  auto loading = MediaDrafts::instance().load(kDraftKind, path_, unusableFilterDraft);
   const std::optional<Json> draft = co_await std::move(loading);
   if (!shown || !draft) co_return;
   const auto id = draft->find("filter");

@@ -34,7 +34,7 @@ QCoro::Task<void> PhotoEditorPage::loadDraft() {
   auto shown = stillShown(this);
   std::optional<Json> draft;
   if (draftKey_) {
-    auto loading = MediaDrafts::instance().load(kDraftKind, *draftKey_);
+    auto loading = MediaDrafts::instance().load(kDraftKind, *draftKey_, unusablePhotoDraft);
     draft = co_await std::move(loading);
     if (!shown) co_return;
   }

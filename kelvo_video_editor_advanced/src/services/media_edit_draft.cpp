@@ -11,10 +11,19 @@ const QString kSource = QString::fromLatin1(kMediaEditorDraftSource);
 
 QString textOf(const EditProject& project) { return QString::fromStdString(project.toJson().dump()); }
 
+// A stored project holds at least one of the keys of its JSON form.
+std::optional<QString> unusableProject(const Json& draft) {
+  using V = MediaDrafts::Value;
+  static const MediaDrafts::Check check = MediaDrafts::holdingAnyOf(
+      {{"video", V::map}, {"video", V::null}, {"audio", V::list}, {"overlays", V::list}, {"cuts", V::list},
+       {"ids", V::number}, {"crop", V::list}});
+  return check(draft);
+}
+
 }  // namespace
 
 QCoro::Task<std::optional<EditProject>> MediaEditDraft::read(const EditProject& current, Exists exists) {
-  auto loading = MediaDrafts::instance().load(kKind, kSource);
+  auto loading = MediaDrafts::instance().load(kKind, kSource, unusableProject);
   const std::optional<Json> stored = co_await std::move(loading);
   std::optional<EditProject> restored;
   if (stored && current.isEmpty()) {

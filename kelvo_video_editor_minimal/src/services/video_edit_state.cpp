@@ -1,5 +1,7 @@
 #include "services/video_edit_state.h"
 
+#include "services/media_drafts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -175,6 +177,15 @@ VideoEdit editFromDraft(const Json& draft, std::int64_t lengthMs) {
   if (const auto found = object.find("spoken"); found != object.end())
     edit.spoken = TimedWords::listFromJson(*found);
   return edit;
+}
+
+std::optional<QString> unusableVideoDraft(const Json& draft) {
+  using V = MediaDrafts::Value;
+  static const MediaDrafts::Check check = MediaDrafts::holdingAnyOf(
+      {{"start", V::number}, {"end", V::number}, {"mute", V::flag}, {"mirror", V::text}, {"turns", V::number},
+       {"crop", V::list}, {"song", V::text}, {"songName", V::text}, {"keepSound", V::flag},
+       {"songVolume", V::number}, {"captions", V::list}, {"spoken", V::list}});
+  return check(draft);
 }
 
 }  // namespace kelvo

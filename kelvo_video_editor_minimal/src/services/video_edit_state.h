@@ -95,5 +95,8 @@ Json draftOf(const VideoEdit& edit);
 // The edit a draft restores on a video of `lengthMs`; never fails. The
 // song is taken as written: the caller checks that its file exists.
 VideoEdit editFromDraft(const Json& draft, std::int64_t lengthMs);
+// Why a stored draft is none of this editor's (it holds none of the keys
+// above with a value of their kind): the draft store then keeps it aside.
+std::optional<QString> unusableVideoDraft(const Json& draft);
 
 }  // namespace kelvo

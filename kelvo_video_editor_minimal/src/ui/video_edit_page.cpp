@@ -91,7 +91,7 @@ QCoro::Task<void> VideoEditPage::open() {
 
 QCoro::Task<void> VideoEditPage::loadDraft(std::int64_t length) {
   auto shown = stillShown(this);
-  auto loading = MediaDrafts::instance().load(kVideoEditDraft, path_);
+  auto loading = MediaDrafts::instance().load(kVideoEditDraft, path_, unusableVideoDraft);
   const std::optional<Json> draft = co_await std::move(loading);
   if (!draft || !shown) co_return;
   VideoEdit restored = editFromDraft(*draft, length);

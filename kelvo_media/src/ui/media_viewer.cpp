@@ -544,15 +544,11 @@ QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
   auto shown = stillShown(this);
   const QString path = item.path;
   // Read as an editor reads a photo: a regular file no larger than any
-  // picture, refused by its size before a byte of it is read.
+  // picture, refused by its size before a byte of it is read. A refusal
+  // is the job's failure, told as every other one.
   auto reading = onWorker([path] { return readPhotoFile(path, PhotoUse::copy); });
-  QByteArray bytes;
-  try {
-    bytes = co_await std::move(reading);
-  } catch (const CameraMediaException& refused) {
-    if (shown) say(refused.message());
-    co_return;
-  }
+  const QByteArray bytes = co_await std::move(reading);
+  if (!shown) co_return;
   auto writing = ImageClipboard::write(bytes);
   const bool copied = co_await std::move(writing);
   if (!shown) co_return;

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <optional>
 
 namespace kelvo {
 namespace {
@@ -11,6 +12,8 @@ std::uint32_t u32(const char* bytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
 }
+
+std::uint64_t u64(const char* bytes) { return std::uint64_t(u32(bytes)) | std::uint64_t(u32(bytes + 4)) << 32; }
 
 std::uint16_t u16(const char* bytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
@@ -23,10 +26,19 @@ void seekTo(QIODevice& device, std::int64_t pos) {
 
 }  // namespace
 
+bool isWavHead(const QByteArray& head) {
+  if (head.size() < 12 || head.mid(8, 4) != "WAVE") return false;
+  return head.startsWith("RIFF") || head.startsWith("RF64") || head.startsWith("BW64");
+}
+
 WavLayout readWavLayout(QIODevice& device) {
   seekTo(device, 0);
   const QByteArray head = device.read(12);
-  if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "WAVE") throw NotWavError();
+  if (!isWavHead(head)) throw NotWavError();
+  // RF64 (and BW64, the same layout) keeps the 64-bit sizes in its "ds64"
+  // chunk, the first, and puts 0xFFFFFFFF in the 32-bit ones.
+  const bool wide = !head.startsWith("RIFF");
+  std::optional<std::int64_t> wideData;
   WavLayout layout;
   const std::int64_t size = device.size();
   std::int64_t pos = 12;
@@ -39,8 +51,20 @@ WavLayout readWavLayout(QIODevice& device) {
     if (id == "data") {
       layout.hasData = true;
       layout.dataOffset = pos + 8;
-      layout.dataLength = std::min(chunk, size - (pos + 8));
+      const std::int64_t rest = size - (pos + 8);
+      std::int64_t declared = chunk;
+      if (wide && chunk == 0xFFFFFFFF && wideData) declared = *wideData;
+      // A header never finished (a recorder cut off) says 0: the sound is
+      // what follows, to the end of the file, as readers take it.
+      if (declared == 0) declared = rest;
+      layout.dataLength = std::clamp<std::int64_t>(declared, 0, rest);
       break;
+    }
+    if (id == "ds64" && wide && chunk >= 16) {
+      const QByteArray sizes = device.read(16);
+      if (sizes.size() < 16) throw std::runtime_error("Could not read the WAV file.");
+      const std::uint64_t data = u64(sizes.constData() + 8);
+      if (data <= std::uint64_t(size)) wideData = std::int64_t(data);
     }
     if (id == "fmt ") {
       QByteArray format = device.read(std::clamp<std::int64_t>(chunk, 16, 40));

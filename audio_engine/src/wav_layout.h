@@ -1,9 +1,12 @@
-// Where the sound lies in a RIFF WAV file: the "fmt " chunk's channel
-// count, rate and sample size, and the "data" chunk's place. The chunk walk
-// reads only headers and uses 64-bit positions, so a declared size past the
-// end of the file is cut to the bytes present and never overflows.
+// Where the sound lies in a WAV file (RIFF, or RF64 and BW64 with their
+// 64-bit sizes): the "fmt " chunk's channel count, rate and sample size,
+// and the "data" chunk's place. The chunk walk reads only headers and uses
+// 64-bit positions, so a declared size past the end of the file is cut to
+// the bytes present and never overflows; a data size of 0, a header never
+// finished, takes the rest of the file.
 #pragma once
 
+#include <QByteArray>
 #include <QIODevice>
 
 #include <cstdint>
@@ -23,7 +26,11 @@ struct WavLayout {
   std::int64_t dataLength = 0;
 };
 
-// Thrown when the first 12 bytes are not "RIFF", 4 bytes, "WAVE".
+// Whether the first 12 bytes of a file are "RIFF" (or "RF64", "BW64"), 4
+// bytes, "WAVE": the one test of what is a WAV, wherever one is told apart.
+bool isWavHead(const QByteArray& head);
+
+// Thrown when the first 12 bytes are no WAV head.
 class NotWavError : public std::runtime_error {
  public:
   NotWavError() : std::runtime_error("Not a WAV file.") {}

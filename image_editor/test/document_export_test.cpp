@@ -140,5 +140,21 @@ TEST(DocumentExport, ReportsUnreadablePicturesAndLeavesExiflessSourcesAlone) {
   EXPECT_EQ(carryExif(QByteArray("png?"), plain, {8, 8}), plain);
 }
 
+// Photos of today's cameras decode whole, past Qt's own 128 MB default: a
+// 48 MP JPEG and a 72 MP PNG (a flat colour keeps them small).
+TEST(PictureCodec, TodaysLargePhotosDecodeWhole) {
+  for (const auto& [size, format] : {std::pair{QSize(8000, 6000), "JPG"}, std::pair{QSize(9800, 7350), "PNG"}}) {
+    QByteArray bytes;
+    {
+      QImage flat(size, QImage::Format_RGB32);
+      flat.fill(QColor(40, 120, 200));
+      QBuffer buffer(&bytes);
+      buffer.open(QIODevice::WriteOnly);
+      ASSERT_TRUE(flat.save(&buffer, format)) << format;
+    }
+    EXPECT_EQ(decodePicture(bytes).size(), size) << format;
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

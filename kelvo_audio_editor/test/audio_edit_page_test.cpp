@@ -18,10 +18,14 @@
 #include "stored_drafts.h"
 #include "temporary_leftovers.h"
 #include "theme_controller.h"
+#include "ui/sound_waveform.h"
 #include "wav_bytes.h"
 #include "banner_log.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -58,6 +62,48 @@ TEST_F(AudioEditPageTest, FirstVisitAndDoneWithoutChanges) {
   EXPECT_EQ(closedWith(), sound);
   EXPECT_FALSE(QFileInfo::exists(folder));
   EXPECT_FALSE(hasDraft());
+}
+
+// A drag across the waveform: at every step the window shows the span the
+// page selected shaded, as the screen was drawn (not painted anew for the
+// test), its top row above every peak.
+TEST_F(AudioEditPageTest, TheWaveformShadesTheSelectionAtEveryStepOfADrag) {
+  AudioEditPage* page = open(sound);
+  ASSERT_TRUE(page->sound());
+  auto* waveform = page->findChild<SoundWaveform*>();
+  ASSERT_TRUE(waveform);
+  ASSERT_TRUE(waitUntil([&] { return waveform->isVisible() && waveform->width() > 400; }));
+  const int top = 1;
+  // The first and last shaded columns of what the window shows now.
+  const auto shadedSpan = [&]() -> std::optional<std::pair<int, int>> {
+    const QPoint at = waveform->mapTo(&root, QPoint(0, 0));
+    const QImage shown = root.screen()->grabWindow(root.winId()).toImage();
+    const QRgb plain = shown.pixel(at.x() + waveform->width() - 12, at.y() + top);
+    std::optional<std::pair<int, int>> span;
+    for (int x = 12; x < waveform->width() - 12; ++x) {
+      if (shown.pixel(at.x() + x, at.y() + top) == plain) continue;
+      if (!span) span.emplace(x, x);
+      span->second = x;
+    }
+    return span;
+  };
+  const QPoint press(60, waveform->height() / 2);
+  QTest::mousePress(waveform, Qt::LeftButton, Qt::NoModifier, press);
+  for (int x = 100; x <= 60 + waveform->width() / 2; x += 60) {
+    const QPoint to(x, press.y());
+    QMouseEvent move(QEvent::MouseMove, to, waveform->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(waveform, &move);
+    ASSERT_TRUE(page->selection()) << x;
+    const int from = int(std::lround(waveform->xOf(page->selection()->first)));
+    const int till = int(std::lround(waveform->xOf(page->selection()->second)));
+    EXPECT_TRUE(waitUntil([&] {
+      const auto span = shadedSpan();
+      return span && std::abs(span->first - from) <= 2 && std::abs(span->second - till) <= 2;
+    }, std::chrono::seconds(2)))
+        << "dragged to " << x << ": shaded " << shadedSpan().value_or(std::pair{-1, -1}).first << "-"
+        << shadedSpan().value_or(std::pair{-1, -1}).second << ", selected " << from << "-" << till;
+  }
+  QTest::mouseRelease(waveform, Qt::LeftButton, Qt::NoModifier, QPoint(60 + waveform->width() / 2, press.y()));
 }
 
 TEST_F(AudioEditPageTest, HistoryKeepsThirtyAndDropsTheRedoTail) {

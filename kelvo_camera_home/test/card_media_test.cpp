@@ -17,6 +17,7 @@
 #include "ui/inline_video.h"
 #include "banner_log.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPointingDevice>
 #include <QProcess>
@@ -172,7 +173,7 @@ TEST_F(SoundPreview, AFileThatCannotPlayOrNoServiceLeavesItAtZero) {
       EXPECT_FALSE(preview->ready());
       EXPECT_FALSE(preview->slider()->isEnabled());
       EXPECT_FALSE(preview->playButton()->isEnabled());
-      EXPECT_EQ(timesOf(*preview), QStringLiteral("Recording · 0:00 / 0:00"));
+      EXPECT_TRUE(timesOf(*preview).startsWith(QStringLiteral("Could not play it: "))) << timesOf(*preview).toStdString();
       preview->toggle();  // nothing to play: nothing happens
       EXPECT_EQ(preview->playButton()->toolTip(), QStringLiteral("Play"));
     }
@@ -182,6 +183,46 @@ TEST_F(SoundPreview, AFileThatCannotPlayOrNoServiceLeavesItAtZero) {
   EXPECT_FALSE(alone.loading());
   EXPECT_EQ(timesOf(alone), QStringLiteral("Recording · 0:00 / 0:00"));
   EXPECT_FALSE(alone.slider()->isEnabled());
+}
+
+// WAVs as recorders and other programs leave them, through the card: an
+// RF64 one and one whose header was never finished (its sizes left at 0)
+// play to their end; an ADPCM one is refused, and the card says why.
+TEST_F(SoundPreview, OddWavsPlayOrTheCardSaysWhyNot) {
+  const auto tone = [&](const char* name, QStringList more) {
+    const QString path = folder.file(QLatin1String(name));
+    QStringList arguments{"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-fflags", "+bitexact"};
+    EXPECT_TRUE(ffmpeg(arguments + more + QStringList{"-f", "wav", path})) << name;
+    return path;
+  };
+  const QString rf64 = tone("rf64.wav", {"-c:a", "pcm_s16le", "-rf64", "always"});
+  const QString unfinished = tone("cut off.wav", {"-c:a", "pcm_s24le"});
+  const QString adpcm = tone("adpcm.wav", {"-c:a", "adpcm_ms"});
+  {
+    QFile file(unfinished);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype data = bytes.indexOf("data");
+    ASSERT_GT(data, 0);
+    bytes.replace(4, 4, QByteArray(4, '\0'));
+    bytes.replace(data + 4, 4, QByteArray(4, '\0'));
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+  }
+  for (const QString& path : {rf64, unfinished}) {
+    SCOPED_TRACE(path.toStdString());
+    AudioPreview preview(path);
+    ASSERT_TRUE(waitUntil([&] { return !preview.loading(); }));
+    ASSERT_TRUE(preview.ready()) << timesOf(preview).toStdString();
+    EXPECT_NEAR(preview.slider()->maximum(), 1000, 30);
+    preview.playButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return preview.slider()->value() > 700; }, std::chrono::seconds(10)))
+        << "it did not play on";
+  }
+  AudioPreview refused(adpcm);
+  ASSERT_TRUE(waitUntil([&] { return !refused.loading(); }));
+  EXPECT_FALSE(refused.playButton()->isEnabled());
+  EXPECT_EQ(timesOf(refused), QStringLiteral("Could not play it: This WAV holds its sound in a form that cannot be played."));
 }
 
 // A preview that goes while its player is still loading frees nothing

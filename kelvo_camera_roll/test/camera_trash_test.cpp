@@ -13,15 +13,30 @@
 #include "navigator.h"
 #include "overlay_host.h"
 #include "trash_picture_tile.h"
+#include "ui/audio_preview.h"
+#include "ui/inline_video.h"
 #include "ui/media_viewer.h"
+#include "wav_bytes.h"
+
+#include "engine_binding.h"
+#include "icon_button.h"
+#include "kelvo/audio_playback/audio_playback_service.h"
 #include "banner_log.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
+#include <QLabel>
+#include <QSlider>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace kelvo {
+AudioPlaybackService* makeAudioPlaybackServiceForTesting();
+
 namespace {
 
 using testing::MediaRollTest;
@@ -76,13 +91,14 @@ class CameraTrashScreen : public MediaRollTest {
 
   // A photo and a sound in the roll, both moved to its bin; the trash
   // screen open on the bin.
-  void openOnTrashedItems() {
+  void openOnTrashedItems(const QString& soundName = QStringLiteral("Birds.m4a"),
+                          const QByteArray& soundBytes = "sound") {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     photo = inCamera(QStringLiteral("Kelvo 1.jpg"));
     QDir().mkpath(cameraFolder());
     ASSERT_TRUE(image.save(photo, "JPEG"));
-    sound = writeFile(soundFolder() + QStringLiteral("/Birds.m4a"), "sound");
+    sound = writeFile(soundFolder() + QLatin1Char('/') + soundName, soundBytes);
     storeRoll(Json::array({storedItem(photo, "photo", "2024-05-01T10:00:00.000Z"),
                            storedItem(sound, "audio", "2024-05-01T09:00:00.000Z")}));
     CameraRoll& made = loadedRoll();
@@ -128,7 +144,7 @@ class CameraTrashScreen : public MediaRollTest {
   QString sound;
 };
 
-TEST_F(CameraTrashScreen, RowsShowTheItemsTilesAndASoundPreviewsAsAVideo) {
+TEST_F(CameraTrashScreen, RowsShowTheItemsTilesAndASoundPreviewsAsASound) {
   ASSERT_NO_FATAL_FAILURE(openOnTrashedItems());
   for (const char* name : {"Kelvo 1.jpg", "Birds.m4a"}) {
     ASSERT_TRUE(tile(QLatin1String(name))) << name;
@@ -138,7 +154,8 @@ TEST_F(CameraTrashScreen, RowsShowTheItemsTilesAndASoundPreviewsAsAVideo) {
   }
   MediaViewerPage* shown = preview(QStringLiteral("Birds.m4a"));
   ASSERT_TRUE(shown);
-  EXPECT_TRUE(shown->findChild<QWidget*>(QStringLiteral("video0")));
+  EXPECT_TRUE(shown->findChild<AudioPreview*>());
+  EXPECT_FALSE(shown->findChild<InlineVideo*>()) << "a sound went to the video player";
   EXPECT_EQ(shown->controlLabels(), QStringList({"Put back", "Delete forever", "OK"}));
   shown->pressControl(QStringLiteral("OK"));
   ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
@@ -211,6 +228,75 @@ TEST_F(CameraTrashScreen, ThePreviewClosesOnItsActionsHoweverItWasReached) {
   answer(true);
   EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
   EXPECT_FALSE(QFileInfo::exists(file));
+  navigator->removeObserver(&history);
+}
+
+// A WAV sound previewed from the trash takes the sound route, never
+// GStreamer's wave parser, which is taken out of this program: a WAV that
+// reached it would not play at all.
+const bool kNoWaveParser = [] { return ::setenv("GST_PLUGIN_FEATURE_RANK", "wavparse:NONE", 1) == 0; }();
+
+TEST_F(CameraTrashScreen, AWavSoundPreviewedFromTheTrashPlaysWithoutTheWaveParser) {
+  ASSERT_TRUE(kNoWaveParser);
+  const std::unique_ptr<AudioPlaybackService> sounds(makeAudioPlaybackServiceForTesting());
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, sounds.get());
+  const int rate = 16000;
+  const QByteArray samples(rate * 2 * 2, '\x10');  // two seconds of a quiet hum
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("Birds.wav"),
+                                             testing::pcmWavHeader(rate, 1, quint32(samples.size())) + samples));
+  MediaViewerPage* shown = preview(QStringLiteral("Birds.wav"));
+  ASSERT_TRUE(shown);
+  auto* sound = shown->findChild<AudioPreview*>();
+  ASSERT_TRUE(sound) << "the sound went to the video player";
+  ASSERT_TRUE(waitUntil([&] { return !sound->loading(); }));
+  ASSERT_TRUE(sound->ready()) << sound->timesLabel()->text().toStdString();
+  EXPECT_NEAR(sound->slider()->maximum(), 2000, 20);
+  sound->playButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return sound->slider()->value() > 300; }, std::chrono::seconds(10)));
+  shown->pressControl(QStringLiteral("OK"));
+  ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+}
+
+// A preview opened again by Forward after its trash screen closed (the
+// screen built again by Forward is another one) acts on the bin as it is
+// then, and tells through the screen shown.
+TEST_F(CameraTrashScreen, APreviewReachedAfterItsScreenClosedStillActsAndTells) {
+  (void)navigator->push(std::make_unique<PageRoute>([] { return new QWidget; }));  // under the trash screen
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems());
+  NavHistory& history = NavHistory::instance();
+  navigator->addObserver(&history);
+  const auto reachedAgain = [&](const QString& name) -> MediaViewerPage* {
+    EXPECT_TRUE(waitUntil([&] { return page->view()->rows() && tile(name); })) << name.toStdString();
+    MediaViewerPage* shown = preview(name);
+    if (!shown) return nullptr;
+    history.back(shown);
+    EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+    QPointer<KelvoTrashPage> first(page);
+    history.back(page);
+    EXPECT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // as the event loop does
+      return first.isNull();
+    })) << "the trash screen did not go";
+    history.forward();  // the trash screen, built again
+    EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page && page != nullptr; }));
+    history.forward();  // the preview of the screen that went
+    return viewer();
+  };
+  const QString file = inBin(QStringLiteral("Birds.m4a"));
+  MediaViewerPage* shown = reachedAgain(QStringLiteral("Birds.m4a"));
+  ASSERT_TRUE(shown);
+  shown->pressControl(QStringLiteral("Delete forever"));
+  ASSERT_NO_FATAL_FAILURE(answer(true));
+  EXPECT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(file); }));
+
+  shown = reachedAgain(QStringLiteral("Kelvo 1.jpg"));
+  ASSERT_TRUE(shown);
+  shown->pressControl(QStringLiteral("Put back"));
+  EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == "Put back \"Kelvo 1.jpg\"."; }));
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 1; }));
+  EXPECT_TRUE(QFileInfo::exists(items().front().path()));
   navigator->removeObserver(&history);
 }
 

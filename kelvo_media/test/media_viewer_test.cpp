@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPointer>
 #include <QPointingDevice>
 #include <QScreen>
@@ -432,9 +433,50 @@ TEST(MediaViewer, CopyRefusesAPhotoLargerThanAnyPictureBeforeReadingIt) {
   MediaViewerPage* viewer = window.open({photo(folder.file("big.jpg"), "big.jpg")});
   viewer->pressControl("Copy");
   ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
-  EXPECT_EQ(kelvo::testing::lastBanner(), "The photo is too large to copy (more than 256 MB).");
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Could not do that: The photo is too large to copy (more than 256 MB).");
   EXPECT_TRUE(clipboard.writes.empty());
   EXPECT_LT(peakResidentKb() - before, 256 * 1024) << "the file was read";
+}
+
+// Photos of today's cameras, past Qt's own 128 MB default once decoded: a
+// 48 MP JPEG goes on as a PNG of its size, a 72 MP PNG as it is, byte for
+// byte. A flat colour keeps the files small.
+TEST(MediaViewer, CopyTakesTodaysLargePhotos) {
+  Window window;
+  FakeClipboard clipboard;
+  testing::ScratchFolder folder;
+  const auto large = [&](const char* name, QSize size, const char* format) {
+    QImage flat(size, QImage::Format_RGB32);
+    flat.fill(QColor(40, 120, 200));
+    EXPECT_TRUE(flat.save(folder.file(name), format)) << name;
+    return folder.file(name);
+  };
+  const QString jpeg = large("48mp.jpg", QSize(8000, 6000), "JPG");
+  const QString png = large("72mp.png", QSize(9800, 7350), "PNG");
+  MediaViewerPage* viewer = window.open({photo(jpeg, "48mp.jpg"), photo(png, "72mp.png")});
+  viewer->pressControl("Copy");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Copied: paste it anywhere.");
+  ASSERT_EQ(clipboard.writes.size(), 1u);
+  QBuffer written(&clipboard.writes[0]);
+  QImageReader copied(&written, "PNG");
+  EXPECT_EQ(copied.size(), QSize(8000, 6000));
+
+  viewer->go(1);
+  viewer->pressControl("Copy");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Copied: paste it anywhere.");
+  ASSERT_EQ(clipboard.writes.size(), 2u);
+  QFile file(png);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(clipboard.writes[1] == file.readAll()) << "the PNG was not passed on as it is";
+
+  // A photo gone meanwhile is told as every failure of the viewer's jobs.
+  ASSERT_TRUE(QFile::remove(png));
+  viewer->pressControl("Copy");
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }));
+  EXPECT_EQ(kelvo::testing::lastBanner(), "Could not do that: The photo is gone.");
+  EXPECT_EQ(clipboard.writes.size(), 2u);
 }
 
 TEST(MediaViewer, SaveAndShareReportAndFailuresSaySo) {

@@ -11,6 +11,7 @@
 #include "clock.h"
 #include "desktop/desktop_links.h"
 #include "kelvo_trash.h"
+#include "picture_bound.h"
 #include "permissions_card.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
@@ -29,6 +30,8 @@ namespace kelvo {
 void main() {
   // 1. The engine's binding comes before any use of its services.
   EngineBinding::ensureInitialized();
+  // Pictures decode within the program's own bound, not Qt's default.
+  boundPictureDecoding();
   // Programs the desktop starts for us do not inherit this process's bus switch.
   routeDesktopLinks();
   // 2. The transcriber of whole recordings, in pieces of 30 seconds, and the

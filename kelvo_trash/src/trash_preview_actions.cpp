@@ -5,6 +5,7 @@
 #include "ui/job_failure.h"
 
 #include "messages/notification_bar.h"
+#include "navigator.h"
 
 #include <QPointer>
 
@@ -15,8 +16,19 @@ namespace {
 
 QString quoted(const QString& name) { return QStringLiteral("\"") + name + QStringLiteral("\""); }
 
-void sayFailure(const QPointer<QWidget>& context, const QString& failure) {
-  if (context) NotificationBar::show(context, QStringLiteral("Could not do that: ") + failure);
+// Where the actions ask and tell: the trash screen while it is there, and
+// once it is gone (a preview opened again by Forward outlives the screen
+// it came from) the navigator it was shown in, whatever screen that shows
+// by then. Nothing only when both are gone.
+struct Teller {
+  QPointer<QWidget> screen;
+  QPointer<QWidget> navigator;
+
+  QWidget* now() const { return screen ? screen.data() : navigator.data(); }
+};
+
+void sayFailure(const Teller& teller, const QString& failure) {
+  if (QWidget* context = teller.now()) NotificationBar::show(context, QStringLiteral("Could not do that: ") + failure);
 }
 
 QCoro::Task<void> restoreInto(TrashRow row, std::shared_ptr<TrashPutBack> restored) {
@@ -24,14 +36,15 @@ QCoro::Task<void> restoreInto(TrashRow row, std::shared_ptr<TrashPutBack> restor
   *restored = co_await std::move(restoring);
 }
 
-QCoro::Task<void> putBackRow(QPointer<QWidget> context, TrashRow row) {
+QCoro::Task<void> putBackRow(Teller teller, TrashRow row) {
   auto restored = std::make_shared<TrashPutBack>();
   auto running = failureOf([row, restored]() -> QCoro::Task<void> { return restoreInto(row, restored); });
   const std::optional<QString> failure = co_await std::move(running);
   if (failure) {
-    sayFailure(context, *failure);
+    sayFailure(teller, *failure);
     co_return;
   }
+  QWidget* context = teller.now();
   if (!context) co_return;
   if (restored->count < 1) {
     NotificationBar::show(context, QStringLiteral("Could not put it back: it was gone."));
@@ -42,7 +55,8 @@ QCoro::Task<void> putBackRow(QPointer<QWidget> context, TrashRow row) {
   NotificationBar::show(context, text);
 }
 
-QCoro::Task<bool> deleteRowForever(QPointer<QWidget> context, TrashRow row) {
+QCoro::Task<bool> deleteRowForever(Teller teller, TrashRow row) {
+  QWidget* context = teller.now();
   if (!context) co_return false;
   auto asking = confirmTrashErase(context, quoted(row.name));
   const bool sure = co_await std::move(asking);
@@ -50,7 +64,7 @@ QCoro::Task<bool> deleteRowForever(QPointer<QWidget> context, TrashRow row) {
   auto running = failureOf([row]() -> QCoro::Task<void> { return row.source->eraseRows({row}); });
   const std::optional<QString> failure = co_await std::move(running);
   if (failure) {
-    sayFailure(context, *failure);
+    sayFailure(teller, *failure);
     co_return false;
   }
   co_return true;
@@ -59,8 +73,8 @@ QCoro::Task<bool> deleteRowForever(QPointer<QWidget> context, TrashRow row) {
 }  // namespace
 
 TrashPreviewActions TrashPreviewActions::of(QWidget* context, const TrashRow& row) {
-  QPointer<QWidget> screen(context);
-  return {[screen, row] { return putBackRow(screen, row); }, [screen, row] { return deleteRowForever(screen, row); }};
+  const Teller teller{context, context ? Navigator::of(context) : nullptr};
+  return {[teller, row] { return putBackRow(teller, row); }, [teller, row] { return deleteRowForever(teller, row); }};
 }
 
 }  // namespace kelvo

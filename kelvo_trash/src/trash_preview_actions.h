@@ -1,5 +1,7 @@
 // The two actions a preview of one trash row offers, bound to the trash
-// screen for their questions and messages.
+// screen for their questions and messages, and once that screen is gone to
+// the navigator it was in: a preview opened again by Forward acts on the
+// bin as it is then and tells whatever screen shows.
 #pragma once
 
 #include "trash_row.h"

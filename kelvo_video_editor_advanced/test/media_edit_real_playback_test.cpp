@@ -5,6 +5,7 @@
 
 #include "edit_tracks.h"
 #include "media_fixture.h"
+#include "pool_latch.h"
 
 #include "clock.h"
 #include "engine_binding.h"
@@ -68,6 +69,47 @@ TEST_F(RealPlaybackTest, PlayersStartAtTheirOffsetsAndFollowAJumpOverACut) {
     EXPECT_FALSE(playback.videoPlayer()->value().playing);
   }
   EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, nullptr);
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+}
+
+// A 24-bit WAV plays from a 16-bit copy made first: its first play starts
+// where the picture is once the copy is ready, not where the picture was
+// when it was asked for. The copy is held back while the picture runs on.
+TEST_F(RealPlaybackTest, AWavThatNeedsACopyStartsWhereThePictureIs) {
+  const QString tone = scratch.file("deep.wav");
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-c:a", "pcm_s24le", tone}));
+  std::unique_ptr<AudioPlaybackService> sounds(makeAudioPlaybackServiceForTesting());
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, sounds.get());
+  std::int64_t nowMs = 5'000'000;
+  {
+    Clock::Override clock([&] { return QDateTime::fromMSecsSinceEpoch(nowMs); });
+    EditProject project;
+    TrackRef song = track(TrackKind::audio, 0, 6);
+    song->id = project.nextId();
+    song->path = tone;
+    project.audio.push_back(song);
+    TimelineView view;
+    MediaEditPlayback playback(&project, &view, {});
+    {
+      PoolLatch held;  // the copy waits behind it
+      playback.play();
+      playback.tick();
+      ASSERT_NE(playback.soundPlayer(song->id), nullptr);
+      for (int step = 0; step < 30; ++step) {
+        nowMs += MediaEditPlayback::kTickMs;
+        playback.tick();
+      }
+      EXPECT_NEAR(view.playhead, 1.2, 0.01);
+    }
+    AudioPlayer* sound = playback.soundPlayer(song->id);
+    ASSERT_TRUE(waitUntil([&] { return sound->value().playing; }, 20s));
+    // The stepped picture stands at 1.2 s; the sound has played on from
+    // where it started for no more than the wait.
+    const double heard = double(sound->value().position.count()) / 1e6;
+    EXPECT_GE(heard, view.playhead - 0.02);
+    EXPECT_LT(heard, view.playhead + 0.5) << "started at " << heard << " s with the picture at " << view.playhead;
+    playback.stop();
+  }
   EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
 }
 

@@ -11,6 +11,8 @@
 #include "ui/tool_tile.h"
 
 #include "app_folders.h"
+#include "kelvo/audio_playback/audio_playback_service.h"
+#include "engine_binding.h"
 #include "background.h"
 #include "dialogs/text_entry_sheet.h"
 #include "icon_button.h"
@@ -34,6 +36,8 @@
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <qcoro/qcorotimer.h>
 
 namespace kelvo::testing {
 namespace {
@@ -302,6 +306,69 @@ TEST_F(VideoEditPageTest, TheSongRowsAndTheSoundSwitchesFollowTheSongAndMute) {
   const auto draft = storedDraft(clip);
   EXPECT_FALSE(draft->contains("song"));
   EXPECT_EQ((*draft)["mute"], true);
+}
+
+// A song player that gets ready only when told, as a WAV that needs a
+// 16-bit copy gets ready once its copy is made; it records where it is sent.
+class GatedSong final : public AudioPlayer {
+ public:
+  explicit GatedSong(std::shared_ptr<bool> ready) : ready_(std::move(ready)) {}
+  QCoro::Task<void> initialize() override {
+    const std::shared_ptr<bool> ready = ready_;
+    while (!*ready) {
+      auto pause = QCoro::sleepFor(5ms);
+      co_await std::move(pause);
+    }
+    state.initialized = true;
+  }
+  void play() override { state.playing = true; }
+  void pause() override { state.playing = false; }
+  QCoro::Task<void> seekTo(std::chrono::microseconds position) override {
+    seeks.push_back(position);
+    co_return;
+  }
+  void setVolume(double volume) override { state.volume = volume; }
+  void setLooping(bool) override {}
+  AudioValue value() const override { return state; }
+  int subscribe(Listener) override { return 1; }
+  void unsubscribe(int) override {}
+
+  AudioValue state;
+  std::vector<std::chrono::microseconds> seeks;
+
+ private:
+  std::shared_ptr<bool> ready_;
+};
+
+class GatedSongs final : public AudioPlaybackService {
+ public:
+  std::unique_ptr<AudioPlayer> open(const QString&) override {
+    auto player = std::make_unique<GatedSong>(ready);
+    last = player.get();
+    return player;
+  }
+  std::shared_ptr<bool> ready = std::make_shared<bool>(false);
+  GatedSong* last = nullptr;
+};
+
+// A song slow to get ready (a WAV copied to 16 bits first) starts where the
+// video is once it is ready, not where the video was when Play was pressed.
+TEST_F(VideoEditPageTest, ASongSlowToGetReadyStartsWhereTheVideoIs) {
+  const QString longClip = makeClip(QStringLiteral("long.mp4"), {.seconds = 6, .size = QStringLiteral("320x180")});
+  const QString song = makeTone(QStringLiteral("tune.m4a"), 8, 660);
+  MediaDrafts::instance().save(kVideoEditDraft, longClip, Json{{"song", song.toStdString()}, {"songName", "tune.m4a"}});
+  GatedSongs songs;
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, &songs);
+  VideoEditPage& page = openEditor(longClip);
+  ASSERT_TRUE(waitOpen(page));
+  page.playPause();
+  ASSERT_TRUE(waitUntil([&] { return page.player()->value().position > 800ms; }, 10s));
+  *songs.ready = true;
+  ASSERT_TRUE(waitUntil([&] { return songs.last && !songs.last->seeks.empty(); }, 10s));
+  const std::chrono::microseconds video = page.player()->value().position;
+  EXPECT_GE(songs.last->seeks.front(), 700ms) << "the song was sent where the video was at Play";
+  EXPECT_LE(songs.last->seeks.front(), video + 50ms);
+  page.playPause();
 }
 
 // The wheel over the song's volume scrolls the panel: the volume and the

@@ -2,6 +2,8 @@
 
 #include "model/editor_error.h"
 
+#include "picture_bound.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
@@ -11,6 +13,7 @@
 namespace kelvo {
 
 QImage decodePicture(const QByteArray& bytes) {
+  boundPictureDecoding();
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

@@ -125,7 +125,10 @@ void SoundWaveform::dragUpdate(double x) {
   if (!anchor_) return;
   const std::int64_t ms = msAt(x);
   const MsRange range{std::min(*anchor_, ms), std::max(*anchor_, ms)};
-  in_.selection = range;  // the page's rebuild follows; the end test reads it
+  // Kept here for the end test, and drawn now: the page's rebuild that
+  // follows finds its selection already here and would not repaint.
+  in_.selection = range;
+  update();
   if (callbacks_.onSelect) callbacks_.onSelect(range);
   if (callbacks_.onMove) callbacks_.onMove(range.first);
 }

@@ -3,6 +3,7 @@
 #include "ui/burst_archives_page.h"
 
 #include "background.h"
+#include "picture_bound.h"
 #include "worker.h"
 
 #include <QFileInfo>
@@ -16,6 +17,7 @@ namespace {
 // The cover decoded 400 pixels wide, or nothing.
 QImage decodeCover(const QString& path) {
   if (!QFileInfo(path).isFile()) return {};
+  boundPictureDecoding();
   QImageReader reader(path);
   reader.setAutoTransform(true);
   const QSize size = reader.size();

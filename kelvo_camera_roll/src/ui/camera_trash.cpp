@@ -64,7 +64,9 @@ QCoro::Task<void> previewCameraTrash(QWidget* context, TrashRow row, TrashPrevie
   };
   ViewableMedia media;
   media.path = item->path();
-  media.isVideo = item->kind() != CameraKind::photo;
+  // A sound takes the one route of sounds, never the video player.
+  media.isVideo = item->kind() == CameraKind::video;
+  media.isSound = item->kind() == CameraKind::audio;
   media.name = item->name();
   media.mime = item->mime();
   auto opening = MediaViewerPage::open(context, {media}, options);

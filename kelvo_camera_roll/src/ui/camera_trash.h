@@ -27,7 +27,8 @@ std::optional<CameraItem> cameraTrashItem(const TrashRow& row);
 // none) on the highest surface-container colour. Answers at once.
 QWidget* cameraTrashPicture(QWidget* context, const TrashRow& row);
 
-// Opens the media viewer on the row's item (a sound as a video) with "Put
+// Opens the media viewer on the row's item (a sound through the sound
+// route, with a video's controls) with "Put
 // back", which closes the viewer at once and puts the item back without
 // waiting, and "Delete forever", which closes it only when the deletion
 // was confirmed; completes when the viewer closes. With no item it

@@ -4,6 +4,7 @@
 
 #include "debug_log.h"
 #include "engine_binding.h"
+#include "picture_bound.h"
 #include "worker.h"
 
 #include <QBuffer>
@@ -20,7 +21,19 @@ bool isPng(const QByteArray& bytes) {
          bytes[3] == 'G';
 }
 
+// Whether the PNG's signature and header chunk read, its pixels untouched.
+bool pngHeaderReads(const QByteArray& bytes) {
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, "png");
+  reader.setAutoDetectImageFormat(false);
+  const QSize size = reader.size();
+  return size.width() > 0 && size.height() > 0;
+}
+
 QImage firstFrame(const QByteArray& bytes) {
+  boundPictureDecoding();
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
@@ -35,9 +48,10 @@ QImage firstFrame(const QByteArray& bytes) {
 
 QByteArray ImageClipboard::pngOf(const QByteArray& bytes) {
   if (isPng(bytes)) {
-    // A PNG goes on unchanged, but only when it really is one: a damaged
-    // file would put a picture on the clipboard that nothing can paste.
-    (void)firstFrame(bytes);
+    // A PNG goes on as it is, never decoded (a photo of any size copies),
+    // but only when its header reads as one: a file that is no PNG past
+    // its first bytes would put a picture there that nothing can paste.
+    if (!pngHeaderReads(bytes)) throw std::runtime_error("the bytes are no PNG picture");
     return bytes;
   }
   const QImage frame = firstFrame(bytes);

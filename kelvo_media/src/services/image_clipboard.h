@@ -14,8 +14,9 @@ class ImageClipboard {
   // failure, which goes to the debug log as "clipboard image: ...".
   static QCoro::Task<bool> write(QByteArray bytes);
 
-  // The PNG form of `bytes`: unchanged when they are a PNG that decodes,
-  // else the first frame encoded as PNG. Fails when they are no picture.
+  // The PNG form of `bytes`: unchanged when they begin as a PNG does (its
+  // header read, its pixels never decoded), else the first frame encoded
+  // as PNG. Fails when they are no picture.
   static QByteArray pngOf(const QByteArray& bytes);
 };
 

@@ -1,6 +1,7 @@
 #include "ui/media_viewer.h"
 
 #include "text/plain_label.h"
+#include "ui/audio_preview.h"
 #include "ui/black_page.h"
 #include "ui/discard_widget.h"
 #include "ui/inline_video.h"
@@ -227,6 +228,15 @@ QWidget* MediaViewerPage::pageWidget(int index) const { return index == at_ ? pa
 
 QWidget* MediaViewerPage::makePage(int index) {
   const ViewableMedia& item = items_[std::size_t(index)];
+  if (item.isSound) {
+    auto* holder = new QWidget(pager_);
+    holder->setObjectName(QStringLiteral("sound%1").arg(index));
+    auto* sound = new AudioPreview(item.path, holder);
+    sound->setFixedWidth(std::clamp(pager_->width() - 48, 160, 480));
+    auto* centre = new QGridLayout(holder);
+    centre->addWidget(sound, 0, 0, Qt::AlignCenter);
+    return holder;
+  }
   if (item.isVideo) {
     auto* holder = new QWidget(pager_);
     holder->setObjectName(QStringLiteral("video%1").arg(index));
@@ -310,7 +320,7 @@ void MediaViewerPage::showPage(int index, int direction) {
 std::vector<MediaViewerPage::Control> MediaViewerPage::controlsOf(const ViewableMedia& item) {
   std::vector<Control> controls;
   const bool idle = !busy_;
-  if (item.isVideo) {
+  if (item.isVideo || item.isSound) {
     controls.push_back({QStringLiteral("share"), QStringLiteral("Share"),
                         idle ? std::function<void()>([this, item] { startLogged(run([this, item] { return shareVideo(item); }), "media viewer"); })
                              : nullptr});
@@ -544,15 +554,11 @@ QCoro::Task<void> MediaViewerPage::copy(ViewableMedia item) {
   auto shown = stillShown(this);
   const QString path = item.path;
   // Read as an editor reads a photo: a regular file no larger than any
-  // picture, refused by its size before a byte of it is read.
+  // picture, refused by its size before a byte of it is read. A refusal
+  // is the job's failure, told as every other one.
   auto reading = onWorker([path] { return readPhotoFile(path, PhotoUse::copy); });
-  QByteArray bytes;
-  try {
-    bytes = co_await std::move(reading);
-  } catch (const CameraMediaException& refused) {
-    if (shown) say(refused.message());
-    co_return;
-  }
+  const QByteArray bytes = co_await std::move(reading);
+  if (!shown) co_return;
   auto writing = ImageClipboard::write(bytes);
   const bool copied = co_await std::move(writing);
   if (!shown) co_return;

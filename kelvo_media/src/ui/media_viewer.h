@@ -30,6 +30,9 @@ struct ViewableMedia {
   QString mime;  // handed to sharing
   std::optional<QString> details;
   std::function<void()> onEdit;  // behind a photo's Edit control
+  // A sound: played through the sound route (never the video player), with
+  // a video's controls.
+  bool isSound = false;
 
   // The picture control of the item: the file decoded and fitted whole, or
   // a broken-picture symbol when it does not decode.

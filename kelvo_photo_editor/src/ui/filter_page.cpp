@@ -11,6 +11,7 @@
 #include "messages/failure_text.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
+#include "picture_bound.h"
 #include "still_shown.h"
 #include "theme_controller.h"
 
@@ -326,6 +327,7 @@ void FilterTile::set(std::optional<QString> picture, bool selected, bool tappabl
     picture_ = std::move(picture);
     image_ = QImage();
     if (picture_) {
+      boundPictureDecoding();
       QImageReader reader(*picture_);
       const QSize size = reader.size();
       if (size.isValid() && size.width() > 200) reader.setScaledSize(QSize(200, std::max(1, size.height() * 200 / size.width())));

@@ -139,7 +139,7 @@ QCoro::Task<void> MediaEditPlayback::startVideo(double offset) {
   if (alive && video_.get() == player && playing_) player->play();
 }
 
-QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double offset, double volume, bool loop) {
+QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double volume, bool loop) {
   const QPointer<MediaEditPlayback> alive(this);
   auto found = sounds_.find(id);
   AudioPlayer* player = found != sounds_.end() ? found->second.get() : nullptr;
@@ -154,7 +154,10 @@ QCoro::Task<void> MediaEditPlayback::startSound(int id, QString path, double off
       co_await std::move(starting);
       if (!alive || soundPlayer(id) != player) co_return;
     }
-    auto seeking = player->seekTo(micros(offset));
+    const auto track = std::find_if(project_->audio.begin(), project_->audio.end(),
+                                    [id](const TrackRef& sound) { return sound->id == id; });
+    if (track == project_->audio.end() || !started_.count(id)) co_return;
+    auto seeking = player->seekTo(micros(soundOffset(**track, view_->playhead)));
     co_await std::move(seeking);
     if (!alive || soundPlayer(id) != player || !started_.count(id)) co_return;
     // An extended sound starts again at its end while its track plays.
@@ -186,7 +189,7 @@ void MediaEditPlayback::sync() {
     const bool wasStarted = started_.count(sound->id) > 0;
     if (inside && !wasStarted) {
       started_.insert(sound->id);
-      (void)startSound(sound->id, sound->path, soundOffset(*sound, t), sound->volume, sound->extendedTo.has_value());
+      (void)startSound(sound->id, sound->path, sound->volume, sound->extendedTo.has_value());
     } else if (!inside && wasStarted) {
       started_.erase(sound->id);
       if (AudioPlayer* player = soundPlayer(sound->id)) player->pause();

@@ -62,7 +62,10 @@ class MediaEditPlayback final : public QObject {
  private:
   void sync();
   void pauseAll();
-  QCoro::Task<void> startSound(int id, QString path, double offset, double volume, bool loop);
+  // Starts a sound track's player where the track is at the playhead when
+  // the player is ready: making it ready (a 16-bit copy first) takes a
+  // while, and the picture runs on meanwhile.
+  QCoro::Task<void> startSound(int id, QString path, double volume, bool loop);
   QCoro::Task<void> startVideo(double offset);
   double elapsedSeconds() const;
 

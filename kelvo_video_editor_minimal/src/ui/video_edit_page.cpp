@@ -143,7 +143,7 @@ void VideoEditPage::playPause() {
     }
     player_->setVolume(edit_.mute || (edit_.song && !edit_.keepSound) ? 0 : 1);
     player_->play();
-    if (edit_.song) startLogged(playSong(position - wholeMs(edit_.trim->start)), "video edit");
+    if (edit_.song) startLogged(playSong(), "video edit");
   }
   rebuild();
 }

@@ -125,7 +125,8 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
   void keepDraft();
   void tick();
   void pausePlayers();
-  QCoro::Task<void> playSong(std::int64_t fromMs);
+  // Plays the song from where the video is once the song's player is ready.
+  QCoro::Task<void> playSong();
   QCoro::Task<void> askAndApplyShape(bool turn);
   void build();
   void buildPanel(QWidget* panel);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace kelvo {
 namespace {
@@ -19,7 +20,7 @@ using std::chrono::milliseconds;
 
 }  // namespace
 
-QCoro::Task<void> VideoEditPage::playSong(std::int64_t fromMs) {
+QCoro::Task<void> VideoEditPage::playSong() {
   auto* sounds = service<AudioPlaybackService>();
   if (!sounds || !edit_.song) co_return;
   const std::weak_ptr<int> alive = alive_;
@@ -33,6 +34,10 @@ QCoro::Task<void> VideoEditPage::playSong(std::int64_t fromMs) {
   }
   AudioPlayer* song = songPlayer_.get();
   song->setVolume(edit_.songVolume);
+  // Where the video is now: making the song ready (a 16-bit copy first)
+  // takes a while, and the video plays on meanwhile.
+  if (!player_ || !edit_.trim) co_return;
+  const std::int64_t fromMs = player_->value().position.count() / 1000 - std::llround(edit_.trim->start);
   auto seeking = song->seekTo(milliseconds(std::max<std::int64_t>(0, fromMs)));
   co_await std::move(seeking);
   if (alive.expired() || songPlayer_.get() != song) co_return;

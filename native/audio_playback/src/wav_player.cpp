@@ -3,6 +3,7 @@
 #include "audio_engine.h"
 #include "audio_source.h"
 #include "wav_copy.h"
+#include "wav_layout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -44,10 +45,7 @@ bool isWavFile(const QString& path) {
   if (!QFileInfo(path).isFile()) return false;  // a pipe or a device would never answer
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
-  const QByteArray head = file.read(12);
-  if (head.size() < 12 || head.mid(8, 4) != "WAVE") return false;
-  const QByteArray riff = head.left(4);
-  return riff == "RIFF" || riff == "RF64" || riff == "BW64";
+  return isWavHead(file.read(12));
 }
 
 void WavPlayer::setLoadLimitForTesting(std::chrono::milliseconds limit) { loadLimitMs() = limit.count(); }

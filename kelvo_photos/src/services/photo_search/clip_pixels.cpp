@@ -2,6 +2,7 @@
 #include "services/photo_search/clip_model.h"
 
 #include "debug_log.h"
+#include "picture_bound.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,6 +14,7 @@
 namespace kelvo {
 
 std::optional<std::vector<float>> ClipModel::pixelsOf(const QByteArray& bytes) {
+  boundPictureDecoding();
   QBuffer buffer;
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);

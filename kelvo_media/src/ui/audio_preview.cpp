@@ -12,6 +12,7 @@
 #include "debug_log.h"
 #include "engine_binding.h"
 #include "icon_button.h"
+#include "messages/failure_text.h"
 #include "still_shown.h"
 #include "text_style.h"
 #include "theme_controller.h"
@@ -121,7 +122,11 @@ QCoro::Task<void> AudioPreview::load(AudioPreview* self, QString path) {
     co_await std::move(loading);
   } catch (const std::exception& error) {
     debugLog("sound preview", error);
-    if (shown) self->loading_ = false;
+    if (!shown) co_return;
+    // The card says why it cannot play, where its times would stand.
+    self->loading_ = false;
+    self->problem_ = failureText(error);
+    self->refresh();
     co_return;
   }
   if (!shown) co_return;
@@ -158,7 +163,8 @@ void AudioPreview::refresh() {
   const QString tip = playing_ ? QStringLiteral("Pause") : QStringLiteral("Play");
   button_->setToolTip(tip);
   button_->setAccessibleName(tip);
-  times_->setText(QStringLiteral("Recording · ") + clock(position_) + QStringLiteral(" / ") + clock(duration_));
+  times_->setText(problem_ ? QStringLiteral("Could not play it: ") + *problem_
+                           : QStringLiteral("Recording · ") + clock(position_) + QStringLiteral(" / ") + clock(duration_));
 }
 
 void AudioPreview::toggle() {

@@ -1,9 +1,11 @@
-// The sound preview of a recording's card: a play or pause button, a seek
-// slider over the length in milliseconds and the line "Recording · 0:07 /
-// 1:30", on a tinted box. Its player comes from the audio playback service
-// and follows the player's reports while the preview is there; it goes
-// with the preview. Without a service, or when the file cannot be played,
-// it stays at 0:00 / 0:00 with its button and slider disabled.
+// The sound preview of a recording, wherever one is previewed (its card,
+// the media viewer): a play or pause button, a seek slider over the length
+// in milliseconds and the line "Recording · 0:07 / 1:30", on a tinted box.
+// Its player comes from the audio playback service (the one route of every
+// sound) and follows the player's reports while the preview is there; it
+// goes with the preview. Without a service it stays at 0:00 / 0:00 with its
+// button and slider disabled; when the file cannot be played, the same, and
+// its line says why ("Could not play it: " and the reason).
 #pragma once
 
 #include <QWidget>
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -56,6 +59,7 @@ class AudioPreview final : public QWidget {
   bool ready_ = false;
   bool loading_ = true;
   bool showing_ = false;  // the slider is being set, not dragged
+  std::optional<QString> problem_;  // why the file cannot be played
 
   IconButton* button_;
   QSlider* slider_;

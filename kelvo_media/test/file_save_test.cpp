@@ -107,5 +107,30 @@ TEST(SaveFileToDevice, ACopyOntoAFullDiskFailsAndLeavesTheTarget) {
   EXPECT_EQ(QDir(folder.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.jpg", "filler"}));
 }
 
+// With a little room left, the first write of a block stops short without
+// an error (the system wrote what fitted): the copy still says that the disk
+// is full, never "Unknown error", and the target stays.
+TEST(SaveFileToDevice, ACopyThatStopsShortSaysTheDiskIsFull) {
+  for (const qint64 free : {4 * 1024, 24 * 1024, 150 * 1024}) {
+    SCOPED_TRACE(QStringLiteral("%1 KB free").arg(free / 1024).toStdString());
+    testing::ScratchFolder folder;
+    testing::SmallDisk disk(folder.file("disk"), 1 << 20);
+    if (!disk.mounted()) GTEST_SKIP() << "no file system can be mounted here";
+    const QString target = folder.file("disk/copy.mp4");
+    writeFile(target, "old");
+    disk.leaveFree(free);
+    const QString source = folder.file("clip.mp4");
+    writeFile(source, QByteArray(400 * 1024, 'v'));
+    try {
+      copyFileReplacing(source, target);
+      ADD_FAILURE() << "the copy onto a nearly full disk did not fail";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(std::string(error.what()), "could not write the copy: No space left on device");
+    }
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_EQ(QDir(folder.file("disk")).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.mp4", "filler"}));
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -10,7 +10,9 @@
 #include "services/media_filters.h"
 
 #include "app_folders.h"
+#include "disk_conditions.h"
 #include "json_files.h"
+#include "services/camera_media.h"
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
@@ -231,6 +233,44 @@ TEST_F(FilterPageTest, AVideosHintAndAFailedApplyThatKeepsThePage) {
   const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), clip));
   ASSERT_TRUE(draft);
   EXPECT_EQ((*draft)["filter"], "negative");
+}
+
+// Apply on a nearly full disk: the page answers nothing, says that the disk
+// is full (not FFmpeg's "Conversion failed!"), and keeps its choice and its
+// draft; the photo stays as it was.
+TEST_F(FilterPageTest, ApplyOnAFullDiskAnswersNothingAndSaysSo) {
+  const QString photo = scratch.file(QStringLiteral("IMG_1.jpg"));
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc2=size=3200x2400"), QStringLiteral("-frames:v"), QStringLiteral("1"),
+                      QStringLiteral("-q:v"), QStringLiteral("2"), photo}));
+  QFile original(photo);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray before = original.readAll();
+  original.close();
+  for (const qint64 free : {4 * 1024, 24 * 1024, 150 * 1024}) {
+    SCOPED_TRACE(QStringLiteral("%1 KB free").arg(free / 1024).toStdString());
+    FilterPage* page = open(photo, false);
+    ASSERT_TRUE(waitUntil([&] { return page->sample().has_value() && !page->isBusy(); }, std::chrono::seconds(60)));
+    for (FilterTile* tile : page->tiles())
+      if (tile->filter().id == QLatin1String("negative")) QTest::mouseClick(tile, Qt::LeftButton);
+    ASSERT_EQ(page->chosen().id, QStringLiteral("negative"));
+    {
+      testing::SmallDisk disk(AppFolders::temporary() + QStringLiteral("/camera"), free);
+      if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+      QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+      ASSERT_TRUE(waitUntil([&] { return !page->isBusy() || answered_; }, std::chrono::seconds(60)));
+    }
+    EXPECT_FALSE(answered_) << "a cut-off photo was handed back";
+    EXPECT_EQ(page->hint(), QString::fromLatin1(kDiskFullSentence));
+    const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), photo));
+    ASSERT_TRUE(draft);
+    EXPECT_EQ((*draft)["filter"], "negative");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+    original.close();
+    navigator_->pop();
+    ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  }
 }
 
 TEST_F(FilterPageTest, AnUnreadableFileSaysSoInTheHintLine) {

@@ -13,6 +13,9 @@
 #include "kelvo/share/share_service.h"
 
 #include "app_folders.h"
+#include "disk_conditions.h"
+#include "services/camera_media.h"
+#include "services/media_edit_io.h"
 #include "dialogs/dialog_frame.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/menu_sheet.h"
@@ -150,7 +153,7 @@ class DeliveryTest : public ::testing::Test {
 
 TEST_F(DeliveryTest, ACancelledLocationAnswersFalseWithoutADialog) {
   auto delivering = deliverExport(w.page(), exported);
-  EXPECT_FALSE(run(std::move(delivering)));
+  EXPECT_EQ(run(std::move(delivering)), Delivery::cancelled);
   EXPECT_EQ(dialogs.asked, QStringLiteral("My clip.mp4"));
   EXPECT_EQ(w.depth(), 1u);
 }
@@ -172,7 +175,7 @@ TEST_F(DeliveryTest, ACopyIsConfirmedAndCanBeShared) {
   EXPECT_EQ(share.shared.front().mime, QStringLiteral("video/mp4"));
   EXPECT_NE(frame(), nullptr) << "Share leaves the dialog open";
   QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
-  EXPECT_TRUE(run(std::move(delivering)));
+  EXPECT_EQ(run(std::move(delivering)), Delivery::copied);
 }
 
 TEST_F(DeliveryTest, AFailedCopySaysWhyAndAnswersFalse) {
@@ -183,16 +186,16 @@ TEST_F(DeliveryTest, AFailedCopySaysWhyAndAnswersFalse) {
   EXPECT_TRUE(contentText().startsWith(QStringLiteral("Could not save it: "))) << contentText().toStdString();
   EXPECT_EQ(iconGlyph(), QStringLiteral("error_outline")) << "a failure shown with the check mark of success";
   QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
-  EXPECT_FALSE(run(std::move(delivering)));
+  EXPECT_EQ(run(std::move(delivering)), Delivery::failed);
 }
 
 class SaveFlowTest : public kelvo::testing::MediaTest {
  protected:
-  // Saves as MP4 under the offered name.
-  void answerTheQuestions() {
+  // Saves as MP4 (or as MP3) under the offered name.
+  void answerTheQuestions(bool mp3 = false) {
     KelvoMenuSheet* menu = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (menu = menuOf(host.window)) != nullptr; }));
-    QTest::mouseClick(menu->tiles()[0], Qt::LeftButton);
+    QTest::mouseClick(menu->tiles()[mp3 ? 1 : 0], Qt::LeftButton);
     KelvoTextDialog* name = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (name = qobject_cast<KelvoTextDialog*>(host.window.top())) != nullptr; }));
     QTest::mouseClick(name->okButton(), Qt::LeftButton);
@@ -286,9 +289,75 @@ TEST_F(SaveFlowTest, ASaveIntoTheTemporaryFolderIsRefusedAndTheWorkStaysUnsaved)
     EXPECT_FALSE(run(std::move(saving)));
     EXPECT_TRUE(host.unsaved) << "the draft stays";
     EXPECT_EQ(host.saved, 0);
-    EXPECT_FALSE(QFileInfo::exists(chosen));
-    EXPECT_EQ(exportFolders(), before);
+    if (!itself) {
+      EXPECT_FALSE(QFileInfo::exists(chosen));
+    }
+    // Nothing was copied: the export stays for what Share offered.
+    EXPECT_EQ(exportFolders().size(), before.size() + (itself ? 1 : 2));
   }
+}
+
+// An export onto a nearly full disk: FFmpeg ends with the code 0 although
+// the file is cut off. Nothing is offered as saved; the page says the disk
+// is full and the work stays unsaved with its draft.
+TEST_F(SaveFlowTest, AnExportOnAFullDiskSaysSoAndTheWorkStaysUnsaved) {
+  // An MP3 of 240 KB: FFmpeg 5.1 ends its job with the code 0 however
+  // little of it reached the disk.
+  host.project_.audio.push_back(track(TrackKind::audio, 0, 60));
+  host.project_.audio.back()->path = makeTone(QStringLiteral("song.m4a"), 60, 300);
+  host.unsaved = true;
+  dialogs.answer = scratch.file(QStringLiteral("kept.mp4"));
+  for (const qint64 free : {4 * 1024, 24 * 1024, 150 * 1024}) {
+    SCOPED_TRACE(QStringLiteral("%1 KB free").arg(free / 1024).toStdString());
+    testing::SmallDisk disk(AppFolders::temporary(), free);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+    const qsizetype saidBefore = host.said.size();
+    auto saving = saveProject(&host);
+    answerTheQuestions(true);
+    ASSERT_TRUE(waitUntil([&] { return host.said.size() > saidBefore || testing::shownButton(QStringLiteral("OK")); },
+                          std::chrono::seconds(60)));
+    if (QPushButton* ok = testing::shownButton(QStringLiteral("OK"))) {
+      ADD_FAILURE() << "a cut-off export was delivered";
+      QTest::mouseClick(ok, Qt::LeftButton);
+    }
+    EXPECT_FALSE(run(std::move(saving)));
+    ASSERT_GT(host.said.size(), saidBefore);
+    EXPECT_EQ(host.said.back(), QStringLiteral("Could not make the file. ") + QString::fromLatin1(kDiskFullSentence));
+    EXPECT_TRUE(host.unsaved);
+    EXPECT_EQ(host.saved, 0);
+    EXPECT_FALSE(QFileInfo::exists(*dialogs.answer));
+    EXPECT_EQ(exportFolders(), QStringList()) << "a cut-off export stayed";
+  }
+}
+
+// A copy into a folder that cannot be written fails with its reason, and
+// the export it could not copy stays: Share offered it, and whatever took
+// it reads it after the dialog has closed.
+TEST_F(SaveFlowTest, AFailedCopyKeepsTheExportThatShareOffered) {
+  StandInShare share;
+  host.project_.video = track(TrackKind::video, 0, 1);
+  host.project_.video->path = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  host.unsaved = true;
+  testing::SmallDisk locked(scratch.file(QStringLiteral("locked")), 1 << 20);
+  if (!locked.mounted() || !locked.makeReadOnly()) GTEST_SKIP() << "no read-only disk can be mounted here";
+  dialogs.answer = scratch.file(QStringLiteral("locked/kept.mp4"));
+  auto saving = saveProject(&host);
+  answerTheQuestions();
+  KelvoDialogFrame* frame = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (frame = qobject_cast<KelvoDialogFrame*>(host.window.top())) != nullptr; },
+                        std::chrono::seconds(60)));
+  const QString said = frame->contentControl()->property("plainText").toString();
+  EXPECT_TRUE(said.startsWith(QStringLiteral("Could not save it: could not write there: "))) << said.toStdString();
+  EXPECT_EQ(qobject_cast<KelvoIconCircle*>(frame->iconControl())->icon(), QStringLiteral("error_outline"));
+  QTest::mouseClick(testing::shownButton(QStringLiteral("Share")), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return !share.shared.empty(); }));
+  QTest::mouseClick(testing::shownButton(QStringLiteral("OK")), Qt::LeftButton);
+  EXPECT_FALSE(run(std::move(saving)));
+  const QString offered = share.shared.front().path;
+  EXPECT_NEAR(testing::secondsOf(offered), 1.0, 0.2) << "Share offered a file that went with the dialog";
+  EXPECT_TRUE(host.unsaved);
+  EXPECT_EQ(host.saved, 0);
+  removeExport(offered);
 }
 
 }  // namespace

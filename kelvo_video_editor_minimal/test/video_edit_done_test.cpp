@@ -5,9 +5,12 @@
 #include "edit_fixture.h"
 
 #include "app_folders.h"
+#include "disk_conditions.h"
+#include "services/camera_media.h"
 #include "services/media_drafts.h"
 
 #include <QAbstractButton>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -143,6 +146,49 @@ TEST_F(VideoEditDone, AResultMadeAfterThePageLeftIsNotKept) {
   EXPECT_EQ(keeper->calls, 0) << "a result made after the page left was kept";
   EXPECT_EQ(madeVideos(), before) << "the result is left behind";
   EXPECT_TRUE(storedDraft(clip)) << "the draft stays for another try";
+}
+
+// Done on a nearly full disk: FFmpeg ends with the code 0 although the made
+// video is cut off. Nothing is handed to the roll, its file stays byte for
+// byte, the draft stays and the page says the disk is full.
+TEST_F(VideoEditDone, DoneOnAFullDiskHandsTheRollNothing) {
+  // The turned video takes 400 KB, and is short: FFmpeg 5.1 ends a job of
+  // up to about 2.5 s of media with the code 0 however little of it
+  // reached the disk.
+  clip = makeClip(QStringLiteral("turned.mp4"), {.seconds = 2, .size = QStringLiteral("320x180")});
+  const auto digestOf = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256)
+                                          : QByteArray("<missing>");
+  };
+  const QByteArray before = digestOf(clip);
+  for (const qint64 free : {4 * 1024, 24 * 1024, 150 * 1024}) {
+    SCOPED_TRACE(QStringLiteral("%1 KB free").arg(free / 1024).toStdString());
+    ASSERT_TRUE(storeDraft());
+    auto keeper = keeperOfClip();
+    keeper->into = clip;  // the roll's own file
+    closed = false;
+    (void)collect(window->top(), clip, keeper, &closed, &answer);
+    auto* page = qobject_cast<VideoEditPage*>(window->top());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitOpen(*page));
+    {
+      SmallDisk disk(AppFolders::temporary() + QStringLiteral("/camera"), free);
+      if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+      page->doneButton()->click();
+      ASSERT_TRUE(waitUntil([&] { return !page->busy() || closed; }, 60s));
+      EXPECT_EQ(QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList({QStringLiteral("*.mp4")}, QDir::Files),
+                QStringList())
+          << "a video that is not whole stayed";
+    }
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(keeper->calls, 0) << "the roll was handed a video that is not whole";
+    EXPECT_EQ(digestOf(clip), before);
+    EXPECT_EQ(page->message(), QString::fromLatin1(kDiskFullSentence));
+    EXPECT_TRUE(storedDraft(clip));
+    window->navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return closed; }));
+  }
 }
 
 }  // namespace

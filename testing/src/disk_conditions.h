@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QString>
 
 #include "test_support.h"
@@ -51,6 +52,26 @@ class SmallDisk {
     const QByteArray block(4096, 'f');
     while (filler.write(block) == block.size()) {
     }
+  }
+
+  // Writes a file "filler" until no more than `bytes` are left free (the
+  // disk counts whole blocks of 4 KB).
+  void leaveFree(qint64 bytes) const {
+    QFile filler(folder_ + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, 'f');
+    while (QStorageInfo(folder_).bytesAvailable() > bytes && filler.write(block) == block.size()) {
+    }
+  }
+
+  // Nothing can be written on it any more, not even by root.
+  bool makeReadOnly() const {
+#if defined(Q_OS_LINUX)
+    return mounted_ && ::mount(nullptr, QFile::encodeName(folder_).constData(), nullptr,
+                               MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+#else
+    return false;
+#endif
   }
 
  private:

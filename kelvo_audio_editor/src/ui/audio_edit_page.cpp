@@ -357,15 +357,22 @@ QCoro::Task<void> AudioEditPage::stepJob(SoundPieces pieces, StepOptions options
   co_await std::move(running);
   if (!shown) co_return;
 
+  // The selection and the play line move with the new file, and come back
+  // when it cannot be shown; the history takes the new file only once it
+  // is shown, so it never points at a file that failed to load.
+  const std::optional<MsRange> selectedBefore = selection_;
+  const std::int64_t playLineBefore = playLine_;
   selection_ = options.select;
   if (options.moveTo) playLine_ = *options.moveTo;
-  // The history takes the new file only once it is shown, so it never
-  // points at a file that failed to load.
   try {
     auto showing = showFile(out);
     co_await std::move(showing);
   } catch (...) {
-    if (shown) forget(out);
+    if (shown) {
+      selection_ = selectedBefore;
+      playLine_ = playLineBefore;
+      forget(out);
+    }
     throw;
   }
   if (!shown) co_return;

@@ -148,6 +148,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
       }
       const QStringList readings{reading.value_or(kSoftwareReading)};
       QString lastError;
+      QString lastLog;
       bool made = false;
       for (const QString& name : encoders) {
         for (const QString& mode : readings) {
@@ -176,11 +177,12 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
           }
           debugLog(QStringLiteral("caption video part %1 (%2, %3)").arg(i).arg(name, mode).toStdString(), log);
           lastError = ffmpeg_internal::lastError(log);
+          lastLog = log;
         }
         if (made) break;
       }
       if (!made)
-        throw CameraMediaException(lastError.isEmpty() ? QStringLiteral("Could not add the captions.")
+        throw jobFailure(lastLog, lastError.isEmpty() ? QStringLiteral("Could not add the captions.")
                                                        : QStringLiteral("Could not add the captions: ") + lastError);
       auto marking = writeWholeFile(marker, QByteArrayLiteral("ok"));
       co_await std::move(marking);
@@ -214,7 +216,7 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   }
   debugLog("caption video join", log);
   const QString last = ffmpeg_internal::lastError(log);
-  throw CameraMediaException(last.isEmpty() ? QStringLiteral("Could not put the video together.")
+  throw jobFailure(log, last.isEmpty() ? QStringLiteral("Could not put the video together.")
                                             : QStringLiteral("Could not put the video together: ") + last);
 }
 

@@ -2,6 +2,8 @@
 
 #include "services/camera_media.h"
 #include "services/ffmpeg_inputs.h"
+#include "services/ffmpeg_text.h"
+#include "services/job_output_check.h"
 
 #include "app_folders.h"
 #include "clock.h"
@@ -111,26 +113,45 @@ QCoro::Task<void> mayStart(QStringList arguments, JobStops stop) {
 // The runner is looked up again after every wait: the service published
 // when a job started may have been replaced or removed while it ran, and a
 // reference held across the wait would then point at nothing.
-QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop) {
+QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop, std::function<void(std::int64_t)> onTime,
+                                         std::function<void(FfmpegJobHandle)> onStarted) {
   auto checking = mayStart(arguments, stop);
   co_await std::move(checking);
+  // The last output time FFmpeg reported: the length it says it wrote.
+  auto writtenMs = std::make_shared<std::optional<std::int64_t>>();
+  FfmpegJobRunner::StatisticsCallback onStatistics = [onTime, writtenMs](FfmpegStatistics statistics) {
+    *writtenMs = statistics.timeMs;
+    if (onTime) onTime(statistics.timeMs);
+  };
   FinishedJob job;
-  if (stop) {
-    auto running = runInBackgroundToEnd(std::move(arguments), {}, [stop](FfmpegJobHandle started) { stop->started(started); });
-    job.handle = co_await std::move(running);
-  } else {
-    auto starting = ffmpegRunner().run(withFileInputs(std::move(arguments)));
-    job.handle = co_await std::move(starting);
-  }
+  auto running = runInBackgroundToEnd(arguments, std::move(onStatistics), [onStarted, stop](FfmpegJobHandle started) {
+    if (stop) stop->started(started);
+    if (onStarted) onStarted(started);
+  });
+  job.handle = co_await std::move(running);
   auto asking = ffmpegRunner().returnCode(job.handle);
   job.returnCode = co_await std::move(asking);
+  auto reading = ffmpegRunner().log(job.handle);
+  job.log = (co_await std::move(reading)).value_or(QString());
+  if (job.returnCode == 0) {
+    auto judging = outputNotWhole(arguments, job.log, *writtenMs);
+    job.notWhole = co_await std::move(judging);
+  }
+  if (job.notWhole) {
+    if (!job.log.isEmpty() && !job.log.endsWith(QLatin1Char('\n'))) job.log += QLatin1Char('\n');
+    job.log += *job.notWhole + QLatin1Char('\n');
+  }
+  // A file cut off by a failed write is nobody's, and on a full disk it only
+  // takes room; what another failure left stays where it is.
+  if (job.notWhole || (!job.succeeded() && logSaysWriteFailed(job.log)))
+    if (const std::optional<QString> output = jobOutputFile(arguments)) removeQuietly(*output);
   co_return job;
 }
 
-QCoro::Task<QString> logOf(FinishedJob job) {
-  auto reading = ffmpegRunner().log(job.handle);
-  const std::optional<QString> log = co_await std::move(reading);
-  co_return log.value_or(QString());
+QCoro::Task<QString> logOf(FinishedJob job) { co_return job.log; }
+
+CameraMediaException jobFailure(const QString& log, const QString& message) {
+  return CameraMediaException(logSaysDiskFull(log) ? QString::fromLatin1(kDiskFullSentence) : message);
 }
 
 namespace ffmpeg_internal {
@@ -145,23 +166,10 @@ QString fresh(const QString& extension) {
 
 QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<void(std::int64_t)> onTime,
                             std::function<void(FfmpegJobHandle)> onStarted, JobStops stop) {
-  auto checking = mayStart(arguments, stop);
-  co_await std::move(checking);
-  FfmpegJobRunner::StatisticsCallback onStatistics;
-  if (onTime) onStatistics = [onTime](FfmpegStatistics statistics) { onTime(statistics.timeMs); };
-  auto running = runInBackgroundToEnd(std::move(arguments), std::move(onStatistics),
-                                      [onStarted, stop](FfmpegJobHandle started) {
-                                        if (stop) stop->started(started);
-                                        if (onStarted) onStarted(started);
-                                      });
-  const FfmpegJobHandle job = co_await std::move(running);
-  auto asking = ffmpegRunner().returnCode(job);
-  if (co_await std::move(asking) == 0) co_return true;
-  if (log != nullptr) {
-    auto reading = ffmpegRunner().log(job);
-    const std::optional<QString> text = co_await std::move(reading);
-    *log += text.value_or(QString());
-  }
+  auto running = runToCompletion(std::move(arguments), std::move(stop), std::move(onTime), std::move(onStarted));
+  const FinishedJob job = co_await std::move(running);
+  if (job.succeeded()) co_return true;
+  if (log != nullptr) *log += job.log;
   co_return false;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kelvo/ffmpeg_runner/ffmpeg_runner_service.h"
+#include "services/camera_media.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,11 +24,18 @@ namespace kelvo {
 // when there is none.
 FfmpegJobRunner& ffmpegRunner();
 
-// A finished job: it succeeded when it has a return code and that is 0.
+// A finished job: it succeeded when it has a return code, that is 0 and its
+// output is whole (job_output_check.h). FFmpeg 5.1 exits 0 when the disk
+// fills while it ends a file, so the code alone is never believed.
 struct FinishedJob {
   FfmpegJobHandle handle;
   std::optional<int> returnCode;
-  bool succeeded() const { return returnCode == 0; }
+  // Why an output is not whole although FFmpeg exited with 0; nothing when
+  // it is whole or the job failed by its code.
+  std::optional<QString> notWhole;
+  // The job's whole log, with the line of `notWhole` at its end.
+  QString log;
+  bool succeeded() const { return returnCode == 0 && !notWhole; }
 };
 
 // Ends the jobs of one owner: a page that closes stops the jobs it runs,
@@ -50,10 +58,16 @@ class JobStop {
 };
 using JobStops = std::shared_ptr<JobStop>;
 
-// Runs a job to completion and reads its return code. Refuses a job that
-// would read something other than a regular file, as refuseUnlessFiles;
-// `stop`, when given, can end the job while it runs.
-QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop = {});
+// Runs a job to completion, reads its return code and log and checks its
+// output; an output that is not whole, or that a failed write cut off, is
+// removed. Every job of the media service is judged here. Refuses a job
+// that would read something other than a regular file, as
+// refuseUnlessFiles; `stop`, when given, can end the job while it runs.
+// `onTime` is given the processed time in milliseconds while the job runs;
+// `onStarted` the job's handle as soon as the runner hands it out.
+QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop = {},
+                                         std::function<void(std::int64_t)> onTime = {},
+                                         std::function<void(FfmpegJobHandle)> onStarted = {});
 
 // Every job and probe of the media service passes its inputs through this
 // first: FFmpeg and FFprobe wait for good on a named pipe or a device in a
@@ -70,14 +84,19 @@ QCoro::Task<MediaInformation> probeInput(QString path);
 // The job's whole log; the empty text when there is none.
 QCoro::Task<QString> logOf(FinishedJob job);
 
+// A failed job as the user is told of it: the disk-full sentence when its
+// log says the disk is full, else `message`.
+CameraMediaException jobFailure(const QString& log, const QString& message);
+
 namespace ffmpeg_internal {
 
 // The temporary folder + "/camera/" + now in milliseconds + "-" + a
 // process-wide counter + "." + extension. Makes the folder; not the file.
 QString fresh(const QString& extension);
 
-// Runs a job in the background and waits for it; true on success. On
-// failure the job's log is appended to `log` when given. `onTime` is given
+// Runs a job in the background and waits for it; true on success (as
+// FinishedJob::succeeded). On failure the job's log is appended to `log`
+// when given. `onTime` is given
 // the processed time in milliseconds while the job runs; `onStarted` the
 // job's handle as soon as the runner hands it out (so it can be stopped).
 // Refuses its inputs as runToCompletion does.

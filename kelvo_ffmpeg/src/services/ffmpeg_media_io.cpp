@@ -101,6 +101,7 @@ QCoro::Task<QString> joinAll(QStringList paths) {
   const QString listPath = fresh(QStringLiteral("txt"));
   bool copied = false;
   QString out;
+  QString lastLog;
   try {
     auto writing = writeWholeFile(listPath, joinList);
     co_await std::move(writing);
@@ -108,7 +109,9 @@ QCoro::Task<QString> joinAll(QStringList paths) {
     auto running = runToCompletion(joinCopyArguments(listPath, out));
     const FinishedJob job = co_await std::move(running);
     auto checking = failureLog(job, "join videos (copy)");
-    copied = !(co_await std::move(checking));
+    const std::optional<QString> log = co_await std::move(checking);
+    copied = !log;
+    if (log) lastLog = *log;
   } catch (...) {
     removeQuietly(listPath);
     throw;
@@ -122,13 +125,15 @@ QCoro::Task<QString> joinAll(QStringList paths) {
       auto running = runToCompletion(joinEncodeArguments(paths, withSound, encoder, out));
       const FinishedJob job = co_await std::move(running);
       auto checking = failureLog(job, "join videos");
-      if (!(co_await std::move(checking))) {
+      const std::optional<QString> log = co_await std::move(checking);
+      if (!log) {
         auto ready = whatsappReady(out);
         co_return co_await std::move(ready);
       }
+      lastLog = *log;
     }
   }
-  throw CameraMediaException(QStringLiteral("Could not join the videos."));
+  throw jobFailure(lastLog, QStringLiteral("Could not join the videos."));
 }
 
 QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start) {
@@ -136,7 +141,8 @@ QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration s
   auto running = runToCompletion(trimArguments(path, start, end, mute, out));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, "trim video");
-  if (co_await std::move(checking)) throw CameraMediaException(QStringLiteral("Could not trim the video."));
+  if (const std::optional<QString> log = co_await std::move(checking))
+    throw jobFailure(*log, QStringLiteral("Could not trim the video."));
   co_return out;
 }
 
@@ -161,6 +167,7 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
     if (choice.picture) removeQuietly(*choice.picture);
   };
   const EncoderSets encoders = choice.picture ? videoEncoders() : EncoderSets{QStringList()};
+  QString lastLog;
 
   try {
     if (song && keepSound && !mute) {
@@ -177,7 +184,8 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
       auto running = runToCompletion(renderArguments(path, start, end, choice, out));
       const FinishedJob job = co_await std::move(running);
       auto checking = failureLog(job, "render video");
-      if (co_await std::move(checking)) {
+      if (const std::optional<QString> log = co_await std::move(checking)) {
+        lastLog = *log;
         removeQuietly(out);
         continue;
       }
@@ -191,13 +199,14 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
     throw;
   }
   dropPicture();
-  throw CameraMediaException(QStringLiteral("Could not make the video."));
+  throw jobFailure(lastLog, QStringLiteral("Could not make the video."));
 }
 
 // Filters, stills and last frames ------------------------------------------
 
 QCoro::Task<QString> filterVideo(QString path, QString chain, JobStops stop) {
   QString last;
+  QString lastLog;
   for (const QStringList& encoder : videoEncoders()) {
     const QString out = fresh(QStringLiteral("mp4"));
     auto running = runToCompletion(filterVideoArguments(path, chain, encoder, out), stop);
@@ -209,8 +218,9 @@ QCoro::Task<QString> filterVideo(QString path, QString chain, JobStops stop) {
       co_return co_await std::move(ready);
     }
     last = lastError(*log);
+    lastLog = *log;
   }
-  throw CameraMediaException(last.isEmpty() ? QStringLiteral("Could not filter the video.")
+  throw jobFailure(lastLog, last.isEmpty() ? QStringLiteral("Could not filter the video.")
                                             : QStringLiteral("Could not filter the video: ") + last);
 }
 
@@ -222,7 +232,7 @@ QCoro::Task<QString> filterPicture(QString path, QString chain, QString quality,
   auto running = runToCompletion(filterPictureArguments(path, chain, quality, out), std::move(stop));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, area);
-  if (const auto log = co_await std::move(checking)) throw CameraMediaException(message + lastError(*log));
+  if (const auto log = co_await std::move(checking)) throw jobFailure(*log, message + lastError(*log));
   co_return out;
 }
 
@@ -240,6 +250,7 @@ QCoro::Task<QString> filterStill(QString path, QString chain, JobStops stop) {
 
 QCoro::Task<QString> filterSample(QString path, bool isVideo, JobStops stop) {
   const std::vector<bool> seeks = isVideo ? std::vector<bool>{true, false} : std::vector<bool>{false};
+  QString lastLog;
   for (const bool fromOneSecond : seeks) {
     const QString out = fresh(QStringLiteral("jpg"));
     auto running = runToCompletion(filterSampleArguments(path, !isVideo, fromOneSecond, out), stop);
@@ -248,8 +259,9 @@ QCoro::Task<QString> filterSample(QString path, bool isVideo, JobStops stop) {
     auto reading = logOf(job);
     const QString log = co_await std::move(reading);
     debugLog("filter sample", log);
+    lastLog = log;
   }
-  throw CameraMediaException(QStringLiteral("Could not read a picture from it."));
+  throw jobFailure(lastLog, QStringLiteral("Could not read a picture from it."));
 }
 
 QCoro::Task<QStringList> videoStills(QString video, QString folder) {
@@ -380,8 +392,7 @@ QCoro::Task<QString> audioPreviewWav(QString path, std::optional<QString> target
   if (const std::optional<QString> log = co_await std::move(checking)) {
     // Nothing half-written stays behind to fill the disk further.
     QFile::remove(out);
-    if (logSaysDiskFull(*log)) throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
-    throw CameraMediaException(QStringLiteral("Could not open the recording to play."));
+    throw jobFailure(*log, QStringLiteral("Could not open the recording to play."));
   }
   co_return out;
 }
@@ -391,7 +402,7 @@ QCoro::Task<void> runAudioGraph(QStringList inputs, QString graph, QString out, 
   auto running = ffmpeg_internal::runFFmpeg(audioGraphArguments(inputs, graph, out), &log, {}, {}, std::move(stop));
   if (co_await std::move(running)) co_return;
   debugLog("sound edit", log);
-  throw CameraMediaException(QStringLiteral("Could not change the sound."));
+  throw jobFailure(log, QStringLiteral("Could not change the sound."));
 }
 
 QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditAudioOptions options, JobStops stop) {
@@ -408,8 +419,8 @@ QCoro::Task<QString> editAudio(QString path, Duration end, Duration start, EditA
   auto running = runToCompletion(editAudioArguments(path, start, end, filters, out), std::move(stop));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, "edit audio");
-  if (co_await std::move(checking))
-    throw CameraMediaException(QStringLiteral("Could not change the recording."));
+  if (const std::optional<QString> log = co_await std::move(checking))
+    throw jobFailure(*log, QStringLiteral("Could not change the recording."));
   co_return out;
 }
 

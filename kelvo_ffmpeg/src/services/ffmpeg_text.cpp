@@ -33,6 +33,8 @@ QString lastError(const QString& log) {
 }
 
 }  // namespace ffmpeg_internal
-bool logSaysDiskFull(const QString& log) { return log.contains(QLatin1String("No space left on device")); }
+bool logSaysDiskFull(const QString& log) {
+  return log.contains(QLatin1String("No space left on device")) || log.contains(QLatin1String("Disk quota exceeded"));
+}
 
 }  // namespace kelvo

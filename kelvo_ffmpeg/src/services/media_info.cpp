@@ -39,6 +39,16 @@ std::optional<Duration> lengthOfInfo(const Json& info) {
   return Duration(std::llround(seconds * 1000.0) * 1000);
 }
 
+std::optional<Duration> endOfInfo(const Json& info) {
+  const std::optional<Duration> length = lengthOfInfo(info);
+  if (!length) return std::nullopt;
+  const Json format = info.is_object() && info.contains("format") ? info["format"] : Json();
+  bool ok = false;
+  const double start = propertyText(format, "start_time").toDouble(&ok);
+  if (!ok || !std::isfinite(start) || start <= 0 || start * 1000.0 >= double(kLongestMillis)) return length;
+  return *length + Duration(std::llround(start * 1000.0) * 1000);
+}
+
 std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info) {
   const Json* stream = firstStream(info, "video");
   if (stream == nullptr) return std::nullopt;

@@ -14,6 +14,10 @@ namespace kelvo {
 // millisecond.
 std::optional<Duration> lengthOfInfo(const Json& info);
 
+// Where the format ends on the output's clock: `lengthOfInfo` plus its
+// "start_time" when that is later than 0.
+std::optional<Duration> endOfInfo(const Json& info);
+
 // The first video stream's size as shown: width and height swapped when the
 // stream is turned by 90 or 270 degrees.
 std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <optional>
 #include <stdexcept>
 
 namespace kelvo {
@@ -17,6 +18,23 @@ namespace {
 bool sameFile(const QString& a, const QString& b) {
   const QString first = QFileInfo(a).canonicalFilePath();
   return !first.isEmpty() && first == QFileInfo(b).canonicalFilePath();
+}
+
+// Writes all of `chunk`, or answers why not. A write onto a nearly full
+// disk first stops short without an error (the system wrote what fitted,
+// and Qt then has no reason to tell); the rest is written again, and that
+// write meets the full disk and says so ("No space left on device"). A write
+// that stops short twice without a reason says that it stopped short.
+std::optional<QString> writeFailure(QFileDevice& out, const QByteArray& chunk) {
+  qint64 done = 0;
+  for (int shortWrites = 0; done < chunk.size() && shortWrites < 2;) {
+    const qint64 written = out.write(chunk.constData() + done, chunk.size() - done);
+    if (written < 0 || out.error() != QFileDevice::NoError) return out.errorString();
+    if (done + written < chunk.size()) ++shortWrites;
+    done += written;
+  }
+  if (done == chunk.size()) return std::nullopt;
+  return QStringLiteral("the write stopped short (the disk may be full)");
 }
 
 }  // namespace
@@ -34,11 +52,10 @@ void copyFileReplacing(const QString& source, const QString& target) {
     throw std::runtime_error(("could not write there: " + out.errorString()).toStdString());
   QByteArray chunk;
   while (!(chunk = in.read(1 << 20)).isEmpty()) {
-    if (out.write(chunk) != chunk.size()) {
-      // The reason is read before the cancel, which puts its own in its place.
-      const QString why = out.errorString();
+    // The reason is read before the cancel, which puts its own in its place.
+    if (const std::optional<QString> why = writeFailure(out, chunk)) {
       out.cancelWriting();
-      throw std::runtime_error(("could not write the copy: " + why).toStdString());
+      throw std::runtime_error(("could not write the copy: " + *why).toStdString());
     }
   }
   if (in.error() != QFileDevice::NoError) {

@@ -22,7 +22,9 @@ struct FileToSave {
 // failed copy leaves the target as it was. A failure to copy fails.
 QCoro::Task<std::optional<QString>> saveFileToDevice(FileToSave file, QString name);
 
-// The copy step alone (on the calling thread): `source` onto `target`.
+// The copy step alone (on the calling thread): `source` onto `target`. A
+// write that fails says the disk's own reason ("No space left on device"),
+// also when it first stopped short.
 void copyFileReplacing(const QString& source, const QString& target);
 
 }  // namespace kelvo

@@ -86,7 +86,7 @@ QCoro::Task<void> shareExport(QPointer<QWidget> where, QString exported) {
 
 }  // namespace
 
-QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
+QCoro::Task<Delivery> deliverExport(const QWidget* context, QString exported) {
   const QPointer<const QWidget> shown(context);
   const SuggestedName suggested = suggestedName(exported);
   QString message;
@@ -99,7 +99,7 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
     const QStringList types{extension.toUpper() + QStringLiteral(" (*.") + extension + QLatin1Char(')')};
     auto asking = dialogs->saveLocationFor(suggested.fileName, types, saveFolderFor(extension));
     const std::optional<QString> chosen = co_await std::move(asking);
-    if (!chosen) co_return false;
+    if (!chosen) co_return Delivery::cancelled;
     const QString target = *chosen;
     auto copying = onWorker([exported, target] {
       // The export itself lies there, and the folder is emptied: a copy
@@ -120,7 +120,8 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
   } catch (const std::exception& error) {
     message = QStringLiteral("Could not save it: ") + QString::fromUtf8(error.what());
   }
-  if (!shown) co_return copied;
+  const Delivery delivered = copied ? Delivery::copied : Delivery::failed;
+  if (!shown) co_return delivered;
   KelvoDialogOptions options;
   // Only a kept copy gets the check mark; a failure shows as one.
   options.icon = DialogIcon{copied ? QStringLiteral("check_circle_outline") : QStringLiteral("error_outline")};
@@ -137,7 +138,7 @@ QCoro::Task<bool> deliverExport(const QWidget* context, QString exported) {
   };
   auto telling = showKelvoDialog(shown, std::move(options));
   co_await std::move(telling);
-  co_return copied;
+  co_return delivered;
 }
 
 QCoro::Task<bool> saveProject(MediaEditHost* host) {
@@ -185,10 +186,13 @@ QCoro::Task<bool> saveProject(MediaEditHost* host) {
     host->setRunningExport(nullptr);
   });
   auto delivering = deliverExport(host->page(), exported);
-  const bool kept = co_await std::move(delivering);
-  // The rendered file in the temporary folder has served: copied, or offered
-  // while the last dialog stood (the page may be gone by now).
-  removeExport(exported);
+  const Delivery delivered = co_await std::move(delivering);
+  const bool kept = delivered == Delivery::copied;
+  // The rendered file in the temporary folder has served once copied, or
+  // when no place was chosen (the page may be gone by now). A failed copy
+  // leaves it as the only copy, which Share offered and whoever took it
+  // reads later: it stays until the temporary folder is emptied.
+  if (delivered != Delivery::failed) removeExport(exported);
   if (kept && shown) host->markSaved();
   co_return kept;
 }

@@ -24,16 +24,22 @@ QCoro::Task<std::optional<bool>> askSaveFormat(const QWidget* context, const Edi
 // "recording" when left empty; nothing when cancelled.
 QCoro::Task<std::optional<QString>> askExportName(const QWidget* context, bool mp3);
 
-// Asks where to keep the exported file and copies it there. Answers true
-// once copied; a cancelled location answers false at once. After a copy
-// (or a failed one) a dialog says how it went and offers Share.
-QCoro::Task<bool> deliverExport(const QWidget* context, QString exported);
+// How a delivery ended: copied where the user chose, no place chosen, or a
+// copy that failed (the export is then the only copy there is).
+enum class Delivery { copied, cancelled, failed };
+
+// Asks where to keep the exported file and copies it there. A cancelled
+// location answers at once. After a copy (or a failed one) a dialog says
+// how it went and offers Share.
+QCoro::Task<Delivery> deliverExport(const QWidget* context, QString exported);
 
 // "Save": the format, the name, the export on the busy card (with Stop),
 // then the delivery. Answers true once the file was kept where the user
 // chose; only then is the work marked saved and its draft cleared. A
 // cancelled location, a failed copy, a failed or stopped export answer
-// false and leave the project unsaved with its draft.
+// false and leave the project unsaved with its draft. After a failed copy
+// the exported file stays in the temporary folder, so that what Share
+// offered can still be read.
 QCoro::Task<bool> saveProject(MediaEditHost* host);
 
 }  // namespace kelvo

@@ -1,0 +1,117 @@
+// Results FFmpeg ends with the code 0 although they are not whole: a disk
+// that fills while FFmpeg writes the end of a file. Every routine that
+// makes media fails with the disk-full sentence, leaves its source as it
+// was and leaves nothing half-written behind; a damaged input that plays is
+// still converted.
+#include "media_fixture.h"
+#include "services/camera_media.h"
+#include "services/ffmpeg_media_io.h"
+
+#include "app_folders.h"
+#include "disk_conditions.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace kelvo {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::run;
+
+QByteArray digestOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+  return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+class FfmpegFullDisk : public testing::MediaTest {};
+
+// The room left on the disk that takes the routines' results: less than a
+// file's end, a little more, and most of a small result. Every result is
+// larger than that, and short: FFmpeg 5.1 ends a job of up to about 2.5 s
+// of media with the code 0 however little of it reached the disk.
+TEST_F(FfmpegFullDisk, EveryRoutineFailsWithTheDiskFullSentenceAndLeavesNothing) {
+  const QString clip = makeClip(QStringLiteral("REC 1.mp4"), {.seconds = 2, .size = QStringLiteral("320x240")});
+  const QString song = makeTone(QStringLiteral("song.m4a"), 12, 300);
+  const QByteArray clipBefore = digestOf(clip);
+  const QByteArray songBefore = digestOf(song);
+  struct Routine {
+    const char* name;
+    std::function<QCoro::Task<QString>()> make;
+  };
+  const std::vector<Routine> routines = {
+      {"trimVideo", [&] { return trimVideo(clip, 2s, false, 0s); }},
+      {"renderVideo with a song",
+       [&] { return renderVideo(clip, 2s, true, false, std::nullopt, song, 0.5, 0s); }},
+      {"filterVideo", [&] { return filterVideo(clip, QStringLiteral("hflip")); }},
+      {"editAudio", [&] { return editAudio(song, 12s, 0s, {.volume = 0.8}); }},
+      {"audioPreviewWav", [&] { return audioPreviewWav(clip); }},
+  };
+  const QString results = AppFolders::temporary() + QStringLiteral("/camera");
+  for (const qint64 free : {4 * 1024, 24 * 1024, 150 * 1024}) {
+    testing::SmallDisk disk(results, free);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+    for (const Routine& routine : routines) {
+      SCOPED_TRACE(QStringLiteral("%1 with %2 KB free").arg(QLatin1String(routine.name)).arg(free / 1024).toStdString());
+      testing::CapturedLog log;
+      EXPECT_EQ(failureOf(routine.make()), QString::fromLatin1(kDiskFullSentence));
+      EXPECT_EQ(QDir(results).entryList(QDir::Files), QStringList()) << "a result that is not whole stayed";
+    }
+  }
+  EXPECT_EQ(digestOf(clip), clipBefore);
+  EXPECT_EQ(digestOf(song), songBefore);
+}
+
+// FFmpeg's code alone is never believed: a job that ends with 0 and leaves
+// no file, a file FFprobe cannot read, or a file shorter than the time
+// FFmpeg reported writing, fails, and its file does not stay.
+TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
+  struct Shape {
+    const char* name;
+    QByteArray script;  // a stand-in for ffmpeg; its last argument is the output
+  };
+  const std::vector<Shape> shapes = {
+      {"no file", "#!/bin/sh\nexit 0\n"},
+      {"not media", "#!/bin/sh\nfor last; do :; done\nprintf 'RIFF half a sound' > \"$last\"\nexit 0\n"},
+      {"cut short",
+       "#!/bin/sh\nfor last; do :; done\n"
+       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le \"$last\" || exit 1\n"
+       "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n"},
+  };
+  const QString results = AppFolders::temporary() + QStringLiteral("/camera");
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    const testing::FakeFfmpeg fake(shape.script);
+    testing::CapturedLog log;
+    EXPECT_EQ(failureOf(audioPreviewWav(clip)), QStringLiteral("Could not open the recording to play."));
+    EXPECT_EQ(QDir(results).entryList({QStringLiteral("*.wav")}, QDir::Files), QStringList());
+  }
+}
+
+// A clip with damaged frames plays; FFmpeg logs decoding errors for it and
+// still makes a whole result, which is kept (so no "-xerror", and no
+// decoding error fails a job).
+TEST_F(FfmpegFullDisk, AnInputWithSmallDamageIsStillConverted) {
+  const QString clip = makeClip(QStringLiteral("damaged.mp4"), {.seconds = 3});
+  {
+    QFile file(clip);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const qint64 size = file.size();
+    for (qint64 at = size / 4; at < size * 3 / 4; at += size / 10) {
+      file.seek(at);
+      file.write(QByteArray(40, '\xff'));
+    }
+  }
+  const QString wav = run(audioPreviewWav(clip));
+  EXPECT_NEAR(testing::secondsOf(wav), 3.0, 0.2);
+  const QString filtered = run(filterVideo(clip, QStringLiteral("hflip")));
+  EXPECT_NEAR(testing::secondsOf(filtered), 3.0, 0.2);
+}
+
+}  // namespace
+}  // namespace kelvo

@@ -162,11 +162,17 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       storeRoll(Json::array({{{"path", original.toStdString()}, {"name", kind.name.toStdString()},
                               {"mime", kind.mime.toStdString()}, {"kind", kind.kind},
                               {"takenAt", "2024-05-02T08:00:00.000Z"}}}));
-      // The editor's draft of the original, which Done clears once the edit is kept.
+      // The editor's draft of the original, which Done clears once the edit
+      // is kept, and another editor's, which follows the edit.
       const QString draftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+      const QString filterKind = QString::fromLatin1(MediaDrafts::kFilter);
+      const Json filterDraft = {{"filter", "sepia"}};
       drafts.save(draftKind, original, Json{{"strokes", 1}});
-      ASSERT_TRUE(testing::waitUntil([&] { return run(drafts.load(draftKind, original)).has_value(); }));
-      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime}),
+      drafts.save(filterKind, original, filterDraft);
+      ASSERT_TRUE(testing::waitUntil([&] {
+        return run(drafts.load(draftKind, original)).has_value() && run(drafts.load(filterKind, original)).has_value();
+      }));
+      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime, draftKind}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
       ASSERT_EQ(start.items.size(), 1u);
@@ -183,10 +189,17 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       // nothing and is gone; the original's stays while it is the item.
       if (item.path() != original) {
         EXPECT_EQ(run(drafts.load(draftKind, original)), std::nullopt) << "the replaced file's draft was left";
+        EXPECT_EQ(run(drafts.load(draftKind, item.path())), std::nullopt) << "the editor's draft followed its result";
+        EXPECT_EQ(run(drafts.load(filterKind, original)), std::nullopt);
       } else if (!c.edited) {
         EXPECT_TRUE(run(drafts.load(draftKind, original)).has_value());
       }
-      run(drafts.clear(draftKind, original));
+      EXPECT_EQ(run(drafts.load(filterKind, item.path())), std::optional<Json>(filterDraft))
+          << "the other editor's draft did not follow the item";
+      for (const QString& path : {original, item.path()}) {
+        run(drafts.clear(draftKind, path));
+        run(drafts.clear(filterKind, path));
+      }
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "services/camera_roll.h"
 
 #include "services/camera_folder.h"
+#include "services/media_drafts.h"
 
 #include "debug_log.h"
 #include "preferences.h"
@@ -137,6 +138,11 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   install(std::move(items), false);
   auto storing = save();
   co_await std::move(storing);
+  // Its unfinished edits stay with it in the bin, under its path there.
+  if (entry) {
+    auto moving = MediaDrafts::instance().moveAll(item.path(), entry->bin());
+    co_await std::move(moving);
+  }
   co_return entry;
 }
 

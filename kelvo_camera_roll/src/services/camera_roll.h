@@ -177,7 +177,8 @@ class CameraRoll : public QObject {
   // The Put backs that a kill cut off after the file came back: their
   // drafts follow the file (`back`), and the bin's entries are unlisted.
   QCoro::Task<void> forgetRestored(std::vector<TrashEntry> entries, std::vector<RollRestore> back);
-  // A restored file whose listing could not be stored goes back into the bin.
+  // A restored file whose listing could not be stored goes back into the
+  // bin, its drafts with it.
   QCoro::Task<void> putBack(TrashEntry entry, QString path);
   // Copies `path` into the folder of `kind` (unless it lies there) and
   // answers the copy's path: under a dated name in the picture folders,

@@ -188,7 +188,12 @@ QCoro::Task<std::optional<CameraItem>> CameraRoll::relistCopy(TrashEntry entry, 
 QCoro::Task<void> CameraRoll::putBack(TrashEntry entry, QString path) {
   try {
     auto putting = bin().put(path, entry.extra());
-    (void)co_await std::move(putting);
+    const std::optional<TrashEntry> again = co_await std::move(putting);
+    // Its drafts, still kept under its old place in the bin, go with it.
+    if (again) {
+      auto following = MediaDrafts::instance().moveAll(entry.bin(), again->bin());
+      co_await std::move(following);
+    }
   } catch (const std::exception& error) {
     debugLog(kArea, QStringLiteral("could not put %1 back in the bin: %2").arg(path, QString::fromUtf8(error.what())));
   }

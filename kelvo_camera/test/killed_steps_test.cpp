@@ -2,13 +2,14 @@
 // recording, of a rename, of a Put back or of a Delete leaves one item at
 // the next start: the original or the edit, the recording once, under its
 // start time, a renamed item under one name with its drafts, a put-back or
-// deleted item in the roll or in the bin, with no stored row for a file in
-// the bin; and no half-made copies.
+// deleted item in the roll or in the bin with its drafts, with no stored
+// row for a file in the bin; and no half-made copies.
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
 #include "services/media_drafts.h"
 #include "services/recording_pieces.h"
 
+#include "app_folders.h"
 #include "preferences.h"
 #include "test_support.h"
 
@@ -41,6 +42,15 @@ QByteArray readFile(const QString& path) {
 }
 
 QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+// Whether a draft file holds `draft`: the helper, another process, sees
+// only what is on the disk.
+bool draftOnDisk(const Json& draft) {
+  const QString folder = AppFolders::applicationSupport() + QStringLiteral("/drafts");
+  for (const QString& name : QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files))
+    if (readFile(folder + QLatin1Char('/') + name) == QByteArray::fromStdString(draft.dump())) return true;
+  return false;
+}
 
 struct KilledKind {
   const char* kind;
@@ -163,11 +173,15 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       storeRoll(Json::array({{{"path", original.toStdString()}, {"name", kind.name.toStdString()},
                               {"mime", kind.mime.toStdString()}, {"kind", kind.kind},
                               {"takenAt", "2024-05-02T08:00:00.000Z"}}}));
-      // The editor's draft of the original, which Done clears once the edit is kept.
+      // The editor's draft of the original, which Done clears once the edit
+      // is kept, and another editor's, which follows the edit.
       const QString draftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+      const QString filterKind = QString::fromLatin1(MediaDrafts::kFilter);
+      const Json filterDraft = {{"filter", "sepia"}};
       drafts.save(draftKind, original, Json{{"strokes", 1}});
-      ASSERT_TRUE(testing::waitUntil([&] { return run(drafts.load(draftKind, original)).has_value(); }));
-      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime}),
+      drafts.save(filterKind, original, filterDraft);
+      ASSERT_TRUE(testing::waitUntil([&] { return draftOnDisk(Json{{"strokes", 1}}) && draftOnDisk(filterDraft); }));
+      EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("replace"), original, edited, kind.mime, draftKind}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
       ASSERT_EQ(start.items.size(), 1u);
@@ -184,10 +198,17 @@ TEST_F(KilledSteps, AnEditsDoneKilledAtAnyStepLeavesTheOriginalOrTheEditUnderIts
       // nothing and is gone; the original's stays while it is the item.
       if (item.path() != original) {
         EXPECT_EQ(run(drafts.load(draftKind, original)), std::nullopt) << "the replaced file's draft was left";
+        EXPECT_EQ(run(drafts.load(draftKind, item.path())), std::nullopt) << "the editor's draft followed its result";
+        EXPECT_EQ(run(drafts.load(filterKind, original)), std::nullopt);
       } else if (!c.edited) {
         EXPECT_TRUE(run(drafts.load(draftKind, original)).has_value());
       }
-      run(drafts.clear(draftKind, original));
+      EXPECT_EQ(run(drafts.load(filterKind, item.path())), std::optional<Json>(filterDraft))
+          << "the other editor's draft did not follow the item";
+      for (const QString& path : {original, item.path()}) {
+        run(drafts.clear(draftKind, path));
+        run(drafts.clear(filterKind, path));
+      }
     }
   }
 }
@@ -212,7 +233,7 @@ TEST_F(KilledSteps, ARenameKilledAtAnyStepLeavesTheItemUnderOneNameWithItsTimeAn
       // An unfinished edit of the item.
       const Json draft = {{"strokes", 2}};
       drafts.save(QString::fromLatin1(MediaDrafts::kPhotoEdit), original, draft);
-      ASSERT_TRUE(testing::waitUntil([&] { return run(drafts.load(QString::fromLatin1(MediaDrafts::kPhotoEdit), original)) == draft; }));
+      ASSERT_TRUE(testing::waitUntil([&] { return draftOnDisk(draft); }));
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("rename"), original, QStringLiteral("Holiday")}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
@@ -239,27 +260,41 @@ TEST_F(KilledSteps, APutBackKilledAtAnyStepLeavesTheItemInTheRollUnderItsTimeOrI
     const char* step;
     bool back;  // what the next start shows: the item in the roll, else in the bin
   };
-  const std::vector<Case> cases = {{"put back: marked", false}, {"put back: moved", true}, {"none", true}};
+  const std::vector<Case> cases = {
+      {"put back: marked", false}, {"put back: moved", true}, {"put back: drafts moved", true}, {"none", true}};
+  MediaDrafts& drafts = MediaDrafts::instance();
+  const QString draftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+  const Json draft = {{"strokes", 3}};
   for (const KilledKind& kind : photoAndSound()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
       const QString original = freshRollOf(kind);
+      // An unfinished edit of the item, which goes into the bin with it and
+      // comes back with it.
+      drafts.save(draftKind, original, draft);
+      ASSERT_TRUE(testing::waitUntil([&] { return draftOnDisk(draft); })) << "the draft was not written";
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("putback"), original}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
       // In one place: the roll or the bin.
       ASSERT_EQ(start.items.size() + start.binned.size(), 1u);
+      QString draftedAt;
       if (c.back) {
         ASSERT_EQ(start.items.size(), 1u);
         EXPECT_EQ(start.items.front().path(), original);
         EXPECT_EQ(start.items.front().takenAtMicros(), takenMicros());
         EXPECT_EQ(readFile(original), "the file");
+        draftedAt = original;
       } else {
         ASSERT_EQ(start.binned.size(), 1u);
         EXPECT_EQ(readFile(start.binned.front().bin()), "the file");
         EXPECT_FALSE(QFile::exists(original));
+        draftedAt = start.binned.front().bin();
+        EXPECT_EQ(run(drafts.load(draftKind, original)), std::nullopt) << "the draft stayed where the file was";
       }
+      EXPECT_EQ(run(drafts.load(draftKind, draftedAt)), std::optional<Json>(draft)) << "the draft did not follow the item";
       EXPECT_FALSE(start.stored.contains(QStringLiteral("restoring"))) << start.stored.toStdString();
+      run(drafts.clear(draftKind, draftedAt));
     }
   }
 }

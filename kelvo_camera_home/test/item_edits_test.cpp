@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "home_test_support.h"
 
+#include "services/media_drafts.h"
 #include "services/photo_editor_hooks.h"
 #include "background.h"
 #include "messages/notification_bar.h"
@@ -69,6 +70,13 @@ TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKee
   };
   CameraPage& shown = openPage();
   const CameraItem before = items().front();
+  // A filter chosen on the filter page and not applied yet; the photo
+  // editor's own draft, of the photo as it was.
+  MediaDrafts& drafts = MediaDrafts::instance();
+  const QString filter = QString::fromLatin1(MediaDrafts::kFilter);
+  const QString photoEdit = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+  drafts.save(filter, before.path(), Json{{"filter", "sepia"}});
+  drafts.save(photoEdit, before.path(), Json{{"history", Json::object()}});
   TakenCard* card = shown.list()->cards().front();
   EXPECT_EQ(labelsOf(card).front(), QStringLiteral("Edit photo"));
   tileOf(card, QStringLiteral("Edit photo"))->click();
@@ -77,6 +85,14 @@ TEST_F(ItemEdits, EditPhotoIsOfferedWithTheEditorAndItsResultReplacesThePhotoKee
   EXPECT_EQ(items().front().takenAtMicros(), before.takenAtMicros());
   EXPECT_EQ(QImage(items().front().path()).pixelColor(4, 4).green() > 200, true);
   EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty() && !shown.taken().busy(); }));
+  // The chosen filter follows the edited photo; the editor's own draft went
+  // with the photo it was made on.
+  const QString edited = items().front().path();
+  EXPECT_EQ(run(drafts.load(filter, edited)), std::optional<Json>(Json{{"filter", "sepia"}}));
+  EXPECT_EQ(run(drafts.load(filter, before.path())), std::nullopt);
+  EXPECT_EQ(run(drafts.load(photoEdit, edited)), std::nullopt);
+  EXPECT_EQ(run(drafts.load(photoEdit, before.path())), std::nullopt);
+  run(drafts.clear(filter, edited));
 }
 
 // A photo that cannot be edited says why, and the editor never opens: one

@@ -395,6 +395,40 @@ TEST_F(CameraRollTrash, UndoIntoATakenPlaceUsesAFreeNameAndDropsThePair) {
   EXPECT_EQ(readFile(back->path()), "c");
 }
 
+// A draft belongs to its item, not to its path: it stays with the item in
+// the bin, comes back with it under the name it comes back to, and goes
+// when the bin deletes the item for good. The photo that took the name
+// meanwhile opens with no draft.
+TEST_F(CameraRollTrash, AnItemsDraftsStayWithItInTheBinAndComeBackUnderItsNewName) {
+  const QString photo = writeFile(scratch.file(QStringLiteral("roll/a.jpg")), "the first photo");
+  storeRoll(Json::array({storedItem(photo, "photo", "2024-05-02T00:00:00.000Z")}));
+  CameraRoll& roll = loadedRoll();
+  MediaDrafts& drafts = MediaDrafts::instance();
+  const QStringList kinds{QString::fromLatin1(MediaDrafts::kPhotoEdit), QString::fromLatin1(MediaDrafts::kFilter)};
+  const auto draftOf = [](const QString& kind) { return Json{{"edit", kind.toStdString()}}; };
+  for (const QString& kind : kinds) drafts.save(kind, photo, draftOf(kind));
+  const std::optional<TrashEntry> entry = run(roll.trash(items()[0]));
+  ASSERT_TRUE(entry);
+  // Another photo takes the name.
+  writeFile(photo, "another photo");
+  for (const QString& kind : kinds) EXPECT_EQ(run(drafts.load(kind, photo)), std::nullopt) << kind.toStdString();
+  const std::optional<CameraItem> back = run(roll.restore(*entry));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->path(), scratch.file(QStringLiteral("roll/a (2).jpg")));
+  for (const QString& kind : kinds) {
+    SCOPED_TRACE(kind.toStdString());
+    EXPECT_EQ(run(drafts.load(kind, back->path())), std::optional<Json>(draftOf(kind)));
+    EXPECT_EQ(run(drafts.load(kind, photo)), std::nullopt);
+    EXPECT_EQ(run(drafts.load(kind, entry->bin())), std::nullopt);
+  }
+  // Deleted for good, it takes its drafts with it.
+  const std::optional<TrashEntry> again = run(roll.trash(*back));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(run(drafts.load(kinds[0], again->bin())), std::optional<Json>(draftOf(kinds[0])));
+  run(roll.bin().erase({*again}));
+  for (const QString& kind : kinds) EXPECT_EQ(run(drafts.load(kind, again->bin())), std::nullopt) << kind.toStdString();
+}
+
 TEST_F(CameraRollTrash, PutBackOntoATimeAnotherItemNowHoldsMovesOnByOneMicrosecond) {
   const QString clip = writeFile(scratch.file(QStringLiteral("roll/clip.mp4")), "c");
   storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T00:00:00.000007Z")}));

@@ -13,7 +13,9 @@
 #include "kelvo_trash.h"
 #include "picture_bound.h"
 #include "permissions_card.h"
+#include "services/camera_roll.h"
 #include "services/kelvo_transcriber.h"
+#include "services/media_drafts.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
 #include "temporary_leftovers.h"
@@ -25,7 +27,45 @@
 #include "worker.h"
 #include "write_leftovers.h"
 
+#include <QFileInfo>
+
 namespace kelvo {
+namespace {
+
+// The working files earlier runs left in the temporary folder, their
+// drafts and the stored files' writes a kill cut off. The roll loads first:
+// it finishes the steps a kill cut off (a rename moves its drafts to the
+// file's new name), so nothing a step under way moves is taken for a
+// leftover. Anything changed after `now` (this start) is this run's own.
+QCoro::Task<void> removeLeftoversOfEarlierRuns(QDateTime now) {
+  CameraRoll& roll = CameraRoll::instance();
+  auto loading = roll.load();
+  co_await std::move(loading);
+  // The home screen may have begun the load: it is waited for whole.
+  auto settling = roll.settled();
+  co_await std::move(settling);
+  auto removing = onWorker([now] {
+    const QString support = AppFolders::applicationSupportPath();
+    const QString drafts = AppFolders::join(support, QStringLiteral("drafts"));
+    // Drafts that cannot be read are kept aside before anything judges
+    // the others by what they name.
+    const QStringList keptAside = keepUnreadableDraftsAside(drafts);
+    (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")), drafts, now);
+    (void)removeOldLeftovers(AppFolders::temporary(), drafts, now);
+    for (const QString& folder : {support, drafts, AppFolders::join(support, KelvoTrash::kBinName)})
+      (void)removeWriteLeftovers(folder, now);
+    return keptAside;
+  });
+  const QStringList keptAside = co_await std::move(removing);
+  // Told as the drafts store tells what it keeps aside: "<kind>-<hash>.json...".
+  for (const QString& copy : keptAside) {
+    const QString name = QFileInfo(copy).fileName();
+    emit MediaDrafts::instance().keptAside(name.left(name.lastIndexOf(QLatin1Char('-'), name.indexOf(QLatin1Char('.')))),
+                                           copy);
+  }
+}
+
+}  // namespace
 
 void main() {
   // 1. The engine's binding comes before any use of its services.
@@ -56,22 +96,13 @@ void main() {
   VideoEditHooks::openMediaEditor = &openMediaEditor;
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
-  // The working files earlier runs left in the temporary folder, on a worker.
-  // Anything changed after this moment is this run's own.
-  startLogged(onWorker([now = Clock::now()] {
-                const QString support = AppFolders::applicationSupportPath();
-                const QString drafts = AppFolders::join(support, QStringLiteral("drafts"));
-                (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")), drafts, now);
-                (void)removeOldLeftovers(AppFolders::temporary(), drafts, now);
-                // The stored files' writes a kill cut off: the preferences,
-                // the drafts and the roll's bin list.
-                for (const QString& folder : {support, drafts, AppFolders::join(support, KelvoTrash::kBinName)})
-                  (void)removeWriteLeftovers(folder, now);
-              }),
-              "temporary leftovers");
   // 6. The application object, inside the engine's view.
+  const QDateTime started = Clock::now();
   EngineContext* context = EngineBinding::context();
   VedivUzaveCameraApp::run(context ? context->view() : nullptr);
+  // The working files and drafts earlier runs left, judged once the roll
+  // has finished the steps a kill cut off.
+  startLogged(removeLeftoversOfEarlierRuns(started), "temporary leftovers");
 }
 
 }  // namespace kelvo

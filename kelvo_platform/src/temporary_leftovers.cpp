@@ -3,6 +3,7 @@
 #include "debug_log.h"
 #include "draft_source.h"
 #include "json_files.h"
+#include "kept_aside.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -98,28 +99,38 @@ struct StoredDraft {
   Json value;
 };
 
-// The stored drafts in `drafts`; nothing when one cannot be read, since it
-// might name anything.
+// The stored drafts in `drafts` that read. One that does not is kept aside
+// first, as the drafts store keeps it (its own names are not known; the
+// others are judged by theirs); nothing when one can be neither read nor
+// kept aside, since it might name anything.
 std::optional<std::vector<StoredDraft>> readDrafts(const QString& drafts) {
   std::vector<StoredDraft> read;
+  bool unknown = false;
   for (const QFileInfo& draft : QDir(drafts).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
     JsonRead json = readJsonFile(draft.absoluteFilePath());
     if (json.status == JsonReadStatus::missing) continue;  // cleared meanwhile
-    if (json.status != JsonReadStatus::ok) {
-      debugLog(kArea, QStringLiteral("kept what drafts may name: %1 cannot be read").arg(draft.absoluteFilePath()));
-      return std::nullopt;
+    if (json.status == JsonReadStatus::ok) {
+      read.push_back({draft, std::move(json.value)});
+      continue;
     }
-    read.push_back({draft, std::move(json.value)});
+    // Out of reach is not damaged: left where it is, as the store leaves it.
+    if (json.status == JsonReadStatus::unreadable &&
+        (keepDraftAside(draft.absoluteFilePath()) || !QFileInfo::exists(draft.absoluteFilePath())))
+      continue;
+    debugLog(kArea, QStringLiteral("kept what drafts may name: %1 cannot be read").arg(draft.absoluteFilePath()));
+    unknown = true;
   }
+  if (unknown) return std::nullopt;
   return read;
 }
 
-// Whether a draft may name a file of this name: what editors, slideshows
-// and downloads hand to the media editor as its tracks.
+// Whether a draft may name a file of this name, or a file in a folder of
+// this name: what editors, slideshows, downloads and exports hand to the
+// media editor as its tracks.
 bool mayBeDrafted(const QString& name, bool isFolder, bool inCamera) {
-  if (isFolder) return false;
-  if (inCamera) return matchesAny(name, {R"(\d+-\d+\.[A-Za-z0-9]{1,5})"});
-  return matchesAny(name, {R"(edit_\d+\.[A-Za-z0-9]{1,5})", R"(layer_\d+\.[A-Za-z0-9]{1,5})"});
+  if (inCamera) return !isFolder && matchesAny(name, {R"(\d+-\d+\.[A-Za-z0-9]{1,5})"});
+  if (isFolder) return matchesAny(name, {R"(edit_\d+)"});
+  return matchesAny(name, {R"(edit_\d+\.[A-Za-z0-9]{1,5})", R"(layer_\d+\.[A-Za-z0-9]{1,5})", R"(video_\d+\.mp4)"});
 }
 
 bool removeEntry(const QFileInfo& entry) {
@@ -156,10 +167,30 @@ int removeIn(const QString& folder, bool inCamera, const QDateTime& before, cons
 
 }  // namespace
 
+std::optional<QString> keepDraftAside(const QString& draft) {
+  const std::optional<QString> aside = moveAside(draft);
+  if (aside) {
+    debugLog(kArea, QStringLiteral("%1 cannot be read; it is kept as %2").arg(draft, *aside));
+  } else if (QFileInfo::exists(draft)) {
+    debugLog(kArea, QStringLiteral("%1 cannot be read, and it could not be moved aside").arg(draft));
+  }
+  return aside;
+}
+
+QStringList keepUnreadableDraftsAside(const QString& drafts) {
+  QStringList kept;
+  for (const QFileInfo& draft : QDir(drafts).entryInfoList({QStringLiteral("*.json")}, QDir::Files)) {
+    if (readJsonFile(draft.absoluteFilePath()).status != JsonReadStatus::unreadable) continue;
+    if (const std::optional<QString> aside = keepDraftAside(draft.absoluteFilePath())) kept << *aside;
+  }
+  return kept;
+}
+
 int removeOldWorkFolders(const QString& workRoot, const QString& drafts, const QDateTime& now,
                          std::chrono::seconds age) {
   if (workRoot.isEmpty() || !QFileInfo(workRoot).isDir()) return 0;
-  // A draft that cannot be read might name any folder: none goes.
+  // A draft that can be neither read nor kept aside might name any folder:
+  // none goes.
   const std::optional<std::vector<StoredDraft>> stored = readDrafts(drafts);
   if (!stored) return 0;
   int removed = 0;

@@ -6,8 +6,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
+#include <optional>
 
 namespace kelvo {
 
@@ -17,10 +19,19 @@ inline constexpr std::chrono::hours kLeftoverAge{24};
 // its "camera" folder when `inCamera`) is one this program makes.
 bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera);
 
+// Keeps the stored draft `draft`, which cannot be read, aside under a
+// kept-aside name (see kept_aside.h), as the drafts store does; answers that
+// name, or nothing when it could not be moved. Blocks.
+std::optional<QString> keepDraftAside(const QString& draft);
+// Keeps every stored draft in `drafts` that cannot be read aside; answers
+// the names they are kept as, to be told. Blocks: run it on a worker.
+QStringList keepUnreadableDraftsAside(const QString& drafts);
+
 // Removes the leftovers in `folder` (the temporary folder) last changed
 // before `now` - `age`, except those a stored draft in `drafts` names (a
-// project's tracks); while a draft cannot be read, none of the names a
-// draft may hold goes. The working files of exports, joins and conversions
+// project's tracks, in a folder or not). A draft that cannot be read is kept
+// aside first and the others are judged by what they name; while one can
+// be neither read nor kept aside, none of the names a draft may hold goes. The working files of exports, joins and conversions
 // go once last changed before `now` (this start: only one copy of the
 // program runs, so none is at work on them). Answers how many went. Reads
 // the disk: run it on a worker.
@@ -29,7 +40,9 @@ int removeOldLeftovers(const QString& folder, const QString& drafts, const QDate
 
 // Removes the work folders directly in `workRoot` (the sound editor's
 // "audio_edit" folder) last changed before `now` - `age`, except those a
-// stored draft in `drafts` still names: those hold an edit not finished yet.
+// stored draft in `drafts` still names: those hold an edit not finished yet
+// (a draft that cannot be read is kept aside first; while one can be
+// neither read nor kept aside, none goes).
 // A draft whose edited file was deleted or replaced since (see DraftSource)
 // goes at once with the folder it names, unless either changed since `now`
 // (this start). Answers how many folders and drafts went. Reads the disk:

@@ -191,35 +191,55 @@ TEST(WriteLeftovers, TheTemporaryFileOfAWriteCutOffBeforeThisStartGoes) {
   EXPECT_EQ(removeWriteLeftovers(support.file("missing"), now), 0);
 }
 
-TEST(TemporaryLeftovers, WhileADraftCannotBeReadNothingADraftMayNameGoes) {
+// The drafts folder's "<name>.json" files and the kept-aside copies beside them.
+QStringList draftFiles(const QString& drafts) { return QDir(drafts).entryList(QDir::Files, QDir::Name); }
+
+// One draft that cannot be read is kept aside; the others keep what they
+// name (a project's tracks, in an export's folder or not), and only what
+// none of them names goes.
+TEST(TemporaryLeftovers, AnUnreadableDraftIsKeptAsideAndTheOthersKeepWhatTheyName) {
   testing::ScratchFolder temporary;
   testing::ScratchFolder drafts;
-  const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-2);
+  const QDateTime now = QDateTime::currentDateTimeUtc();
+  const QDateTime old = now.addDays(-2);
   struct Entry {
     const char* path;
+    bool folder;
     bool removed;
   };
   const std::vector<Entry> entries = {
-      {"edit_1700000000000001.mp4", false},   // a slideshow or a download
-      {"layer_1700000000000000.png", false},  // a photo back from the photo editor
-      {"camera/1700000000000-0.m4a", false},  // a sound or video editor's result
-      {"camera/1700000000000.jpg", true},
-      {"piece_1700000000000000_30000.wav", true},
-      {"video_1700000000000000.mp4", true},
+      {"edit_111", true, false},  // named: "edit_111/inside.mp4"
+      {"video_222.mp4", false, false},
+      {"edit_333.mp4", false, false},
+      {"layer_444.png", false, false},
+      {"camera/1700000000000-5.m4a", false, false},
+      {"edit_666", true, true},  // named by none
+      {"video_777.mp4", false, true},
+      {"edit_888.mp4", false, true},
+      {"camera/1700000000000.jpg", false, true},
+      {"piece_1700000000000000_30000.wav", false, true},
   };
-  for (const Entry& entry : entries) {
-    const QString path = temporary.file(QString::fromLatin1(entry.path));
-    makeFile(path);
-    setChanged(path, old);
-  }
-  makeProjectDraft(drafts.path(), {});
-  makeFile(drafts.file("media_editor-89ab.json"), "{\"project\": ");
+  for (const Entry& entry : entries) makeEntry(temporary.file(QString::fromLatin1(entry.path)), entry.folder, old);
+  makeProjectDraft(drafts.path(), {temporary.file("edit_111/inside.mp4"), temporary.file("video_222.mp4"),
+                                   temporary.file("edit_333.mp4"), temporary.file("layer_444.png"),
+                                   temporary.file("camera/1700000000000-5.m4a")});
+  const QByteArray damaged = R"({"layers": [)";
+  makeFile(drafts.file("photo_edit-89ab.json"), damaged);
 
-  EXPECT_EQ(removeOldLeftovers(temporary.path(), drafts.path(), QDateTime::currentDateTimeUtc()), 3);
+  EXPECT_EQ(removeOldLeftovers(temporary.path(), drafts.path(), now), 5);
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.path);
     EXPECT_EQ(QFileInfo::exists(temporary.file(QString::fromLatin1(entry.path))), !entry.removed);
   }
+  EXPECT_TRUE(QFileInfo::exists(temporary.file("edit_111/inside.mp4")));
+  // The damaged draft is kept as it was, under a name that says so.
+  const QStringList files = draftFiles(drafts.path());
+  ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+  EXPECT_EQ(files[0], QStringLiteral("media_editor-0123.json"));
+  EXPECT_TRUE(files[1].startsWith(QStringLiteral("photo_edit-89ab.json.unreadable-"))) << files[1].toStdString();
+  QFile aside(drafts.file(files[1]));
+  ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+  EXPECT_EQ(aside.readAll(), damaged);
 }
 
 TEST(TemporaryLeftovers, OldWorkFoldersGoUnlessADraftStillNamesThem) {
@@ -238,13 +258,18 @@ TEST(TemporaryLeftovers, OldWorkFoldersGoUnlessADraftStillNamesThem) {
            QStringLiteral(R"({"work": "%1/drafted/work-1-0.wav", "volume": 1})").arg(work).toUtf8());
   makeFile(drafts + QStringLiteral("/photo_edit-4567.json"), R"({"turn": 90})");
 
-  // A draft that cannot be read might name any of them: none goes.
+  // A draft that cannot be read is kept aside, answered to be told, and
+  // the others still keep the folders they name.
   makeFile(drafts + QStringLiteral("/audio_edit-89ab.json"), "{\"work\": ");
-  EXPECT_EQ(removeOldWorkFolders(work, drafts, now), 0);
-  QFile::remove(drafts + QStringLiteral("/audio_edit-89ab.json"));
+  const QStringList keptAside = keepUnreadableDraftsAside(drafts);
+  ASSERT_EQ(keptAside.size(), 1);
+  EXPECT_TRUE(QFileInfo(keptAside[0]).fileName().startsWith(QStringLiteral("audio_edit-89ab.json.unreadable-")));
+  EXPECT_TRUE(QFileInfo::exists(keptAside[0]));
+  EXPECT_FALSE(QFileInfo::exists(drafts + QStringLiteral("/audio_edit-89ab.json")));
 
   EXPECT_EQ(removeOldWorkFolders(work, drafts, now), 1);
   EXPECT_EQ(QDir(work).entryList(QDir::Dirs | QDir::NoDotAndDotDot), (QStringList{"drafted", "recent"}));
+  EXPECT_TRUE(keepUnreadableDraftsAside(drafts).isEmpty());
 }
 
 TEST(TemporaryLeftovers, ADraftOfAFileDeletedOrReplacedGoesWithItsWorkFolder) {

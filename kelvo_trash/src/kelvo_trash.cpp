@@ -68,6 +68,8 @@ KelvoTrash::KelvoTrash(OnRestored onRestored, LabelOf labelOf, IconOf iconOf, Ro
 
 void KelvoTrash::setRestorer(Restorer restorer) { restorer_ = std::move(restorer); }
 
+void KelvoTrash::setOnErased(OnErased onErased) { onErased_ = std::move(onErased); }
+
 void KelvoTrash::setIndexWriterForTesting(IndexWriter writer) {
   writer_ = writer ? std::move(writer) : IndexWriter(writeIndexFileAtomic);
 }
@@ -256,6 +258,10 @@ QCoro::Task<KelvoTrash::Erased> KelvoTrash::eraseEntries(std::vector<TrashEntry>
     } else if (removed > 0) {
       ++outcome.erased;
       forgotten(removed);
+      if (onErased_) {
+        auto telling = onErased_(entry);
+        co_await std::move(telling);
+      }
     }
   }
   co_return outcome;

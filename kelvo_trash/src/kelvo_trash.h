@@ -88,6 +88,10 @@ class KelvoTrash : public TrashSource {
   // From now on restore() puts each item back through `restorer` (which
   // does its own listing) in place of a move and onRestored.
   void setRestorer(Restorer restorer);
+  // Awaited after each item erase() or purge() deleted for good and
+  // unlisted: what the owner kept for it may go.
+  using OnErased = std::function<QCoro::Task<void>(TrashEntry entry)>;
+  void setOnErased(OnErased onErased);
   // Moves items back, waiting for onRestored after each; answers how many
   // came back, and where those of unknown origin went. After the others,
   // fails with the first that could not move.
@@ -132,6 +136,7 @@ class KelvoTrash : public TrashSource {
   Roots roots_;
   HomeOf homeOf_;
   Restorer restorer_;
+  OnErased onErased_;
   std::optional<int> count_;
   IndexWriter writer_ = writeIndexFileAtomic;
   std::map<QString, std::unique_ptr<AsyncLock>> queues_;

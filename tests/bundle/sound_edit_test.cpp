@@ -1,7 +1,9 @@
 // The sound editor's road through the whole program under a real X server:
 // the roll holds a recording and the editor on it was open at the last use
 // with a louder volume in its draft; the program reopens the editor, a click
-// on Done renders the sound, and the roll holds the edited recording.
+// on Done renders the sound, and the roll holds the edited recording. And an
+// unfinished sound edit kept through a start: after a kill at any step of a
+// rename, and while its sound lies in the bin.
 #include "bundle_copy.h"
 #include "program.h"
 #include "screen_search.h"
@@ -14,10 +16,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
 
 namespace kelvo::testing {
 namespace {
@@ -59,6 +65,16 @@ bool showsTheEditor(const QImage& shot) {
   return red > 2000;
 }
 
+// Waits until the window shows the editor; `shot` holds the last look.
+bool waitForTheEditor(XSession& x, xcb_window_t window, QImage& shot) {
+  return waitUntil(
+      [&] {
+        shot = x.grab(window);
+        return showsTheEditor(shot);
+      },
+      kPatience);
+}
+
 TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   XSession x;
   ASSERT_TRUE(x.ok());
@@ -88,12 +104,7 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
 
   QImage shot;
-  const bool editing = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        return showsTheEditor(shot);
-      },
-      kPatience);
+  const bool editing = waitForTheEditor(x, *window, shot);
   saveShot(shot, QStringLiteral("sound_editor.png"));
   ASSERT_TRUE(editing) << "the sound editor did not reopen";
 
@@ -122,6 +133,197 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
 
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A home whose roll holds one recording with an unfinished edit (twice as
+// loud, on a working file of its own), as the editor leaves it, and the
+// program that changes the roll in it and may be killed at a named step.
+class SoundDraftHome {
+ public:
+  explicit SoundDraftHome(const QString& home)
+      : home_(home), sound_(home + QStringLiteral("/Documents/camera_roll/Interview.m4a")) {}
+
+  QString sound() const { return sound_; }
+  QString inSoundFolder(const QString& name) const { return QFileInfo(sound_).absolutePath() + QLatin1Char('/') + name; }
+  QString drafts() const { return home_ + kSupport + QStringLiteral("/drafts"); }
+  // A write a kill cut off before this start: the start's clean-up removes
+  // it last, so its going says the clean-up is over.
+  QString writeLeftover() const { return drafts() + QStringLiteral("/photo_edit-00000000000000000000.json.Ab12Cd"); }
+
+  void make() {
+    ASSERT_TRUE(makeRecording(sound_));
+    QDir().mkpath(home_ + QStringLiteral("/Pictures"));
+    ASSERT_TRUE(storeRollForHome(home_, nlohmann::json::array({rollItem(sound_, "audio", "audio/mp4", "2024-05-02T10:00:00.000Z")})));
+    const nlohmann::json facts = soundWork(sound_);
+    ASSERT_TRUE(facts.contains("source")) << facts.dump();
+    const QString work = QString::fromStdString(facts["folder"].get<std::string>()) + QStringLiteral("/step_1.wav");
+    ASSERT_TRUE(makeWav(work));
+    nlohmann::json draft = {{"work", work.toStdString()}, {"volume", 2}, {"speed", 1}, {"keepPitch", true}, {"semitones", 0}};
+    draft["source"] = facts["source"];
+    writeText(draftOf(sound_), draft.dump());
+    writeText(writeLeftover(), "{");
+  }
+
+  // The file of the unfinished edit of the sound at `path`.
+  QString draftOf(const QString& path) const {
+    const QString key = QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+    return drafts() + QStringLiteral("/audio_edit-") + key + QStringLiteral(".json");
+  }
+  // The sound editor's working folder of `path` and the mark a draft keeps
+  // of the file there, as the program makes them.
+  nlohmann::json soundWork(const QString& path) const {
+    QProcess helper;
+    start(helper, {QStringLiteral("none"), QStringLiteral("soundwork"), path});
+    if (!helper.waitForFinished(30'000)) return {};
+    return nlohmann::json::parse(helper.readAllStandardOutput().toStdString(), nullptr, false);
+  }
+  // Changes the roll as the program does, stopping it at `step`; whether
+  // it was killed there.
+  bool change(const QString& step, const QStringList& change) const {
+    QProcess helper;
+    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    start(helper, QStringList{step} + change);
+    EXPECT_TRUE(helper.waitForFinished(30'000)) << "the helper did not end";
+    if (helper.exitStatus() == QProcess::CrashExit) return true;
+    EXPECT_EQ(helper.exitCode(), 0);
+    return false;
+  }
+
+  // The edit the draft of `path` holds: its loudness and its working file
+  // (which must lie in the working folder of `path`), or nothing.
+  std::optional<QString> keptWorkOf(const QString& path) const {
+    QFile file(draftOf(path));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto draft = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!draft.is_object() || draft.value("volume", 0.0) != 2.0 || !draft.contains("work") || !draft["work"].is_string())
+      return std::nullopt;
+    const QString work = QString::fromStdString(draft["work"].get<std::string>());
+    const QString folder = QString::fromStdString(soundWork(path).value("folder", ""));
+    if (!QFileInfo(work).isFile() || QFileInfo(work).absolutePath() != folder) return std::nullopt;
+    return work;
+  }
+
+ private:
+  static bool makeWav(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
+                                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                            QStringLiteral("sine=frequency=660:duration=2"), QStringLiteral("-ar"),
+                                            QStringLiteral("44100"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), path});
+    return ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0;
+  }
+
+  void start(QProcess& helper, const QStringList& arguments) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_);
+    env.insert("XDG_DATA_HOME", home_ + "/.local/share");
+    env.insert("XDG_CONFIG_HOME", home_ + "/.config");
+    QDir().mkpath(home_ + "/tmp");
+    env.insert("TMPDIR", home_ + "/tmp");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    helper.setProcessEnvironment(env);
+    const QString support = home_ + kSupport;
+    helper.start(QStringLiteral(KELVO_FILE_STEPS_HELPER),
+                 QStringList{support + QStringLiteral("/preferences.json"), support} + arguments);
+  }
+
+  QString home_;
+  QString sound_;
+};
+
+// The program started on a home with a sound draft that `changing` changed
+// first; its window once the start's clean-up has ended.
+struct StartedOn {
+  explicit StartedOn(const std::function<void(SoundDraftHome&)>& changing)
+      : program(x, bundle.program(), {}, {}, [this, &changing](const QString& made) {
+          home.emplace(made);
+          home->make();
+          changing(*home);
+        }) {}
+
+  std::optional<xcb_window_t> cleanedUp() {
+    if (!x.ok() || !home) return std::nullopt;
+    const std::optional<xcb_window_t> window = waitForWindow(x);
+    EXPECT_TRUE(window) << "no window titled " << kTitle.toStdString();
+    if (!window) return std::nullopt;
+    const bool ended = waitUntil([&] { return !QFileInfo::exists(home->writeLeftover()); }, kPatience);
+    EXPECT_TRUE(ended) << "the clean-up did not end";
+    return ended ? window : std::nullopt;
+  }
+
+  XSession x;
+  BundleCopy bundle;
+  std::optional<SoundDraftHome> home;
+  Program program;
+};
+
+// A rename killed at any of its steps: the start finishes it before its
+// clean-up judges drafts, so the edit is kept under the name the sound
+// has, working file and all, and the editor opens on it.
+TEST(Bundle, ASoundsEditIsKeptThroughARenameKilledAtAnyStep) {
+  struct Case {
+    const char* step;
+    bool renamed;  // where the sound lies after the start: its new name, else its old
+  };
+  for (const Case& c : {Case{"rename: marked", false}, Case{"rename: file renamed", true}, Case{"rename: stored", true},
+                        Case{"rename: drafts moved", true}, Case{"none", true}}) {
+    SCOPED_TRACE(c.step);
+    StartedOn started([&c](SoundDraftHome& made) {
+      EXPECT_EQ(made.change(QString::fromLatin1(c.step), {QStringLiteral("rename"), made.sound(), QStringLiteral("Holiday")}),
+                std::string(c.step) != "none");
+    });
+    XSession& x = started.x;
+    const std::optional<xcb_window_t> window = started.cleanedUp();
+    ASSERT_TRUE(window);
+    const SoundDraftHome& home = *started.home;
+    const QString renamed = home.inSoundFolder(QStringLiteral("Holiday.m4a"));
+    const QString now = c.renamed ? renamed : home.sound();
+    const QString other = c.renamed ? home.sound() : renamed;
+
+    const std::optional<QString> work = home.keptWorkOf(now);
+    ASSERT_TRUE(work) << "the edit is not kept under " << now.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.draftOf(other)));
+
+    // "Edit sound", the card's second tile, opens the editor on the kept
+    // working file: a fresh start would have made one of its own.
+    QImage shot;
+    const std::optional<QPoint> edit = waitForActionTile(x, *window, 2, shot, kPatience);
+    ASSERT_TRUE(edit) << "no Edit sound on the card";
+    ASSERT_TRUE(x.click(*window, edit->x(), edit->y()));
+    const bool editing = waitForTheEditor(x, *window, shot);
+    saveShot(shot, QStringLiteral("sound_editor_after_rename.png"));
+    ASSERT_TRUE(editing) << "the sound editor did not open";
+    EXPECT_EQ(QDir(QFileInfo(*work).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(*work).fileName()});
+    EXPECT_EQ(home.keptWorkOf(now), work);
+
+    x.requestClose(*window);
+    EXPECT_EQ(started.program.exitCode(), 0);
+  }
+}
+
+// A sound in the bin keeps its edit through a start, and Put back brings
+// it back with the sound.
+TEST(Bundle, ASoundInTheBinKeepsItsEditThroughAStartAndComesBackWithIt) {
+  StartedOn started([](SoundDraftHome& made) {
+    EXPECT_FALSE(made.change(QStringLiteral("none"), {QStringLiteral("trash"), made.sound()}));
+  });
+  const std::optional<xcb_window_t> window = started.cleanedUp();
+  ASSERT_TRUE(window);
+  const SoundDraftHome& home = *started.home;
+  ASSERT_FALSE(QFileInfo::exists(home.sound()));
+  started.x.requestClose(*window);
+  ASSERT_EQ(started.program.exitCode(), 0);
+
+  EXPECT_FALSE(home.change(QStringLiteral("none"), {QStringLiteral("restore"), home.sound()}));
+  ASSERT_TRUE(QFileInfo(home.sound()).isFile());
+  const std::optional<QString> work = home.keptWorkOf(home.sound());
+  EXPECT_TRUE(work) << "the edit did not come back with the sound";
+  // Its mark names the sound where it is, so the editor takes it up.
+  QFile file(home.draftOf(home.sound()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const auto draft = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+  EXPECT_EQ(draft["source"].value("path", ""), home.sound().toStdString()) << draft.dump();
 }
 
 }  // namespace

@@ -266,6 +266,9 @@ QCoro::Task<void> CameraPage::start(CameraPage* page, CameraRoll* roll, CameraSe
   page->refresh();
   auto loading = roll->load();
   co_await std::move(loading);
+  // The start may have begun the load (see main): it is waited for whole.
+  auto settling = roll->settled();
+  co_await std::move(settling);
   if (!shown) co_return;
   // Stored settings that could not be read are told once, and stay shown
   // until dismissed: the user may want the file that was kept aside.

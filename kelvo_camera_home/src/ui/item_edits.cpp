@@ -23,14 +23,11 @@ namespace kelvo {
 namespace {
 
 // The editor's result in place of its item. The item's unfinished edits of
-// the other editors follow it to its new file; `editor`'s own draft is the
-// editor's to let go once its result is kept.
+// the other editors (a filter chosen and not applied) follow it to its new
+// file; `editor`'s own draft was of the old file and goes with it.
 QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, QString mime, QString editor) {
-  const QString old = item.path();
-  auto replacing = roll->replace(std::move(item), std::move(path), std::move(mime));
-  const CameraItem replaced = co_await std::move(replacing);
-  auto moving = MediaDrafts::instance().moveAll(old, replaced.path(), {editor});
-  co_await std::move(moving);
+  auto replacing = roll->replace(std::move(item), std::move(path), std::move(mime), std::move(editor));
+  (void)co_await std::move(replacing);
 }
 
 // The edited photo in place of its item; the photo's file in the

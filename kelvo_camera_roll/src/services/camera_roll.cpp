@@ -3,6 +3,7 @@
 #include "services/camera_folder.h"
 #include "services/camera_media.h"
 #include "services/camera_settings.h"
+#include "services/media_drafts.h"
 #include "services/media_library.h"
 #include "services/media_names.h"
 #include "services/roll_files.h"
@@ -164,6 +165,8 @@ KelvoTrash& CameraRoll::bin() {
       const Restored restored = co_await std::move(restoring);
       co_return restored.path;
     });
+    // The drafts an item kept in the bin go with it for good.
+    bin_->setOnErased([](TrashEntry entry) { return MediaDrafts::instance().clearAll(entry.bin()); });
   }
   return *bin_;
 }
@@ -226,23 +229,25 @@ QCoro::Task<void> CameraRoll::readStored() {
     auto checking = onWorker([stored = std::move(stored), steps = RollReplacement::allIn(text),
                               renames = RollRename::allIn(text), restores = RollRestore::allIn(text), deletes,
                               count, folders]() mutable {
-      std::vector<QString> replaced;
+      std::vector<RollReplacement> replaced;
       bool finished = RollReplacement::finishAll(stored, steps, replaced);
       std::vector<RollRename> moved = RollRename::finishAll(stored, renames, finished);
-      std::vector<TrashEntry> restored = RollRestore::finishAll(stored, restores, finished);
+      std::vector<RollRestore> back;
+      std::vector<TrashEntry> restored = RollRestore::finishAll(stored, restores, finished, back);
       RollTrash::finishAll(stored, deletes, finished);
       return std::make_tuple(RollScan::of(std::move(stored), count, {}, folders), finished, std::move(moved),
-                             std::move(replaced), std::move(restored));
+                             std::move(replaced), std::move(restored), std::move(back));
     });
-    std::tuple<RollScan, bool, std::vector<RollRename>, std::vector<QString>, std::vector<TrashEntry>> checked =
-        co_await std::move(checking);
+    std::tuple<RollScan, bool, std::vector<RollRename>, std::vector<RollReplacement>, std::vector<TrashEntry>,
+               std::vector<RollRestore>>
+        checked = co_await std::move(checking);
     RollScan& scan = std::get<0>(checked);
     const bool finished = std::get<1>(checked);
     unreachable_ = std::move(scan.unreachable);
     install(std::move(scan.shown), false);
     auto following = finishDrafts(std::move(std::get<2>(checked)), std::move(std::get<3>(checked)));
     co_await std::move(following);
-    auto forgetting = forgetRestored(std::move(std::get<4>(checked)));
+    auto forgetting = forgetRestored(std::move(std::get<4>(checked)), std::move(std::get<5>(checked)));
     co_await std::move(forgetting);
     auto claiming = claimTrashed(std::move(deletes));
     co_await std::move(claiming);

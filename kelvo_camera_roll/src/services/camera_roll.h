@@ -109,11 +109,14 @@ class CameraRoll : public QObject {
   QCoro::Task<CameraItem> addOnce(QString path, CameraKind kind, QString mime, std::int64_t takenAtMicros);
   // Puts an editor's result in place of `item`, keeping its taken time; the
   // old file is deleted once the new list is stored, and where names are
-  // not dated the copy then takes the item's own name. The stored list
-  // names each step before its file work (see RollReplacement), so the
-  // next load finishes or undoes one a kill cut off. Throws the copy's
-  // error or CameraRollNotKept with the item and its file unchanged.
-  QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime);
+  // not dated the copy then takes the item's own name. The old file's
+  // drafts follow the new one, but those of kind `editor` (the editor
+  // whose result it is: its draft was of the old file), which go. The
+  // stored list names each step before its file work (see
+  // RollReplacement), so the next load finishes or undoes one a kill cut
+  // off. Throws the copy's error or CameraRollNotKept with the item and its
+  // file unchanged.
+  QCoro::Task<CameraItem> replace(CameraItem item, QString path, QString mime, QString editor = {});
   // Renames the file within its folder, its drafts following it; the
   // stored list names the rename before the file moves (see RollRename).
   // Throws CameraRollError saying why when the name is refused or the file
@@ -158,8 +161,9 @@ class CameraRoll : public QObject {
 
   QCoro::Task<void> readStored();
   // The drafts of renames whose file moved follow it; those of files a
-  // kept edit replaced under another path are cleared.
-  QCoro::Task<void> finishDrafts(std::vector<RollRename> moved, std::vector<QString> replaced);
+  // kept edit replaced under another path follow the edit, but the
+  // editor's own, which goes.
+  QCoro::Task<void> finishDrafts(std::vector<RollRename> moved, std::vector<RollReplacement> replaced);
   QCoro::Task<void> rescanQueued();
   QCoro::Task<CameraItem> addQueued(QString path, CameraKind kind, QString mime, std::optional<QString> name,
                                     std::optional<std::int64_t> takenAtMicros);
@@ -174,13 +178,14 @@ class CameraRoll : public QObject {
   QCoro::Task<Restored> restoreWhole(TrashEntry entry);
   // A restored recording that was never kept is copied into the roll.
   QCoro::Task<std::optional<CameraItem>> relistCopy(TrashEntry entry, QString path);
-  // The bin's entries of Put backs that a kill cut off after the file came
-  // back are unlisted.
-  QCoro::Task<void> forgetRestored(std::vector<TrashEntry> entries);
+  // The Put backs that a kill cut off after the file came back: their
+  // drafts follow the file (`back`), and the bin's entries are unlisted.
+  QCoro::Task<void> forgetRestored(std::vector<TrashEntry> entries, std::vector<RollRestore> back);
   // The files that Deletes a kill cut off left in the bin unlisted get
   // their stored items back as their entries' "cameraItem".
   QCoro::Task<void> claimTrashed(std::vector<RollTrash> steps);
-  // A restored file whose listing could not be stored goes back into the bin.
+  // A restored file whose listing could not be stored goes back into the
+  // bin, its drafts with it.
   QCoro::Task<void> putBack(TrashEntry entry, QString path);
   // Copies `path` into the folder of `kind` (unless it lies there) and
   // answers the copy's path: under a dated name in the picture folders,

@@ -5,6 +5,7 @@
 
 #include "services/camera_folder.h"
 #include "services/file_steps.h"
+#include "services/media_drafts.h"
 
 #include "clock.h"
 #include "debug_log.h"
@@ -162,6 +163,11 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   install(std::move(items), false);
   auto storing = save();
   (void)co_await std::move(storing);
+  // Its unfinished edits stay with it in the bin, under its path there.
+  if (entry) {
+    auto moving = MediaDrafts::instance().moveAll(item.path(), entry->bin());
+    co_await std::move(moving);
+  }
   co_return entry;
 }
 

@@ -60,14 +60,22 @@ std::vector<RollRename> RollRename::finishAll(std::vector<CameraItem>& items, co
   return moved;
 }
 
-QCoro::Task<void> CameraRoll::finishDrafts(std::vector<RollRename> moved, std::vector<QString> replaced) {
+QCoro::Task<void> CameraRoll::finishDrafts(std::vector<RollRename> moved, std::vector<RollReplacement> replaced) {
+  MediaDrafts& drafts = MediaDrafts::instance();
   for (const RollRename& step : moved) {
-    auto moving = MediaDrafts::instance().moveAll(step.from, step.to);
+    auto moving = drafts.moveAll(step.from, step.to);
     co_await std::move(moving);
   }
-  for (const QString& path : replaced) {
-    auto clearing = MediaDrafts::instance().clearAll(path);
-    co_await std::move(clearing);
+  for (const RollReplacement& step : replaced) {
+    // The editor's own draft is of a file that is gone; the others' follow.
+    QStringList own;
+    if (step.editor) own << *step.editor;
+    auto moving = drafts.moveAll(step.from, step.to, own);
+    co_await std::move(moving);
+    for (const QString& kind : own) {
+      auto clearing = drafts.clear(kind, step.from);
+      co_await std::move(clearing);
+    }
   }
 }
 

@@ -46,6 +46,7 @@ bool listedElsewhere(const std::vector<CameraItem>& items, std::size_t besides, 
 Json RollReplacement::toJson() const {
   Json step = {{"from", from.toStdString()}, {"to", to.toStdString()}, {"mime", mime.toStdString()}};
   if (keepName) step["keepName"] = keepName->toStdString();
+  if (editor) step["editor"] = editor->toStdString();
   return step;
 }
 
@@ -55,7 +56,8 @@ std::optional<RollReplacement> RollReplacement::of(const Json& element) {
   const std::optional<QString> from = jsonString(*found, "from");
   const std::optional<QString> to = jsonString(*found, "to");
   if (!from || !to || from->isEmpty() || to->isEmpty()) return std::nullopt;
-  return RollReplacement{*from, *to, jsonString(*found, "mime").value_or(QString()), jsonString(*found, "keepName")};
+  return RollReplacement{*from, *to, jsonString(*found, "mime").value_or(QString()), jsonString(*found, "keepName"),
+                         jsonString(*found, "editor")};
 }
 
 std::vector<RollReplacement> RollReplacement::allIn(const QString& text) { return marksIn<RollReplacement>(text); }
@@ -68,7 +70,7 @@ QString RollReplacement::takeOwnName() const {
 }
 
 bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps,
-                                std::vector<QString>& replaced) {
+                                std::vector<RollReplacement>& replaced) {
   bool changed = false;
   for (const RollReplacement& step : steps) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -91,7 +93,11 @@ bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vecto
         now = *step.keepName;  // cut off after it took its own name
       }
       debugLog(kArea, QStringLiteral("an edit of %1 that was cut off is finished as %2").arg(step.from, now));
-      if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
+      if (!CameraFolder::samePath(now, step.from)) {
+        RollReplacement finished = step;
+        finished.to = now;
+        replaced.push_back(std::move(finished));
+      }
       items[i] = CameraItem(now, lastComponent(now), step.mime, item.kind(), item.takenAtMicros());
       break;
     }
@@ -99,7 +105,7 @@ bool RollReplacement::finishAll(std::vector<CameraItem>& items, const std::vecto
   return changed;
 }
 
-QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime) {
+QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QString mime, QString editor) {
   AsyncLock::Guard guard{co_await queue_.lock()};
   // An editor's file has a name of its own making: where names are not
   // dated, the result takes the item's name with the new file's extension.
@@ -143,7 +149,8 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
     if (!CameraFolder::samePath(own, kept)) keepName = own;
   }
   // 1. The list names the copy about to be made, on the old item.
-  replacing_ = RollReplacement{item.path(), kept, mime, keepName};
+  replacing_ = RollReplacement{item.path(), kept, mime, keepName,
+                               editor.isEmpty() ? std::nullopt : std::optional<QString>(editor)};
   {
     auto storing = storeOrUndo(before);
     const std::optional<CameraRollNotKept> failed = co_await std::move(storing);
@@ -188,12 +195,17 @@ QCoro::Task<CameraItem> CameraRoll::replace(CameraItem item, QString path, QStri
     return step.takeOwnName();
   });
   const QString now = co_await std::move(finishing);
-  // The old file's drafts belong to nothing now; the mark stays stored
-  // until they have gone, so a kill before finds them at the next load.
-  std::vector<QString> replaced;
-  if (!CameraFolder::samePath(now, step.from)) replaced.push_back(step.from);
-  auto clearing = finishDrafts({}, std::move(replaced));
-  co_await std::move(clearing);
+  // The old file's drafts follow the new one, but the editor's own; the
+  // mark stays stored until they have, so a kill before finds them at the
+  // next load.
+  std::vector<RollReplacement> replaced;
+  if (!CameraFolder::samePath(now, step.from)) {
+    RollReplacement finished = step;
+    finished.to = now;
+    replaced.push_back(std::move(finished));
+  }
+  auto following = finishDrafts({}, std::move(replaced));
+  co_await std::move(following);
   replacing_.reset();
   CameraItem result = fresh;
   for (const CameraItem& listedItem : *items_)

@@ -2,11 +2,15 @@
 // it while the files change, so that a program killed at any point of it
 // leaves one item at the next start: the old one, or the edited one.
 //
-// The stored item carries {"replacing": {"from", "to", "mime"[, "keepName"]}}
+// The stored item carries {"replacing": {"from", "to", "mime"[, "keepName"][, "editor"]}}
 // (a member older readers ignore): first on the old item at "from", before
 // the edited copy "to" is made; then on the new item at "to", before the
 // old file is deleted and, where names are not dated, the copy takes the
 // item's own name "keepName" once the old file has gone.
+//
+// The drafts of the old file follow the new one, all but the draft of the
+// editor whose result it is ("editor", a draft kind): that one is an edit
+// of a file that is gone, and goes.
 #pragma once
 
 #include "services/camera_item.h"
@@ -25,6 +29,7 @@ struct RollReplacement {
   QString to;    // the edited copy
   QString mime;
   std::optional<QString> keepName;  // the path the copy takes once `from` has gone
+  std::optional<QString> editor;    // the draft kind of the editor whose result it is
 
   Json toJson() const;
   // The step that the stored item `element` carries, or nothing.
@@ -35,11 +40,11 @@ struct RollReplacement {
 
   // Brings the items of the stored list in line with the steps they carry,
   // finishing a replacement whose copy is whole and undoing one whose copy
-  // was never made; the old paths of those finished under another path go
-  // to `replaced` (their drafts belong to nothing now). Whether any item
-  // changed. Blocks.
+  // was never made; those finished under another path go to `replaced`,
+  // their `to` the path the item has now (their drafts still to follow).
+  // Whether any item changed. Blocks.
   static bool finishAll(std::vector<CameraItem>& items, const std::vector<RollReplacement>& steps,
-                        std::vector<QString>& replaced);
+                        std::vector<RollReplacement>& replaced);
 
   // After the old file has gone: the copy renamed to `keepName` when that
   // is free; the path the copy has now. Blocks.

@@ -5,6 +5,7 @@
 #include "services/camera_folder.h"
 #include "services/camera_roll.h"
 #include "services/file_steps.h"
+#include "services/media_drafts.h"
 #include "services/media_library.h"
 
 #include "debug_log.h"
@@ -55,7 +56,7 @@ std::optional<RollRestore> RollRestore::of(const Json& element) {
 std::vector<RollRestore> RollRestore::allIn(const QString& text) { return marksIn<RollRestore>(text); }
 
 std::vector<TrashEntry> RollRestore::finishAll(std::vector<CameraItem>& items, const std::vector<RollRestore>& steps,
-                                               bool& changed) {
+                                               bool& changed, std::vector<RollRestore>& cameBack) {
   std::vector<TrashEntry> left;
   for (const RollRestore& step : steps) {
     const auto marked = std::find_if(items.begin(), items.end(),
@@ -71,6 +72,7 @@ std::vector<TrashEntry> RollRestore::finishAll(std::vector<CameraItem>& items, c
         debugLog(kArea, QStringLiteral("could not delete ") + step.entry.bin());
       // Its entry is unlisted only once nothing is left for it to put back.
       if (!QFileInfo::exists(step.entry.bin())) left.push_back(step.entry);
+      cameBack.push_back(step);
       debugLog(kArea, QStringLiteral("a Put back of %1 that was cut off is finished").arg(step.to));
     } else {
       items.erase(marked);
@@ -80,7 +82,11 @@ std::vector<TrashEntry> RollRestore::finishAll(std::vector<CameraItem>& items, c
   return left;
 }
 
-QCoro::Task<void> CameraRoll::forgetRestored(std::vector<TrashEntry> entries) {
+QCoro::Task<void> CameraRoll::forgetRestored(std::vector<TrashEntry> entries, std::vector<RollRestore> back) {
+  for (const RollRestore& step : back) {
+    auto following = MediaDrafts::instance().moveAll(step.entry.bin(), step.to);
+    co_await std::move(following);
+  }
   for (TrashEntry& entry : entries) {
     try {
       // The file is gone from the bin: this only unlists its entry.
@@ -141,9 +147,16 @@ QCoro::Task<CameraRoll::Restored> CameraRoll::restoreWhole(TrashEntry entry) {
   if (addOnRestore(entry)) {
     auto adding = relistCopy(entry, *path);
     std::optional<CameraItem> added = co_await std::move(adding);
+    auto following = MediaDrafts::instance().moveAll(entry.bin(), added ? added->path() : *path);
+    co_await std::move(following);
     co_return Restored{path, std::move(added)};
   }
-  // 2. Out of the bin: the item is shown and the mark goes. Should this store fail, the next load
+  // 2. Its unfinished edits come back with it, under whatever name it has
+  // now; a kill before they have finds the mark at the next load.
+  auto following = MediaDrafts::instance().moveAll(entry.bin(), *path);
+  co_await std::move(following);
+  FileSteps::reached("put back: drafts moved");
+  // 3. Out of the bin: the item is shown and the mark goes. Should this store fail, the next load
   // finds the file back and keeps the item stored in step 1.
   restoring_.reset();
   restoringItem_.reset();
@@ -175,7 +188,12 @@ QCoro::Task<std::optional<CameraItem>> CameraRoll::relistCopy(TrashEntry entry, 
 QCoro::Task<void> CameraRoll::putBack(TrashEntry entry, QString path) {
   try {
     auto putting = bin().put(path, entry.extra());
-    (void)co_await std::move(putting);
+    const std::optional<TrashEntry> again = co_await std::move(putting);
+    // Its drafts, still kept under its old place in the bin, go with it.
+    if (again) {
+      auto following = MediaDrafts::instance().moveAll(entry.bin(), again->bin());
+      co_await std::move(following);
+    }
   } catch (const std::exception& error) {
     debugLog(kArea, QStringLiteral("could not put %1 back in the bin: %2").arg(path, QString::fromUtf8(error.what())));
   }

@@ -7,7 +7,8 @@
 // {"restoring": <the bin's entry>} (a member older readers ignore), before
 // the bin moves the file; the mark goes once the bin has let it go. The
 // next load keeps an item so marked when its file came back, and drops it
-// when the file is still in the bin.
+// when the file is still in the bin. The item's drafts, kept under its path
+// in the bin, follow it to where it came back before the mark goes.
 #pragma once
 
 #include "services/camera_item.h"
@@ -34,9 +35,10 @@ struct RollRestore {
   // Keeps each item a Put back marks when its file is back (deleting what
   // a copy across drives left in the bin), drops it when the file is still
   // in the bin. Answers the entries the bin may still list with their file
-  // gone, and sets `changed` when any item was marked. Blocks.
+  // gone; the steps whose file is back go to `cameBack` (their drafts still to
+  // follow), and `changed` is set when any item was marked. Blocks.
   static std::vector<TrashEntry> finishAll(std::vector<CameraItem>& items, const std::vector<RollRestore>& steps,
-                                           bool& changed);
+                                           bool& changed, std::vector<RollRestore>& cameBack);
 };
 
 }  // namespace kelvo

@@ -175,6 +175,11 @@ TEST_F(AudioEditPageTest, BackKeepsTheDraftAndTheNextVisitResumes) {
   again->setSelection(MsRange{0, 100});
   act(again, [&] { again->copySelection(); });
   EXPECT_FALSE(QFileInfo::exists(clip));
+  again->setSelection(MsRange{1000, 2000});
+  again->moveTo(3500);
+  act(again, [&] { again->copySelection(true); });
+  EXPECT_NEAR(double(again->length()), 3000, 40);
+  EXPECT_EQ(again->playLine(), 1000) << "the play line goes where the cut was";
   again->setSelection(MsRange{0, again->length()});
   act(again, [&] { again->copySelection(true); });  // cut everything
   EXPECT_NEAR(double(again->length()), 100, 10);

@@ -529,6 +529,10 @@ TEST_F(CameraRollTrash, AnItemMarkedAddOnRestoreIsKeptAsANewCopy) {
   EXPECT_EQ(readFile(back->path()), "s");
   EXPECT_FALSE(QFileInfo::exists(outside));  // the put-back file was the bin's; the roll keeps its copy
   EXPECT_EQ(paths(), QStringList({back->path()}));
+  // Stored as shown, with no Put back still marked.
+  run(roll.idle());
+  EXPECT_EQ(storedPaths(), QStringList({back->path()}));
+  EXPECT_FALSE(store->getString(CameraRoll::kRollKey).value_or(QString()).contains(QStringLiteral("restoring")));
 }
 
 using CameraRollQueue = RollTest;

@@ -42,6 +42,28 @@ class StepHook {
   StepHook& operator=(const StepHook&) = delete;
 };
 
+// While it lives, every store of the list fails as on a full disk once the
+// roll has reached `step`.
+class FullFromStep {
+ public:
+  explicit FullFromStep(const char* step)
+      : hook_([this, step](const char* reached) {
+          if (std::strcmp(reached, step) == 0) full_ = true;
+        }) {
+    setAtomicByteWriterForTesting([this](QIODevice& file, const QByteArray& bytes) -> qint64 {
+      if (full_) throw std::runtime_error(std::strerror(ENOSPC));
+      return file.write(bytes);
+    });
+  }
+  ~FullFromStep() { setAtomicByteWriterForTesting(nullptr); }
+  FullFromStep(const FullFromStep&) = delete;
+  FullFromStep& operator=(const FullFromStep&) = delete;
+
+ private:
+  std::atomic<bool> full_{false};
+  StepHook hook_;
+};
+
 // While it lives, the disk refuses to flush any ".part" copy; every other
 // file is flushed as always.
 class PartsNeverFlushed {
@@ -82,11 +104,33 @@ class RollSteps : public RollTest {
     return *next.items();
   }
 
+  // The roll is `before`, and it, its folder and the next start hold the
+  // original photo alone.
+  void expectOriginalAlone(const std::vector<CameraItem>& before) {
+    EXPECT_EQ(items(), before);
+    EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
+    const std::vector<CameraItem> next = nextStart();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_EQ(next[0].path(), original);
+    EXPECT_EQ(readFile(original), "the original");
+    EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
+  }
+
   bool storedMarksAnEdit() const {
     return store->getString(CameraRoll::kRollKey).value_or(QString()).contains(QStringLiteral("replacing"));
   }
 
+  // The item of `items` taken at `micros` (a file the roll finds besides
+  // is listed under the time it was found).
+  static std::optional<CameraItem> takenAt(const std::vector<CameraItem>& items, std::int64_t micros) {
+    for (const CameraItem& item : items)
+      if (item.takenAtMicros() == micros) return item;
+    return std::nullopt;
+  }
+
   const QString original = inCamera(QStringLiteral("Kelvo 2024-05-01 10.20.30.jpg"));
+  // The time `listedPhoto` stores.
+  const std::int64_t listedTime = QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30), Qt::UTC).toMSecsSinceEpoch() * 1000;
 };
 
 // What a kill leaves of an edit's Done, the next start finishes as the Done
@@ -168,15 +212,8 @@ TEST_F(RollSteps, AnEditWhoseListCannotBeStoredLeavesNoCopyBehind) {
   const CameraItem item = listedPhoto();
   const std::vector<CameraItem> before = items();
   const QString edited = writeFile(scratch.file(QStringLiteral("edited.jpg")), "the edit");
-  std::atomic<bool> full{false};
-  setAtomicByteWriterForTesting([&full](QIODevice& file, const QByteArray& bytes) -> qint64 {
-    if (full) throw std::runtime_error(std::strerror(ENOSPC));
-    return file.write(bytes);
-  });
   {
-    StepHook fills([&full](const char* step) {
-      if (std::strcmp(step, "copy: named") == 0) full = true;
-    });
+    FullFromStep fills("copy: named");
     try {
       run(roll->replace(item, edited, QStringLiteral("image/jpeg")));
       ADD_FAILURE() << "the edit answered as if it were kept";
@@ -184,14 +221,7 @@ TEST_F(RollSteps, AnEditWhoseListCannotBeStoredLeavesNoCopyBehind) {
       EXPECT_EQ(error.message(), QString::fromLatin1(kDiskFullSentence));
     }
   }
-  setAtomicByteWriterForTesting(nullptr);
-  EXPECT_EQ(items(), before);
-  EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
-  const std::vector<CameraItem> next = nextStart();
-  ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0].path(), original);
-  EXPECT_EQ(readFile(original), "the original");
-  EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(original)});
+  expectOriginalAlone(before);
 }
 
 // A recording whose earlier filing was cut off midway is filed whole, and
@@ -210,6 +240,147 @@ TEST_F(RollSteps, ARecordingFiledAfterACutOffTryLeavesNoHalfCopy) {
   EXPECT_EQ(item.path(), dated);
   EXPECT_EQ(readFile(dated), "the recording");
   EXPECT_EQ(filesIn(cameraFolder()), QStringList{lastComponent(dated)});
+}
+
+// A rename whose list cannot be stored once the file has moved puts the
+// file back under the name the list still holds: the item stays listed.
+TEST_F(RollSteps, ARenameWhoseListCannotBeStoredPutsTheFileBack) {
+  const CameraItem item = listedPhoto();
+  const std::vector<CameraItem> before = items();
+  {
+    FullFromStep fills("rename: file renamed");
+    EXPECT_THROW(run(roll->rename(item, QStringLiteral("beach"))), CameraRollNotKept);
+  }
+  expectOriginalAlone(before);
+}
+
+// A rename, failed or finished, leaves no mark behind: a file that later
+// takes the item's other name is never taken for the item.
+TEST_F(RollSteps, ARenameFailedOrFinishedLeavesNoMarkForAnotherFileToMeet) {
+  const QString beach = inCamera(QStringLiteral("beach.jpg"));
+  {
+    SCOPED_TRACE("finished: a new file under the old name");
+    const CameraItem item = listedPhoto();
+    const CameraItem renamed = run(roll->rename(item, QStringLiteral("beach")));
+    EXPECT_EQ(renamed.path(), beach);
+    run(roll->idle());
+    EXPECT_FALSE(store->getString(CameraRoll::kRollKey).value_or(QString()).contains(QStringLiteral("renaming")));
+    writeFile(original, "someone else's");
+    const std::optional<CameraItem> next = takenAt(nextStart(), item.takenAtMicros());
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->path(), beach);
+    EXPECT_EQ(readFile(beach), "the original");
+  }
+  run(roll->idle());
+  roll.reset();
+  QDir(cameraFolder()).removeRecursively();
+  {
+    SCOPED_TRACE("failed: a file under the new name later");
+    const CameraItem item = listedPhoto();
+    QFile::remove(original);  // gone behind the roll's back: the rename fails
+    EXPECT_THROW(run(roll->rename(item, QStringLiteral("beach"))), CameraRollError);
+    run(roll->idle());
+    EXPECT_FALSE(store->getString(CameraRoll::kRollKey).value_or(QString()).contains(QStringLiteral("renaming")));
+    writeFile(beach, "someone else's");
+    const std::optional<CameraItem> next = takenAt(nextStart(), item.takenAtMicros());
+    EXPECT_FALSE(next && next->path() == beach) << "another file is listed as the photo";
+  }
+}
+
+// A rename cut off after its mark: the next start takes the file as
+// renamed only when it lies under the new name and no longer under the old.
+TEST_F(RollSteps, ARenameCutOffIsTakenAsDoneOnlyWhenTheOldNameIsGone) {
+  const QString beach = inCamera(QStringLiteral("beach.jpg"));
+  const Json mark = {{"from", original.toStdString()}, {"to", beach.toStdString()}};
+  struct Case {
+    const char* name;
+    bool oldThere;
+    bool newThere;
+    QString listed;
+  };
+  const std::vector<Case> cases = {
+      {"under the new name alone", false, true, beach},
+      {"under both names: the new one is another file", true, true, original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (roll) run(roll->idle());
+    roll.reset();
+    QDir(cameraFolder()).removeRecursively();
+    if (c.oldThere) writeFile(original, "the original");
+    if (c.newThere) writeFile(beach, c.oldThere ? "someone else's" : "the original");
+    storeRoll(Json::array(
+        {storedItem(original, "photo", "2024-05-01T10:20:30.000Z", {{"mime", "image/jpeg"}, {"renaming", mark}})}));
+    loadedRoll();
+    const std::optional<CameraItem> photo = takenAt(items(), listedTime);
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->path(), c.listed);
+    EXPECT_EQ(readFile(c.listed), "the original");
+  }
+}
+
+// A Put back cut off with the copy in place shorter than the bin's file (a
+// copy across drives cut off midway) is undone: the bin keeps its file.
+TEST_F(RollSteps, APutBackCutOffWithAHalfCopyKeepsTheBinsFile) {
+  const CameraItem item = listedPhoto();
+  const std::optional<TrashEntry> entry = run(roll->trash(item));
+  ASSERT_TRUE(entry);
+  run(roll->idle());
+  roll.reset();
+  writeFile(original, "the orig");
+  storeRoll(Json::array({storedItem(original, "photo", "2024-05-01T10:20:30.000Z",
+                                    {{"mime", "image/jpeg"}, {"restoring", entry->toJson()}})}));
+  loadedRoll();
+  EXPECT_EQ(readFile(entry->bin()), "the original");
+  const std::vector<TrashEntry> binned = run(roll->bin().all());
+  ASSERT_EQ(binned.size(), 1u);
+  EXPECT_EQ(binned[0].bin(), entry->bin());
+  EXPECT_FALSE(takenAt(items(), item.takenAtMicros())) << "the half copy is listed as the photo";
+}
+
+// A Put back that fails once its item was marked leaves no mark: an item
+// that later takes that name stays listed at the next start.
+TEST_F(RollSteps, AFailedPutBackLeavesNoMarkOnTheNextItemOfThatName) {
+  const CameraItem item = listedPhoto();
+  const std::optional<TrashEntry> entry = run(roll->trash(item));
+  ASSERT_TRUE(entry);
+  const QString other = writeFile(inCamera(QStringLiteral("other.jpg")), "another photo");
+  run(roll->add(other, CameraKind::photo, QStringLiteral("image/jpeg")));
+  ASSERT_EQ(items().size(), 1u);
+  {
+    // The place is taken by a folder once the item is marked: the move fails.
+    StepHook blocks([this](const char* step) {
+      if (std::strcmp(step, "put back: marked") == 0) writeFile(original + QStringLiteral("/in the way"), "x");
+    });
+    EXPECT_ANY_THROW(run(roll->restore(*entry)));
+  }
+  QDir(original).removeRecursively();
+  ASSERT_TRUE(QFileInfo::exists(entry->bin()));
+  const CameraItem renamed = run(roll->rename(items()[0], QFileInfo(original).completeBaseName()));
+  ASSERT_EQ(renamed.path(), original);
+  const std::vector<CameraItem> next = nextStart();
+  ASSERT_EQ(next.size(), 1u);
+  EXPECT_EQ(next[0].path(), original);
+  EXPECT_EQ(next[0].takenAtMicros(), renamed.takenAtMicros()) << "dropped, then found as a new file";
+  EXPECT_EQ(readFile(original), "another photo");
+}
+
+// An edit cut off before its copy was made takes the copy's own ".part"
+// files with it, and no other file in the folder.
+TEST_F(RollSteps, AnEditCutOffBeforeItsCopyRemovesOnlyItsOwnParts) {
+  const QString edit = inCamera(QStringLiteral("Kelvo 2025-01-03 09.05.07.jpg"));
+  const QString users = inCamera(QStringLiteral("holiday.mp4.part"));
+  writeFile(original, "the original");
+  writeFile(edit + QStringLiteral(".part"), "half the edit");
+  writeFile(users, "the user's download");
+  const Json photo = {{"from", original.toStdString()}, {"to", edit.toStdString()}, {"mime", "image/jpeg"}};
+  storeRoll(Json::array(
+      {storedItem(original, "photo", "2024-05-01T10:20:30.000Z", {{"mime", "image/jpeg"}, {"replacing", photo}})}));
+  loadedRoll();
+  ASSERT_EQ(items().size(), 1u);
+  EXPECT_EQ(items()[0].path(), original);
+  EXPECT_FALSE(QFileInfo::exists(edit + QStringLiteral(".part")));
+  EXPECT_EQ(readFile(users), "the user's download");
 }
 
 using RollCopies = testing::ScratchTest;

@@ -1,4 +1,5 @@
 #include "services/media_drafts.h"
+#include "services/sound_edit_work.h"
 
 #include "app_folders.h"
 #include "disk_conditions.h"
@@ -368,6 +369,37 @@ TEST_F(MediaDraftsTest, AMoveWhoseNewDraftCannotBeStoredKeepsTheOldOne) {
   EXPECT_EQ(run(drafts.load(QStringLiteral("photo_edit"), from)), (Json{{"strokes", 3}}));
   EXPECT_FALSE(QFile::exists(refused));
   run(drafts.clear(QStringLiteral("photo_edit"), from));
+}
+
+// A renamed sound's draft takes the working files of its old folder along,
+// over a leftover of the same name in the new folder, and never a file
+// from anywhere else.
+TEST_F(MediaDraftsTest, ARenamedSoundsDraftTakesItsOwnWorkingFilesAndNoOthers) {
+  const QString kind = QString::fromLatin1(MediaDrafts::kSoundEdit);
+  const QString from = QStringLiteral("/home/me/Music/before rename.m4a");
+  const QString to = QStringLiteral("/home/me/Music/after rename.m4a");
+  const QString oldFolder = soundEditFolderOf(from);
+  const QString newFolder = soundEditFolderOf(to);
+  const QString work = oldFolder + QStringLiteral("/step-1.wav");
+  const QString outside = AppFolders::applicationSupport() + QStringLiteral("/elsewhere/clip.wav");
+  writeFile(work, "the work");
+  writeFile(outside, "someone else's");
+  writeFile(newFolder + QStringLiteral("/step-1.wav"), "a leftover");
+  const Json draft = {{"work", work.toStdString()}, {"clip", outside.toStdString()}};
+  drafts.save(kind, from, draft);
+  ASSERT_EQ(run(drafts.load(kind, from)), std::optional<Json>(draft));
+  run(drafts.moveAll(from, to));
+  const std::optional<Json> moved = run(drafts.load(kind, to));
+  ASSERT_TRUE(moved) << "the draft stayed under the old name";
+  EXPECT_EQ(jsonString(*moved, "work"), std::optional<QString>(newFolder + QStringLiteral("/step-1.wav")));
+  EXPECT_EQ(contents(newFolder + QStringLiteral("/step-1.wav")), "the work");
+  EXPECT_FALSE(QFile::exists(newFolder + QStringLiteral("/clip.wav"))) << "a file from elsewhere was carried";
+  EXPECT_EQ(contents(outside), "someone else's");
+  EXPECT_EQ(run(drafts.load(kind, from)), std::nullopt);
+  run(drafts.clear(kind, to));
+  QDir(newFolder).removeRecursively();
+  QDir(oldFolder).removeRecursively();
+  QFile::remove(outside);
 }
 
 }  // namespace

@@ -198,5 +198,27 @@ TEST_F(MediaEditDraftTest, ADraftWhoseFilesAreGoneIsNotTaken) {
   EXPECT_FALSE(stored()) << "nothing more is kept after a discard";
 }
 
+// What opening changed of the stored project (here its track made
+// shorter) is not written over it; the user's next change is.
+TEST_F(MediaEditDraftTest, WhatOpeningChangedIsNotWrittenOverTheStoredDraft) {
+  MediaEditDraft first;
+  run(first.read(EditProject()));
+  const EditProject kept = withClip();
+  first.keep(kept);
+  ASSERT_EQ(stored(), std::optional<Json>(kept.toJson()));
+
+  MediaEditDraft opened;
+  std::optional<EditProject> checked = run(opened.read(EditProject()));
+  ASSERT_TRUE(checked);
+  checked->video->trimmedTo = checked->video->length / 2;
+  opened.takeAsStored(*checked);
+  opened.keep(*checked);
+  EXPECT_EQ(stored(), std::optional<Json>(kept.toJson()));
+
+  checked->video->volume = 0.5;
+  opened.keep(*checked);
+  EXPECT_EQ(stored(), std::optional<Json>(checked->toJson()));
+}
+
 }  // namespace
 }  // namespace kelvo

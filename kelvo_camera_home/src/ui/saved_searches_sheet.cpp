@@ -24,7 +24,7 @@ SavedSearchesSheet::SavedSearchesSheet(std::vector<Json> saved, std::function<vo
   noneLeft_ = plainLabel(QStringLiteral("No saved searches left."));
   noneLeft_->setAlignment(Qt::AlignCenter);
   noneLeft_->setContentsMargins(16, 8, 16, 24);
-  styleLabel(noneLeft_, themeOf().text.bodyMedium, themeOf().scheme.onSurfaceVariant);
+  styleLabel(noneLeft_, themeOf().text.bodyMedium, &ColorScheme::onSurfaceVariant);
   column_->addWidget(noneLeft_);
   build();
 }

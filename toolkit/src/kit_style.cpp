@@ -472,8 +472,9 @@ void KitStyle::drawSlider(const QStyleOptionComplex* option, QPainter* painter, 
   constexpr double kTrack = 4;
   QRectF track = horizontal ? QRectF(groove.left(), QRectF(groove).center().y() - kTrack / 2, groove.width(), kTrack)
                             : QRectF(QRectF(groove).center().x() - kTrack / 2, groove.top(), kTrack, groove.height());
-  // The filled part runs from the minimum's end to the thumb.
-  const bool fromEnd = horizontal ? (slider->upsideDown != (slider->direction == Qt::RightToLeft)) : !slider->upsideDown;
+  // The filled part runs from the minimum's end to the thumb (the style
+  // option's upsideDown already counts the direction and the inversion).
+  const bool fromEnd = slider->upsideDown;
   QRectF filled = track;
   if (horizontal) {
     if (fromEnd) filled.setLeft(centre.x());

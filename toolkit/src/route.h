@@ -135,9 +135,6 @@ class PageRoute : public Route {
   void becameCurrent(bool current) override;
 };
 
-// A pop-up route: an overlay entry with a barrier (scrim) across the whole
-// window and the content on it. A tap on the barrier pops the route with
-// nothing when it is dismissible, and so does Escape.
 // What a dialog's choice does to the user's things. A pop-up's first focus
 // is never a losing choice (Discard, Delete forever): it goes to the control
 // the page focused, else to the keeping choice (Save, Keep, Cancel), else to
@@ -147,6 +144,9 @@ enum class ChoiceKind { Keeps, Loses };
 void markChoice(QWidget* control, ChoiceKind kind);
 std::optional<ChoiceKind> choiceKindOf(const QWidget* control);
 
+// A pop-up route: an overlay entry with a barrier (scrim) across the whole
+// window and the content on it. A tap on the barrier pops the route with
+// nothing when it is dismissible, and so does Escape.
 class PopupRoute : public Route {
   Q_OBJECT
  public:

@@ -27,7 +27,7 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour, int size) {
 
 void setGlyphIcon(QAbstractButton* button, const QString& glyph, const ThemeColour& colour, int size) {
   if (button == nullptr) return;
-  followColour(button, QStringLiteral("icon"), colour,
+  followColour(button, QStringLiteral("button icon"), colour,
                [button, glyph, size](const QColor& c) { button->setIcon(glyphIcon(glyph, c, size)); });
 }
 

@@ -118,6 +118,7 @@ class ImageEditorView : public QWidget {
   QCoro::Task<void> finish();
   void push(EditorDocument next);
   void closePart();
+  void showBottomBar(QWidget* bar);
   void showScene();
   void refresh();
   void selectedChanged();

@@ -8,9 +8,11 @@
 #include "test_support.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPointingDevice>
+#include <QSlider>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -83,6 +85,27 @@ class ImageEditorViewTest : public ::testing::Test {
   ImageEditorKey key_;
   std::unique_ptr<ImageEditorView> view_;
 };
+
+
+// Opening a tool bar from the keyboard or a click leaves no slider of the
+// new bar focused: the arrow keys and the wheel move a slider only once the
+// user has chosen it.
+TEST_F(ImageEditorViewTest, OpeningABarGivesNoSliderTheFocus) {
+  open({640, 480});
+  QApplication::setActiveWindow(view_.get());
+  for (const char* key : {"open-tune-editor-btn", "open-paint-editor-btn"}) {
+    SCOPED_TRACE(key);
+    QAbstractButton* opener = button(view_.get(), key);
+    ASSERT_NE(opener, nullptr);
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(opener->hasFocus());
+    QTest::keyClick(opener, Qt::Key_Space);
+    ASSERT_NE(key_.state()->openPart(), EditorPart::main);
+    QWidget* focused = QApplication::focusWidget();
+    EXPECT_EQ(qobject_cast<QSlider*>(focused), nullptr) << "the focus went to " << focused->objectName().toStdString();
+    key_.state()->cancelEditor();
+  }
+}
 
 TEST_F(ImageEditorViewTest, AScriptedSessionDrawsErasesAddsAndMovesTextCropsUndoesAndSaves) {
   open({800, 600});

@@ -15,6 +15,7 @@
 #include "controls/colour_swatch.h"
 #include "controls/value_slider.h"
 #include "dialogs/menu_sheet.h"
+#include "ink_contrast.h"
 #include "kit_window.h"
 #include "permissions_card.h"
 #include "preferences.h"
@@ -100,6 +101,28 @@ TEST_F(CameraSettingsPageTest, WithoutHooksShowsFiveCardsWithTheDefaultSummaries
   EXPECT_EQ(page->summary("camera.settings.photo_burst"), "10 photos");
   // The remembered open state decides.
   for (KelvoFoldCard* card : page->cards()) EXPECT_TRUE(card->isOpen());
+}
+
+// Opened in one theme and switched to the other while shown, every text
+// of the screen (its bar's "Camera settings", the cards' titles, rows and
+// summaries) is drawn in the new theme's colours and reads.
+TEST_F(CameraSettingsPageTest, ASwitchOfTheThemeWhileShownLeavesEveryTextReadable) {
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  for (Brightness opened : {Brightness::Light, Brightness::Dark}) {
+    ThemeController::instance().setBrightness(opened, false);
+    open();
+    const Brightness other = opened == Brightness::Light ? Brightness::Dark : Brightness::Light;
+    ThemeController::instance().setBrightness(other, false);
+    QCoreApplication::processEvents();
+    int read = 0;
+    const QStringList faint = kelvo::testing::faintTexts(&window_->root, 3.0, &read);
+    EXPECT_GT(read, 20);
+    EXPECT_TRUE(faint.isEmpty()) << (other == Brightness::Dark ? "dark:\n" : "light:\n")
+                                 << faint.join(QLatin1Char('\n')).toStdString();
+    window_.reset();
+  }
 }
 
 TEST_F(CameraSettingsPageTest, EveryRowsTextStartsRightAfterItsIcon) {

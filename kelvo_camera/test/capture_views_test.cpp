@@ -1,11 +1,14 @@
 #include "ui/photo_review.h"
 #include "ui/stop_dialog.h"
 
+#include "dialogs/dialog_frame.h"
+#include "ink_contrast.h"
 #include "kit_window.h"
 #include "switch_button.h"
 #include "test_support.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QImage>
 #include <QApplication>
 #include <QKeySequence>
@@ -84,6 +87,74 @@ TEST(StopDialog, DiscardIsRedAndSaveGreenWithWhiteWords) {
     const int area = shot.width() * shot.height();
     EXPECT_GT(near(shot, colour), area / 2) << label;
     EXPECT_GT(near(shot, Qt::white), 40) << label;
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return asked.done; }));
+}
+
+// A key pressed at once loses nothing: the first focus is Save, never
+// Discard, so a Space stops the recording and keeps it.
+TEST(StopDialog, TheFirstFocusIsSaveSoASpacePressedAtOnceKeepsTheRecording) {
+  testing::KitWindow window;
+  Asked asked;
+  (void)ask(window.page(), true, &asked);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr; }));
+  EXPECT_EQ(QApplication::focusWidget(), shownButton("Save"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_TRUE(waitUntil([&] { return asked.done; }));
+  EXPECT_EQ(asked.choice, StopChoice::save);
+}
+
+// Focus shows as a white ring inside the coloured pill, whose fill stays
+// its own colour (it does not look pressed); the other button has none.
+TEST(StopDialog, TheFocusedButtonDrawsARingAndKeepsItsFill) {
+  testing::KitWindow window;
+  Asked asked;
+  (void)ask(window.page(), true, &asked);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr && shownButton("Save")->width() > 60; }));
+  ASSERT_TRUE(shownButton("Save")->hasFocus());
+  const QImage focused = shownButton("Save")->grab().toImage();
+  const QImage plain = shownButton("Discard")->grab().toImage();
+  const int middle = focused.height() / 2;
+  EXPECT_GT(focused.pixelColor(3, middle).red(), 200) << "no ring on the green";
+  EXPECT_EQ(focused.pixelColor(12, middle).rgb() & 0xFFFFFF, 0x2E7D32u) << "the fill changed";
+  EXPECT_EQ(plain.pixelColor(3, middle).rgb() & 0xFFFFFF, 0xD32F2Fu) << "a ring without focus";
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  ASSERT_TRUE(waitUntil([&] { return asked.done; }));
+}
+
+// Every text of the title reads in both themes, also after a switch while
+// the dialog is shown: no ink lies on the background's own side of
+// light and dark (the faint line was black on the dark surface).
+TEST(StopDialog, ItsTitleReadsInBothThemesAndAcrossASwitch) {
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  ThemeController::instance().setBrightness(Brightness::Light, false);
+  testing::KitWindow window;
+  Asked asked;
+  (void)ask(window.page(), true, &asked);
+  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr && shownButton("Save")->width() > 60; }));
+  auto* frame = window.root.findChild<KelvoDialogFrame*>();
+  ASSERT_NE(frame, nullptr);
+  for (Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    ThemeController::instance().setBrightness(brightness, false);
+    QCoreApplication::processEvents();
+    const QImage seen = testing::seenOf(frame->titleControl());
+    const testing::Ink ink = testing::inkOf(seen);
+    const double background = testing::relativeLuminance(ink.background);
+    int wrongSide = 0;
+    int inked = 0;
+    for (int y = 0; y < seen.height(); ++y)
+      for (int x = 0; x < seen.width(); ++x) {
+        const QColor pixel = seen.pixelColor(x, y);
+        if (testing::contrastRatio(pixel, ink.background) < 1.3) continue;  // background or a soft edge
+        const bool darker = testing::relativeLuminance(pixel) < background;
+        if (darker != (brightness == Brightness::Light)) ++wrongSide;
+        ++inked;
+      }
+    EXPECT_GT(inked, 100) << "no text drawn";
+    EXPECT_EQ(wrongSide, 0) << (brightness == Brightness::Dark ? "dark" : "light");
   }
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
   ASSERT_TRUE(waitUntil([&] { return asked.done; }));

@@ -5,7 +5,9 @@
 #include "ui/camera_trash_button.h"
 
 #include "cards/panel.h"
+#include "cards/section_card.h"
 #include "clock.h"
+#include "ink_contrast.h"
 #include "kelvo_trash.h"
 #include "messages/notification_bar.h"
 #include "navigation/app_bar.h"
@@ -130,6 +132,36 @@ TEST_F(CameraPageTest, BarHasTheTitleTrashWithItsCountAndSettingsAndTheCaptureCa
   (void)run(roll->trash(items().front()));
   EXPECT_EQ(shown.trashButton()->count(), 1);
   EXPECT_EQ(shown.trashButton()->toolTip(), QStringLiteral("Trash, 1"));
+}
+
+// A switch of the theme while the home is shown repaints every text in the
+// new theme's colours: the bar's title, the Capture card, the cards' headers
+// and hint lines, each read from the screen against what lies under it.
+TEST_F(CameraPageTest, ASwitchOfTheThemeWhileShownLeavesEveryTextReadable) {
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  const QString photo = writePhoto(inCamera(QStringLiteral("p.jpg")));
+  const QString sound = writeFile(soundFolder() + QStringLiteral("/talk.m4a"), "a");
+  const Json words = {{"words", {{{"start", 0}, {"end", 900}, {"text", "hello"}}}}};
+  storeRoll(Json::array({storedItem(sound, "audio", "2024-05-02T10:00:00.000Z", words),
+                         storedItem(photo, "photo", "2024-05-01T10:00:00.000Z")}));
+  ThemeController::instance().setBrightness(Brightness::Dark, false);
+  openPage();
+  for (Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    ThemeController::instance().setBrightness(brightness, false);
+    // The cards take their new colour over 200 ms.
+    ASSERT_TRUE(waitUntil([this] {
+      for (SectionCard* card : window->root.findChildren<SectionCard*>())
+        if (card->colour() != themeOf().scheme.surfaceContainerLow) return false;
+      return true;
+    }));
+    int read = 0;
+    const QStringList faint = faintTexts(&window->root, 3.0, &read);
+    EXPECT_GT(read, 8);
+    EXPECT_TRUE(faint.isEmpty()) << (brightness == Brightness::Dark ? "dark:\n" : "light:\n")
+                                 << faint.join(QLatin1Char('\n')).toStdString();
+  }
 }
 
 TEST_F(CameraPageTest, BusyDisablesTheCaptureButtonAndEveryTile) {

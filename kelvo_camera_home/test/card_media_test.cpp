@@ -286,7 +286,7 @@ TEST(VideoFitHeight, TheWindowLessTheBarAndCardWithinLimits) {
   EXPECT_EQ(TakenCard::videoFitHeight(200), 240);  // a tiny window still gets the least height
 }
 
-TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrame) {
+TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlone) {
   const QString junk = writeFile(inCamera(QStringLiteral("junk.mp4")), "not a video");
   const QString clip = inCamera(QStringLiteral("clip.mp4"));
   ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=25:duration=1", "-c:v", "mpeg4", clip}));
@@ -305,12 +305,15 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrame) {
   (void)good.poster(320, 400);
   ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
   ASSERT_FALSE(good.picture().isNull());
+  // With its picture the poster is that picture alone, fitted within the
+  // width and the height limit (at least 120): no box around it.
   const QImage shown = good.poster(320, 400).toImage();
-  EXPECT_EQ(shown.pixelColor(160, 90).alpha(), 255);  // the frame covers the box
-  // No higher than the limit: a 120 limit leaves black beside the frame.
+  EXPECT_EQ(shown.size(), QSize(320, 180));
+  EXPECT_EQ(shown.pixelColor(160, 90).alpha(), 255);
   const QImage low = good.poster(320, 60).toImage();
-  EXPECT_EQ(low.pixelColor(10, 90).rgb() & 0xFFFFFF, 0u);
-  EXPECT_EQ(low.pixelColor(160, 90).alpha(), 255);
+  EXPECT_EQ(low.height(), 120);
+  EXPECT_NEAR(low.width(), 213, 1);
+  EXPECT_EQ(low.pixelColor(2, 60).alpha(), 255);
 
   // Another path asks again and keeps the old picture meanwhile.
   good.setPath(junk);
@@ -318,6 +321,35 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrame) {
   EXPECT_FALSE(good.picture().isNull());
   ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
   EXPECT_TRUE(good.picture().isNull());
+}
+
+// At 1280x720 a video card with its last frame shows the picture at its own
+// size, no higher than the fit allows, with no dark 16:9 box around it,
+// and the whole card with its action tiles fits in the window.
+TEST_F(CardMedia, AVideoCardWithItsPictureHasNoBoxAroundItAndFitsTheWindow) {
+  const QString clip = inCamera(QStringLiteral("wide.mp4"));
+  QDir().mkpath(QFileInfo(clip).absolutePath());
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=1", "-c:v", "mpeg4", clip}));
+  storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T10:00:00.000Z")}));
+  openPage();
+  window->root.resize(1280, 720);
+  window->navigator->resize(window->root.size());
+  TakenCard* card = cardOf(clip);
+  CardVideo* video = videoOf(card);
+  ASSERT_NE(video, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return video->videoHeight() == 720 - 256; }));
+  const int limit = video->posterHeight();
+  ASSERT_TRUE(waitUntil([&] { return video->video() && video->video()->height() <= limit; }))
+      << video->video()->width() << "x" << video->video()->height() << " for a limit of " << limit;
+  QCoreApplication::processEvents();
+  InlineVideo* player = video->video();
+  EXPECT_EQ(player->height(), limit);
+  EXPECT_NEAR(player->width(), limit * 16 / 9, 2);
+  EXPECT_LT(player->width(), card->width() - 100);  // no full-width box
+  // The card, tiles and all, is no taller than the room under the bar.
+  const QRect tiles(card->actions()->mapTo(card, QPoint()), card->actions()->size());
+  EXPECT_LE(tiles.bottom(), card->height());
+  EXPECT_LE(card->height(), 720 - 56) << "the card is " << card->height() << " high";
 }
 
 TEST_F(CardMedia, ShareTextHandsOnTheJoinedTranscriptAndSaysAFailure) {

@@ -30,12 +30,14 @@
 #include <QPointer>
 #include <QPointingDevice>
 #include <QScreen>
+#include <QSlider>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace kelvo {
@@ -610,6 +612,44 @@ TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   waitUntil([&] { return !service.lastAlive; }, std::chrono::milliseconds(1000));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(service.lastAlive);
+}
+
+// The bar never lies over a playing video's own controls: at the window
+// size where the video is widest, a click on each of the player's buttons
+// and on its seek slider reaches that control, not the bar's Share or OK.
+TEST(MediaViewer, EveryControlOfAPlayingVideoTakesItsOwnClicks) {
+  Window window;
+  window.root.resize(1600, 1000);
+  window.navigator->resize(window.root.size());
+  testing::FakeVideoService service;
+  service.aspect = 16.0 / 9;
+  ViewableMedia video = photo("/videos/v.mp4", "v.mp4");
+  video.isVideo = true;
+  MediaViewerPage* viewer = window.open({video});
+  auto* player = viewer->findChild<InlineVideo*>("video0");
+  ASSERT_TRUE(player);
+  run(player->start());
+  ASSERT_TRUE(waitUntil([&] { return player->player() != nullptr && player->height() > 200; }));
+  QCoreApplication::processEvents();
+  std::vector<QWidget*> controls;
+  for (QAbstractButton* button : player->findChildren<QAbstractButton*>())
+    if (button->isVisible() && !button->toolTip().isEmpty()) controls.push_back(button);
+  if (auto* scrubber = player->findChild<QSlider*>(); scrubber != nullptr) controls.push_back(scrubber);
+  ASSERT_GE(controls.size(), 5u);
+  for (QWidget* control : controls) {
+    const QPoint middle = control->mapTo(&window.root, control->rect().center());
+    QWidget* hit = window.root.childAt(middle);
+    EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+        << control->toolTip().toStdString() << " is under " << (hit ? hit->metaObject()->className() : "nothing");
+  }
+  // A real click on Mute mutes: it does not share.
+  auto mute = std::find_if(controls.begin(), controls.end(), [](QWidget* c) { return c->toolTip() == "Mute"; });
+  ASSERT_NE(mute, controls.end());
+  const QPoint at = (*mute)->mapTo(&window.root, (*mute)->rect().center());
+  QWidget* hit = window.root.childAt(at);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(&window.root, at));
+  EXPECT_TRUE(waitUntil([&] { return service.last->state.volume == 0; }));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ void KelvoPermissionsCard::build(QMargins margin) {
       "Settings app, under this app."));
   text->setWordWrap(true);
   text->setContentsMargins(4, 4, 4, 8);
-  styleLabel(text, theme.text.bodyMedium, theme.scheme.onSurface);
+  styleLabel(text, theme.text.bodyMedium, &ColorScheme::onSurface);
   column->addWidget(text);
   column->addSpacing(4);
   auto* button = new QPushButton(QStringLiteral("Open Settings"));

@@ -9,6 +9,7 @@
 #include "cards/fold_card.h"
 #include "cards/step_slider.h"
 #include "controls/pop_button.h"
+#include "ink_contrast.h"
 #include "kit_window.h"
 #include "services/kelvo_transcriber.h"
 #include "services/transcription.h"
@@ -112,6 +113,30 @@ TEST_F(CardTest, WithoutTheModelInTheAppItSaysSoOnce) {
   card->fold()->panel()->setOpen(false);
   EXPECT_TRUE(testing::waitUntil([&] { return card->fold()->panel()->summaryText() == "base model, not in this app"; }))
       << card->fold()->panel()->summaryText().toStdString();
+}
+
+// Shown in one theme and switched to the other, every text of the card
+// takes the new theme's colours and reads.
+TEST_F(CardTest, ASwitchOfTheThemeWhileShownLeavesEveryTextReadable) {
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  for (Brightness opened : {Brightness::Light, Brightness::Dark}) {
+    ThemeController::instance().setBrightness(opened, false);
+    TranscriberCard* card = showCard();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
+    QCoreApplication::processEvents();
+    const Brightness other = opened == Brightness::Light ? Brightness::Dark : Brightness::Light;
+    ThemeController::instance().setBrightness(other, false);
+    QCoreApplication::processEvents();
+    int read = 0;
+    const QStringList faint = testing::faintTexts(&window->root, 3.0, &read);
+    EXPECT_GT(read, 5);
+    EXPECT_TRUE(faint.isEmpty()) << (other == Brightness::Dark ? "dark:\n" : "light:\n")
+                                 << faint.join(QLatin1Char('\n')).toStdString();
+    window.reset();
+  }
 }
 
 TEST_F(CardTest, ItJoinsTheStartUpCopyAndIsReadyWhenItEnds) {

@@ -258,7 +258,6 @@ QCoro::Task<void> KelvoTrashView::emptyTrash() {
 }
 
 void KelvoTrashView::rebuild() {
-  const ThemeData& theme = themeOf(this);
   if (!rows_) {
     if (!spinner_) {
       auto* spinner = new QProgressBar(this);
@@ -296,7 +295,7 @@ void KelvoTrashView::rebuild() {
   caption->setObjectName(QStringLiteral("caption"));
   caption->setWordWrap(true);
   caption->setContentsMargins(16, 12, 16, 8);
-  styleLabel(caption, KelvoText::captionOf(this), KelvoText::captionOf(this).color);
+  styleLabel(caption, KelvoText::captionOf(this), &ColorScheme::onSurfaceVariant);
   column->addWidget(caption);
 
   auto* toolArea = new QScrollArea(body_);
@@ -333,7 +332,7 @@ void KelvoTrashView::rebuild() {
     tickedLabel_ = plainLabel(QStringLiteral("%1 ticked").arg(tickedCount), body_);
     tickedLabel_->setObjectName(QStringLiteral("ticked"));
     tickedLabel_->setContentsMargins(16, 4, 16, 4);
-    styleLabel(tickedLabel_, KelvoText::label(this), theme.scheme.primary);
+    styleLabel(tickedLabel_, KelvoText::label(this), &ColorScheme::primary);
     column->addWidget(tickedLabel_);
   }
   progress_ = nullptr;
@@ -380,7 +379,7 @@ QWidget* KelvoTrashView::grid(const std::vector<TrashRow>& rows) {
     auto* header = plainLabel(
         trashDayWords(group.day, today) + QStringLiteral(" · ") + QString::number(group.rows.size()), content);
     header->setObjectName(QStringLiteral("dayHeader"));
-    styleLabel(header, themeOf(this).text.titleSmall, themeOf(this).scheme.onSurface);
+    styleLabel(header, themeOf(this).text.titleSmall, &ColorScheme::onSurface);
     column->addWidget(header);
     auto* tiles = new TileGrid(content);
     for (const TrashRow& row : group.rows) tiles->add(tile(row));

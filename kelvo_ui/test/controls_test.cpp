@@ -21,10 +21,14 @@
 #include "theme_controller.h"
 #include "tooltips.h"
 
+#include "ink_contrast.h"
+#include "kit_window.h"
 #include "test_support.h"
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -250,6 +254,42 @@ TEST_F(Controls, ValueSliderReportsStepsAndShowsTheOwnersValue) {
   slider.slider()->setValue(5);
   ASSERT_EQ(seen, std::vector<double>{5});
   EXPECT_DOUBLE_EQ(slider.value(), 2);
+}
+
+// The slider shows on the page in both themes, also after a switch: its
+// thumb reads as a control against the page, and so does the part of the
+// track it has not reached.
+TEST_F(Controls, ValueSliderThumbAndTrackShowInBothThemes) {
+  KelvoValueSlider* made = nullptr;
+  testing::KitWindow window([&made] {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    made = new KelvoValueSlider({0, 9, 9, [](double) {}, [](double v) { return QString::number(v); }, {}});
+    column->addWidget(made);
+    column->addStretch(1);
+    return page;
+  });
+  QCoreApplication::processEvents();
+  QSlider* slider = made->slider();
+  QStyleOptionSlider option;
+  option.initFrom(slider);
+  option.orientation = Qt::Horizontal;
+  option.minimum = slider->minimum();
+  option.maximum = slider->maximum();
+  option.sliderPosition = option.sliderValue = slider->value();
+  const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+  const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+  ASSERT_FALSE(handle.isEmpty());
+  for (Brightness brightness : {Brightness::Dark, Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    ThemeController::instance().setBrightness(brightness, false);
+    QCoreApplication::processEvents();
+    const QImage seen = testing::seenOf(slider);
+    const QColor page = testing::inkOf(testing::seenOf(made)).background;
+    EXPECT_GE(testing::contrastRatio(seen.pixelColor(handle.center()), page), 3.0) << "the thumb";
+    const QPoint unreached(groove.right() - 6, groove.center().y());
+    EXPECT_GE(testing::contrastRatio(seen.pixelColor(unreached), page), 1.5) << "the track";
+  }
 }
 
 TEST_F(Controls, PulseFadesToAThirdAndBack) {

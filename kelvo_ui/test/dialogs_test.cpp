@@ -2,6 +2,7 @@
 // arrangement, confirm answers (keyboard, buttons, a tap outside), the text
 // dialog's kinds and reasons, the number dialog's messages, and the busy
 // dialog.
+#include "cards/step_slider_prompt.h"
 #include "dialogs/dialogs.h"
 #include "dialogs/working_dialog.h"
 
@@ -10,6 +11,7 @@
 #include "look/fitted_scroll_area.h"
 #include "test_support.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -355,6 +357,95 @@ TEST_F(DialogFrame, ActionsShareARowUpToTwoAndStackFromThree) {
   }
   KelvoDialogFrame bare({.content = dialogText(QStringLiteral("Only text"))});
   EXPECT_EQ(bare.actionArea(), nullptr);
+}
+
+// A dialog's first focus never rests on a choice that loses something: it
+// goes to the keeping choice the dialog marks, else to the first choice
+// that does not lose, else to the dialog itself, whatever order the
+// buttons stand in, so a key pressed at once loses nothing.
+TEST_F(DialogFrame, TheFirstFocusIsTheKeepingChoiceNeverALosingOne) {
+  KitWindow w;
+  using Choices = std::vector<std::pair<const char*, std::optional<ChoiceKind>>>;
+  auto made = [](const Choices& choices) {
+    std::vector<QAbstractButton*> buttons;
+    for (const auto& [label, kind] : choices) {
+      QPushButton* button = closingButton(QString::fromUtf8(label), ButtonKind::Filled, QString::fromUtf8(label));
+      if (kind) markChoice(button, *kind);
+      buttons.push_back(button);
+    }
+    return buttons;
+  };
+  // In the action area, or in the content (the stop dialog's two big buttons).
+  auto frame = [made](const Choices& choices, bool inContent) {
+    return [made, choices, inContent]() -> QWidget* {
+      if (!inContent) return new KelvoDialogFrame({.title = dialogText(QStringLiteral("Sure?")), .actions = made(choices)});
+      auto* row = new QWidget;
+      auto* layout = new QHBoxLayout(row);
+      for (QAbstractButton* button : made(choices)) layout->addWidget(button);
+      return new KelvoDialogFrame({.title = dialogText(QStringLiteral("Stop recording?")), .content = row});
+    };
+  };
+  const struct {
+    const char* dialog;
+    std::function<QCoro::Task<void>(QWidget*)> open;
+    const char* focused;  // nullptr: no button
+  } cases[] = {
+      {"delete forever",
+       [](QWidget* c) -> QCoro::Task<void> {
+         auto asking = kelvoConfirm(c, QStringLiteral("Delete 2 items forever?"), QStringLiteral("This cannot be undone."),
+                                    {.confirmLabel = QStringLiteral("Delete forever"), .destructive = true});
+         co_await std::move(asking);
+       },
+       "Cancel"},
+      {"discard a photo",
+       [](QWidget* c) -> QCoro::Task<void> {
+         auto asking = kelvoConfirm(c, QStringLiteral("Discard this photo?"), QStringLiteral("The photo will not be kept."),
+                                    {.cancelLabel = QStringLiteral("Keep"), .confirmLabel = QStringLiteral("Discard"),
+                                     .destructive = true});
+         co_await std::move(asking);
+       },
+       "Keep"},
+      {"leave a setting",
+       [](QWidget* c) -> QCoro::Task<void> {
+         auto asking = askToSettle(c, {.title = QStringLiteral("Quality"), .before = QStringLiteral("High"),
+                                       .after = QStringLiteral("Low")});
+         co_await std::move(asking);
+       },
+       "Keep editing"},
+      {"losing choice first, keeping one marked",
+       [frame](QWidget* c) -> QCoro::Task<void> {
+         auto asking = showKelvoDialog(c, {.builder = frame({{"Discard", ChoiceKind::Loses}, {"Save", ChoiceKind::Keeps}}, true)});
+         co_await std::move(asking);
+       },
+       "Save"},
+      {"losing choice first, nothing else marked",
+       [frame](QWidget* c) -> QCoro::Task<void> {
+         auto asking = showKelvoDialog(c, {.builder = frame({{"Empty Trash", ChoiceKind::Loses}, {"Cancel", std::nullopt}}, false)});
+         co_await std::move(asking);
+       },
+       "Cancel"},
+      {"only a losing choice",
+       [frame](QWidget* c) -> QCoro::Task<void> {
+         auto asking = showKelvoDialog(c, {.builder = frame({{"Delete forever", ChoiceKind::Loses}}, false)});
+         co_await std::move(asking);
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    auto shown = c.open(w.page());
+    ASSERT_EQ(w.depth(), 2u);
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (c.focused) {
+      ASSERT_NE(focused, nullptr);
+      EXPECT_EQ(focused->text(), QString::fromUtf8(c.focused));
+    } else {
+      EXPECT_EQ(focused, nullptr);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    testing::run(std::move(shown));
+    EXPECT_EQ(w.depth(), 1u);
+  }
 }
 
 TEST_F(DialogFrame, GapsBetweenIconTitleAndContent) {

@@ -413,6 +413,10 @@ void KitStyle::drawComplexControl(ComplexControl control, const QStyleOptionComp
     drawScrollBar(option, painter);
     return;
   }
+  if (control == CC_Slider) {
+    drawSlider(option, painter, widget);
+    return;
+  }
   QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
@@ -432,11 +436,10 @@ void KitStyle::drawButton(const QStyleOption* option, QPainter* painter, const Q
     painter->setBrush(colors.background);
     painter->drawRoundedRect(r, radius, radius);
   }
-  // Hover and press layers in the foreground colour.
+  // Hover and press layers in the foreground colour; focus is a ring.
   double layer = 0;
   if (enabled && (option->state & State_Sunken)) layer = 0.10;
   else if (enabled && (option->state & State_MouseOver)) layer = 0.08;
-  else if (enabled && (option->state & State_HasFocus)) layer = 0.10;
   if (layer > 0) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(withAlpha(colors.foreground, layer));
@@ -447,7 +450,66 @@ void KitStyle::drawButton(const QStyleOption* option, QPainter* painter, const Q
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(r, radius, radius);
   }
+  if (enabled && (option->state & State_HasFocus)) paintFocusRing(*painter, r, colors.foreground);
   painter->restore();
+}
+
+// A slider from its palette, so it reads on the theme's surfaces and on
+// the dark bars of the editors alike: the active track and the thumb in the
+// highlight colour, the rest of the track in the text colour faded.
+void KitStyle::drawSlider(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const {
+  const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+  if (slider == nullptr) return;
+  const bool enabled = option->state & State_Enabled;
+  const QPalette& palette = option->palette;
+  const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+  const QColor active = enabled ? palette.color(QPalette::Active, QPalette::Highlight) : withAlpha(text, 0.38);
+  const QColor rest = withAlpha(text, enabled ? 0.24 : 0.12);
+  const bool horizontal = slider->orientation == Qt::Horizontal;
+  const QRect groove = subControlRect(CC_Slider, option, SC_SliderGroove, widget);
+  const QRect handle = subControlRect(CC_Slider, option, SC_SliderHandle, widget);
+  const QPointF centre = QRectF(handle).center();
+  constexpr double kTrack = 4;
+  QRectF track = horizontal ? QRectF(groove.left(), QRectF(groove).center().y() - kTrack / 2, groove.width(), kTrack)
+                            : QRectF(QRectF(groove).center().x() - kTrack / 2, groove.top(), kTrack, groove.height());
+  // The filled part runs from the minimum's end to the thumb (the style
+  // option's upsideDown already counts the direction and the inversion).
+  const bool fromEnd = slider->upsideDown;
+  QRectF filled = track;
+  if (horizontal) {
+    if (fromEnd) filled.setLeft(centre.x());
+    else filled.setRight(centre.x());
+  } else {
+    if (fromEnd) filled.setTop(centre.y());
+    else filled.setBottom(centre.y());
+  }
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(rest);
+  painter->drawRoundedRect(track, kTrack / 2, kTrack / 2);
+  painter->setBrush(active);
+  painter->drawRoundedRect(filled, kTrack / 2, kTrack / 2);
+  const double radius = std::min(10.0, std::min(handle.width(), handle.height()) / 2.0);
+  if (enabled && (option->state & State_HasFocus)) {
+    painter->setBrush(withAlpha(active, 0.24));
+    painter->drawEllipse(centre, radius + 4, radius + 4);
+  }
+  painter->setBrush(active);
+  painter->drawEllipse(centre, radius, radius);
+  painter->restore();
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& pill, const QColor& colour) {
+  const QRectF ring = pill.adjusted(3, 3, -3, -3);
+  if (ring.isEmpty()) return;
+  const double radius = std::min(ring.width(), ring.height()) / 2;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(colour, 2));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(ring, radius, radius);
+  painter.restore();
 }
 
 void KitStyle::drawField(const QStyleOption* option, QPainter* painter, const QWidget* widget) const {

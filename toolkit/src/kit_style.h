@@ -13,6 +13,7 @@
 #include <QProxyStyle>
 
 class QAbstractButton;
+class QPainter;
 
 namespace kelvo {
 
@@ -33,6 +34,11 @@ bool fieldHasError(const QWidget* field);
 
 // The side of a field in `states`, by the theme's field rules.
 BorderSide fieldSideOf(const ThemeData& theme, const FieldStates& states);
+
+// The ring a focused pill button draws 3 inside its edge in its text
+// colour: it shows on any fill, and the fill stays as it is (a focused
+// button does not look pressed).
+void paintFocusRing(QPainter& painter, const QRectF& pill, const QColor& colour);
 
 // The scrollbar's own sizes: the bar's thickness and the room kept for it
 // beside the content (the bar lies at the far edge of that room).
@@ -71,6 +77,7 @@ class KitStyle final : public QProxyStyle {
   void drawButton(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
   void drawField(const QStyleOption* option, QPainter* painter, const QWidget* widget) const;
   void drawScrollBar(const QStyleOptionComplex* option, QPainter* painter) const;
+  void drawSlider(const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const;
 };
 
 }  // namespace kelvo

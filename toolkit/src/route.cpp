@@ -150,6 +150,54 @@ void PageRoute::becameCurrent(bool current) {
   }
 }
 
+namespace {
+
+const char* const kChoiceKind = "kelvoChoiceKind";
+
+bool takesFirstFocus(const QWidget* control, const QWidget& content) {
+  return control != nullptr && content.isAncestorOf(control) && control->isEnabled() &&
+         control->isVisibleTo(&content) && choiceKindOf(control) != ChoiceKind::Loses;
+}
+
+// The keyboard goes to the pop-up: where its page placed it on showing,
+// else its keeping choice, else its first focusable control that loses
+// nothing, else the entry itself (Escape).
+void focusFirstChoice(QWidget& entry, QWidget& content) {
+  QWidget* placed = QApplication::focusWidget();
+  if (placed == nullptr || !content.isAncestorOf(placed)) placed = content.focusWidget();
+  if (takesFirstFocus(placed, content)) {
+    placed->setFocus(Qt::PopupFocusReason);
+    return;
+  }
+  const auto children = content.findChildren<QWidget*>();
+  QWidget* first = nullptr;
+  for (QWidget* child : children) {
+    if (!(child->focusPolicy() & Qt::TabFocus) || !takesFirstFocus(child, content)) continue;
+    if (choiceKindOf(child) == ChoiceKind::Keeps) {
+      child->setFocus(Qt::PopupFocusReason);
+      return;
+    }
+    if (first == nullptr) first = child;
+  }
+  if (first != nullptr) first->setFocus(Qt::PopupFocusReason);
+  else entry.setFocus(Qt::PopupFocusReason);
+}
+
+}  // namespace
+
+void markChoice(QWidget* control, ChoiceKind kind) {
+  if (control != nullptr) control->setProperty(kChoiceKind, kind == ChoiceKind::Keeps ? 1 : 2);
+}
+
+std::optional<ChoiceKind> choiceKindOf(const QWidget* control) {
+  if (control == nullptr) return std::nullopt;
+  switch (control->property(kChoiceKind).toInt()) {
+    case 1: return ChoiceKind::Keeps;
+    case 2: return ChoiceKind::Loses;
+    default: return std::nullopt;
+  }
+}
+
 PopupRoute::PopupRoute(PageBuilder builder, Options options, RouteSettings settings)
     : Route(options.kind, std::move(settings), std::move(builder)), options_(std::move(options)) {}
 
@@ -176,22 +224,7 @@ void PopupRoute::install(Navigator& navigator) {
   host->insert(entry, OverlayHost::Layer::Routes);
   content->show();
   entry->placeContent();
-  // The keyboard goes to the pop-up: where its page placed it on showing,
-  // else its first focusable control, else the entry itself (Escape).
-  QWidget* placed = QApplication::focusWidget();
-  if (placed == nullptr || !content->isAncestorOf(placed)) placed = content->focusWidget();
-  if (placed != nullptr && content->isAncestorOf(placed) && placed->isVisibleTo(content)) {
-    placed->setFocus(Qt::PopupFocusReason);
-    return;
-  }
-  entry->setFocus(Qt::PopupFocusReason);
-  const auto children = content->findChildren<QWidget*>();
-  for (QWidget* child : children) {
-    if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(content)) {
-      child->setFocus(Qt::PopupFocusReason);
-      break;
-    }
-  }
+  focusFirstChoice(*entry, *content);
 }
 
 void PopupRoute::uninstall() {

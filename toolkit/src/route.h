@@ -21,6 +21,7 @@
 #include <any>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kelvo {
 
@@ -133,6 +134,15 @@ class PageRoute : public Route {
   void uninstall() override;
   void becameCurrent(bool current) override;
 };
+
+// What a dialog's choice does to the user's things. A pop-up's first focus
+// is never a losing choice (Discard, Delete forever): it goes to the control
+// the page focused, else to the keeping choice (Save, Keep, Cancel), else to
+// the first control that is not losing, else to the pop-up itself, so a key
+// pressed at once loses nothing.
+enum class ChoiceKind { Keeps, Loses };
+void markChoice(QWidget* control, ChoiceKind kind);
+std::optional<ChoiceKind> choiceKindOf(const QWidget* control);
 
 // A pop-up route: an overlay entry with a barrier (scrim) across the whole
 // window and the content on it. A tap on the barrier pops the route with

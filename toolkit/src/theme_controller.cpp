@@ -98,6 +98,35 @@ QPalette ThemeController::paletteOf(const ThemeData& theme) {
   return p;
 }
 
+QColor ThemeColour::of(const ThemeData& theme) const {
+  if (role_ != nullptr) return theme.scheme.*role_;
+  if (make_) return make_(theme);
+  return fixed_;
+}
+
+void followTheme(QObject* owner, const QString& name, std::function<void()> apply) {
+  if (owner == nullptr) return;
+  // One follower per owner and name: a child object whose end ends the
+  // connection.
+  const QString key = QStringLiteral("kelvoFollowsTheme:") + name;
+  delete owner->findChild<QObject*>(key, Qt::FindDirectChildrenOnly);
+  if (!apply) return;
+  auto* follower = new QObject(owner);
+  follower->setObjectName(key);
+  apply();
+  QObject::connect(&ThemeController::instance(), &ThemeController::changed, follower, std::move(apply));
+}
+
+void followColour(QObject* owner, const QString& name, const ThemeColour& colour,
+                  std::function<void(const QColor&)> apply) {
+  if (!colour.followsTheme()) {
+    followTheme(owner, name, {});
+    if (apply) apply(colour.now());
+    return;
+  }
+  followTheme(owner, name, [colour, apply = std::move(apply)] { apply(colour.now()); });
+}
+
 void ThemeController::apply() {
   QApplication::setPalette(paletteOf(current_));
   const QFont font = current_.text.bodyMedium.font();

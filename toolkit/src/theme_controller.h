@@ -9,8 +9,11 @@
 
 #include "theme_data.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPalette>
+
+#include <functional>
 
 class QVariantAnimation;
 class QWidget;
@@ -59,5 +62,39 @@ class ThemeController final : public QObject {
 
 // The theme a widget draws with (the application's current theme).
 inline const ThemeData& themeOf(const QWidget* = nullptr) { return ThemeController::instance().current(); }
+
+// A colour read from the theme in force whenever it is used: a role of the
+// colour scheme, a colour made from the theme, or a fixed colour (the white
+// of the black pages).
+//
+//   styleLabel(hint, style, &ColorScheme::onSurfaceVariant);
+//   styleLabel(faint, style, ThemeColour([](const ThemeData& t) { return withAlpha(t.scheme.onSurface, 0.7); }));
+class ThemeColour {
+ public:
+  ThemeColour(const QColor& fixed) : fixed_(fixed) {}             // NOLINT(google-explicit-constructor)
+  ThemeColour(Qt::GlobalColor fixed) : fixed_(fixed) {}           // NOLINT(google-explicit-constructor)
+  ThemeColour(QColor ColorScheme::* role) : role_(role) {}        // NOLINT(google-explicit-constructor)
+  explicit ThemeColour(std::function<QColor(const ThemeData&)> make) : make_(std::move(make)) {}
+
+  QColor of(const ThemeData& theme) const;
+  QColor now() const { return of(ThemeController::instance().current()); }
+  // False for a fixed colour, which a theme switch leaves as it is.
+  bool followsTheme() const { return role_ != nullptr || static_cast<bool>(make_); }
+
+ private:
+  QColor fixed_;
+  QColor ColorScheme::* role_ = nullptr;
+  std::function<QColor(const ThemeData&)> make_;
+};
+
+// Runs `apply` now, and again after every change of the theme while `owner`
+// lives: how a control that keeps colours it was given (a palette, a rich
+// text, an icon) follows a switch of the theme. A later call with the same
+// `name` on the same owner replaces the earlier one; an empty `apply` ends it.
+void followTheme(QObject* owner, const QString& name, std::function<void()> apply);
+// The same for one colour: `apply` gets it now and, when it is the theme's,
+// again after every switch; a fixed colour ends an earlier following.
+void followColour(QObject* owner, const QString& name, const ThemeColour& colour,
+                  std::function<void(const QColor&)> apply);
 
 }  // namespace kelvo

@@ -16,6 +16,7 @@
 #include "background.h"
 #include "still_shown.h"
 
+#include <QApplication>
 #include <QStackedWidget>
 
 namespace kelvo {
@@ -101,7 +102,7 @@ void ImageEditorView::openEditor(EditorTool tool) {
       paintBar_->setColour(paintTool_->colour());
       paintBar_->setWidthValue(paintTool_->width());
       canvas_->setTool(paintTool_.get());
-      bottom_->setCurrentWidget(paintBar_);
+      showBottomBar(paintBar_);
       break;
     }
     case EditorTool::cropRotate: {
@@ -111,7 +112,7 @@ void ImageEditorView::openEditor(EditorTool tool) {
       cropTool_->setRatio(std::nullopt);
       cropBar_->setRatioIndex(free < 0 ? 0 : free);
       canvas_->setTool(cropTool_.get());
-      bottom_->setCurrentWidget(cropBar_);
+      showBottomBar(cropBar_);
       break;
     }
     case EditorTool::tune:
@@ -119,14 +120,14 @@ void ImageEditorView::openEditor(EditorTool tool) {
       workingTune_ = document().tune;
       tuneBar_->setTune(workingTune_);
       canvas_->setTool(nullptr);
-      bottom_->setCurrentWidget(tuneBar_);
+      showBottomBar(tuneBar_);
       break;
     case EditorTool::filter:
       part_ = EditorPart::filter;
       workingFilter_ = document().filter;
       filterBar_->setFilter(workingFilter_);
       canvas_->setTool(nullptr);
-      bottom_->setCurrentWidget(filterBar_);
+      showBottomBar(filterBar_);
       break;
   }
   showScene();
@@ -170,6 +171,15 @@ void ImageEditorView::cancelEditor() {
   refresh();
 }
 
+void ImageEditorView::showBottomBar(QWidget* bar) {
+  // The button that opens a bar goes with the bar it sat in: the keyboard
+  // goes to the picture, never on to the first control of the new bar (a
+  // slider there would take the arrow keys and the wheel unasked).
+  QWidget* focused = QApplication::focusWidget();
+  if (focused != nullptr && bottom_->isAncestorOf(focused)) canvas_->setFocus(Qt::OtherFocusReason);
+  bottom_->setCurrentWidget(bar);
+}
+
 void ImageEditorView::closePart() {
   const EditorPart closing = part_;
   part_ = EditorPart::main;
@@ -177,7 +187,7 @@ void ImageEditorView::closePart() {
   paint_.reset();
   previewing_ = false;
   canvas_->resetZoom();
-  bottom_->setCurrentWidget(mainBar_);
+  showBottomBar(mainBar_);
   showScene();
   if (callbacks_.onClose) callbacks_.onClose(closing);
 }

@@ -71,7 +71,7 @@ QLabel* smallText(const QString& text) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
   const ThemeData& theme = themeOf();
-  styleLabel(label, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+  styleLabel(label, theme.text.bodySmall, &ColorScheme::onSurfaceVariant);
   return label;
 }
 
@@ -101,7 +101,7 @@ QPushButton* AudioEditPage::tool(const QString& icon, const QString& label, std:
   auto* button = new QPushButton(label);
   setButtonKind(button, ButtonKind::Outlined);
   setButtonCompact(button, true);
-  button->setIcon(glyphIcon(icon, themeOf().scheme.primary, 18));
+  setGlyphIcon(button, icon, &ColorScheme::primary, 18);
   button->setIconSize(QSize(18, 18));
   button->setObjectName(label);
   connect(button, &QPushButton::clicked, this, [action] { action(); });
@@ -160,7 +160,7 @@ void AudioEditPage::buildFrame() {
   auto* texts = new QVBoxLayout;
   timeText_ = new QLabel;
   selectionText_ = new QLabel;
-  styleLabel(selectionText_, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+  styleLabel(selectionText_, theme.text.bodySmall, &ColorScheme::onSurfaceVariant);
   texts->addWidget(timeText_);
   texts->addWidget(selectionText_);
   row->addLayout(texts, 1);
@@ -190,7 +190,7 @@ void AudioEditPage::buildFrame() {
   column->addWidget(busyRow_);
   errorLabel_ = new QLabel;
   errorLabel_->setWordWrap(true);
-  styleLabel(errorLabel_, theme.text.bodyMedium, theme.scheme.error);
+  styleLabel(errorLabel_, theme.text.bodyMedium, &ColorScheme::error);
   column->addWidget(errorLabel_);
 
   auto* scroll = new QScrollArea;

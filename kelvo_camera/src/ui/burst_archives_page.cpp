@@ -55,7 +55,7 @@ BurstArchivesPage::BurstArchivesPage(QWidget* parent) : QWidget(parent) {
   text_->setWordWrap(true);
   text_->setAlignment(Qt::AlignCenter);
   text_->setContentsMargins(24, 24, 24, 24);
-  styleLabel(text_, theme.text.bodyLarge, theme.scheme.onSurfaceVariant);
+  styleLabel(text_, theme.text.bodyLarge, &ColorScheme::onSurfaceVariant);
   stack_->addWidget(text_);
 
   scroll_ = new QScrollArea;

@@ -269,7 +269,7 @@ std::vector<QWidget*> CameraSettingsPage::frameRows() {
     auto* headingLayout = new QHBoxLayout(heading);
     headingLayout->setContentsMargins(0, 0, 0, 0);
     auto* glyph = plainLabel(QStringLiteral("palette"));
-    styleGlyph(glyph, 24, themeOf().scheme.onSurfaceVariant);
+    styleGlyph(glyph, 24, &ColorScheme::onSurfaceVariant);
     headingLayout->addWidget(glyph);
     headingLayout->addWidget(plainLabel(QStringLiteral("Colour")), 1);
     hueLayout->addWidget(heading);

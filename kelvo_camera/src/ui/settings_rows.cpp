@@ -3,6 +3,7 @@
 #include "switch_button.h"
 #include "text/plain_label.h"
 #include "text_style.h"
+#include "controls/control.h"
 #include "theme_controller.h"
 
 #include <QFrame>
@@ -13,7 +14,7 @@
 namespace kelvo {
 namespace {
 
-QLabel* glyph(const QString& name, const QColor& colour) {
+QLabel* glyph(const QString& name, const ThemeColour& colour) {
   auto* label = plainLabel(name);
   styleGlyph(label, 24, colour);
   // As wide as the icon it draws: the text starts right after it.
@@ -41,7 +42,7 @@ QWidget* titleAndLine(const QString& title, const QString& line, bool bold) {
   if (!line.isEmpty()) {
     auto* lineLabel = plainLabel(line);
     lineLabel->setWordWrap(true);
-    styleLabel(lineLabel, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+    styleLabel(lineLabel, theme.text.bodyMedium, &ColorScheme::onSurfaceVariant);
     layout->addWidget(lineLabel);
   }
   column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -61,7 +62,7 @@ QWidget* settingsHeading(const QString& icon, const QString& title, const QStrin
   auto* row = new QWidget;
   row->setAccessibleName(title);
   auto* layout = rowLayout(row);
-  layout->addWidget(glyph(icon, themeOf().scheme.primary), 0, Qt::AlignTop);
+  layout->addWidget(glyph(icon, &ColorScheme::primary), 0, Qt::AlignTop);
   layout->addWidget(titleAndLine(title, line, true), 1);
   return row;
 }
@@ -70,9 +71,7 @@ QWidget* settingsDivider() {
   auto* line = new QFrame;
   line->setFrameShape(QFrame::HLine);
   line->setFixedHeight(1);
-  QPalette palette = line->palette();
-  palette.setColor(QPalette::WindowText, themeOf().scheme.outlineVariant);
-  line->setPalette(palette);
+  colourText(line, &ColorScheme::outlineVariant);
   return line;
 }
 
@@ -81,9 +80,9 @@ SettingsTapRow::SettingsTapRow(const QString& icon, const QString& title, const 
     : TapArea(parent) {
   setAccessibleName(title);
   auto* layout = rowLayout(this);
-  layout->addWidget(glyph(icon, themeOf().scheme.onSurfaceVariant));
+  layout->addWidget(glyph(icon, &ColorScheme::onSurfaceVariant));
   layout->addWidget(titleAndLine(title, line, false), 1);
-  if (!trailing.isEmpty()) layout->addWidget(glyph(trailing, themeOf().scheme.onSurfaceVariant));
+  if (!trailing.isEmpty()) layout->addWidget(glyph(trailing, &ColorScheme::onSurfaceVariant));
   setOnTap(std::move(onTap));
 }
 
@@ -93,12 +92,11 @@ SettingsRadioRow::SettingsRadioRow(const QString& icon, const QString& title, co
   setAccessibleName(title);
   setCheckable(false);
   auto* layout = rowLayout(this);
-  const ThemeData& theme = themeOf();
   layout->addWidget(
       glyph(selected ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked"),
-            selected ? theme.scheme.primary : theme.scheme.onSurfaceVariant));
+            selected ? &ColorScheme::primary : &ColorScheme::onSurfaceVariant));
   layout->addWidget(titleAndLine(title, line, false), 1);
-  layout->addWidget(glyph(icon, theme.scheme.onSurfaceVariant));
+  layout->addWidget(glyph(icon, &ColorScheme::onSurfaceVariant));
   setOnTap(std::move(onTap));
 }
 
@@ -107,7 +105,7 @@ SettingsSwitchRow::SettingsSwitchRow(const QString& icon, const QString& title, 
     : TapArea(parent), value_(value) {
   setAccessibleName(title);
   auto* layout = rowLayout(this);
-  layout->addWidget(glyph(icon, themeOf().scheme.onSurfaceVariant));
+  layout->addWidget(glyph(icon, &ColorScheme::onSurfaceVariant));
   layout->addWidget(titleAndLine(title, line, false), 1);
   switch_ = new Switch;
   switch_->setCheckable(true);

@@ -31,16 +31,26 @@ QWidget* stopFrame(bool canDiscard) {
   auto* title = plainLabel();
   title->setTextFormat(Qt::RichText);
   title->setWordWrap(true);
-  title->setText(QStringLiteral("Stop recording?&nbsp;&nbsp;<span style=\"font-size:small; font-weight:normal; "
-                                "color:palette(placeholder-text)\">Tap elsewhere to keep recording</span>"));
+  // Rich text takes no palette roles: the line's colour is written in, and
+  // written again when the theme changes.
+  followTheme(title, QStringLiteral("title"), [title] {
+    const ColorScheme& s = themeOf(title).scheme;
+    const QColor line = s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface;
+    title->setText(QStringLiteral("Stop recording?&nbsp;&nbsp;<span style=\"font-size:small; font-weight:normal; "
+                                  "color:%1\">Tap elsewhere to keep recording</span>")
+                       .arg(line.name()));
+  });
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   QPushButton* discard = choiceButton(QStringLiteral("delete"), QStringLiteral("Discard"), StopChoice::discard, 0xFFD32F2F);
   discard->setEnabled(canDiscard);
+  markChoice(discard, ChoiceKind::Loses);
   layout->addWidget(discard, 1);
-  layout->addWidget(choiceButton(QStringLiteral("save"), QStringLiteral("Save"), StopChoice::save, 0xFF2E7D32), 1);
+  QPushButton* save = choiceButton(QStringLiteral("save"), QStringLiteral("Save"), StopChoice::save, 0xFF2E7D32);
+  markChoice(save, ChoiceKind::Keeps);
+  layout->addWidget(save, 1);
   return new KelvoDialogFrame({.title = title, .content = row});
 }
 

@@ -170,15 +170,12 @@ QWidget* BrowseSelection::makeBar() {
   const ThemeData& theme = themeOf();
   auto* bar = new QWidget;
   bar->setObjectName(QStringLiteral("SelectionBar"));
-  bar->setAutoFillBackground(true);
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Window, theme.scheme.primaryContainer);
-  bar->setPalette(palette);
+  fillBackground(bar, &ColorScheme::primaryContainer);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(16, 4, 8, 4);
   selectedCount_ = plainLabel();
   selectedCount_->setObjectName(QStringLiteral("SelectedCount"));
-  styleLabel(selectedCount_, theme.text.titleSmall, theme.scheme.onPrimaryContainer);
+  styleLabel(selectedCount_, theme.text.titleSmall, &ColorScheme::onPrimaryContainer);
   row->addWidget(selectedCount_, 1);
   auto* allNone = new QPushButton(QStringLiteral("All"));
   allNone->setObjectName(QStringLiteral("SelectAllOrNone"));

@@ -209,7 +209,7 @@ QWidget* CameraPage::captureButtons(const QPixmap& picture) {
   inner->addWidget(new CapturePicture(picture), 0, Qt::AlignHCenter);
   auto* label = plainLabel(QStringLiteral("Take Video or Photos"));
   label->setAttribute(Qt::WA_TransparentForMouseEvents);
-  styleLabel(label, themeOf(this).text.titleMedium.withWeight(700), themeOf(this).scheme.onSurface);
+  styleLabel(label, themeOf(this).text.titleMedium.withWeight(700), &ColorScheme::onSurface);
   inner->addWidget(label, 0, Qt::AlignHCenter);
   captureButton_->setOnTap([this] { capture(); });
   rowLayout->addStretch(1);

@@ -32,7 +32,7 @@ ItemPager::ItemPager(TakenItems& taken, std::vector<CameraEntry> entries, int st
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   title_ = new ElidedLabel;
-  styleLabel(title_, themeOf(this).text.titleMedium, themeOf(this).scheme.onSurface);
+  styleLabel(title_, themeOf(this).text.titleMedium, &ColorScheme::onSurface);
   layout->addWidget(new KelvoAppBar({.title = entries_.at(std::size_t(start)).item().name(), .titleWidget = title_}));
   auto* row = new QHBoxLayout;
   previous_ = new IconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"));
@@ -126,7 +126,7 @@ void ItemPager::rebuild() {
   } else {
     auto* gone = plainLabel(QStringLiteral("Deleted."));
     gone->setAlignment(Qt::AlignCenter);
-    styleLabel(gone, themeOf(this).text.bodyLarge, themeOf(this).scheme.onSurfaceVariant);
+    styleLabel(gone, themeOf(this).text.bodyLarge, &ColorScheme::onSurfaceVariant);
     content_ = gone;
     column->addWidget(gone, 1);
   }

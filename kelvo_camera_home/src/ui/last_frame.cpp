@@ -7,7 +7,6 @@
 #include "still_shown.h"
 #include "worker.h"
 
-#include <QPainter>
 
 #include <algorithm>
 
@@ -54,18 +53,16 @@ QCoro::Task<void> LastFrame::fetch(LastFrame* self, QString path) {
 QPixmap LastFrame::poster(int width, int height) {
   if (!asked_) ask();
   width = std::max(1, width);
-  const int boxHeight = std::max(1, int(width / kWideAspect));
-  QPixmap poster(width, boxHeight);
-  QColor box(Qt::black);
-  box.setAlphaF(float(kBoxOpacity));
-  poster.fill(box);
-  if (picture_.isNull()) return poster;
-  const int limit = std::min(boxHeight, std::clamp(height, 120, 4000));
-  const QSize fitted = picture_.size().scaled(width, limit, Qt::KeepAspectRatio);
-  QPainter painter(&poster);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(QPoint((width - fitted.width()) / 2, (boxHeight - fitted.height()) / 2), fitted), picture_);
-  return poster;
+  if (picture_.isNull()) {
+    QPixmap box(width, std::max(1, int(width / kWideAspect)));
+    QColor black(Qt::black);
+    black.setAlphaF(float(kBoxOpacity));
+    box.fill(black);
+    return box;
+  }
+  const QSize fitted = picture_.size().scaled(width, std::clamp(height, 120, 4000), Qt::KeepAspectRatio);
+  return QPixmap::fromImage(
+      picture_.scaled(fitted.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace kelvo

@@ -23,9 +23,9 @@ class LastFrame final : public QObject {
 
   const QString& path() const { return path_; }
   void setPath(const QString& path);
-  // The poster for a video box `width` wide and 16:9 high: the picture
-  // fitted inside as wide as the box, no higher than `height` (taken
-  // within 120 and 4000), centred on the black box. Asks for the picture
+  // The poster for a video `width` wide: the picture itself, fitted
+  // within `width` and `height` (taken within 120 and 4000); the black
+  // 16:9 box `width` wide while there is no picture. Asks for the picture
   // on first use.
   QPixmap poster(int width, int height);
   // The decoded picture, or a null image.

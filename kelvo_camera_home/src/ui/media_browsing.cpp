@@ -94,7 +94,7 @@ MediaBrowsing::MediaBrowsing(TakenItems& taken, Preferences& store, QScrollArea*
   empty_->setObjectName(QStringLiteral("BrowseEmpty"));
   empty_->setWordWrap(true);
   empty_->setAlignment(Qt::AlignCenter);
-  styleLabel(empty_, themeOf().text.bodyMedium, themeOf().scheme.onSurfaceVariant);
+  styleLabel(empty_, themeOf().text.bodyMedium, &ColorScheme::onSurfaceVariant);
   list_ = new BrowseList(
       scroller,
       [this](const CameraEntry& entry, QWidget* parent) { return selection_->tileOf(entry, parent); },

@@ -25,7 +25,7 @@ SavedSearchesSheet::SavedSearchesSheet(std::vector<Json> saved, Keep keep, QWidg
   noneLeft_ = plainLabel(QStringLiteral("No saved searches left."));
   noneLeft_->setAlignment(Qt::AlignCenter);
   noneLeft_->setContentsMargins(16, 8, 16, 24);
-  styleLabel(noneLeft_, themeOf().text.bodyMedium, themeOf().scheme.onSurfaceVariant);
+  styleLabel(noneLeft_, themeOf().text.bodyMedium, &ColorScheme::onSurfaceVariant);
   column_->addWidget(noneLeft_);
   build();
 }

@@ -21,7 +21,7 @@ namespace kelvo {
 SearchBox::SearchBox(QWidget* viewToggle, Handlers handlers, QWidget* parent)
     : QWidget(parent), handlers_(std::move(handlers)) {
   setObjectName(QStringLiteral("BrowseSearch"));
-  const QColor small = themeOf().scheme.onSurfaceVariant;
+  const ThemeColour small(&ColorScheme::onSurfaceVariant);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);

@@ -138,16 +138,16 @@ TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   auto* glyph = plainLabel(kindGlyph(item_.kind()));
-  styleGlyph(glyph, 18, theme.scheme.primary);
+  styleGlyph(glyph, 18, &ColorScheme::primary);
   header->addWidget(glyph);
   auto* title = plainLabel(headerText(item_));
   title->setObjectName(QStringLiteral("TakenCardHeader"));
-  styleLabel(title, theme.text.labelLarge, theme.scheme.onSurface);
+  styleLabel(title, theme.text.labelLarge, &ColorScheme::onSurface);
   header->addWidget(title, 1);
   if (taken_.settings().isHidden(CameraEntry::idOf(item_))) {
     auto* hidden = plainLabel(QStringLiteral("visibility_off"));
     hidden->setAccessibleName(QStringLiteral("Hidden"));
-    styleGlyph(hidden, 18, theme.scheme.onSurfaceVariant);
+    styleGlyph(hidden, 18, &ColorScheme::onSurfaceVariant);
     header->addWidget(hidden);
   }
   column->addLayout(header);
@@ -275,18 +275,18 @@ void TakenCard::refreshWords() {
 
 QWidget* TakenCard::makeWords() {
   const auto& theme = themeOf(this);
-  auto* box = tintedBox(QStringLiteral("TranscriptBox"), theme.scheme.surfaceContainerHigh);
+  auto* box = tintedBox(QStringLiteral("TranscriptBox"), &ColorScheme::surfaceContainerHigh);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(12, 10, 12, 10);
   column->setSpacing(6);
   auto* title = plainLabel(QStringLiteral("Transcript"));
-  styleLabel(title, theme.text.titleSmall, theme.scheme.onSurface);
+  styleLabel(title, theme.text.titleSmall, &ColorScheme::onSurface);
   column->addWidget(title);
   auto* hint = plainLabel(item_.kind() == CameraKind::video
                               ? QStringLiteral("Tap the words to correct them; the captions use them as they are here.")
                               : QStringLiteral("Tap the words to correct them."));
   hint->setWordWrap(true);
-  styleLabel(hint, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+  styleLabel(hint, theme.text.bodySmall, &ColorScheme::onSurfaceVariant);
   column->addWidget(hint);
   const std::vector<QString>& texts = taken_.editorsOf(item_);
   const std::vector<TimedWords>& spans = item_.words();
@@ -294,7 +294,7 @@ QWidget* TakenCard::makeWords() {
     auto* row = new QHBoxLayout;
     auto* at = plainLabel(videoClock(std::chrono::duration_cast<std::chrono::microseconds>(spans[i].start())));
     TextStyle small = theme.text.labelSmall;
-    styleLabel(at, small, theme.scheme.onSurfaceVariant);
+    styleLabel(at, small, &ColorScheme::onSurfaceVariant);
     at->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     row->addWidget(at);
     auto* editor = new QPlainTextEdit(texts[i]);
@@ -314,8 +314,8 @@ QWidget* TakenCard::makeWords() {
   }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto* copy = new QPushButton(glyphIcon(QStringLiteral("content_copy"), theme.scheme.primary, 18),
-                               QStringLiteral("Copy"));
+  auto* copy = new QPushButton(QStringLiteral("Copy"));
+  setGlyphIcon(copy, QStringLiteral("content_copy"), &ColorScheme::primary, 18);
   copy->setObjectName(QStringLiteral("CopyTranscript"));
   copy->setFlat(true);
   TakenItems* taken = &taken_;
@@ -324,8 +324,8 @@ QWidget* TakenCard::makeWords() {
     taken->say(QStringLiteral("Transcript copied."));
   });
   buttons->addWidget(copy);
-  auto* share = new QPushButton(glyphIcon(QStringLiteral("share"), theme.scheme.primary, 18),
-                                QStringLiteral("Share text"));
+  auto* share = new QPushButton(QStringLiteral("Share text"));
+  setGlyphIcon(share, QStringLiteral("share"), &ColorScheme::primary, 18);
   share->setObjectName(QStringLiteral("ShareTranscript"));
   share->setFlat(true);
   connect(share, &QPushButton::clicked, this, [this, taken] {

@@ -119,7 +119,7 @@ class NameLabel final : public QLabel {
     setTextFormat(Qt::PlainText);
     setObjectName(QStringLiteral("name"));
     const ThemeData& theme = themeOf(this);
-    styleLabel(this, theme.text.labelSmall, theme.scheme.onSurface);
+    styleLabel(this, theme.text.labelSmall, &ColorScheme::onSurface);
     setAttribute(Qt::WA_TransparentForMouseEvents);
   }
   // The lines as drawn at `width`.

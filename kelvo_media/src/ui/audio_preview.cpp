@@ -71,7 +71,7 @@ QString clock(milliseconds time) { return videoClock(duration_cast<microseconds>
 AudioPreview::AudioPreview(QString path, QWidget* parent) : QWidget(parent), path_(std::move(path)) {
   setObjectName(QStringLiteral("AudioPreview"));
   const auto& theme = themeOf(this);
-  auto* box = tintedBox(QStringLiteral("AudioPreviewBox"), theme.scheme.secondaryContainer);
+  auto* box = tintedBox(QStringLiteral("AudioPreviewBox"), &ColorScheme::secondaryContainer);
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(10, 26, 12, 8);  // the card's size tag sits over the top left
   row->setSpacing(10);
@@ -89,7 +89,7 @@ AudioPreview::AudioPreview(QString path, QWidget* parent) : QWidget(parent), pat
   column->addWidget(slider_);
   times_ = plainLabel(box);
   times_->setObjectName(QStringLiteral("AudioPreviewTimes"));
-  styleLabel(times_, theme.text.bodySmall, theme.scheme.onSecondaryContainer);
+  styleLabel(times_, theme.text.bodySmall, &ColorScheme::onSecondaryContainer);
   column->addWidget(times_);
   row->addLayout(column, 1);
   auto* outer = new QVBoxLayout(this);

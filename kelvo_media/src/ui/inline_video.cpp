@@ -464,8 +464,15 @@ void InlineVideo::rebuild() {
     box_->show();
   }
   static_cast<VideoBox*>(box_)->setLoading(loading_);
-  const int width = options_.width;
-  const int boxHeight = int(width / kWideAspect);
+  // A poster takes its own shape (within the width); the dark box is 16:9.
+  QSize boxSize(options_.width, int(options_.width / kWideAspect));
+  if (options_.poster && !options_.poster->isNull()) {
+    boxSize = options_.poster->size();
+    if (boxSize.width() > options_.width)
+      boxSize = boxSize.scaled(QSize(options_.width, boxSize.height()), Qt::KeepAspectRatio);
+  }
+  const int width = boxSize.width();
+  const int boxHeight = boxSize.height();
   box_->setGeometry(0, 0, width, boxHeight);
 
   QString text;

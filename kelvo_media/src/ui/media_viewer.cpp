@@ -48,6 +48,8 @@ namespace kelvo {
 namespace {
 
 constexpr int kSlideMs = 250;
+// The control bar's distance from the page's edges.
+constexpr int kBarMargin = 16;
 
 // One control of the bar: its icon over its label, white, or 38 % white
 // and inactive without a callback.
@@ -422,8 +424,13 @@ void MediaViewerPage::rebuild() {
 void MediaViewerPage::resizeEvent(QResizeEvent*) {
   if (!pager_) return;
   if (page_) {
-    page_->setGeometry(pager_->rect());
-    if (auto* video = page_->findChild<InlineVideo*>()) video->setSpace(pager_->width(), pager_->height());
+    // A video page ends above the bar, so the bar never lies over the
+    // player's own controls; a photo keeps the whole page under it.
+    QRect room = pager_->rect();
+    if (items_[std::size_t(at_)].isVideo && !controlBar_->isHidden())
+      room.setBottom(std::max(room.top(), room.bottom() - controlBar_->sizeHint().height() - 2 * kBarMargin));
+    page_->setGeometry(room);
+    if (auto* video = page_->findChild<InlineVideo*>()) video->setSpace(room.width(), room.height());
   }
   const int middle = pager_->height() / 2 - 24;
   if (previous_) {
@@ -438,9 +445,9 @@ void MediaViewerPage::resizeEvent(QResizeEvent*) {
   // share the room.
   if (!controlBar_->isHidden()) {
     const QSize wanted = controlBar_->sizeHint();
-    controlBar_->resize(std::max(0, std::min(wanted.width(), pager_->width() - 32)), wanted.height());
-    controlBar_->move(std::max(16, pager_->width() - controlBar_->width() - 16),
-                      pager_->height() - controlBar_->height() - 16);
+    controlBar_->resize(std::max(0, std::min(wanted.width(), pager_->width() - 2 * kBarMargin)), wanted.height());
+    controlBar_->move(std::max(kBarMargin, pager_->width() - controlBar_->width() - kBarMargin),
+                      pager_->height() - controlBar_->height() - kBarMargin);
     controlBar_->raise();
   }
 }

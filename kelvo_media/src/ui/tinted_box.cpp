@@ -2,10 +2,12 @@
 
 namespace kelvo {
 
-QFrame* tintedBox(const QString& name, const QColor& colour) {
+QFrame* tintedBox(const QString& name, const ThemeColour& colour) {
   auto* box = new QFrame;
   box->setObjectName(name);
-  box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }").arg(name, colour.name()));
+  followColour(box, QStringLiteral("fill"), colour, [box, name](const QColor& c) {
+    box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; }").arg(name, c.name()));
+  });
   return box;
 }
 

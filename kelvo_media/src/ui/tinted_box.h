@@ -2,13 +2,15 @@
 // preview.
 #pragma once
 
-#include <QColor>
+#include "theme_controller.h"
+
 #include <QFrame>
 #include <QString>
 
 namespace kelvo {
 
-// A frame named `name` filled with `colour`, its corners rounded by 12.
-QFrame* tintedBox(const QString& name, const QColor& colour);
+// A frame named `name` filled with `colour` (following the theme), its
+// corners rounded by 12.
+QFrame* tintedBox(const QString& name, const ThemeColour& colour);
 
 }  // namespace kelvo

@@ -129,12 +129,9 @@ QLabel* BrowseList::label(const QString& text, bool heading, QWidget* parent) co
   const ThemeData& theme = themeOf(this);
   QLabel* label = plainLabel(text, parent);
   TextStyle style = heading ? theme.text.titleLarge.withWeight(700) : theme.text.titleSmall.withWeight(700);
-  styleLabel(label, style, theme.scheme.onSurface);
+  styleLabel(label, style, &ColorScheme::onSurface);
   if (!heading) {
-    label->setAutoFillBackground(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, theme.scheme.surface);
-    label->setPalette(palette);
+    fillBackground(label, &ColorScheme::surface);
   }
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return label;

@@ -82,7 +82,7 @@ ChoiceSheet::ChoiceSheet(QString title, Keys initial, Rows rows, QWidget* parent
   layout->setContentsMargins(16, 0, 16, 16);
   auto* header = new QHBoxLayout;
   QLabel* titleLabel = plainLabel(title);
-  styleLabel(titleLabel, theme.text.titleLarge, theme.scheme.onSurface);
+  styleLabel(titleLabel, theme.text.titleLarge, &ColorScheme::onSurface);
   header->addWidget(titleLabel, 1);
   selectAll_ = new IconButton(QStringLiteral("select_all"), QStringLiteral("Select all"));
   undo_ = new IconButton(QStringLiteral("undo"), QStringLiteral("Undo"));
@@ -167,13 +167,13 @@ QWidget* ChoiceSheet::switchRow(const QString& icon, const QString& title, const
   auto* texts = new QVBoxLayout;
   QLabel* titleLabel = plainLabel(title);
   titleLabel->setObjectName(QStringLiteral("ChoiceTitle"));
-  styleLabel(titleLabel, theme.text.bodyLarge, theme.scheme.onSurface);
+  styleLabel(titleLabel, theme.text.bodyLarge, &ColorScheme::onSurface);
   titleLabel->setWordWrap(true);
   titleLabel->setMaximumHeight(int(theme.text.bodyLarge.lineHeight * 2));
   texts->addWidget(titleLabel);
   QLabel* subtitleLabel = plainLabel(subtitle);
   subtitleLabel->setObjectName(QStringLiteral("ChoiceSubtitle"));
-  styleLabel(subtitleLabel, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+  styleLabel(subtitleLabel, theme.text.bodyMedium, &ColorScheme::onSurfaceVariant);
   texts->addWidget(subtitleLabel);
   layout->addLayout(texts, 1);
   auto* toggle = new Switch;
@@ -204,7 +204,7 @@ ChoiceSheet* monthsSheet(const std::vector<CameraEntry>& entries, const std::vec
         sheet.setChoices(choices);
         if (years.empty()) {
           QLabel* none = plainLabel(QStringLiteral("Nothing to choose from yet."));
-          styleLabel(none, themeOf().text.bodyMedium, themeOf().scheme.onSurfaceVariant);
+          styleLabel(none, themeOf().text.bodyMedium, &ColorScheme::onSurfaceVariant);
           column->addWidget(none);
           return;
         }
@@ -276,7 +276,7 @@ ChoiceSheet* placesSheet(const std::vector<CameraEntry>& entries, const std::vec
     QLabel* note = plainLabel(placesNote(searchOn, progress));
     note->setObjectName(QStringLiteral("PlacesNote"));
     note->setWordWrap(true);
-    styleLabel(note, themeOf().text.bodySmall, themeOf().scheme.onSurfaceVariant);
+    styleLabel(note, themeOf().text.bodySmall, &ColorScheme::onSurfaceVariant);
     column->addWidget(note);
     if (!searchOn && progress) column->addWidget(new KelvoProgressBar(*progress));
     std::vector<CameraEntry> placed;
@@ -373,7 +373,7 @@ QCoro::Task<std::optional<std::pair<CameraSortBy, bool>>> pickSort(const QWidget
       item.trailing = [] {
         QLabel* check = plainLabel(QStringLiteral("check"));
         check->setObjectName(QStringLiteral("SortCheck"));
-        styleLabel(check, themeOf().text.bodyLarge, themeOf().scheme.primary);
+        styleLabel(check, themeOf().text.bodyLarge, &ColorScheme::primary);
         check->setFont(iconFont(24));
         return check;
       };

@@ -28,7 +28,7 @@ namespace {
 
 constexpr std::int64_t kModelBytes = 60'000'000;
 
-QLabel* text(const QString& words, const TextStyle& style, const QColor& colour) {
+QLabel* text(const QString& words, const TextStyle& style, const ThemeColour& colour) {
   auto* label = new QLabel(words);
   label->setWordWrap(true);
   styleLabel(label, style, colour);
@@ -182,7 +182,7 @@ void TranscriberCard::rebuild() {
                                 : written + QStringLiteral(" Its model (base, 60 MB) is built into the app: nothing is "
                                                            "downloaded, and nothing about your recordings leaves the "
                                                            "device."),
-                        KelvoText::captionOf(this), scheme.onSurfaceVariant));
+                        KelvoText::captionOf(this), &ColorScheme::onSurfaceVariant));
   if (gettingReady_) {
     auto* bar = new QProgressBar;
     bar->setObjectName(QStringLiteral("install-progress"));
@@ -195,7 +195,7 @@ void TranscriberCard::rebuild() {
       bar->setValue(int(1000 * std::clamp(double(received_) / double(total_), 0.0, 1.0)));
     }
     rows_->addWidget(bar);
-    rows_->addWidget(text(progressLine(received_, total_), theme.text.labelSmall, scheme.onSurfaceVariant));
+    rows_->addWidget(text(progressLine(received_, total_), theme.text.labelSmall, &ColorScheme::onSurfaceVariant));
   }
   if (ready) {
     auto* line = new QWidget;
@@ -207,7 +207,7 @@ void TranscriberCard::rebuild() {
     row->addWidget(text(QStringLiteral("Built into the app, ready"), KelvoText::body(this), scheme.onSurface), 1);
     rows_->addWidget(line);
   } else if (missing) {
-    rows_->addWidget(text(QStringLiteral("The base model is not in this app."), KelvoText::body(this), scheme.onSurface));
+    rows_->addWidget(text(QStringLiteral("The base model is not in this app."), KelvoText::body(this), &ColorScheme::onSurface));
   } else {
     std::function<void()> onPressed;
     if (loaded_ && !gettingReady_) onPressed = [this] { startLogged(download(), "transcriber card"); };
@@ -220,24 +220,24 @@ void TranscriberCard::rebuild() {
   }
   auto* test = new QPushButton(QStringLiteral("Test the transcriber"));
   setButtonKind(test, ButtonKind::Outlined);
-  test->setIcon(glyphIcon(QStringLiteral("mic"), scheme.primary, 18));
+  setGlyphIcon(test, QStringLiteral("mic"), &ColorScheme::primary, 18);
   test->setEnabled(ready && !problem_ && !gettingReady_);
   connect(test, &QPushButton::clicked, this, &TranscriberCard::openTest);
   rows_->addWidget(test);
   if (loaded_ && !installed_ && !missing) {
     rows_->addWidget(text(QStringLiteral("Get it ready first to test it."), KelvoText::captionOf(this),
-                          scheme.onSurfaceVariant));
+                          &ColorScheme::onSurfaceVariant));
   }
-  if (error_) rows_->addWidget(text(*error_, KelvoText::body(this), scheme.error));
-  if (ready && problem_) rows_->addWidget(text(*problem_, KelvoText::body(this), scheme.error));
+  if (error_) rows_->addWidget(text(*error_, KelvoText::body(this), &ColorScheme::error));
+  if (ready && problem_) rows_->addWidget(text(*problem_, KelvoText::body(this), &ColorScheme::error));
 
   for (const SwitchRow& row : kSwitches) {
     auto* line = new QWidget;
     auto* columns = new QHBoxLayout(line);
     columns->setContentsMargins(0, 4, 0, 4);
     auto* words = new QVBoxLayout;
-    words->addWidget(text(QString::fromUtf8(row.title), KelvoText::label(this), scheme.onSurface));
-    words->addWidget(text(QString::fromUtf8(row.subtitle), KelvoText::captionOf(this), scheme.onSurfaceVariant));
+    words->addWidget(text(QString::fromUtf8(row.title), KelvoText::label(this), &ColorScheme::onSurface));
+    words->addWidget(text(QString::fromUtf8(row.subtitle), KelvoText::captionOf(this), &ColorScheme::onSurfaceVariant));
     columns->addLayout(words, 1);
     auto* toggle = new Switch;
     toggle->setObjectName(QString::fromUtf8(row.title));
@@ -266,7 +266,7 @@ void TranscriberCard::rebuild() {
   rows_->addWidget(language);
   rows_->addWidget(text(QStringLiteral("On this computer the recordings are turned into WAV by an ffmpeg on PATH; the "
                                        "phone builds bring their own."),
-                        theme.text.labelSmall, scheme.onSurfaceVariant));
+                        theme.text.labelSmall, &ColorScheme::onSurfaceVariant));
   emit rebuilt();
 }
 

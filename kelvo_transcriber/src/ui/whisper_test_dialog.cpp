@@ -31,7 +31,7 @@ std::unique_ptr<AudioRecorder> serviceRecorder() {
   return nullptr;
 }
 
-QLabel* centred(const QString& words, const TextStyle& style, const QColor& colour) {
+QLabel* centred(const QString& words, const TextStyle& style, const ThemeColour& colour) {
   auto* label = new QLabel(words);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
@@ -177,34 +177,34 @@ void WhisperTestDialog::rebuild() {
     case TestStep::recording:
       icon = {QStringLiteral("mic"), QColor(0xFFD32F2F)};
       column->addWidget(centred(QStringLiteral("Say something now… %1").arg(secondsLeft_), theme.text.titleMedium,
-                                scheme.onSurface));
+                                &ColorScheme::onSurface));
       column->addWidget(bar(double(kTestSeconds - secondsLeft_) / kTestSeconds, QColor(0xFFD32F2F)));
       break;
     case TestStep::transcribing:
       icon = {QStringLiteral("record_voice_over"), QColor()};
       column->addWidget(centred(percent_ < 1 ? QStringLiteral("The transcriber is writing it down…")
                                              : QStringLiteral("The transcriber is writing it down… %1%").arg(percent_),
-                                theme.text.bodyMedium, scheme.onSurface));
+                                theme.text.bodyMedium, &ColorScheme::onSurface));
       column->addWidget(bar(percent_ < 1 ? std::nullopt : std::optional<double>(percent_ / 100.0), QColor()));
       break;
     case TestStep::done: {
       icon = {QStringLiteral("check_circle"), QColor()};
       button = QStringLiteral("Close");
       auto* heading = new QLabel(QStringLiteral("The transcriber heard:"));
-      styleLabel(heading, KelvoText::label(this), scheme.onSurface);
+      styleLabel(heading, KelvoText::label(this), &ColorScheme::onSurface);
       column->addWidget(heading);
       auto* words = new QLabel(heard_.isEmpty() ? QStringLiteral("(nothing it could make out)") : heard_);
       words->setObjectName(QStringLiteral("heard"));
       words->setWordWrap(true);
       words->setTextInteractionFlags(Qt::TextSelectableByMouse);
-      styleLabel(words, theme.text.bodyLarge, scheme.onSurface);
+      styleLabel(words, theme.text.bodyLarge, &ColorScheme::onSurface);
       column->addWidget(words);
       auto* took = new QLabel(QStringLiteral("It took %1 s for %2 s of sound. The transcriber is working.")
                                   .arg(double(took_.count()) / 1000.0, 0, 'f', 1)
                                   .arg(kTestSeconds));
       took->setObjectName(QStringLiteral("took"));
       took->setWordWrap(true);
-      styleLabel(took, KelvoText::captionOf(this), scheme.onSurfaceVariant);
+      styleLabel(took, KelvoText::captionOf(this), &ColorScheme::onSurfaceVariant);
       column->addWidget(took);
       break;
     }
@@ -214,7 +214,7 @@ void WhisperTestDialog::rebuild() {
       auto* failure = new QLabel(failure_.value_or(QStringLiteral("Something went wrong.")));
       failure->setObjectName(QStringLiteral("failure"));
       failure->setWordWrap(true);
-      styleLabel(failure, KelvoText::body(this), scheme.error);
+      styleLabel(failure, KelvoText::body(this), &ColorScheme::error);
       column->addWidget(failure);
       break;
     }

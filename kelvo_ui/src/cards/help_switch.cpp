@@ -25,11 +25,11 @@ KelvoHelpSwitch::KelvoHelpSwitch(Params params, QWidget* parent) : QWidget(paren
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(0);
   auto* icon = plainLabel(params_.icon);
-  styleGlyph(icon, 24, theme.scheme.onSurfaceVariant);
+  styleGlyph(icon, 24, &ColorScheme::onSurfaceVariant);
   line->addWidget(icon);
   line->addSpacing(12);
   subtitle_ = plainLabel(params_.subtitle);
-  styleLabel(subtitle_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+  styleLabel(subtitle_, theme.text.bodyMedium, &ColorScheme::onSurfaceVariant);
   line->addWidget(settingsTitleColumn(plainLabel(params_.title), subtitle_), 1);
   toggle_ = new HelpToggle;
   line->addWidget(toggle_);

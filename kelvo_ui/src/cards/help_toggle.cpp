@@ -30,7 +30,7 @@ HelpText::HelpText(const QString& text, QWidget* parent) : QWidget(parent) {
   label_ = plainLabel(text);
   label_->setWordWrap(true);
   const ThemeData& theme = themeOf(this);
-  styleLabel(label_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+  styleLabel(label_, theme.text.bodyMedium, &ColorScheme::onSurfaceVariant);
   layout->addWidget(label_);
 }
 

@@ -304,10 +304,9 @@ void KelvoPanel::animateBody() {
 
 void KelvoPanel::refresh() {
   const ThemeData& theme = themeOf(this);
-  const ColorScheme& s = theme.scheme;
   TextStyle titleStyle = theme.text.titleMedium.withWeight(700);
   titleStyle.letterSpacing = 0.2;
-  styleLabel(title_, titleStyle, s.onSurface);
+  styleLabel(title_, titleStyle, &ColorScheme::onSurface);
   badge_->setDot(params_.attention);
   header_->setAccessibleDescription(params_.open ? QStringLiteral("expanded") : QStringLiteral("collapsed"));
 
@@ -318,13 +317,13 @@ void KelvoPanel::refresh() {
   summary_->setVisible(params_.attention);
   plainSummary_->setVisible(!params_.attention);
   if (params_.attention) {
-    styleGlyph(errorGlyph_, 18, s.error);
-    styleLabel(summary_, theme.text.bodySmall.withWeight(700), s.error);
+    styleGlyph(errorGlyph_, 18, &ColorScheme::error);
+    styleLabel(summary_, theme.text.bodySmall.withWeight(700), &ColorScheme::error);
     summary_->setText(*params_.summary);
     summary_->setWordWrap(true);
     summary_->setMaximumHeight(static_cast<int>(std::ceil(2 * theme.text.bodySmall.lineHeight)));
   } else {
-    styleLabel(plainSummary_, theme.text.bodySmall, s.onSurfaceVariant.isValid() ? s.onSurfaceVariant : s.onSurface);
+    styleLabel(plainSummary_, theme.text.bodySmall, ThemeColour([](const ThemeData& t) { return t.scheme.onSurfaceVariant.isValid() ? t.scheme.onSurfaceVariant : t.scheme.onSurface; }));
     plainSummary_->setFullText(*params_.summary);
   }
 }

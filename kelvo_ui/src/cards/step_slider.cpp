@@ -76,7 +76,6 @@ void KelvoStepSlider::setPrompt(StepSliderPrompt next) { prompt() = next ? std::
 
 KelvoStepSlider::KelvoStepSlider(Params params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
   params_.steps = std::max(2, params_.steps);
-  const ThemeData& theme = themeOf(this);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(4, 8, 0, 4);
   column->setSpacing(0);
@@ -84,7 +83,7 @@ KelvoStepSlider::KelvoStepSlider(Params params, QWidget* parent) : QWidget(paren
   auto* line = new QHBoxLayout;
   line->setSpacing(0);
   auto* icon = plainLabel(params_.icon);
-  styleGlyph(icon, 24, theme.scheme.onSurfaceVariant);
+  styleGlyph(icon, 24, &ColorScheme::onSurfaceVariant);
   line->addWidget(icon);
   line->addSpacing(12);
   valueLabel_ = plainLabel();
@@ -168,9 +167,9 @@ void KelvoStepSlider::refresh() {
   const ThemeData& theme = themeOf(this);
   valueLabel_->setText(valueText());
   if (isOff()) {
-    styleLabel(valueLabel_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+    styleLabel(valueLabel_, theme.text.bodyMedium, &ColorScheme::onSurfaceVariant);
   } else {
-    styleLabel(valueLabel_, theme.text.bodyLarge.withWeight(600), theme.scheme.primary);
+    styleLabel(valueLabel_, theme.text.bodyLarge.withWeight(600), &ColorScheme::primary);
   }
   editButton_->setVisible(!editing_);
   editButton_->setEnabled(!isOff());

@@ -17,7 +17,7 @@ namespace kelvo {
 
 namespace {
 
-QLabel* styled(const QString& text, const TextStyle& style, const QColor& colour) {
+QLabel* styled(const QString& text, const TextStyle& style, const ThemeColour& colour) {
   auto* label = plainLabel(text);
   label->setWordWrap(true);
   styleLabel(label, style, colour);
@@ -28,18 +28,17 @@ QLabel* styled(const QString& text, const TextStyle& style, const QColor& colour
 
 SettlePromptContent::SettlePromptContent(const StepSliderQuestion& question, QWidget* parent) : QWidget(parent) {
   const ThemeData& theme = themeOf(this);
-  const ColorScheme& s = theme.scheme;
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  column->addWidget(styled(QStringLiteral("You were changing this setting."), theme.text.bodyMedium, s.onSurface));
+  column->addWidget(styled(QStringLiteral("You were changing this setting."), theme.text.bodyMedium, &ColorScheme::onSurface));
   column->addSpacing(12);
-  const QColor labelColour = s.onSurfaceVariant;
+  const ThemeColour labelColour(&ColorScheme::onSurfaceVariant);
   column->addWidget(styled(QStringLiteral("Before"), theme.text.labelLarge, labelColour));
-  column->addWidget(styled(question.before, theme.text.bodyLarge, s.onSurface));
+  column->addWidget(styled(question.before, theme.text.bodyLarge, &ColorScheme::onSurface));
   column->addSpacing(8);
   column->addWidget(styled(QStringLiteral("After"), theme.text.labelLarge, labelColour));
-  column->addWidget(styled(question.after, theme.text.bodyLarge.withWeight(600), s.onSurface));
+  column->addWidget(styled(question.after, theme.text.bodyLarge.withWeight(600), &ColorScheme::onSurface));
   column->addSpacing(8);
 }
 
@@ -59,6 +58,8 @@ QCoro::Task<std::optional<QString>> askToSettle(QWidget* context, StepSliderQues
       QPushButton* button =
           closingButton(QString::fromUtf8(answer.text), answer.kind, std::any(QString::fromLatin1(answer.value)));
       button->setObjectName(QString::fromLatin1(answer.value));
+      if (qstrcmp(answer.value, "keep") == 0) markChoice(button, ChoiceKind::Keeps);
+      if (qstrcmp(answer.value, "undo") == 0) markChoice(button, ChoiceKind::Loses);
       actions.push_back(button);
     }
     return new KelvoDialogFrame({.icon = DialogIcon{QStringLiteral("save")},

@@ -97,7 +97,7 @@ void TapArea::paintInk(QPainter& painter) const {
 }
 
 namespace {
-void colourText(QWidget* label, const QColor& colour) {
+void setTextColour(QWidget* label, const QColor& colour) {
   // Inside a button a label would otherwise draw in the button-text role.
   label->setForegroundRole(QPalette::WindowText);
   QPalette palette = label->palette();
@@ -106,12 +106,27 @@ void colourText(QWidget* label, const QColor& colour) {
 }
 }  // namespace
 
-void styleLabel(QWidget* label, const TextStyle& style, const QColor& colour) {
+void colourText(QWidget* label, const ThemeColour& colour) {
+  if (label == nullptr) return;
+  followColour(label, QStringLiteral("text"), colour, [label](const QColor& c) { setTextColour(label, c); });
+}
+
+void fillBackground(QWidget* widget, const ThemeColour& colour) {
+  if (widget == nullptr) return;
+  widget->setAutoFillBackground(true);
+  followColour(widget, QStringLiteral("fill"), colour, [widget](const QColor& c) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, c);
+    widget->setPalette(palette);
+  });
+}
+
+void styleLabel(QWidget* label, const TextStyle& style, const ThemeColour& colour) {
   label->setFont(style.font());
   colourText(label, colour);
 }
 
-void styleGlyph(QWidget* label, int size, const QColor& colour) {
+void styleGlyph(QWidget* label, int size, const ThemeColour& colour) {
   label->setFont(iconFont(size));
   colourText(label, colour);
 }

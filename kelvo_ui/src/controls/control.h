@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "theme_controller.h"
+
 class QLabel;
 
 namespace kelvo {
@@ -58,10 +60,15 @@ class TapArea : public QAbstractButton {
   bool held_ = false;
 };
 
-// Gives a label (any widget drawing text) a text style's font and a text colour.
-void styleLabel(QWidget* label, const TextStyle& style, const QColor& colour);
+// Gives a label (any widget drawing text) a text style's font and a text
+// colour; a colour of the theme follows every switch of the theme.
+void styleLabel(QWidget* label, const TextStyle& style, const ThemeColour& colour);
 // Gives `label` the icon font at `size` and a colour (a glyph by name).
-void styleGlyph(QWidget* label, int size, const QColor& colour);
+void styleGlyph(QWidget* label, int size, const ThemeColour& colour);
+// Gives a label's text its colour, following the theme as above.
+void colourText(QWidget* label, const ThemeColour& colour);
+// Fills a widget's background with a colour, following the theme as above.
+void fillBackground(QWidget* widget, const ThemeColour& colour);
 
 // A rounded-rectangle shape, and a pill (stadium) shape, for press layers.
 QPainterPath roundedShape(const QRectF& box, double radius);

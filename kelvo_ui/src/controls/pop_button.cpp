@@ -78,7 +78,9 @@ QMargins PopButton::paddingFor(bool compact, bool leading) {
 PopButton::PopButton(Params params, QWidget* parent) : KitControl(parent), params_(std::move(params)) {
   const ThemeData& theme = themeOf(this);
   const bool enabled = isActive();
-  const QColor foreground = enabled ? theme.scheme.onPrimary : withAlpha(theme.scheme.onSurface, 0.38);
+  const ThemeColour foreground([enabled](const ThemeData& t) {
+    return enabled ? t.scheme.onPrimary : withAlpha(t.scheme.onSurface, 0.38);
+  });
   const int glyphSize = params_.compact ? 18 : 24;
 
   auto* content = new QWidget;
@@ -89,7 +91,7 @@ PopButton::PopButton(Params params, QWidget* parent) : KitControl(parent), param
   if (!params_.expand) row->setSizeConstraint(QLayout::SetFixedSize);
   row->addStretch(params_.expand ? 1 : 0);
   if (params_.busy) {
-    spinner_ = new KelvoBusyDot(glyphSize - 2, foreground);
+    spinner_ = new KelvoBusyDot(glyphSize - 2, foreground.now());
     row->addWidget(spinner_);
   } else if (params_.icon.has_value()) {
     glyph_ = plainLabel(*params_.icon);

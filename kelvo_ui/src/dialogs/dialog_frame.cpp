@@ -1,5 +1,6 @@
 #include "dialogs/dialog_frame.h"
 
+#include "controls/control.h"
 #include "look/fitted_scroll_area.h"
 #include "navigation/routes.h"
 #include "paint/neon_icon.h"
@@ -30,7 +31,7 @@ QColor withAlpha(QColor c, double alpha) {
 QColor orFallback(const QColor& colour, const QColor& fallback) { return colour.isValid() ? colour : fallback; }
 
 // The pill of a dialog's push button in its colours, with the state layer
-// of hover, focus and press over it.
+// of hover and press over it and the focus ring.
 void paintPill(QPainter& painter, QPushButton* button, const QColor& background, const QColor& foreground,
                const QColor& side) {
   painter.setRenderHint(QPainter::Antialiasing);
@@ -42,13 +43,13 @@ void paintPill(QPainter& painter, QPushButton* button, const QColor& background,
   if (!button->isEnabled()) return;
   double layer = 0;
   if (button->isDown()) layer = 0.12;
-  else if (button->hasFocus()) layer = 0.12;
   else if (button->underMouse()) layer = 0.08;
   if (layer > 0) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(withAlpha(foreground, layer));
     painter.drawRoundedRect(r, radius, radius);
   }
+  if (button->hasFocus()) paintFocusRing(painter, r, foreground);
 }
 
 // A disabled button's colours: the surface's dimmed ones.
@@ -151,11 +152,9 @@ class ColouredButtonPainter final : public QObject {
   }
 };
 
-void styleLabel(QLabel* label, const TextStyle& style, const QColor& colour, bool centred) {
+void styleLabel(QLabel* label, const TextStyle& style, const ThemeColour& colour, bool centred) {
   label->setFont(style.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  colourText(label, colour);
   label->setWordWrap(true);
   label->setAlignment(centred ? Qt::AlignHCenter | Qt::AlignTop : Qt::AlignLeft | Qt::AlignTop);
 }
@@ -239,7 +238,7 @@ KelvoDialogFrame::KelvoDialogFrame(Parts parts, QWidget* parent) : QWidget(paren
   }
   if (parts.title != nullptr) {
     title_ = parts.title;
-    if (auto* label = qobject_cast<QLabel*>(title_)) styleLabel(label, theme.text.titleLarge.withWeight(700), s.onSurface, centred);
+    if (auto* label = qobject_cast<QLabel*>(title_)) styleLabel(label, theme.text.titleLarge.withWeight(700), &ColorScheme::onSurface, centred);
     column->addWidget(title_);
     placed = true;
   }
@@ -247,7 +246,9 @@ KelvoDialogFrame::KelvoDialogFrame(Parts parts, QWidget* parent) : QWidget(paren
     if (placed) column->addSpacing(12);
     content_ = parts.content;
     if (auto* label = qobject_cast<QLabel*>(content_)) {
-      styleLabel(label, theme.text.bodyMedium, orFallback(s.onSurfaceVariant, s.onSurface), centred);
+      styleLabel(label, theme.text.bodyMedium, ThemeColour([](const ThemeData& t) {
+        return orFallback(t.scheme.onSurfaceVariant, t.scheme.onSurface);
+      }), centred);
       // Body text at line height 1.4.
       if (label->textFormat() == Qt::PlainText && !label->text().isEmpty()) {
         label->setProperty("plainText", label->text());

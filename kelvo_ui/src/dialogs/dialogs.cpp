@@ -1,5 +1,6 @@
 #include "dialogs/dialogs.h"
 
+#include "controls/control.h"
 #include "icon_button.h"
 #include "look/emoji.h"
 #include "text/plain_label.h"
@@ -63,7 +64,11 @@ QCoro::Task<bool> kelvoConfirm(const QWidget* context, QString title, QString me
   dialog.actions = [options, s] {
     QPushButton* cancel = closingButton(options.cancelLabel, ButtonKind::Text, false);
     QPushButton* confirm = closingButton(options.confirmLabel, ButtonKind::Filled, true);
-    if (options.destructive) setDialogButtonColours(confirm, s.error, s.onError);
+    markChoice(cancel, ChoiceKind::Keeps);
+    if (options.destructive) {
+      setDialogButtonColours(confirm, s.error, s.onError);
+      markChoice(confirm, ChoiceKind::Loses);
+    }
     return std::vector<QAbstractButton*>{cancel, confirm};
   };
   auto shown = kelvoDialog<bool>(context, std::move(dialog));
@@ -111,7 +116,6 @@ QString numberText(double value) {
 
 KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(parent), settings_(std::move(settings)) {
   const ThemeData& theme = themeOf(this);
-  const ColorScheme& s = theme.scheme;
   const TextKindTraits traits = textKindTraits(settings_.kind, settings_.decimal);
   const bool password = settings_.kind == KelvoTextKind::Password;
   const bool multi = settings_.multiline && !password;
@@ -122,10 +126,7 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
   column->setSpacing(4);
   if (!settings_.label.isEmpty()) {
     auto* label = plainLabel(settings_.label);
-    label->setFont(theme.text.bodySmall.font());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, s.primary);
-    label->setPalette(palette);
+    styleLabel(label, theme.text.bodySmall, &ColorScheme::primary);
     column->addWidget(label);
   }
   QWidget* field = nullptr;
@@ -174,21 +175,17 @@ KelvoTextDialog::KelvoTextDialog(Settings settings, QWidget* parent) : QWidget(p
   column->addWidget(field);
   errorLabel_ = plainLabel();
   errorLabel_->setWordWrap(true);
-  errorLabel_->setFont(theme.text.bodySmall.font());
-  QPalette errorPalette = errorLabel_->palette();
+  styleLabel(errorLabel_, theme.text.bodySmall, &ColorScheme::error);
   errorLabel_->setMaximumHeight(QFontMetrics(errorLabel_->font()).lineSpacing() * 2 + 2);
-  errorPalette.setColor(QPalette::WindowText, s.error);
-  errorLabel_->setPalette(errorPalette);
   errorLabel_->hide();
   column->addWidget(errorLabel_);
   if (!settings_.below.isEmpty()) {
     column->addSpacing(4);
     auto* below = plainLabel(settings_.below);
     below->setWordWrap(true);
-    below->setFont(theme.text.bodySmall.font());
-    QPalette palette = below->palette();
-    palette.setColor(QPalette::WindowText, orFallback(s.onSurfaceVariant, s.onSurface));
-    below->setPalette(palette);
+    styleLabel(below, theme.text.bodySmall, ThemeColour([](const ThemeData& t) {
+                 return orFallback(t.scheme.onSurfaceVariant, t.scheme.onSurface);
+               }));
     column->addWidget(below);
   }
 

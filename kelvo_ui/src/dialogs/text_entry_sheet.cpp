@@ -241,7 +241,7 @@ TextEntrySheet::TextEntrySheet(std::optional<TextChoice> start, QWidget* parent)
   if (changing_) {
     auto* remove = textButton(QStringLiteral("Remove"), ButtonKind::Text);
     remove->setObjectName(QStringLiteral("Remove"));
-    remove->setIcon(glyphIcon(QStringLiteral("delete"), theme.scheme.primary, 18));
+    setGlyphIcon(remove, QStringLiteral("delete"), &ColorScheme::primary, 18);
     remove->setIconSize(QSize(18, 18));
     connect(remove, &QPushButton::clicked, this,
             [this] { closeRouteOf(this, TextChoice(QString(), colour_, false, 1.0)); });

@@ -4,6 +4,7 @@
 #include "navigator.h"
 #include "paint/neon_icon.h"
 #include "text/plain_label.h"
+#include "controls/control.h"
 #include "theme_controller.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -37,10 +38,7 @@ class MenuRow final : public QAbstractButton {
     }
     auto* text = plainLabel(label);
     text->setTextFormat(Qt::PlainText);
-    text->setFont(theme.text.titleMedium.withWeight(600).font());
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, theme.scheme.onSurface);
-    text->setPalette(palette);
+    styleLabel(text, theme.text.titleMedium.withWeight(600), &ColorScheme::onSurface);
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(text, 1);
     connect(this, &QAbstractButton::clicked, this, [this] { closeRouteOf(this, value_); });

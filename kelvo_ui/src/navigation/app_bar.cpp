@@ -1,6 +1,7 @@
 #include "navigation/app_bar.h"
 
 #include "background.h"
+#include "controls/control.h"
 #include "hints/hints.h"
 #include "kit_style.h"
 #include "look/theme.h"
@@ -89,7 +90,6 @@ KelvoAppBar::KelvoAppBar(Settings settings, QWidget* parent) : QWidget(parent), 
   setFixedHeight(56);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   const ThemeData& theme = themeOf(this);
-  const QColor foreground = settings_.foreground.isValid() ? settings_.foreground : theme.scheme.onSurface;
 
   auto* row = new QHBoxLayout(this);
   row->setSizeConstraint(QLayout::SetNoConstraint);  // narrower than its actions: they overflow
@@ -111,9 +111,8 @@ KelvoAppBar::KelvoAppBar(Settings settings, QWidget* parent) : QWidget(parent), 
     titleLabel_ = new ElidedLabel(settings_.title);
     titleLabel_->setObjectName(QStringLiteral("Title"));
     titleLabel_->setFont(theme.text.titleSmall.font());
-    QPalette palette = titleLabel_->palette();
-    palette.setColor(QPalette::WindowText, foreground);
-    titleLabel_->setPalette(palette);
+    colourText(titleLabel_, settings_.foreground.isValid() ? ThemeColour(settings_.foreground)
+                                                           : ThemeColour(&ColorScheme::onSurface));
     titleLabel_->setContentsMargins(4, 0, 8, 0);
     titleLayout->addWidget(titleLabel_, 1);
   } else {

@@ -2,6 +2,7 @@
 
 #include "text_style.h"
 
+#include <QAbstractButton>
 #include <QPixmap>
 #include <QPainter>
 
@@ -22,6 +23,12 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour, int size) {
     icon.addPixmap(picture);
   }
   return icon;
+}
+
+void setGlyphIcon(QAbstractButton* button, const QString& glyph, const ThemeColour& colour, int size) {
+  if (button == nullptr) return;
+  followColour(button, QStringLiteral("button icon"), colour,
+               [button, glyph, size](const QColor& c) { button->setIcon(glyphIcon(glyph, c, size)); });
 }
 
 }  // namespace kelvo

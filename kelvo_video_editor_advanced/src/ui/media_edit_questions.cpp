@@ -80,9 +80,12 @@ QCoro::Task<std::optional<LeaveChoice>> askLeave(const QWidget* context) {
   options.title = QStringLiteral("Save your work?");
   options.content = QStringLiteral("You have unsaved work in the Media Editor. Save it before you leave, or discard it.");
   options.actions = [] {
-    return std::vector<QAbstractButton*>{closingButton(QStringLiteral("Cancel"), ButtonKind::Text, std::any()),
-                                         closingButton(QStringLiteral("Discard"), ButtonKind::Text, LeaveChoice::discard),
-                                         filledAnswer(QStringLiteral("Save"), LeaveChoice::save)};
+    QPushButton* discard = closingButton(QStringLiteral("Discard"), ButtonKind::Text, LeaveChoice::discard);
+    markChoice(discard, ChoiceKind::Loses);
+    QPushButton* save = filledAnswer(QStringLiteral("Save"), LeaveChoice::save);
+    markChoice(save, ChoiceKind::Keeps);
+    return std::vector<QAbstractButton*>{closingButton(QStringLiteral("Cancel"), ButtonKind::Text, std::any()), discard,
+                                         save};
   };
   auto asking = kelvoDialog<LeaveChoice>(context, std::move(options));
   co_return co_await std::move(asking);

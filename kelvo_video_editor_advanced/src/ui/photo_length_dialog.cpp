@@ -6,6 +6,7 @@
 #include "dialogs/dialogs.h"
 #include "kit_style.h"
 #include "navigation/routes.h"
+#include "controls/control.h"
 #include "theme_controller.h"
 
 #include <QButtonGroup>
@@ -37,9 +38,7 @@ PhotoLengthDialog::PhotoLengthDialog(int photos, const QString& fills, QWidget* 
   layout->addWidget(seconds_);
   error_ = new QLabel(QStringLiteral("Use 0.2 to 14400."));
   error_->setContentsMargins(28, 0, 0, 0);
-  QPalette palette = error_->palette();
-  palette.setColor(QPalette::WindowText, theme.scheme.error);
-  error_->setPalette(palette);
+  colourText(error_, &ColorScheme::error);
   error_->setFont(theme.text.bodySmall.font());
   layout->addWidget(error_);
   untilEnd_ = new QRadioButton(QStringLiteral("Until the end of ") + fills);

@@ -10,6 +10,7 @@
 #include "navigation/routes.h"
 #include "paint/glyphs.h"
 #include "text/text_lines.h"
+#include "controls/control.h"
 #include "theme_controller.h"
 
 #include <QHBoxLayout>
@@ -29,10 +30,7 @@ constexpr int kIconSize = 24;
 QLabel* hint(const QString& text) {
   auto* label = new QLabel(text);
   label->setWordWrap(true);
-  label->setFont(themeOf(label).text.bodySmall.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, themeOf(label).scheme.onSurfaceVariant);
-  label->setPalette(palette);
+  styleLabel(label, themeOf(label).text.bodySmall, &ColorScheme::onSurfaceVariant);
   return label;
 }
 
@@ -126,7 +124,8 @@ TrackEditSheet::TrackEditSheet(TrackRef track, double origin, EditProject* proje
   const QString editorLabel = track_->isStill ? QStringLiteral("Edit the photo…")
                               : audio         ? QStringLiteral("Edit the sound…")
                                               : QStringLiteral("Edit the video (text, captions, crop, trim)…");
-  editor_ = new QPushButton(glyphIcon(editorGlyph, theme.scheme.primary, 20), editorLabel);
+  editor_ = new QPushButton(editorLabel);
+  setGlyphIcon(editor_, editorGlyph, &ColorScheme::primary, 20);
   setButtonKind(editor_, ButtonKind::Tonal);
   connect(editor_, &QAbstractButton::clicked, this,
           [this] { closeRouteOf(this, answer(QStringLiteral("editor"))); });

@@ -41,7 +41,7 @@ class Card final : public TapArea {
     auto* label = new QLabel(card.label, this);
     label->setAlignment(Qt::AlignCenter);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    styleLabel(label, themeOf(this).text.labelLarge.withWeight(700), themeOf(this).scheme.onSurface);
+    styleLabel(label, themeOf(this).text.labelLarge.withWeight(700), &ColorScheme::onSurface);
     column->addWidget(label);
     setAccessibleName(card.label);
     setOnTap([this] { closeRouteOf(this, shape_); });

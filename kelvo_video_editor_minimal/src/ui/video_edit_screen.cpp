@@ -99,7 +99,7 @@ QWidget* rowOf(std::vector<QWidget*> parts, QWidget* parent, int stretchAt = -1)
 
 QLabel* glyphLabel(const QString& glyph, QWidget* parent) {
   auto* label = new QLabel(glyph, parent);
-  styleGlyph(label, 24, themeOf(parent).scheme.onSurfaceVariant);
+  styleGlyph(label, 24, &ColorScheme::onSurfaceVariant);
   return label;
 }
 
@@ -129,7 +129,7 @@ void VideoEditPage::build() {
   centre_ = new QLabel(loading_);
   centre_->setWordWrap(true);
   centre_->setAlignment(Qt::AlignCenter);
-  styleLabel(centre_, theme.text.bodyMedium, theme.scheme.onSurface);
+  styleLabel(centre_, theme.text.bodyMedium, &ColorScheme::onSurface);
   loadingColumn->addStretch(1);
   loadingColumn->addWidget(spinner_, 0, Qt::AlignCenter);
   loadingColumn->addWidget(centre_);
@@ -171,7 +171,7 @@ void VideoEditPage::build() {
   messageLabel_ = new QLabel(body_);
   messageLabel_->setWordWrap(true);
   messageLabel_->setContentsMargins(16, 4, 16, 4);
-  styleLabel(messageLabel_, theme.text.bodyMedium, theme.scheme.error);
+  styleLabel(messageLabel_, theme.text.bodyMedium, &ColorScheme::error);
   bodyColumn->addWidget(messageLabel_);
 
   panelScroll_ = new QScrollArea(body_);
@@ -192,9 +192,9 @@ void VideoEditPage::buildPanel(QWidget* panel) {
   column->setSpacing(8);
 
   auto* trimTitle = new QLabel(QStringLiteral("Trim"), panel);
-  styleLabel(trimTitle, theme.text.titleSmall, theme.scheme.onSurface);
+  styleLabel(trimTitle, theme.text.titleSmall, &ColorScheme::onSurface);
   trimTimes_ = new QLabel(panel);
-  styleLabel(trimTimes_, theme.text.bodyMedium, theme.scheme.onSurfaceVariant);
+  styleLabel(trimTimes_, theme.text.bodyMedium, &ColorScheme::onSurfaceVariant);
   auto* trimRow = rowOf({trimTitle, new QWidget(panel), trimTimes_}, panel, 1);
   column->addWidget(trimRow);
   trimSlider_ = new TrimSlider({.label = [](double ms) { return trimTimeText(ms); },
@@ -224,7 +224,7 @@ void VideoEditPage::buildPanel(QWidget* panel) {
 
   spokenLabel_ = new QLabel(panel);
   spokenLabel_->setWordWrap(true);
-  styleLabel(spokenLabel_, theme.text.bodyMedium, theme.scheme.onSurface);
+  styleLabel(spokenLabel_, theme.text.bodyMedium, &ColorScheme::onSurface);
   noCaptions_ = new IconButton(QStringLiteral("close"), QStringLiteral("No captions"), panel);
   connect(noCaptions_, &QAbstractButton::clicked, this, [this] { dropSpoken(); });
   spokenRow_ = rowOf({glyphLabel(QStringLiteral("closed_caption"), panel), spokenLabel_, noCaptions_}, panel, 1);
@@ -233,7 +233,7 @@ void VideoEditPage::buildPanel(QWidget* panel) {
   auto* progressColumn = new QVBoxLayout(progressRow_);
   progressColumn->setContentsMargins(0, 0, 0, 0);
   progressLabel_ = new QLabel(progressRow_);
-  styleLabel(progressLabel_, theme.text.bodyMedium, theme.scheme.onSurface);
+  styleLabel(progressLabel_, theme.text.bodyMedium, &ColorScheme::onSurface);
   progressBar_ = new QProgressBar(progressRow_);
   progressBar_->setTextVisible(false);
   progressBar_->setFixedHeight(4);
@@ -243,7 +243,7 @@ void VideoEditPage::buildPanel(QWidget* panel) {
 
   textHint_ = new QLabel(QStringLiteral("Drag the words to move them; tap them to change or remove them."), panel);
   textHint_->setWordWrap(true);
-  styleLabel(textHint_, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+  styleLabel(textHint_, theme.text.bodySmall, &ColorScheme::onSurfaceVariant);
   column->addWidget(textHint_);
 
   songTile_ = new QWidget(panel);
@@ -252,9 +252,9 @@ void VideoEditPage::buildPanel(QWidget* panel) {
   songLines->setContentsMargins(0, 0, 0, 0);
   songLines->setSpacing(0);
   songName_ = new ElidedLabel(QString(), songText);
-  styleLabel(songName_, theme.text.bodyLarge, theme.scheme.onSurface);
+  styleLabel(songName_, theme.text.bodyLarge, &ColorScheme::onSurface);
   auto* songNote = new QLabel(QStringLiteral("Plays from its start, cut where the video ends"), songText);
-  styleLabel(songNote, theme.text.bodySmall, theme.scheme.onSurfaceVariant);
+  styleLabel(songNote, theme.text.bodySmall, &ColorScheme::onSurfaceVariant);
   songLines->addWidget(songName_);
   songLines->addWidget(songNote);
   removeSong_ = new IconButton(QStringLiteral("close"), QStringLiteral("Remove the song"), songTile_);
@@ -282,7 +282,7 @@ void VideoEditPage::buildPanel(QWidget* panel) {
 
   auto* keepTitle = new QLabel(QStringLiteral("Keep the video's own sound under the song"), panel);
   keepTitle->setWordWrap(true);
-  styleLabel(keepTitle, theme.text.bodyLarge, theme.scheme.onSurface);
+  styleLabel(keepTitle, theme.text.bodyLarge, &ColorScheme::onSurface);
   keepSwitch_ = new Switch(panel);
   connect(keepSwitch_, &QAbstractButton::clicked, this, [this](bool on) { setKeepSound(on); });
   keepRow_ = rowOf({keepTitle, keepSwitch_}, panel, 0);
@@ -290,7 +290,7 @@ void VideoEditPage::buildPanel(QWidget* panel) {
 
   muteTitle_ = new QLabel(panel);
   muteTitle_->setWordWrap(true);
-  styleLabel(muteTitle_, theme.text.bodyLarge, theme.scheme.onSurface);
+  styleLabel(muteTitle_, theme.text.bodyLarge, &ColorScheme::onSurface);
   muteSwitch_ = new Switch(panel);
   connect(muteSwitch_, &QAbstractButton::clicked, this, [this](bool on) { setMute(on); });
   column->addWidget(rowOf({muteTitle_, muteSwitch_}, panel, 0));

@@ -8,6 +8,12 @@
 
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
 #if defined(Q_OS_LINUX)
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -100,6 +106,40 @@ class AsOrdinaryUser {
  private:
   [[maybe_unused]] bool root_ = false;
 };
+
+// Root opens a file whatever its permissions, and the suite runs as root.
+// A test that needs a file the program cannot open, where the program opens
+// it on threads of its own (a worker, the pool: AsOrdinaryUser holds for the
+// calling thread only), begins with
+//   if (testing::ranWithoutFileOverride()) return;
+// As root, that runs the same test again in a child process without root's
+// override of file permissions (capsh drops cap_dac_override and
+// cap_dac_read_search), its failures told here, and returns true; in that
+// child, and for an ordinary user, it returns false and the test goes on.
+inline bool ranWithoutFileOverride() {
+#if defined(Q_OS_LINUX)
+  constexpr char kChild[] = "KELVO_WITHOUT_FILE_OVERRIDE";
+  if (::geteuid() != 0 || qEnvironmentVariableIsSet(kChild)) return false;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(test->name());
+  QProcess child;
+  QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+  settings.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+  child.setProcessEnvironment(settings);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QStringLiteral("capsh"), {QStringLiteral("--drop=cap_dac_override,cap_dac_read_search"), QStringLiteral("--"),
+                                        QStringLiteral("-c"), QStringLiteral("exec \"$0\" --gtest_filter=\"$1\""),
+                                        QCoreApplication::applicationFilePath(), name});
+  const bool ended = child.waitForFinished(10 * 60 * 1000);
+  const QByteArray said = child.readAll();
+  EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+              said.contains("[  PASSED  ] 1 test."))
+      << "without root's file-permission override:\n" << said.toStdString();
+  return true;
+#else
+  return false;
+#endif
+}
 
 // Lets an ordinary user reach `folder` (inside the test's home): the
 // folder is opened to everyone and each folder above it, up to the home,

@@ -10,6 +10,7 @@
 #include "look/fitted_scroll_area.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
@@ -355,6 +356,60 @@ TEST_F(DialogFrame, ActionsShareARowUpToTwoAndStackFromThree) {
   }
   KelvoDialogFrame bare({.content = dialogText(QStringLiteral("Only text"))});
   EXPECT_EQ(bare.actionArea(), nullptr);
+}
+
+// Pixels of `shot` near `colour`.
+int pixelsNear(const QImage& shot, const QColor& colour) {
+  int count = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 48)
+        ++count;
+    }
+  return count;
+}
+
+// A button given dialog colours draws its words in the colour given, in
+// the content (where the stop dialog has its Save and Discard) as in the
+// action row; one of the row is drawn by the row, in the row's type, however
+// late it was given its colours. The buttons hold words and no icon: what
+// is near the words' colour is the words.
+TEST_F(DialogFrame, AButtonInDialogColoursDrawsItsWordsInThem) {
+  const QColor pill(0xD3, 0x2F, 0x2F);
+  const QColor words(0xFF, 0xEB, 0x3B);  // a colour of neither the theme nor the pill
+  QFont large = QApplication::font();
+  large.setPixelSize(30);
+  large.setWeight(QFont::Thin);
+  // The same row twice: its button coloured before the row takes it (as a
+  // destructive confirm's is) and after.
+  std::vector<QImage> rows;
+  for (const bool colouredLate : {false, true}) {
+    SCOPED_TRACE(colouredLate ? "coloured in the row" : "coloured before the row");
+    auto* inContent = new QPushButton(QStringLiteral("Discard"));
+    auto* inRow = new QPushButton(QStringLiteral("Delete"));
+    for (QPushButton* button : {inContent, inRow}) {
+      button->setFont(large);
+      QPalette palette = button->palette();
+      palette.setColor(QPalette::ButtonText, Qt::black);
+      button->setPalette(palette);
+    }
+    setDialogButtonColours(inContent, pill, words);
+    if (!colouredLate) setDialogButtonColours(inRow, pill, words);
+    KelvoDialogFrame frame({.content = inContent, .actions = {new QPushButton(QStringLiteral("Cancel")), inRow}});
+    if (colouredLate) setDialogButtonColours(inRow, pill, words);
+    frame.resize(460, frame.heightForWidth(460));
+    frame.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(inContent->width(), 100);
+    const QImage content = inContent->grab().toImage();
+    EXPECT_GT(pixelsNear(content, pill), content.width() * content.height() / 3);
+    EXPECT_GT(pixelsNear(content, words), 40) << "the words in the content are not drawn in their colour";
+    const QImage row = inRow->grab().toImage();
+    EXPECT_GT(pixelsNear(row, words), 40) << "the words in the row are not drawn in their colour";
+    rows.push_back(row);
+  }
+  EXPECT_TRUE(rows[0] == rows[1]) << "a button coloured in the row is not drawn by the row";
 }
 
 TEST_F(DialogFrame, GapsBetweenIconTitleAndContent) {

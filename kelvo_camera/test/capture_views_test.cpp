@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace kelvo {
 namespace {
@@ -61,18 +60,6 @@ TEST(StopDialog, AnswersItsButtonsAndKeepsRecordingWhenDismissed) {
   }
 }
 
-// Pixels of `shot` near `colour` (a focus or hover layer over it counts).
-int near(const QImage& shot, QColor colour) {
-  int count = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 64)
-        ++count;
-    }
-  return count;
-}
-
 // The destructive choice is told apart by colour: Discard on red, Save on
 // green, both with white words and icons. The icon and the words are
 // centred together, the icon first: the right half holds only words.
@@ -88,10 +75,10 @@ TEST(StopDialog, DiscardIsRedAndSaveGreenWithWhiteWords) {
     for (const auto& [label, colour] : {std::pair{"Discard", QColor(0xD3, 0x2F, 0x2F)}, std::pair{"Save", QColor(0x2E, 0x7D, 0x32)}}) {
       const QImage shot = shownButton(label)->grab().toImage();
       const int area = shot.width() * shot.height();
-      EXPECT_GT(near(shot, colour), area / 2) << label;
-      EXPECT_GT(near(shot, Qt::white), 40) << label;
+      EXPECT_GT(testing::pixelsNear(shot, colour), area / 2) << label;
+      EXPECT_GT(testing::pixelsNear(shot, Qt::white), 40) << label;
       const QImage words = shot.copy(shot.width() / 2, 0, shot.width() - shot.width() / 2, shot.height());
-      EXPECT_GT(near(words, Qt::white), 20) << "the words of " << label << " are not white";
+      EXPECT_GT(testing::pixelsNear(words, Qt::white), 20) << "the words of " << label << " are not white";
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return asked.done; }));

@@ -358,18 +358,6 @@ TEST_F(DialogFrame, ActionsShareARowUpToTwoAndStackFromThree) {
   EXPECT_EQ(bare.actionArea(), nullptr);
 }
 
-// Pixels of `shot` near `colour`.
-int pixelsNear(const QImage& shot, const QColor& colour) {
-  int count = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 48)
-        ++count;
-    }
-  return count;
-}
-
 // A button given dialog colours draws its words in the colour given, in
 // the content (where the stop dialog has its Save and Discard) as in the
 // action row; one of the row is drawn by the row, in the row's type, however
@@ -403,10 +391,10 @@ TEST_F(DialogFrame, AButtonInDialogColoursDrawsItsWordsInThem) {
     QCoreApplication::processEvents();
     ASSERT_GT(inContent->width(), 100);
     const QImage content = inContent->grab().toImage();
-    EXPECT_GT(pixelsNear(content, pill), content.width() * content.height() / 3);
-    EXPECT_GT(pixelsNear(content, words), 40) << "the words in the content are not drawn in their colour";
+    EXPECT_GT(testing::pixelsNear(content, pill, 48), content.width() * content.height() / 3);
+    EXPECT_GT(testing::pixelsNear(content, words, 48), 40) << "the words in the content are not drawn in their colour";
     const QImage row = inRow->grab().toImage();
-    EXPECT_GT(pixelsNear(row, words), 40) << "the words in the row are not drawn in their colour";
+    EXPECT_GT(testing::pixelsNear(row, words, 48), 40) << "the words in the row are not drawn in their colour";
     rows.push_back(row);
   }
   EXPECT_TRUE(rows[0] == rows[1]) << "a button coloured in the row is not drawn by the row";

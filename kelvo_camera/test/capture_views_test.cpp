@@ -3,6 +3,7 @@
 
 #include "kit_window.h"
 #include "switch_button.h"
+#include "picture_colours.h"
 #include "test_support.h"
 #include "theme_controller.h"
 

@@ -8,6 +8,7 @@
 #include "icon_button.h"
 #include "kit_window.h"
 #include "look/fitted_scroll_area.h"
+#include "picture_colours.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -391,10 +392,10 @@ TEST_F(DialogFrame, AButtonInDialogColoursDrawsItsWordsInThem) {
     QCoreApplication::processEvents();
     ASSERT_GT(inContent->width(), 100);
     const QImage content = inContent->grab().toImage();
-    EXPECT_GT(testing::pixelsNear(content, pill, 48), content.width() * content.height() / 3);
-    EXPECT_GT(testing::pixelsNear(content, words, 48), 40) << "the words in the content are not drawn in their colour";
+    EXPECT_GT(testing::pixelsNear(content, pill), content.width() * content.height() / 3);
+    EXPECT_GT(testing::pixelsNear(content, words), 40) << "the words in the content are not drawn in their colour";
     const QImage row = inRow->grab().toImage();
-    EXPECT_GT(testing::pixelsNear(row, words, 48), 40) << "the words in the row are not drawn in their colour";
+    EXPECT_GT(testing::pixelsNear(row, words), 40) << "the words in the row are not drawn in their colour";
     rows.push_back(row);
   }
   EXPECT_TRUE(rows[0] == rows[1]) << "a button coloured in the row is not drawn by the row";

@@ -157,4 +157,27 @@ inline bool openToOthers(const QString& folder) {
   return true;
 }
 
+// Takes every permission from the file at `path`, in a folder opened with
+// openToOthers, and checks that an ordinary user is refused it for that
+// alone: a file beside it that anyone may read opens for that user (every
+// folder on the way can be passed), and this one does not. False when
+// either check fails.
+inline bool closedByItsMode(const QString& path) {
+  const QString beside = path + QStringLiteral(".open-beside");
+  {
+    QFile open(beside);
+    if (!open.open(QIODevice::WriteOnly)) return false;
+  }
+  bool opens = false;
+  bool closed = false;
+  if (QFile::setPermissions(beside, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther) &&
+      QFile::setPermissions(path, QFileDevice::Permissions())) {
+    AsOrdinaryUser user;
+    opens = QFile(beside).open(QIODevice::ReadOnly);
+    closed = !QFile(path).open(QIODevice::ReadOnly);
+  }
+  QFile::remove(beside);
+  return opens && closed;
+}
+
 }  // namespace kelvo::testing

@@ -21,18 +21,6 @@ QPushButton* shownButton(const QString& text, bool enabled) {
 
 QString homeFolder() { return qEnvironmentVariable("HOME"); }
 
-int pixelsNear(const QImage& shot, const QColor& colour, int within) {
-  int count = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) <
-          within)
-        ++count;
-    }
-  return count;
-}
-
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
   QDeadlineTimer deadline(timeout);
   while (!condition()) {

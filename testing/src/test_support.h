@@ -3,9 +3,7 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QColor>
 #include <QDeadlineTimer>
-#include <QImage>
 #include <QPushButton>
 #include <QString>
 #include <QTemporaryDir>
@@ -29,10 +27,6 @@ namespace kelvo::testing {
 // The temporary HOME of this test program (XDG_DATA_HOME, XDG_CONFIG_HOME
 // and TMPDIR lie inside it).
 QString homeFolder();
-
-// Pixels of `shot` whose red, green and blue together differ from
-// `colour`'s by less than `within` (a focus or hover layer over it counts).
-int pixelsNear(const QImage& shot, const QColor& colour, int within = 64);
 
 // The visible push button showing `text` in any window, or none; with
 // `enabled`, only an enabled one.

@@ -134,7 +134,9 @@ inline bool ranWithoutFileOverride() {
   const QByteArray said = child.readAll();
   EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
               said.contains("[  PASSED  ] 1 test."))
-      << "without root's file-permission override:\n" << said.toStdString();
+      << "without root's file-permission override"
+      << (child.error() == QProcess::UnknownError ? std::string() : " (" + child.errorString().toStdString() + ")")
+      << ":\n" << said.toStdString();
   return true;
 #else
   return false;

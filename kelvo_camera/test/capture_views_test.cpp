@@ -5,7 +5,9 @@
 #include "ink_contrast.h"
 #include "kit_window.h"
 #include "switch_button.h"
+#include "picture_colours.h"
 #include "test_support.h"
+#include "theme_controller.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -17,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace kelvo {
 namespace {
@@ -63,33 +64,31 @@ TEST(StopDialog, AnswersItsButtonsAndKeepsRecordingWhenDismissed) {
   }
 }
 
-// Pixels of `shot` near `colour` (a focus or hover layer over it counts).
-int near(const QImage& shot, QColor colour) {
-  int count = 0;
-  for (int y = 0; y < shot.height(); ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) + std::abs(c.blue() - colour.blue()) < 64)
-        ++count;
-    }
-  return count;
-}
-
 // The destructive choice is told apart by colour: Discard on red, Save on
-// green, both with white words and icons.
+// green, both with white words and icons. The icon and the words are
+// centred together, the icon first: the right half holds only words.
 TEST(StopDialog, DiscardIsRedAndSaveGreenWithWhiteWords) {
   testing::KitWindow window;
-  Asked asked;
-  (void)ask(window.page(), true, &asked);
-  ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr && shownButton("Save")->width() > 60; }));
-  for (const auto& [label, colour] : {std::pair{"Discard", QColor(0xD3, 0x2F, 0x2F)}, std::pair{"Save", QColor(0x2E, 0x7D, 0x32)}}) {
-    const QImage shot = shownButton(label)->grab().toImage();
-    const int area = shot.width() * shot.height();
-    EXPECT_GT(near(shot, colour), area / 2) << label;
-    EXPECT_GT(near(shot, Qt::white), 40) << label;
+  const Brightness before = ThemeController::instance().brightness();
+  for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(brightness == Brightness::Light ? "light" : "dark");
+    ThemeController::instance().setBrightness(brightness, false);
+    Asked asked;
+    (void)ask(window.page(), true, &asked);
+    ASSERT_TRUE(waitUntil([] { return shownButton("Save") != nullptr && shownButton("Save")->width() > 60; }));
+    for (const auto& [label, colour] : {std::pair{"Discard", QColor(0xD3, 0x2F, 0x2F)}, std::pair{"Save", QColor(0x2E, 0x7D, 0x32)}}) {
+      const QImage shot = shownButton(label)->grab().toImage();
+      const int area = shot.width() * shot.height();
+      EXPECT_GT(testing::pixelsNear(shot, colour), area / 2) << label;
+      EXPECT_GT(testing::pixelsNear(shot, Qt::white), 40) << label;
+      const QImage words = shot.copy(shot.width() / 2, 0, shot.width() - shot.width() / 2, shot.height());
+      EXPECT_GT(testing::pixelsNear(words, Qt::white), 20) << "the words of " << label << " are not white";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return asked.done; }));
+    waitUntil([] { return shownButton("Save") == nullptr; });
   }
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-  ASSERT_TRUE(waitUntil([&] { return asked.done; }));
+  ThemeController::instance().setBrightness(before, false);
 }
 
 // A key pressed at once loses nothing: the first focus is Save, never

@@ -86,6 +86,28 @@ TEST(SaveFileToDevice, AFailedCopyFailsAndLeavesTheTarget) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// A source that opens but fails as it is read (a disk's bad block, a share
+// that drops): the saved copy is not taken as whole. This process's own
+// memory file stands in for it: it opens, and its first page cannot be read.
+TEST(SaveFileToDevice, ASourceThatFailsToReadFailsAndLeavesTheTarget) {
+  testing::ScratchFolder folder;
+  const QString target = folder.file("copy.jpg");
+  writeFile(target, "old");
+  const QString failing = QStringLiteral("/proc/self/mem");
+  QFile probe(failing);
+  ASSERT_TRUE(probe.open(QIODevice::ReadOnly));
+  ASSERT_TRUE(probe.read(4096).isEmpty());
+  ASSERT_NE(probe.error(), QFileDevice::NoError);
+  try {
+    copyFileReplacing(failing, target);
+    ADD_FAILURE() << "a copy of a source that could not be read did not fail";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("could not read the file"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(readFile(target), "old");
+  EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"copy.jpg"});
+}
+
 TEST(SaveFileToDevice, ACopyOntoAFullDiskFailsAndLeavesTheTarget) {
   testing::ScratchFolder folder;
   testing::SmallDisk disk(folder.file("disk"), 256 * 1024);

@@ -235,6 +235,30 @@ TEST_F(MediaDraftsTest, ADraftItsEditorCannotUseOrOfANewerVersionIsKeptAsideAndT
   EXPECT_TRUE(drafts.takeKeptAside().isEmpty());
 }
 
+// A draft this user may not read is out of reach, not damaged: it stays
+// where it is, is not told as kept aside, and is never written over.
+TEST_F(MediaDraftsTest, ADraftThatCannotBeOpenedStaysInPlaceAndIsNeverWrittenOver) {
+  if (testing::ranWithoutFileOverride()) return;
+  const QString source = QStringLiteral("/home/me/Music/closed.m4a");
+  const QString file = draftFile(QString::fromLatin1(MediaDrafts::kSoundEdit), source);
+  const QByteArray text = R"({"work": "/home/me/work-1-0.wav", "volume": 1})";
+  writeFile(file, text);
+  ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::Permissions()));
+  ASSERT_FALSE(QFile(file).open(QIODevice::ReadOnly)) << "this process opens a file of no permissions";
+  QSignalSpy aside(&drafts, &MediaDrafts::keptAside);
+  EXPECT_FALSE(run(drafts.load(QString::fromLatin1(MediaDrafts::kSoundEdit), source)));
+  EXPECT_EQ(aside.count(), 0);
+  EXPECT_EQ(QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral("*")}).join(' ').toStdString(),
+            QFileInfo(file).fileName().toStdString());
+
+  QSignalSpy notKept(&drafts, &MediaDrafts::notKept);
+  drafts.save(QString::fromLatin1(MediaDrafts::kSoundEdit), source, Json{{"v", 1}});
+  ASSERT_TRUE(waitUntil([&] { return notKept.count() == 1; }));
+  ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_EQ(contents(file), text);
+  QFile::remove(file);
+}
+
 TEST_F(MediaDraftsTest, ADraftBeingWrittenIsWhatLoadAnswers) {
   SlowWriter slow;
   drafts.setTextWriterForTesting(slow.writer());

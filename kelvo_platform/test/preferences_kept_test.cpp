@@ -61,7 +61,7 @@ TEST(StoredSettingsKept, AFileThisRunCannotReadIsNeverReplaced) {
     std::optional<Preferences> store;
     if (c.outOfReach) {
       ASSERT_TRUE(testing::openToOthers(folder.path()));
-      ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
+      ASSERT_TRUE(testing::closedByItsMode(path));
       testing::AsOrdinaryUser user;
       ASSERT_EQ(readJsonFile(path).status, JsonReadStatus::inaccessible);
       store.emplace(path);

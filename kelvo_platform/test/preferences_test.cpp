@@ -288,9 +288,8 @@ TEST(AtomicWrite, AStoredFileThatCannotBeOpenedIsNeitherSetAsideNorReplaced) {
   const QString path = folder.file("preferences.json");
   const QByteArray stored = "{\"camera.roll\": [\"/home/me/Pictures\"]}";
   writeAll(path, stored);
-  ASSERT_TRUE(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                       QFile::ReadOther | QFile::ExeOther));
-  ASSERT_TRUE(QFile::setPermissions(path, QFile::Permissions()));
+  ASSERT_TRUE(testing::openToOthers(folder.path()));
+  ASSERT_TRUE(testing::closedByItsMode(path));
   {
     std::optional<Preferences> store;
     {

@@ -76,7 +76,6 @@ TEST(RegularFile, WhatIsMissingWhatIsThereButClosedAndWhatIsNoFile) {
   testing::ScratchFolder folder;
   write(folder.file("a file"), "x");
   write(folder.file("closed.json"), "{}");
-  ASSERT_TRUE(QFile::setPermissions(folder.file("closed.json"), QFileDevice::Permissions()));
   QDir(folder.path()).mkdir(QStringLiteral("a folder"));
   testing::NamedPipe pipe(folder.file("pipe.json"));
   ASSERT_TRUE(pipe.made());
@@ -96,6 +95,7 @@ TEST(RegularFile, WhatIsMissingWhatIsThereButClosedAndWhatIsNoFile) {
   }
   // Root opens a file of no permissions; an ordinary user cannot.
   ASSERT_TRUE(testing::openToOthers(folder.path()));
+  ASSERT_TRUE(testing::closedByItsMode(folder.file("closed.json")));
   const testing::AsOrdinaryUser user;
   const StoredRead closed = readStoredFile(folder.file("closed.json"), 1024);
   EXPECT_EQ(closed.status, JsonReadStatus::inaccessible);

@@ -78,6 +78,9 @@ TEST(TemporaryLeftovers, OnlyTheProgramsOwnOldNamesAreRemoved) {
       {"layer_1700000000000000.png", false, true, true},
       {"kelvo_camera_1700000000000_4.jpg", false, true, true},
       {"burst_1700000000000_AbC123", true, true, true},
+      {"kelvo_wav_AbC123.wav", false, true, true},  // the playback service's 16-bit copy of a WAV
+      {"kelvo_wav_AbC1234.wav", false, true, false},
+      {"kelvo_wav_AbC123.mp4", false, true, false},
       {"edit_notes.txt", false, true, false},
       {"video_final.mp4", false, true, false},
       {"piece_1.wav", false, true, false},

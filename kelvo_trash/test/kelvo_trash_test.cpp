@@ -239,9 +239,8 @@ TEST(TrashIndex, AnIndexThatCannotBeOpenedIsNeitherSetAsideNorRewritten) {
   const QByteArray stored = "[]";
   makeFile(index, stored);
   makeFile(bin.file(QStringLiteral("1700000000000000-a.jpg")));  // an item no entry names
-  ASSERT_TRUE(QFile::setPermissions(bin.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                    QFile::ReadOther | QFile::ExeOther));
-  ASSERT_TRUE(QFile::setPermissions(index, QFile::Permissions()));
+  ASSERT_TRUE(testing::openToOthers(bin.path()));
+  ASSERT_TRUE(testing::closedByItsMode(index));
   int writes = 0;
   {
     testing::AsOrdinaryUser user;

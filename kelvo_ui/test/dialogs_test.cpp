@@ -9,8 +9,10 @@
 #include "icon_button.h"
 #include "kit_window.h"
 #include "look/fitted_scroll_area.h"
+#include "picture_colours.h"
 #include "test_support.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
@@ -446,6 +448,48 @@ TEST_F(DialogFrame, TheFirstFocusIsTheKeepingChoiceNeverALosingOne) {
     testing::run(std::move(shown));
     EXPECT_EQ(w.depth(), 1u);
   }
+}
+
+// A button given dialog colours draws its words in the colour given, in
+// the content (where the stop dialog has its Save and Discard) as in the
+// action row; one of the row is drawn by the row, in the row's type, however
+// late it was given its colours. The buttons hold words and no icon: what
+// is near the words' colour is the words.
+TEST_F(DialogFrame, AButtonInDialogColoursDrawsItsWordsInThem) {
+  const QColor pill(0xD3, 0x2F, 0x2F);
+  const QColor words(0xFF, 0xEB, 0x3B);  // a colour of neither the theme nor the pill
+  QFont large = QApplication::font();
+  large.setPixelSize(30);
+  large.setWeight(QFont::Thin);
+  // The same row twice: its button coloured before the row takes it (as a
+  // destructive confirm's is) and after.
+  std::vector<QImage> rows;
+  for (const bool colouredLate : {false, true}) {
+    SCOPED_TRACE(colouredLate ? "coloured in the row" : "coloured before the row");
+    auto* inContent = new QPushButton(QStringLiteral("Discard"));
+    auto* inRow = new QPushButton(QStringLiteral("Delete"));
+    for (QPushButton* button : {inContent, inRow}) {
+      button->setFont(large);
+      QPalette palette = button->palette();
+      palette.setColor(QPalette::ButtonText, Qt::black);
+      button->setPalette(palette);
+    }
+    setDialogButtonColours(inContent, pill, words);
+    if (!colouredLate) setDialogButtonColours(inRow, pill, words);
+    KelvoDialogFrame frame({.content = inContent, .actions = {new QPushButton(QStringLiteral("Cancel")), inRow}});
+    if (colouredLate) setDialogButtonColours(inRow, pill, words);
+    frame.resize(460, frame.heightForWidth(460));
+    frame.show();
+    QCoreApplication::processEvents();
+    ASSERT_GT(inContent->width(), 100);
+    const QImage content = inContent->grab().toImage();
+    EXPECT_GT(testing::pixelsNear(content, pill), content.width() * content.height() / 3);
+    EXPECT_GT(testing::pixelsNear(content, words), 40) << "the words in the content are not drawn in their colour";
+    const QImage row = inRow->grab().toImage();
+    EXPECT_GT(testing::pixelsNear(row, words), 40) << "the words in the row are not drawn in their colour";
+    rows.push_back(row);
+  }
+  EXPECT_TRUE(rows[0] == rows[1]) << "a button coloured in the row is not drawn by the row";
 }
 
 TEST_F(DialogFrame, GapsBetweenIconTitleAndContent) {

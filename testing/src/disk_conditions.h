@@ -9,6 +9,12 @@
 
 #include "test_support.h"
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
 #if defined(Q_OS_LINUX)
 #include <sys/fsuid.h>
 #include <sys/mount.h>
@@ -122,6 +128,42 @@ class AsOrdinaryUser {
   [[maybe_unused]] bool root_ = false;
 };
 
+// Root opens a file whatever its permissions, and the suite runs as root.
+// A test that needs a file the program cannot open, where the program opens
+// it on threads of its own (a worker, the pool: AsOrdinaryUser holds for the
+// calling thread only), begins with
+//   if (testing::ranWithoutFileOverride()) return;
+// As root, that runs the same test again in a child process without root's
+// override of file permissions (capsh drops cap_dac_override and
+// cap_dac_read_search), its failures told here, and returns true; in that
+// child, and for an ordinary user, it returns false and the test goes on.
+inline bool ranWithoutFileOverride() {
+#if defined(Q_OS_LINUX)
+  constexpr char kChild[] = "KELVO_WITHOUT_FILE_OVERRIDE";
+  if (::geteuid() != 0 || qEnvironmentVariableIsSet(kChild)) return false;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const QString name = QString::fromLatin1(test->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(test->name());
+  QProcess child;
+  QProcessEnvironment settings = QProcessEnvironment::systemEnvironment();
+  settings.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+  child.setProcessEnvironment(settings);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QStringLiteral("capsh"), {QStringLiteral("--drop=cap_dac_override,cap_dac_read_search"), QStringLiteral("--"),
+                                        QStringLiteral("-c"), QStringLiteral("exec \"$0\" --gtest_filter=\"$1\""),
+                                        QCoreApplication::applicationFilePath(), name});
+  const bool ended = child.waitForFinished(10 * 60 * 1000);
+  const QByteArray said = child.readAll();
+  EXPECT_TRUE(ended && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0 &&
+              said.contains("[  PASSED  ] 1 test."))
+      << "without root's file-permission override"
+      << (child.error() == QProcess::UnknownError ? std::string() : " (" + child.errorString().toStdString() + ")")
+      << ":\n" << said.toStdString();
+  return true;
+#else
+  return false;
+#endif
+}
+
 // Lets an ordinary user reach `folder` (inside the test's home): the
 // folder is opened to everyone and each folder above it, up to the home,
 // may be passed through. Returns false when a permission could not be set.
@@ -136,6 +178,29 @@ inline bool openToOthers(const QString& folder) {
       return false;
   }
   return true;
+}
+
+// Takes every permission from the file at `path`, in a folder opened with
+// openToOthers, and checks that an ordinary user is refused it for that
+// alone: a file beside it that anyone may read opens for that user (every
+// folder on the way can be passed), and this one does not. False when
+// either check fails.
+inline bool closedByItsMode(const QString& path) {
+  const QString beside = path + QStringLiteral(".open-beside");
+  {
+    QFile open(beside);
+    if (!open.open(QIODevice::WriteOnly)) return false;
+  }
+  bool opens = false;
+  bool closed = false;
+  if (QFile::setPermissions(beside, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther) &&
+      QFile::setPermissions(path, QFileDevice::Permissions())) {
+    AsOrdinaryUser user;
+    opens = QFile(beside).open(QIODevice::ReadOnly);
+    closed = !QFile(path).open(QIODevice::ReadOnly);
+  }
+  QFile::remove(beside);
+  return opens && closed;
 }
 
 }  // namespace kelvo::testing

@@ -1,7 +1,8 @@
-// Looking at screenshots: how many pixels of a colour an area holds, and
-// where they lie; a roll card's action tiles, and the wait for one.
+// Looking at screenshots: a roll card's action tiles, and the wait for one
+// (the pixels of a colour are counted and found by picture_colours.h).
 #pragma once
 
+#include "picture_colours.h"
 #include "x_session.h"
 
 #include <QColor>
@@ -13,16 +14,6 @@
 #include <optional>
 
 namespace kelvo::testing {
-
-// Whether `pixel` is within `tolerance` of `colour` in each channel.
-bool closeTo(QColor pixel, QColor colour, int tolerance = 40);
-
-// Pixels of `image` (within `area` when it is given) close to `colour`.
-int pixelsNear(const QImage& image, QColor colour, QRect area = {}, int tolerance = 40);
-
-// The smallest rectangle holding every pixel of `area` close to `colour`;
-// nothing when there is none.
-std::optional<QRect> boundsNear(const QImage& image, QColor colour, QRect area, int tolerance = 40);
 
 // Whether `pixel` is a strong colour rather than a grey.
 bool saturated(QColor pixel);

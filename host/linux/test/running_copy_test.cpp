@@ -1,0 +1,96 @@
+// The running copy's lock and hand-over on real files and sockets: a lock
+// file no process holds is taken over whatever its mode, one that is held
+// never is, and the hand-over socket is never made in a runtime folder
+// that belongs to another user.
+#include "held_lock_linux.h"
+#include "running_copy_linux.h"
+
+#include "disk_conditions.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+namespace kelvo::host {
+namespace {
+
+// A lock file of no permissions is still this user's to test and remove:
+// checked without root's override of file permissions, which would open it
+// whatever its mode.
+TEST(HeldLock, ALockOfNoPermissionsIsTakenOverUnlessItIsHeld) {
+  if (testing::ranWithoutFileOverride()) return;
+  testing::ScratchFolder folder;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "held" : "held by no one");
+    const QString lock = folder.file(QStringLiteral("running.lock"));
+    QFile made(lock);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    // Its holder took its native lock before its mode was taken away.
+    const int holder = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    if (held) {
+      ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    }
+    ASSERT_TRUE(QFile::setPermissions(lock, QFileDevice::Permissions()));
+    ASSERT_FALSE(QFile(lock).open(QIODevice::ReadOnly)) << "this process opens a file of no permissions";
+    EXPECT_EQ(RemoveLockNoOneHolds(lock), !held);
+    EXPECT_EQ(QFileInfo::exists(lock), held);
+    ::close(holder);
+    QFile::remove(lock);
+  }
+}
+
+class RuntimeFolder {
+ public:
+  explicit RuntimeFolder(const QString& folder) : before_(qgetenv("XDG_RUNTIME_DIR")) {
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder));
+  }
+  ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", before_); }
+  RuntimeFolder(const RuntimeFolder&) = delete;
+  RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+ private:
+  QByteArray before_;
+};
+
+// Where no socket can be made beside the lock, the runtime folder is used
+// when it is this user's; one of another user's (anyone may write in it)
+// is passed over, and a later start still finds the running copy.
+TEST(RunningCopyHandOver, TheRuntimeFolderIsUsedOnlyWhenItIsThisUsers) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+  for (const bool others : {false, true}) {
+    SCOPED_TRACE(others ? "another user's runtime folder" : "this user's runtime folder");
+    testing::ScratchFolder home;
+    const QString support = home.file(QStringLiteral("support"));
+    // What stands in the socket's place beside the lock cannot be replaced by one.
+    ASSERT_TRUE(QDir().mkpath(support + QStringLiteral("/running.socket/kept")));
+    const QString runtime = home.file(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_TRUE(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                   QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                   QFile::WriteOther | QFile::ExeOther));
+    if (others) {
+      ASSERT_EQ(::chown(QFile::encodeName(runtime).constData(), 65534, 65534), 0);
+    }
+    const RuntimeFolder set(runtime);
+    RunningCopy running(support);
+    ASSERT_EQ(running.Claim(), StartClaim::first);
+    const QStringList inRuntime = QDir(runtime).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(inRuntime.size(), others ? 0 : 1) << inRuntime.join(' ').toStdString();
+    RunningCopy later(support);
+    EXPECT_EQ(later.Claim(), StartClaim::handedOver);
+  }
+}
+
+}  // namespace
+}  // namespace kelvo::host

@@ -84,12 +84,14 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
        "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n"},
   };
   const QString results = AppFolders::temporary() + QStringLiteral("/camera");
+  const auto sounds = [&] { return QDir(results).entryList({QStringLiteral("*.wav")}, QDir::Files); };
+  const QStringList before = sounds();  // what earlier tests made
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const testing::FakeFfmpeg fake(shape.script);
     testing::CapturedLog log;
     EXPECT_EQ(failureOf(audioPreviewWav(clip)), QStringLiteral("Could not open the recording to play."));
-    EXPECT_EQ(QDir(results).entryList({QStringLiteral("*.wav")}, QDir::Files), QStringList());
+    EXPECT_EQ(sounds(), before);
   }
 }
 

@@ -67,8 +67,9 @@ TEST_F(FfmpegFullDisk, EveryRoutineFailsWithTheDiskFullSentenceAndLeavesNothing)
 }
 
 // FFmpeg's code alone is never believed: a job that ends with 0 and leaves
-// no file, a file FFprobe cannot read, or a file shorter than the time
-// FFmpeg reported writing, fails, and its file does not stay.
+// no file, a file FFprobe cannot read, a file shorter than the time FFmpeg
+// reported writing, or one whose close FFmpeg logged as failed, fails, and
+// its file does not stay.
 TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
   struct Shape {
@@ -82,6 +83,12 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
        "#!/bin/sh\nfor last; do :; done\n"
        "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le \"$last\" || exit 1\n"
        "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n"},
+      // Whole to FFprobe's eye, but FFmpeg said its close failed: what the
+      // disk holds of it is not to be trusted.
+      {"a failed close logged",
+       "#!/bin/sh\nfor last; do :; done\n"
+       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a pcm_s16le \"$last\" || exit 1\n"
+       "echo \"Error closing file $last: Input/output error\" >&2\nexit 0\n"},
   };
   const QString results = AppFolders::temporary() + QStringLiteral("/camera");
   const auto sounds = [&] { return QDir(results).entryList({QStringLiteral("*.wav")}, QDir::Files); };

@@ -11,6 +11,8 @@
 #include "stop_signals_linux.h"
 #include "version_info.h"
 
+#include "kelvo/native/media_backend.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -23,7 +25,10 @@ int main(int argc, char** argv) {
   MarkStart("main");
   // Taken before Qt sees argv: Qt removes the options it knows.
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
+  // The environment is set while this is the only thread: the C library
+  // may free the old list of variables under another thread's getenv.
   DisableBusStartWithoutABus();
+  kelvo::native::chooseMediaBackend();
 
   QApplication application(argc, argv);
   MarkStart("application");

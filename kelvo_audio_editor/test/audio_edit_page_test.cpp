@@ -431,12 +431,27 @@ TEST_F(AudioEditPageTest, AFailedLoadLeavesNothingToPlayAndTheHistoryInPlace) {
   EXPECT_TRUE(page->source()) << "the next step plays again";
 }
 
-// A draft with no working file (an older form) may carry a selection.
+// A draft with no working file (an older form) may carry a selection, cut
+// to the sound; one that lies beyond the sound is none.
 TEST_F(AudioEditPageTest, ADraftWithoutWorkRestoresItsSelection) {
-  MediaDrafts::instance().save(QStringLiteral("audio_edit"), sound, Json::parse(R"({"start":500.4,"end":9000})"));
-  AudioEditPage* page = open(sound);
-  ASSERT_TRUE(page->sound());
-  EXPECT_EQ(page->selection(), MsRange(500, page->length()));
+  struct Case {
+    const char* draft;
+    std::optional<std::int64_t> start;  // the end is the sound's
+  };
+  for (const Case& each : {Case{R"({"start":500.4,"end":9000})", 500}, Case{R"({"start":100,"end":1e300})", 100},
+                           Case{R"({"start":1e18,"end":2e18})", std::nullopt}}) {
+    SCOPED_TRACE(each.draft);
+    MediaDrafts::instance().save(QStringLiteral("audio_edit"), sound, Json::parse(each.draft));
+    AudioEditPage* page = open(sound);
+    ASSERT_TRUE(page->sound());
+    if (each.start) {
+      EXPECT_EQ(page->selection(), MsRange(*each.start, page->length()));
+    } else {
+      EXPECT_FALSE(page->selection());
+    }
+    navigator->pop();  // Back: the next case's draft takes this one's place
+    closedWith();
+  }
 }
 
 // The number dialog over the page: its line follows the slider, Apply

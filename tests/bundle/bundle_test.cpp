@@ -107,6 +107,35 @@ TEST(Bundle, AStopSignalClosesTheProgramAsItsWindowsCloseDoes) {
   }
 }
 
+// The start reads the fonts on a thread of its own beside the window and
+// the services: an environment change made meanwhile (the C library frees
+// the old list of variables when it grows it) could pull the list from
+// under that thread's getenv and crash the start, rarely. Without a session
+// bus the host has already changed the environment once, which is when the
+// next change frees the list.
+TEST(Bundle, TheEnvironmentIsSetBeforeASecondThreadRuns) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  QTemporaryDir reports;
+  const QString report = reports.filePath(QStringLiteral("changes.txt"));
+  // A bundle built with the address sanitizer wants its runtime first among
+  // the loaded libraries; the preloaded one comes before it here.
+  const QString asanOptions = qEnvironmentVariable("ASAN_OPTIONS");
+  const QString asan = QStringLiteral("ASAN_OPTIONS=") + asanOptions + (asanOptions.isEmpty() ? "" : ":") +
+                       QStringLiteral("verify_asan_link_order=0");
+  Program program(x, bundle.program(), {}, {}, {},
+                  {QStringLiteral("LD_PRELOAD=" KELVO_ENVIRONMENT_WATCH), asan,
+                   QStringLiteral("KELVO_ENVIRONMENT_WATCH=") + report, QStringLiteral("QT_MEDIA_BACKEND=")});
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(), 0);
+  QFile changes(report);
+  ASSERT_TRUE(changes.open(QIODevice::ReadOnly)) << "the watch was not loaded";
+  EXPECT_EQ(changes.readAll().toStdString(), "") << "changed with a second thread running";
+}
+
 TEST(Bundle, TheTitleBarFollowsTheDesktopColourScheme) {
   XSession x;
   ASSERT_TRUE(x.ok());

@@ -257,9 +257,11 @@ QCoro::Task<void> AudioEditPage::open() {
     if (!shown) co_return;
 
     if (draft && !draft->work) {
-      const double start = draft->start, end = draft->end;
+      // Cut to the sound before rounding: a damaged draft's number may lie
+      // beyond what a 64-bit count of milliseconds holds.
+      const double start = draft->start, end = std::min(draft->end, double(length()));
       if (start >= 0 && start < end && !(start == 0 && end >= double(length()))) {
-        selection_ = MsRange{std::int64_t(std::llround(start)), std::min<std::int64_t>(std::llround(end), length())};
+        selection_ = MsRange{std::int64_t(std::llround(start)), std::int64_t(std::llround(end))};
         refresh();
       }
     }

@@ -1,4 +1,5 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
+#include "kelvo/native/media_backend.h"
 #include "kelvo/native/qt_playback.h"
 #include "wav_player.h"
 
@@ -47,9 +48,9 @@ class QtAudioPlayer final : public kelvo::AudioPlayer {
 
 class Implementation final : public kelvo::AudioPlaybackService {
  public:
-  Implementation() {
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-  }
+  // The host has chosen already; a test program that makes the service
+  // directly chooses here.
+  Implementation() { kelvo::native::chooseMediaBackend(); }
   // A WAV never goes to the media player (see WavPlayer).
   std::unique_ptr<kelvo::AudioPlayer> open(const QString& path) override {
     if (kelvo::isWavFile(path)) return std::make_unique<kelvo::WavPlayer>(path);

@@ -2,15 +2,15 @@
 
 #include "qt_video_player.h"
 
+#include "kelvo/native/media_backend.h"
+
 namespace {
 
 class Implementation final : public kelvo::VideoPlaybackService {
  public:
-  Implementation() {
-    // Qt 6.4's FFmpeg back end crashes without a sound device: GStreamer
-    // unless the user chose otherwise. Read when the first player is made.
-    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
-  }
+  // The host has chosen already; a test program that makes the service
+  // directly chooses here.
+  Implementation() { kelvo::native::chooseMediaBackend(); }
   std::unique_ptr<kelvo::VideoPlayer> open(kelvo::VideoSourceKind kind, const QString& source) override {
     return std::make_unique<kelvo::QtVideoPlayer>(kind, source);
   }

@@ -339,12 +339,24 @@ TEST_F(KilledSteps, ADeleteKilledAtAnyStepLeavesTheItemInTheRollOrInTheBinWithNo
   };
   const std::vector<Case> cases = {
       {"trash: marked", false}, {"bin: listing", true}, {"trash: moved", true}, {"none", true}};
+  MediaDrafts& drafts = MediaDrafts::instance();
+  const QString draftKind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+  const Json draft = {{"strokes", 4}};
   for (const KilledKind& kind : photoAndSound()) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
       const QString original = freshRollOf(kind);
+      // An unfinished edit of the item, which goes into the bin with it.
+      drafts.save(draftKind, original, draft);
+      ASSERT_TRUE(testing::waitUntil([&] { return draftOnDisk(draft); })) << "the draft was not written";
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("trash"), original}), std::string(c.step) != "none");
       const Start start = nextStart();
+      const QString draftedAt = c.binned && !start.binned.empty() ? start.binned.front().bin() : original;
+      EXPECT_EQ(run(drafts.load(draftKind, draftedAt)), std::optional<Json>(draft)) << "the draft did not follow the item";
+      if (draftedAt != original) {
+        EXPECT_EQ(run(drafts.load(draftKind, original)), std::nullopt) << "the draft stayed where the file was";
+      }
+      run(drafts.clear(draftKind, draftedAt));
       EXPECT_FALSE(start.stored.contains(QStringLiteral("trashing"))) << start.stored.toStdString();
       if (c.binned) {
         EXPECT_TRUE(start.items.empty());

@@ -155,7 +155,14 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
     std::rethrow_exception(failed);
   }
   FileSteps::reached("trash: moved");
-  // 2. In the bin: the item goes with its mark. Should this store fail, the
+  // 2. Its unfinished edits stay with it in the bin, under its path there,
+  // moved while the mark still names the Delete: a kill before they have
+  // moved is finished by the next load.
+  if (entry) {
+    auto moving = MediaDrafts::instance().moveAll(item.path(), entry->bin());
+    co_await std::move(moving);
+  }
+  // 3. In the bin: the item goes with its mark. Should this store fail, the
   // next load finds the file gone and drops the item still marked.
   std::vector<CameraItem> items;
   for (const CameraItem& other : *items_)
@@ -163,11 +170,6 @@ QCoro::Task<std::optional<TrashEntry>> CameraRoll::trash(CameraItem item) {
   install(std::move(items), false);
   auto storing = save();
   (void)co_await std::move(storing);
-  // Its unfinished edits stay with it in the bin, under its path there.
-  if (entry) {
-    auto moving = MediaDrafts::instance().moveAll(item.path(), entry->bin());
-    co_await std::move(moving);
-  }
   co_return entry;
 }
 

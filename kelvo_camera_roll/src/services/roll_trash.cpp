@@ -5,6 +5,7 @@
 #include "services/camera_folder.h"
 #include "services/camera_roll.h"
 #include "services/roll_files.h"
+#include "services/media_drafts.h"
 
 #include "debug_log.h"
 #include "worker.h"
@@ -56,6 +57,19 @@ QCoro::Task<void> CameraRoll::claimTrashed(std::vector<RollTrash> steps) {
       extra["cameraItem"] = std::move(step.item);
       auto claiming = bin().claim(step.from, std::move(extra), step.at);
       co_await std::move(claiming);
+      // Its drafts follow it into the bin, where a kill may have left them
+      // behind: to the earliest entry of it since the Delete began.
+      auto listing = bin().all();
+      const std::vector<TrashEntry> binned = co_await std::move(listing);
+      const TrashEntry* into = nullptr;
+      for (const TrashEntry& entry : binned) {
+        if (entry.at() < step.at || !CameraFolder::samePath(entry.from(), step.from)) continue;
+        if (into == nullptr || entry.at() < into->at()) into = &entry;
+      }
+      if (into != nullptr) {
+        auto moving = MediaDrafts::instance().moveAll(step.from, into->bin());
+        co_await std::move(moving);
+      }
     } catch (const std::exception& error) {
       debugLog(kArea, error);
     }

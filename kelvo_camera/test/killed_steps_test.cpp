@@ -52,6 +52,13 @@ bool draftOnDisk(const Json& draft) {
   return false;
 }
 
+// Stores `draft` of `kind` for `path` and waits until it is on the disk,
+// where the helper process reads it.
+bool draftStored(const QString& kind, const QString& path, const Json& draft) {
+  MediaDrafts::instance().save(kind, path, draft);
+  return testing::waitUntil([&] { return draftOnDisk(draft); });
+}
+
 struct KilledKind {
   const char* kind;
   QString folder;
@@ -271,8 +278,7 @@ TEST_F(KilledSteps, APutBackKilledAtAnyStepLeavesTheItemInTheRollUnderItsTimeOrI
       const QString original = freshRollOf(kind);
       // An unfinished edit of the item, which goes into the bin with it and
       // comes back with it.
-      drafts.save(draftKind, original, draft);
-      ASSERT_TRUE(testing::waitUntil([&] { return draftOnDisk(draft); })) << "the draft was not written";
+      ASSERT_TRUE(draftStored(draftKind, original, draft)) << "the draft was not written";
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("putback"), original}),
                 std::string(c.step) != "none");
       const Start start = nextStart();
@@ -347,8 +353,7 @@ TEST_F(KilledSteps, ADeleteKilledAtAnyStepLeavesTheItemInTheRollOrInTheBinWithNo
       SCOPED_TRACE(std::string(kind.kind) + " killed at " + c.step);
       const QString original = freshRollOf(kind);
       // An unfinished edit of the item, which goes into the bin with it.
-      drafts.save(draftKind, original, draft);
-      ASSERT_TRUE(testing::waitUntil([&] { return draftOnDisk(draft); })) << "the draft was not written";
+      ASSERT_TRUE(draftStored(draftKind, original, draft)) << "the draft was not written";
       EXPECT_EQ(killedAt(QString::fromLatin1(c.step), {QStringLiteral("trash"), original}), std::string(c.step) != "none");
       const Start start = nextStart();
       const QString draftedAt = c.binned && !start.binned.empty() ? start.binned.front().bin() : original;

@@ -49,30 +49,38 @@ void RollTrash::finishAll(const std::vector<CameraItem>& items, const std::vecto
 }
 
 QCoro::Task<void> CameraRoll::claimTrashed(std::vector<RollTrash> steps) {
+  std::vector<RollTrash> binned;
   for (RollTrash& step : steps) {
     try {
       auto looking = onWorker([from = step.from] { return RollFiles::presence(from) == RollFiles::Presence::gone; });
       if (!co_await std::move(looking)) continue;
       Json extra = Json::object();
-      extra["cameraItem"] = std::move(step.item);
+      extra["cameraItem"] = step.item;
       auto claiming = bin().claim(step.from, std::move(extra), step.at);
       co_await std::move(claiming);
-      // Its drafts follow it into the bin, where a kill may have left them
-      // behind: to the earliest entry of it since the Delete began.
-      auto listing = bin().all();
-      const std::vector<TrashEntry> binned = co_await std::move(listing);
-      const TrashEntry* into = nullptr;
-      for (const TrashEntry& entry : binned) {
-        if (entry.at() < step.at || !CameraFolder::samePath(entry.from(), step.from)) continue;
-        if (into == nullptr || entry.at() < into->at()) into = &entry;
-      }
-      if (into != nullptr) {
-        auto moving = MediaDrafts::instance().moveAll(step.from, into->bin());
-        co_await std::move(moving);
-      }
+      binned.push_back(std::move(step));
     } catch (const std::exception& error) {
       debugLog(kArea, error);
     }
+  }
+  if (binned.empty()) co_return;
+  // Their drafts follow them into the bin, where a kill may have left them
+  // behind: each to the earliest entry of it since its Delete began.
+  try {
+    auto listing = bin().all();
+    const std::vector<TrashEntry> entries = co_await std::move(listing);
+    for (const RollTrash& step : binned) {
+      const TrashEntry* into = nullptr;
+      for (const TrashEntry& entry : entries) {
+        if (entry.at() < step.at || !CameraFolder::samePath(entry.from(), step.from)) continue;
+        if (into == nullptr || entry.at() < into->at()) into = &entry;
+      }
+      if (into == nullptr) continue;
+      auto moving = MediaDrafts::instance().moveAll(step.from, into->bin());
+      co_await std::move(moving);
+    }
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
   }
 }
 

@@ -58,6 +58,11 @@ std::optional<QPoint> shutterCentre(const QImage& shot) {
   return QPoint(across->center().x(), y);
 }
 
+// The shutter under a live preview.
+std::optional<QPoint> liveShutter(const QImage& shot) {
+  return showsTestPicture(shot, 5000) ? shutterCentre(shot) : std::nullopt;
+}
+
 // The review's "Save & take another": the left one of the two filled
 // buttons that share the row under the photo, found as the longest run of
 // rows in the lower half that are mostly of the one colour (neither black
@@ -122,25 +127,19 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
 
   // The live preview, with the shutter under it.
   QImage shot;
-  std::optional<QPoint> shutter;
-  const bool live = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        return !shot.isNull() && showsTestPicture(shot, 5000) && (shutter = shutterCentre(shot)).has_value();
-      },
-      kPatience);
+  const std::optional<QPoint> shutter = waitForSettled(x, *window, "shutter", liveShutter, shot, kPatience);
+  const bool live = shutter.has_value();
   saveShot(shot, QStringLiteral("capture_preview.png"));
   ASSERT_TRUE(live) << "no live preview with a shutter";
 
   ASSERT_TRUE(x.click(*window, shutter->x(), shutter->y()));
-  std::optional<QPoint> save;
-  const bool reviewing = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        return !shot.isNull() && !shutterCentre(shot) && (save = saveAndTakeAnother(shot)).has_value() &&
-               showsTestPicture(shot, 5000);
+  const std::optional<QPoint> save = waitForSettled(
+      x, *window, "Save and take another",
+      [](const QImage& look) {
+        return !shutterCentre(look) && showsTestPicture(look, 5000) ? saveAndTakeAnother(look) : std::nullopt;
       },
-      kPatience);
+      shot, kPatience);
+  const bool reviewing = save.has_value();
   saveShot(shot, QStringLiteral("capture_review.png"));
   ASSERT_TRUE(reviewing) << "the photo review did not show";
 
@@ -155,7 +154,7 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
   saveShot(shot, QStringLiteral("capture_after_save.png"));
   ASSERT_TRUE(kept) << "no photo in " << folder.toStdString();
 
-  const std::optional<QPoint> close = closeButton(shot);
+  const std::optional<QPoint> close = waitForSettled(x, *window, "close button", closeButton, shot, kPatience);
   ASSERT_TRUE(close) << "no close button";
   ASSERT_TRUE(x.click(*window, close->x(), close->y()));
   // The home screen: light, with the photo's card.
@@ -254,13 +253,8 @@ TEST(Bundle, ARecordingCutOffByAKillIsFiledAtTheNextStart) {
 
   // The capture screen opens by itself at a first start: to video, then record.
   QImage shot;
-  std::optional<QPoint> shutter;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        return !shot.isNull() && showsTestPicture(shot, 5000) && (shutter = shutterCentre(shot)).has_value();
-      },
-      kPatience));
+  const std::optional<QPoint> shutter = waitForSettled(x, *window, "shutter", liveShutter, shot, kPatience);
+  ASSERT_TRUE(shutter);
   const std::optional<QPoint> video = videoModeButton(shot, *shutter);
   ASSERT_TRUE(video) << "no mode buttons";
   ASSERT_TRUE(x.click(*window, video->x(), video->y()));
@@ -325,14 +319,8 @@ namespace {
 // written; false when it never did.
 bool startRecording(XSession& x, xcb_window_t window, const QString& parts) {
   QImage shot;
-  std::optional<QPoint> shutter;
-  if (!waitUntil(
-          [&] {
-            shot = x.grab(window);
-            return !shot.isNull() && showsTestPicture(shot, 5000) && (shutter = shutterCentre(shot)).has_value();
-          },
-          kPatience))
-    return false;
+  const std::optional<QPoint> shutter = waitForSettled(x, window, "shutter", liveShutter, shot, kPatience);
+  if (!shutter) return false;
   const std::optional<QPoint> video = videoModeButton(shot, *shutter);
   if (!video || !x.click(window, video->x(), video->y())) return false;
   if (!waitUntil(

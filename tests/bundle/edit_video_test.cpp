@@ -141,7 +141,7 @@ TEST(Bundle, AVideoEditedFromTheRollIsTrimmedAndKeptInItsPlace) {
   saveShot(shot, QStringLiteral("edit_video_trimmed.png"));
   ASSERT_TRUE(moved) << "the trim did not move";
 
-  const std::optional<QPoint> done = doneButton(shot);
+  const std::optional<QPoint> done = waitForSettled(x, *window, "Done", doneButton, shot, kPatience);
   ASSERT_TRUE(done) << "no Done";
   ASSERT_TRUE(x.click(*window, done->x(), done->y()));
 

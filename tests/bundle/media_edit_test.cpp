@@ -148,28 +148,24 @@ QPoint bottomButton(const QImage& shot, int index) {
 
 // The filled button of a dialog over the page (under its dim layer): the
 // lowest run of that colour in the middle of the window (the dialog's mark
-// above shares it), once it is a block of that colour that stays put
-// between two looks; nothing when the patience ran out. (A file dialog that
+// above shares it), once it is a block of that colour that has settled;
+// nothing when the patience ran out. (A file dialog that
 // has just closed can linger in a look until the page is drawn again, and
 // its name field's focus frame is a long run of the same colour.)
 std::optional<QPoint> waitForFilledButton(XSession& x, xcb_window_t window, QImage& shot) {
-  const QColor filled(82, 90, 146);
-  std::optional<QRect> seen, before;
-  const bool found = waitUntil([&] {
-    shot = x.grab(window);
-    if (shot.isNull()) return false;
-    before = seen;
-    seen.reset();
-    const QRect middle(shot.width() / 4, shot.height() / 4, shot.width() / 2, shot.height() / 2);
+  const auto filledButton = [](const QImage& look) -> std::optional<QPoint> {
+    const QColor filled(82, 90, 146);
+    std::optional<QRect> seen;
+    const QRect middle(look.width() / 4, look.height() / 4, look.width() / 2, look.height() / 2);
     for (int y = middle.bottom(); y > middle.top() && !seen; --y)
-      if (pixelsNear(shot, filled, QRect(middle.left(), y, middle.width(), 1), 12) > 40)
-        seen = boundsNear(shot, filled, QRect(middle.left(), y - 60, middle.width(), 61), 12);
+      if (pixelsNear(look, filled, QRect(middle.left(), y, middle.width(), 1), 12) > 40)
+        seen = boundsNear(look, filled, QRect(middle.left(), y - 60, middle.width(), 61), 12);
     const bool block = seen && seen->width() > 40 && seen->height() >= 30 &&
-                       pixelsNear(shot, filled, *seen, 12) > seen->width() * seen->height() / 2;
-    return block && seen == before;
-  }, kPatience);
-  if (!found) return std::nullopt;
-  return seen->center();
+                       pixelsNear(look, filled, *seen, 12) > seen->width() * seen->height() / 2;
+    if (!block) return std::nullopt;
+    return seen->center();
+  };
+  return waitForSettled(x, window, "filled button", filledButton, shot, kPatience);
 }
 
 // Clicks `button` of the page until the dialog titled `title` comes (the
@@ -273,15 +269,19 @@ TEST(Bundle, AProjectOfAClipAndAPhotoIsSavedAsAPlayableVideo) {
   // "Save", the download mark at the right of the bar at the top, then the
   // MP4 row of the "Save as" sheet: its pink film mark.
   ASSERT_TRUE(x.click(*window, shot.width() - 69, 28));
-  std::optional<QRect> mp4;
-  const bool sheet = waitUntil([&] {
-    shot = x.grab(*window);
-    mp4 = boundsNear(shot, QColor(0xD8, 0x1B, 0x60), QRect(0, shot.height() / 2, shot.width(), shot.height() / 2));
-    return mp4.has_value();
-  }, kPatience);
+  // The sheet slides up: its row is clicked once it stands still.
+  const std::optional<QPoint> mp4 = waitForSettled(
+      x, *window, "MP4 row",
+      [](const QImage& look) -> std::optional<QPoint> {
+        const std::optional<QRect> mark =
+            boundsNear(look, QColor(0xD8, 0x1B, 0x60), QRect(0, look.height() / 2, look.width(), look.height() / 2));
+        if (!mark) return std::nullopt;
+        return mark->center();
+      },
+      shot, kPatience);
   saveShot(shot, QStringLiteral("media_edit_save_as.png"));
-  ASSERT_TRUE(sheet) << "no Save as sheet";
-  ASSERT_TRUE(x.click(*window, mp4->center().x(), mp4->center().y()));
+  ASSERT_TRUE(mp4) << "no Save as sheet";
+  ASSERT_TRUE(x.click(*window, mp4->x(), mp4->y()));
 
   // The name: "video" offered; "Save".
   const std::optional<QPoint> save = waitForFilledButton(x, *window, shot);

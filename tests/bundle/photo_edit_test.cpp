@@ -133,17 +133,19 @@ TEST(Bundle, APhotoPaintedInTheEditorReplacesItsRollItem) {
   // text, crop and rotate, paint, tune, filter.
   std::optional<EditorScreen> editor;
   std::vector<QPoint> tools;
-  const bool open = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        editor = editorOf(shot);
-        return editor && !showsPaintBar(shot, *editor) && (tools = toolButtons(shot, *editor)).size() == 5;
+  const std::optional<QPoint> paint = waitForSettled(
+      x, *window, "paint tool",
+      [&](const QImage& look) -> std::optional<QPoint> {
+        editor = editorOf(look);
+        if (!editor || showsPaintBar(look, *editor)) return std::nullopt;
+        if ((tools = toolButtons(look, *editor)).size() != 5) return std::nullopt;
+        return tools[2];
       },
-      kPatience);
+      shot, kPatience);
   saveShot(shot, QStringLiteral("photo_edit_editor.png"));
-  ASSERT_TRUE(open) << "the editor did not open on the photo (" << tools.size() << " tools)";
+  ASSERT_TRUE(paint) << "the editor did not open on the photo (" << tools.size() << " tools)";
 
-  ASSERT_TRUE(x.click(*window, tools[2].x(), tools[2].y()));
+  ASSERT_TRUE(x.click(*window, paint->x(), paint->y()));
   const bool painting = waitUntil(
       [&] {
         shot = x.grab(*window);
@@ -169,7 +171,13 @@ TEST(Bundle, APhotoPaintedInTheEditorReplacesItsRollItem) {
   ASSERT_TRUE(drawn) << "no stroke on the picture";
 
   // Apply, the rightmost of the top bar, closes the paint tools.
-  const std::optional<QPoint> apply = rightmostBarButton(shot, *editor);
+  // The rightmost of the top bar, once it stands still.
+  const PointFinder barButton = [](const QImage& look) -> std::optional<QPoint> {
+    const std::optional<EditorScreen> screen = editorOf(look);
+    if (!screen) return std::nullopt;
+    return rightmostBarButton(look, *screen);
+  };
+  const std::optional<QPoint> apply = waitForSettled(x, *window, "Apply", barButton, shot, kPatience);
   ASSERT_TRUE(apply) << "no Apply";
   ASSERT_TRUE(x.click(*window, apply->x(), apply->y()));
   const bool applied = waitUntil(
@@ -183,7 +191,7 @@ TEST(Bundle, APhotoPaintedInTheEditorReplacesItsRollItem) {
   ASSERT_TRUE(applied) << "the stroke was not applied";
 
   // Done, now the rightmost of the top bar, saves the edit.
-  const std::optional<QPoint> done = rightmostBarButton(shot, *editor);
+  const std::optional<QPoint> done = waitForSettled(x, *window, "Done", barButton, shot, kPatience);
   ASSERT_TRUE(done) << "no Done";
   ASSERT_TRUE(x.click(*window, done->x(), done->y()));
 

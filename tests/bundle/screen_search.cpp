@@ -1,9 +1,14 @@
 #include "screen_search.h"
 
+#include "program.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace kelvo::testing {
 bool saturated(QColor pixel) {
@@ -31,20 +36,44 @@ std::optional<QPoint> actionTile(const QImage& shot, int index) {
   return std::nullopt;
 }
 
-std::optional<QPoint> waitForActionTile(XSession& x, xcb_window_t window, int index, QImage& shot,
-                                        std::chrono::milliseconds patience) {
-  std::optional<QPoint> tile, before;
-  const bool found = waitUntil(
+std::optional<QPoint> waitForSettled(XSession& x, xcb_window_t window, const char* what, const PointFinder& find,
+                                     QImage& shot, std::chrono::milliseconds patience,
+                                     const std::function<void(const QImage&)>& whenMissing,
+                                     std::chrono::milliseconds still) {
+  std::optional<QPoint> seen;
+  QElapsedTimer standing;
+  int looks = 0, moves = 0;
+  const bool settled = waitUntil(
       [&] {
         shot = x.grab(window);
-        if (shot.isNull()) return false;
-        before = tile;
-        if ((tile = actionTile(shot, index))) return tile == before;
-        x.wheel(window, shot.width() / 2, shot.height() / 2, 2);
-        return false;
+        ++looks;
+        const std::optional<QPoint> now = shot.isNull() ? std::nullopt : find(shot);
+        if (!now && whenMissing && !shot.isNull()) whenMissing(shot);
+        if (!now || now != seen) {
+          if (now && seen) ++moves;
+          seen = now;
+          standing.start();
+          return false;
+        }
+        return standing.elapsed() >= still.count();
       },
       patience);
-  return found ? tile : std::nullopt;
+  if (settled) return seen;
+  if (seen)
+    std::fprintf(stderr, "%s: last seen at (%d, %d), still for %lld ms, moved %d times in %d looks\n", what, seen->x(),
+                 seen->y(), static_cast<long long>(standing.elapsed()), moves, looks);
+  else
+    std::fprintf(stderr, "%s: not seen in the last of %d looks (moved %d times before)\n", what, looks, moves);
+  saveShot(shot, QStringLiteral("unsettled_%1.png").arg(QString::fromLatin1(what).replace(QLatin1Char(' '), QLatin1Char('_'))));
+  return std::nullopt;
+}
+
+std::optional<QPoint> waitForActionTile(XSession& x, xcb_window_t window, int index, QImage& shot,
+                                        std::chrono::milliseconds patience) {
+  const std::string what = "action tile " + std::to_string(index);
+  return waitForSettled(
+      x, window, what.c_str(), [index](const QImage& look) { return actionTile(look, index); }, shot, patience,
+      [&x, window](const QImage& look) { x.wheel(window, look.width() / 2, look.height() / 2, 2); });
 }
 
 }  // namespace kelvo::testing

@@ -187,7 +187,16 @@ TEST(Bundle, TypingRedFindsTheRedPhotoFirstAndClearingShowsTheRollAgain) {
   // the field is clicked.
   x.focus(*window);
   QThread::msleep(300);
-  ASSERT_TRUE(x.click(*window, shot.width() / 2, *field));
+  const std::optional<QPoint> box = waitForSettled(
+      x, *window, "search field",
+      [](const QImage& look) -> std::optional<QPoint> {
+        const std::optional<int> row = fieldRow(look);
+        if (!row) return std::nullopt;
+        return QPoint(look.width() / 2, *row);
+      },
+      shot, kPatience);
+  ASSERT_TRUE(box) << "the search field does not stand still";
+  ASSERT_TRUE(x.click(*window, box->x(), box->y()));
   QThread::msleep(300);
   ASSERT_TRUE(x.keys({'r', 'e', 'd'}));
   const bool found = waitUntil(

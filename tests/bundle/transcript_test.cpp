@@ -9,7 +9,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -85,23 +84,12 @@ TEST(Bundle, ARecordingOfTheRollIsTranscribedIntoItsWords) {
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
 
   QImage shot;
-  std::optional<QPoint> tile;
   // Clicked once it has stayed where it is for two seconds: the browse card
   // above the list folds as the page opens, moving the cards up, and on a
   // busy machine its animation can stand still between two looks.
-  QElapsedTimer still;
-  const bool shown = waitUntil(
-      [&] {
-        shot = x.grab(*window);
-        const std::optional<QPoint> before = tile;
-        tile = shot.isNull() ? std::nullopt : firstTile(shot);
-        if (!tile || tile != before) {
-          still.start();
-          return false;
-        }
-        return still.elapsed() >= 2000;
-      },
-      std::chrono::seconds(30));
+  const std::optional<QPoint> tile = waitForSettled(x, *window, "Transcribe audio", firstTile, shot,
+                                                    std::chrono::seconds(30), {}, std::chrono::seconds(2));
+  const bool shown = tile.has_value();
   saveShot(shot, QStringLiteral("transcript_card.png"));
   ASSERT_TRUE(shown) << "no \"Transcribe audio\" tile";
   ASSERT_TRUE(x.click(*window, tile->x(), tile->y()));

@@ -115,7 +115,9 @@ bool decodesToItsEnd(const QString& path) {
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
                                           QStringLiteral("-xerror"), QStringLiteral("-i"), path, QStringLiteral("-map"),
-                                          QStringLiteral("0"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")});
+                                          QStringLiteral("0"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                                          QStringLiteral("-enc_time_base"), QStringLiteral("-1"), QStringLiteral("-f"),
+                                          QStringLiteral("null"), QStringLiteral("-")});
   return ffmpeg.waitForFinished(120'000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 &&
          ffmpeg.readAllStandardError().trimmed().isEmpty();
 }

@@ -58,8 +58,11 @@ QStringList joinEncodeArguments(const QStringList& inputs, bool withSound, const
 }
 
 QStringList decodeAllArguments(const QString& path) {
-  return {s("-v"), s("error"), s("-xerror"), s("-i"), path, s("-map"), s("0:v:0"), s("-map"), s("0:a?"),
-          s("-f"),  s("null"),  s("-")};
+  // Pictures pass with their own times: a camera's times are uneven, and
+  // evening them out could fail the read where nothing failed to decode.
+  return {s("-v"),       s("error"),  s("-xerror"),      s("-i"),   path,      s("-map"), s("0:v:0"),
+          s("-map"),     s("0:a?"),   s("-fps_mode"),    s("passthrough"),    s("-enc_time_base"),
+          s("-1"),       s("-f"),     s("null"),         s("-")};
 }
 
 QStringList wholePacketsArguments(const QString& path, const QString& out) {

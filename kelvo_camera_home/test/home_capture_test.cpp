@@ -98,26 +98,34 @@ class HomeCapture : public HomeTest {
     }));
     return capture;
   }
+
+  // Opens the capture screen in video mode and starts recording: the
+  // recordings' pieces once the first has grown; none when it did not start.
+  QStringList startRecording(CameraPage& home) {
+    WindowsCameraPage* capture = openCapture(home);
+    if (capture == nullptr) return {};
+    capture->setMode(true);
+    if (!waitUntil([&] { return capture->cameraOpen() && capture->videoMode(); })) return {};
+    capture->tapShutter();
+    if (!waitUntil([&] { return capture->recording(); })) return {};
+    QStringList pieces;
+    for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+      pieces << it.next();
+    if (pieces.isEmpty() || !waitUntil([&] { return QFileInfo(pieces.front()).size() > 0; }, std::chrono::seconds(10)))
+      return {};
+    return pieces;
+  }
 };
 
 TEST_F(HomeCapture, ARecordingCutOffByTheWindowClosingIsListedFirst) {
   writePhoto(inCamera(QStringLiteral("older.jpg")));
   CameraPage& home = openPage();
   ASSERT_EQ(items().size(), 1u);
-  WindowsCameraPage* capture = openCapture(home);
-  ASSERT_NE(capture, nullptr);
-  capture->setMode(true);
-  ASSERT_TRUE(waitUntil([&] { return capture->cameraOpen() && capture->videoMode(); }));
-  capture->tapShutter();
-  ASSERT_TRUE(waitUntil([&] { return capture->recording(); }));
   // While it runs, the recording is the one piece of its own folder.
-  QStringList pieces;
-  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-       it.hasNext();)
-    pieces << it.next();
+  const QStringList pieces = startRecording(home);
   ASSERT_EQ(pieces.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(pieces.front()).size() > 0; }, std::chrono::seconds(10)));
 
   window.reset();  // the window closes while recording
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
@@ -217,17 +225,9 @@ TEST_P(HomeCaptureOnAFullDisk, ARecordingItStoppedIsFiledAtTheNextStartAsFarAsIt
     SmallDisk camera(cameraFolder(), 256 << 10);
     if (!parts.mounted() || !camera.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
     camera.fill();
-    CameraPage& home = openPage();
-    WindowsCameraPage* capture = openCapture(home);
-    ASSERT_NE(capture, nullptr);
-    capture->setMode(true);
-    ASSERT_TRUE(waitUntil([&] { return capture->cameraOpen() && capture->videoMode(); }));
-    capture->tapShutter();
-    ASSERT_TRUE(waitUntil([&] { return capture->recording(); }));
-    for (QDirIterator it(root, {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
-      piece = it.next();
-    ASSERT_FALSE(piece.isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > 0; }, std::chrono::seconds(10)));
+    const QStringList pieces = startRecording(openPage());
+    ASSERT_EQ(pieces.size(), 1);
+    piece = pieces.front();
     parts.leaveFree(GetParam());
     EXPECT_TRUE(waitUntil(
         [] { return kelvo::testing::lastBanner() == "The disk is full. The recording is kept and will be filed when there is room."; },

@@ -307,12 +307,14 @@ TEST_F(KilledSteps, APutBackKilledAtAnyStepLeavesTheItemInTheRollUnderItsTimeOrI
 
 TEST_F(KilledSteps, AStopKilledWhileItsRecordingIsFiledIsFiledOnceUnderItsStartTime) {
   // Every file plays, a second long.
-  RecordingSession::MediaOverride media({[](QString) -> QCoro::Task<std::optional<RecordingSession::Length>> {
-                                           co_return RecordingSession::Length(1'000'000);
-                                         },
-                                         [](QStringList) -> QCoro::Task<QString> {
+  const auto second = [](QString) -> QCoro::Task<std::optional<RecordingSession::Length>> {
+    co_return RecordingSession::Length(1'000'000);
+  };
+  RecordingSession::MediaOverride media({.length = second,
+                                         .join = [](QStringList) -> QCoro::Task<QString> {
                                            throw std::runtime_error("one piece is never joined");
-                                         }});
+                                         },
+                                         .plays = second});
   const QDateTime startedAt(QDate(2024, 5, 3), QTime(9, 30, 0));
   const QString copy = cameraFolder() + QStringLiteral("/Kelvo 2024-05-03 09.30.00.mp4");
   // Its folder goes piece first, whatever order the folder lists its files in.

@@ -19,6 +19,7 @@
 #include "banner_log.h"
 
 #include <QDirIterator>
+#include <QMap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -97,26 +98,34 @@ class HomeCapture : public HomeTest {
     }));
     return capture;
   }
+
+  // Opens the capture screen in video mode and starts recording: the
+  // recordings' pieces once the first has grown; none when it did not start.
+  QStringList startRecording(CameraPage& home) {
+    WindowsCameraPage* capture = openCapture(home);
+    if (capture == nullptr) return {};
+    capture->setMode(true);
+    if (!waitUntil([&] { return capture->cameraOpen() && capture->videoMode(); })) return {};
+    capture->tapShutter();
+    if (!waitUntil([&] { return capture->recording(); })) return {};
+    QStringList pieces;
+    for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+      pieces << it.next();
+    if (pieces.isEmpty() || !waitUntil([&] { return QFileInfo(pieces.front()).size() > 0; }, std::chrono::seconds(10)))
+      return {};
+    return pieces;
+  }
 };
 
 TEST_F(HomeCapture, ARecordingCutOffByTheWindowClosingIsListedFirst) {
   writePhoto(inCamera(QStringLiteral("older.jpg")));
   CameraPage& home = openPage();
   ASSERT_EQ(items().size(), 1u);
-  WindowsCameraPage* capture = openCapture(home);
-  ASSERT_NE(capture, nullptr);
-  capture->setMode(true);
-  ASSERT_TRUE(waitUntil([&] { return capture->cameraOpen() && capture->videoMode(); }));
-  capture->tapShutter();
-  ASSERT_TRUE(waitUntil([&] { return capture->recording(); }));
   // While it runs, the recording is the one piece of its own folder.
-  QStringList pieces;
-  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-       it.hasNext();)
-    pieces << it.next();
+  const QStringList pieces = startRecording(home);
   ASSERT_EQ(pieces.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(pieces.front()).size() > 0; }, std::chrono::seconds(10)));
 
   window.reset();  // the window closes while recording
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
@@ -143,7 +152,11 @@ TEST_F(HomeCapture, RecoveredRecordingsAreListedAndTheSecondBannerReplacesTheFir
   writeFile(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4"), QByteArray(4096, 'x'));
   openPage();
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
-  EXPECT_TRUE(waitUntil([] { return kelvo::testing::lastBanner() == "A video could not be recovered yet; it is kept."; }));
+  EXPECT_TRUE(waitUntil([] {
+    return kelvo::testing::lastBanner() ==
+           QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".")
+               .arg(RecordingSession::root() + QStringLiteral("/c"));
+  })) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
   EXPECT_TRUE(QFileInfo::exists(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4")));
 }
 
@@ -196,6 +209,53 @@ TEST_F(HomeCapture, ARecoveryThatCannotWriteSaysWhyAndKeepsThePiece) {
   EXPECT_EQ(QFileInfo(piece).size(), size);
   EXPECT_TRUE(QDir(cameraFolder()).entryList({QStringLiteral("*.part")}, QDir::Files).isEmpty());
 }
+
+// Records until a small disk holding the recording folders fills, with
+// `free` bytes left when the recorder starts to meet it; the camera folder
+// is full too, so the stopped recording stays in its folder. Then a start
+// with room again.
+class HomeCaptureOnAFullDisk : public HomeCapture, public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(HomeCaptureOnAFullDisk, ARecordingItStoppedIsFiledAtTheNextStartAsFarAsItPlaysOrKeptAndTold) {
+  const QString root = RecordingSession::root();
+  QString piece;
+  QMap<QString, QByteArray> recording;  // the recording's folder as the stop left it
+  {
+    SmallDisk parts(root, 32 << 20);
+    SmallDisk camera(cameraFolder(), 256 << 10);
+    if (!parts.mounted() || !camera.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+    camera.fill();
+    const QStringList pieces = startRecording(openPage());
+    ASSERT_EQ(pieces.size(), 1);
+    piece = pieces.front();
+    parts.leaveFree(GetParam());
+    EXPECT_TRUE(waitUntil(
+        [] { return kelvo::testing::lastBanner() == "The disk is full. The recording is kept and will be filed when there is room."; },
+        std::chrono::seconds(60)))
+        << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+    window.reset();
+    for (const QFileInfo& file : QDir(QFileInfo(piece).absolutePath()).entryInfoList(QDir::Files))
+      recording[file.fileName()] = testing::readFile(file.filePath());
+  }
+  // Room again: the folder as it was, on the disk it lies on now.
+  ASSERT_TRUE(recording.contains(QStringLiteral("part_0001.mp4")));
+  for (auto file = recording.cbegin(); file != recording.cend(); ++file)
+    writeFile(QFileInfo(piece).absolutePath() + QLatin1Char('/') + file.key(), file.value());
+  const QString kept = QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".")
+                           .arg(QFileInfo(piece).absolutePath());
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 1 || kelvo::testing::lastBanner() == kept; }, std::chrono::seconds(60)))
+      << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+  if (items().size() == 1) {
+    EXPECT_EQ(items().front().kind(), CameraKind::video);
+    EXPECT_TRUE(decodesToItsEnd(items().front().path())) << "the video filed does not decode to its end";
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(piece); }));
+  } else {
+    EXPECT_EQ(testing::readFile(piece), recording.value(QStringLiteral("part_0001.mp4")));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Free, HomeCaptureOnAFullDisk, ::testing::Values(4 << 10, 24 << 10, 150 << 10));
 
 TEST_F(HomeCapture, WithoutThePhotoEditorTheReviewOffersNoEdit) {
   CameraSettings::instance().setAfterPhoto(AfterPhoto::ask);

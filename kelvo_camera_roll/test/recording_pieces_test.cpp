@@ -4,6 +4,7 @@
 #include "services/recording_lock.h"
 
 #include "roll_fixture.h"
+#include "roll_test_support.h"
 #include "test_support.h"
 
 #include "clock.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -31,6 +33,7 @@ struct Filed {
   QDateTime startedAt;
   QByteArray bytes;
   std::optional<RecordingSession::Length> length;  // measured while it is filed
+  bool decodes = false;                            // all of it, read with FFmpeg directly
 };
 
 struct Filing {
@@ -43,7 +46,7 @@ QCoro::Task<void> fileInto(Filing* filing, QString path, QDateTime startedAt) {
   if (filing->calls++ == filing->failOnCall) throw std::runtime_error("the disk is full");
   auto measuring = videoLength(path);
   std::optional<RecordingSession::Length> length = co_await std::move(measuring);
-  filing->filed.push_back(Filed{path, startedAt, testing::readFile(path), length});
+  filing->filed.push_back(Filed{path, startedAt, testing::readFile(path), length, testing::decodesToItsEnd(path)});
 }
 
 RecordingSession::FileVideo into(Filing* filing) {
@@ -56,7 +59,7 @@ void setModified(const QString& path, const QDateTime& at) {
   ASSERT_TRUE(file.setFileTime(at, QFileDevice::FileModificationTime));
 }
 
-class RecordingRecovery : public testing::MediaTest {
+class RecordingRecovery : public testing::MediaRollTest {
  protected:
   RecordingRecovery() { QDir(RecordingSession::root()).removeRecursively(); }
   ~RecordingRecovery() override { QDir(RecordingSession::root()).removeRecursively(); }
@@ -169,8 +172,7 @@ TEST_F(RecordingRecovery, EmptyPiecesGoAndPiecesThatDoNotPlayStay) {
 
 // Joins by handing back a clip of a given length made beforehand.
 RecordingSession::Media joiningTo(QString clip) {
-  return {[](QString path) { return videoLength(std::move(path)); },
-          [clip](QStringList) -> QCoro::Task<QString> { co_return clip; }};
+  return {.join = [clip](QStringList) -> QCoro::Task<QString> { co_return clip; }};
 }
 
 TEST_F(RecordingRecovery, AJoinOutsideTheToleranceFilesThePiecesOneByOne) {
@@ -199,6 +201,126 @@ TEST_F(RecordingRecovery, AJoinOutsideTheToleranceFilesThePiecesOneByOne) {
   EXPECT_EQ(run(RecordingSession::recoverAll(into(&filing))).recovered, 1);
   ASSERT_EQ(filing.filed.size(), 1u);
   EXPECT_EQ(filing.filed[0].path, scratch.file(QStringLiteral("close.mp4")));
+}
+
+// A piece as the camera writes it: H.264 pictures with a keyframe every
+// second, AAC sound, in fragments of a second each.
+QStringList recorded() {
+  return {QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("superfast"),
+          QStringLiteral("-tune"), QStringLiteral("zerolatency"), QStringLiteral("-g"), QStringLiteral("25"),
+          QStringLiteral("-bf"), QStringLiteral("0"), QStringLiteral("-movflags"),
+          QStringLiteral("+frag_keyframe+empty_moov+default_base_moof")};
+}
+
+// The file's top-level boxes of `type` ("moof", "mdat"): where each begins
+// and how long it is.
+std::vector<std::pair<qint64, qint64>> boxes(const QByteArray& file, const QByteArray& type) {
+  std::vector<std::pair<qint64, qint64>> found;
+  for (qint64 at = 0; at + 8 <= file.size();) {
+    const auto* head = reinterpret_cast<const unsigned char*>(file.constData() + at);
+    const qint64 size = (qint64(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    if (size < 8) break;
+    if (file.mid(at + 4, 4) == type) found.emplace_back(at, size);
+    at += size;
+  }
+  return found;
+}
+
+// A recording cut off by a full disk, or by hand: what decodes of it is
+// filed whole, and one of which nothing decodes stays where it is, told.
+TEST_F(RecordingRecovery, ACutOffRecordingIsFiledAsFarAsItDecodesOrKeptAndTold) {
+  const QByteArray whole = testing::readFile(makeClip(QStringLiteral("whole.mp4"), {.seconds = 3, .size = QStringLiteral("320x240"), .output = recorded()}));
+  const auto moofs = boxes(whole, "moof");
+  const auto mdats = boxes(whole, "mdat");
+  ASSERT_EQ(mdats.size(), 3u);
+  ASSERT_EQ(moofs.size(), 3u);
+  const QByteArray second = testing::readFile(makeClip(QStringLiteral("second.mp4"), {.seconds = 1, .size = QStringLiteral("320x240"), .output = recorded()}));
+  struct Case {
+    const char* what;
+    qint64 cut;           // the cut piece's length
+    bool afterAWholeOne;  // a whole piece of a second comes first
+    double fromSeconds;   // what plays of the video filed; 0 when none is
+    double toSeconds;
+  };
+  const std::vector<Case> cases = {
+      {"in the last fragment's pictures", mdats[2].first + 8 + mdats[2].second / 3, false, 2.0, 2.9},
+      {"in its first picture", mdats[0].first + 8 + 100, false, 0, 0},
+      {"right after its header", moofs[0].first, false, 0, 0},
+      {"in the second fragment, after a whole piece", mdats[1].first + 8 + mdats[1].second / 2, true, 2.0, 2.9},
+      {"in its first picture, after a whole piece", mdats[0].first + 8 + 100, true, 1.0, 1.2},
+  };
+  const QString kept = QStringLiteral(" It is kept in \"%1\".").arg(folder(QStringLiteral("rec")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(RecordingSession::root()).removeRecursively();
+    const QString cut = folder(QStringLiteral("rec")) + QStringLiteral("/part_0002.mp4");
+    writeFile(cut, whole.left(c.cut));
+    if (c.afterAWholeOne) writeFile(folder(QStringLiteral("rec")) + QStringLiteral("/part_0001.mp4"), second);
+    Filing filing;
+    const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+    const bool cutPlays = c.toSeconds > (c.afterAWholeOne ? 1.2 : 0);
+    if (c.toSeconds > 0) {
+      EXPECT_EQ(result.recovered, 1);
+      ASSERT_EQ(filing.filed.size(), 1u);
+      EXPECT_TRUE(filing.filed[0].decodes) << "the filed video does not decode to its end";
+      ASSERT_TRUE(filing.filed[0].length);
+      EXPECT_GE(double(filing.filed[0].length->count()) / 1e6, c.fromSeconds);
+      EXPECT_LE(double(filing.filed[0].length->count()) / 1e6, c.toSeconds);
+    } else {
+      EXPECT_TRUE(filing.filed.empty()) << "filed " << filing.filed.size() << " video(s) of which nothing plays";
+      EXPECT_EQ(result.recovered, 0);
+    }
+    if (cutPlays) {
+      EXPECT_EQ(result.kept, 0);
+      EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
+      EXPECT_EQ(keptNotice(result), std::nullopt);
+    } else {
+      // Nothing of the cut piece plays: it stays as it was, and is told.
+      EXPECT_EQ(result.kept, 1);
+      EXPECT_EQ(testing::readFile(cut), whole.left(c.cut));
+      EXPECT_EQ(keptNotice(result).value_or(QString()),
+                (c.afterAWholeOne ? QStringLiteral("Part of a recording could not be saved: nothing in that part plays.")
+                                  : QStringLiteral("A recording could not be saved: nothing in it plays.")) +
+                    kept);
+    }
+  }
+}
+
+QCoro::Task<void> fileInRoll(CameraRoll* roll, QString path, QDateTime startedAt) {
+  auto adding = roll->addOnce(std::move(path), CameraKind::video, QStringLiteral("video/mp4"),
+                              startedAt.toMSecsSinceEpoch() * 1000);
+  co_await std::move(adding);
+}
+
+// Pieces filed one by one under one start time take dated names of one
+// stem: a file there of the same size but other bytes is no earlier copy.
+TEST_F(RecordingRecovery, TwoPiecesOfOneSizeAndOtherBytesAreBothFiledWhenTheirJoinFails) {
+  QByteArrayList bytes;
+  ASSERT_TRUE(QDir().mkpath(folder(QStringLiteral("rec"))));
+  for (const char* title : {"first", "other"}) {
+    const QString made = makeClip(QStringLiteral("%1.mp4").arg(QLatin1String(title)),
+                                  {.sound = false, .output = {QStringLiteral("-metadata"), QStringLiteral("title=") + QLatin1String(title)}});
+    bytes << testing::readFile(made);
+    ASSERT_TRUE(QFile::rename(made, folder(QStringLiteral("rec")) + QStringLiteral("/%1.mp4").arg(bytes.size())));
+  }
+  ASSERT_EQ(bytes[0].size(), bytes[1].size());
+  ASSERT_NE(bytes[0], bytes[1]);
+  writeFile(folder(QStringLiteral("rec")) + QStringLiteral("/session.json"), R"({"startedAt":"2024-05-03T09:30:00"})");
+  RecordingSession::MediaOverride join({.join = [](QStringList) -> QCoro::Task<QString> {
+    throw std::runtime_error("the join failed");
+  }});
+  CameraRoll& cameraRoll = loadedRoll();
+  const RecoveryResult result = run(RecordingSession::recoverAll([&cameraRoll](QString path, QDateTime startedAt) {
+    return fileInRoll(&cameraRoll, std::move(path), std::move(startedAt));
+  }));
+  EXPECT_EQ(result.recovered, 1);
+  ASSERT_EQ(items().size(), 2u);
+  QByteArrayList filed;
+  for (const CameraItem& item : items()) filed << testing::readFile(item.path());
+  std::sort(filed.begin(), filed.end());
+  std::sort(bytes.begin(), bytes.end());
+  EXPECT_EQ(filed, bytes);
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
 }
 
 TEST_F(RecordingRecovery, CapitalExtensionsAreNoPieces) {

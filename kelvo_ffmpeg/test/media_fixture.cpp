@@ -111,6 +111,17 @@ QString MediaTest::makeTone(const QString& name, double seconds, int hz, int sam
   return out;
 }
 
+bool decodesToItsEnd(const QString& path) {
+  QProcess ffmpeg;
+  ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                          QStringLiteral("-xerror"), QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                          QStringLiteral("0"), QStringLiteral("-fps_mode"), QStringLiteral("passthrough"),
+                                          QStringLiteral("-enc_time_base"), QStringLiteral("-1"), QStringLiteral("-f"),
+                                          QStringLiteral("null"), QStringLiteral("-")});
+  return ffmpeg.waitForFinished(120'000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0 &&
+         ffmpeg.readAllStandardError().trimmed().isEmpty();
+}
+
 QString probeEntry(const QString& path, const QString& entries, const QString& streams) {
   QStringList arguments{QStringLiteral("-v"), QStringLiteral("error")};
   if (!streams.isEmpty()) arguments << QStringLiteral("-select_streams") << streams;

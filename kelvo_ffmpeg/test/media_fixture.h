@@ -96,6 +96,9 @@ QString probeEntry(const QString& path, const QString& entries, const QString& s
 bool hasAudio(const QString& path);
 // The format's duration in seconds.
 double secondsOf(const QString& path);
+// Whether every picture and sound of a video decodes, read with FFmpeg
+// directly (it stops at the first that does not).
+bool decodesToItsEnd(const QString& path);
 // The dominant frequency of a sound's first second past `skip`, measured
 // by counting zero crossings of its mono 16-bit samples.
 double measuredFrequency(const QString& path, double skip = 0.1);

@@ -1,23 +1,13 @@
 #include "draft_source.h"
 
-#include "regular_file.h"
+#include "file_digest.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 namespace kelvo {
 namespace {
-
-// The fingerprint of a regular file's bytes; empty when it cannot be read.
-QString fingerprintOf(const QString& path) {
-  OpenedFile opened = openRegularFile(path);
-  if (opened.status != JsonReadStatus::ok) return {};
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  if (!hash.addData(opened.file.get()) || opened.file->error() != QFileDevice::NoError) return {};
-  return QString::fromLatin1(hash.result().toHex());
-}
 
 std::optional<DraftSource> stat(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
@@ -31,7 +21,7 @@ std::optional<DraftSource> stat(const QString& path) {
 std::optional<DraftSource> DraftSource::of(const QString& path) {
   std::optional<DraftSource> found = stat(path);
   if (!found) return std::nullopt;
-  found->content = fingerprintOf(path);
+  found->content = digestOf(path);
   if (found->content.isEmpty()) return std::nullopt;
   return found;
 }
@@ -43,7 +33,7 @@ std::optional<DraftSource> DraftSource::now(const QString& path, const std::opti
     found->content = known->content;
     return found;
   }
-  found->content = fingerprintOf(path);
+  found->content = digestOf(path);
   if (found->content.isEmpty()) return std::nullopt;
   return found;
 }
@@ -56,7 +46,7 @@ std::optional<DraftSource> DraftSource::fingerprint() const {
   };
   if (!unchanged()) return std::nullopt;
   DraftSource marked = *this;
-  marked.content = fingerprintOf(path);
+  marked.content = digestOf(path);
   if (marked.content.isEmpty() || !unchanged()) return std::nullopt;
   return marked;
 }
@@ -93,7 +83,7 @@ bool DraftSource::outdated() const {
   std::optional<DraftSource> now = stat(path);
   if (!now || now->size != size) return true;
   if (now->changedMs == changedMs) return false;
-  now->content = fingerprintOf(path);
+  now->content = digestOf(path);
   return !sameContent(*now);
 }
 

@@ -148,8 +148,8 @@ QCoro::Task<void> CameraPage::recoverPieces(CameraPage* page) {
     } catch (const std::exception& error) {
       taken->say(QStringLiteral("A video could not be recovered: ") + failureText(error));
     }
-  } else if (result.kept > 0) {
-    taken->say(QStringLiteral("A video could not be recovered yet; it is kept."));
+  } else if (const std::optional<QString> kept = keptNotice(result)) {
+    taken->say(*kept);
   }
 }
 

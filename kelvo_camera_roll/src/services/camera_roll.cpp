@@ -13,6 +13,7 @@
 #include "background.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "file_digest.h"
 #include "preferences.h"
 #include "worker.h"
 
@@ -89,8 +90,10 @@ QString datedExtension(const QString& name, CameraKind kind) {
 QDateTime localTimeOf(std::int64_t micros) { return QDateTime::fromMSecsSinceEpoch(micros / 1000).toLocalTime(); }
 
 // In `folder`, the copy of `path` kept under the dated name of `at` (or a
-// numbered one), if there is one; the ".part" files of those names, left
-// by a copy cut off midway, are deleted. Blocks.
+// numbered one), if there is one: a file of such a name that holds the
+// same bytes (its size, then the digest of its bytes); another file of one
+// of those names is no copy, whatever its size. The ".part" files of those
+// names, left by a copy cut off midway, are deleted. Blocks.
 std::optional<QString> earlierCopy(const QString& folder, const QString& path, const QString& extension,
                                    const QDateTime& at) {
   const QString name = CameraFolder::datedName(at, extension);
@@ -104,6 +107,12 @@ std::optional<QString> earlierCopy(const QString& folder, const QString& path, c
     return number;
   };
   const std::int64_t size = QFileInfo(path).size();
+  std::optional<QString> digest;  // of `path`, read once a candidate has its size
+  const auto sameBytes = [&](const QString& candidate) {
+    if (QFileInfo(candidate).size() != size) return false;
+    if (!digest) digest = digestOf(path);
+    return !digest->isEmpty() && digestOf(candidate) == *digest;
+  };
   std::optional<QString> copy;
   const QStringList names = QDir(folder).entryList({stem + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
   for (const QString& entry : names) {
@@ -111,7 +120,7 @@ std::optional<QString> earlierCopy(const QString& folder, const QString& path, c
     if (entry.endsWith(QStringLiteral(".part"))) {
       const QString target = entry.left(entry.indexOf(dotted + QLatin1Char('.')) + dotted.size());
       if (isCopyName(target) && !QFile::remove(full)) debugLog(kArea, QStringLiteral("could not delete ") + full);
-    } else if (!copy && isCopyName(entry) && QFileInfo(full).size() == size) {
+    } else if (!copy && isCopyName(entry) && sameBytes(full)) {
       copy = full;
     }
   }

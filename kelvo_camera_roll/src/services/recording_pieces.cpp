@@ -97,7 +97,28 @@ std::optional<std::int64_t> startWithoutSession(const QString& folder, const QSt
   return at.toMSecsSinceEpoch() * 1000;
 }
 
+// A piece that plays this much less than its headers state lost its end.
+constexpr RecordingSession::Length kStatedSlack = std::chrono::milliseconds(500);
+
+QString milliseconds(RecordingSession::Length length) { return QString::number(length.count() / 1000); }
+
 }  // namespace
+
+std::optional<QString> keptNotice(const RecoveryResult& result) {
+  if (result.kept <= 0) return std::nullopt;
+  QString sentence;
+  if (result.unsaved == 1) {
+    sentence = QStringLiteral("A recording could not be saved: nothing in it plays.");
+  } else if (result.unsaved > 1) {
+    sentence = QStringLiteral("%1 recordings could not be saved: nothing in them plays.").arg(result.unsaved);
+  } else {
+    sentence = QStringLiteral("Part of a recording could not be saved: nothing in that part plays.");
+  }
+  const QString where = result.keptIn.size() == 1 ? result.keptIn.front() : RecordingSession::root();
+  sentence += (result.kept == 1 ? QStringLiteral(" It is kept in \"%1\".") : QStringLiteral(" They are kept in \"%1\"."))
+                  .arg(QDir::toNativeSeparators(where));
+  return sentence;
+}
 
 bool isRecordingPiece(const QFileInfo& entry) {
   return entry.isFile() && entry.filePath().endsWith(QStringLiteral(".mp4"));
@@ -114,11 +135,19 @@ std::optional<std::int64_t> startOf(const QString& folder) {
 
 RecordingSession::Media& RecordingSession::media() {
   static Media current{[](QString path) { return videoLength(std::move(path)); },
-                       [](QStringList paths) { return joinAll(std::move(paths)); }};
+                       [](QStringList paths) { return joinAll(std::move(paths)); },
+                       [](QString path) { return playingLength(std::move(path)); },
+                       [](QString path) { return wholePacketsOf(std::move(path)); }};
   return current;
 }
 
-RecordingSession::MediaOverride::MediaOverride(Media media) : previous_(std::exchange(RecordingSession::media(), std::move(media))) {}
+RecordingSession::MediaOverride::MediaOverride(Media media) : previous_(RecordingSession::media()) {
+  Media& current = RecordingSession::media();
+  if (media.length) current.length = std::move(media.length);
+  if (media.join) current.join = std::move(media.join);
+  if (media.plays) current.plays = std::move(media.plays);
+  if (media.wholePackets) current.wholePackets = std::move(media.wholePackets);
+}
 RecordingSession::MediaOverride::~MediaOverride() { RecordingSession::media() = std::move(previous_); }
 
 QString RecordingSession::root() { return AppFolders::applicationSupportPath() + QStringLiteral("/recording_parts"); }
@@ -129,36 +158,62 @@ bool RecordingSession::withinTolerance(Length joined, Length summed) {
   return std::llabs(joined.count() - summed.count()) <= tolerance * 1000;
 }
 
-QCoro::Task<bool> RecordingSession::checks(QString joined, QStringList pieces) {
+// The joined video is read through as the pieces were: it passes only when
+// all of it decodes, and then for as long as the pieces together play.
+QCoro::Task<bool> RecordingSession::checks(QString joined, std::vector<Length> lengths) {
   if (sizeOf(joined) <= 0) co_return false;
-  auto probing = media().length(joined);
-  const std::optional<Length> joinedLength = co_await std::move(probing);
+  auto reading = media().plays(joined);
+  const std::optional<Length> joinedLength = co_await std::move(reading);
   Length summed{0};
-  for (const QString& piece : pieces) {
-    auto asking = media().length(piece);
-    const std::optional<Length> length = co_await std::move(asking);
-    if (!length) {
-      note(QStringLiteral("no length for ") + piece);
-      co_return false;
-    }
-    summed += *length;
+  for (const Length& length : lengths) summed += length;
+  if (!joinedLength) {
+    note(joined + QStringLiteral(" does not play to its end"));
+    co_return false;
   }
-  if (!joinedLength) co_return false;
   note(QStringLiteral("joined %1 ms, pieces %2 ms").arg(joinedLength->count() / 1000).arg(summed.count() / 1000));
   co_return withinTolerance(*joinedLength, summed);
 }
 
-QCoro::Task<std::optional<QString>> RecordingSession::joinChecked(QStringList pieces) {
+// A piece plays as it is when all of it decodes and it lasts about as long
+// as its headers state. Else its end was cut off (a full disk, a kill):
+// a copy of its whole packets stands for it when all of that decodes.
+QCoro::Task<std::optional<RecordingSession::Playable>> RecordingSession::playableOf(QString piece) {
+  auto reading = media().plays(piece);
+  const std::optional<Length> plays = co_await std::move(reading);
+  if (plays) {
+    auto asking = media().length(piece);
+    const std::optional<Length> stated = co_await std::move(asking);
+    if (!stated || *stated - *plays <= kStatedSlack) co_return Playable{piece, piece, *plays};
+    note(QStringLiteral("%1 plays %2 ms of the %3 ms it states").arg(piece, milliseconds(*plays), milliseconds(*stated)));
+  }
+  std::optional<QString> copy;
+  try {
+    auto copying = media().wholePackets(piece);
+    copy = co_await std::move(copying);
+    auto rereading = media().plays(*copy);
+    const std::optional<Length> copyPlays = co_await std::move(rereading);
+    if (copyPlays) {
+      note(QStringLiteral("%1 plays up to %2 ms: its whole packets stand for it").arg(piece, milliseconds(*copyPlays)));
+      co_return Playable{piece, *copy, *copyPlays};
+    }
+  } catch (const std::exception& error) {
+    note(QStringLiteral("could not copy what plays of %1: %2").arg(piece, QString::fromUtf8(error.what())));
+  }
+  if (copy) removeTemporary(*copy);
+  co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> RecordingSession::joinChecked(QStringList videos, std::vector<Length> lengths) {
   try {
     QString joined;
-    if (pieces.size() == 1) {
-      auto copying = copyToTemporary(pieces.front());
+    if (videos.size() == 1) {
+      auto copying = copyToTemporary(videos.front());
       joined = co_await std::move(copying);
     } else {
-      auto joining = media().join(pieces);
+      auto joining = media().join(videos);
       joined = co_await std::move(joining);
     }
-    auto checking = checks(joined, pieces);
+    auto checking = checks(joined, std::move(lengths));
     if (co_await std::move(checking)) {
       note(QStringLiteral("joined and checked, ") + joined);
       co_return joined;
@@ -198,36 +253,45 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
       note(QStringLiteral("recovering ") + folder.path);
       QDateTime startedAt = Clock::now();
       if (folder.startedAt) startedAt = QDateTime::fromMSecsSinceEpoch(*folder.startedAt / 1000).toLocalTime();
-      QStringList good;
+      std::vector<Playable> good;
       int waiting = 0;
       for (const QString& piece : folder.pieces) {
         const std::int64_t size = sizeOf(piece);
-        std::optional<Length> length;
-        if (size > 0) {
-          auto asking = media().length(piece);
-          length = co_await std::move(asking);
-        }
-        if (length) {
-          good << piece;
-        } else if (size <= 0) {
+        if (size <= 0) {
           QFile::remove(piece);
+          continue;
+        }
+        auto judging = playableOf(piece);
+        std::optional<Playable> playable = co_await std::move(judging);
+        if (playable) {
+          good.push_back(std::move(*playable));
         } else {
           ++waiting;
           const bool idx = QFileInfo::exists(piece + QStringLiteral(".idx"));
-          note(piece + QStringLiteral(" does not play (never stopped") + (idx ? QStringLiteral(", its .idx left") : QString()) +
-              QStringLiteral("): kept"));
+          note(piece + QStringLiteral(" has nothing that plays") + (idx ? QStringLiteral(" (its .idx left)") : QString()) +
+               QStringLiteral(": kept"));
         }
       }
       result.kept += waiting;
-      if (!good.isEmpty()) {
-        auto joining = joinChecked(good);
+      if (waiting > 0) result.keptIn << folder.path;
+      if (good.empty() && waiting > 0) ++result.unsaved;
+      if (!good.empty()) {
+        QStringList playing;
+        std::vector<Length> lengths;
+        QStringList sources;
+        for (const Playable& playable : good) {
+          playing << playable.video;
+          lengths.push_back(playable.length);
+          sources << playable.piece;
+        }
+        auto joining = joinChecked(playing, lengths);
         const std::optional<QString> joined = co_await std::move(joining);
         // Each video with the pieces it was made of.
         std::vector<std::pair<QString, QStringList>> videos;
         if (joined) {
-          videos.emplace_back(*joined, good);
+          videos.emplace_back(*joined, sources);
         } else {
-          for (const QString& piece : good) videos.emplace_back(piece, QStringList{piece});
+          for (const Playable& playable : good) videos.emplace_back(playable.video, QStringList{playable.piece});
         }
         bool allFiled = true;
         for (const auto& [video, sources] : videos) {
@@ -243,8 +307,11 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
           // Filed: its pieces go now, so no later failure files it twice.
           for (const QString& piece : sources) removePiece(piece);
         }
-        // The roll keeps its own copy; the joined one was only on its way.
+        // The roll keeps its own copy; the joined one and the copies of
+        // whole packets were only on their way.
         if (joined) removeTemporary(*joined);
+        for (const Playable& playable : good)
+          if (playable.copied()) removeTemporary(playable.video);
         if (allFiled) {
           ++result.recovered;
           auto looking = anyPieceLeft(folder.path);

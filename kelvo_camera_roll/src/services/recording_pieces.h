@@ -2,9 +2,12 @@
 // application-support folder holds one folder per recording, with an
 // optional "session.json" ({"startedAt": ISO-8601 local time}) and its
 // ".mp4" pieces, whose names sort in recording order. At start each
-// folder's playable pieces are joined into one video, checked against the
-// pieces' lengths and handed to the caller to file; pieces that do not
-// play yet stay for a later start.
+// folder's pieces are read through: a piece counts for what decodes of it,
+// and one whose end does not decode (a full disk or a kill cut it off) is
+// copied with its whole packets only, that copy read through again. What
+// plays is joined into one video, the join read through and checked
+// against the pieces' lengths, and handed to the caller to file. A piece
+// of which nothing decodes stays in its folder and is told, never filed.
 //
 // Each video is filed once: the pieces it was made from are deleted as
 // soon as it is filed, so a failure later never files it again; the
@@ -26,14 +29,21 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace kelvo {
 
 struct RecoveryResult {
   int recovered = 0;  // recording folders whose video was filed in this run
-  int kept = 0;       // pieces that were not empty but did not play, left for later
+  int kept = 0;       // pieces that were not empty but of which nothing plays, left in their folders
+  int unsaved = 0;    // recordings of which nothing plays: nothing of them was filed
+  QStringList keptIn;  // the folders that hold the kept pieces
   std::exception_ptr failure;  // the first failure to file a video, for the message
 };
+
+// What the user is told of the pieces a recovery kept, in plain words;
+// nothing when it kept none.
+std::optional<QString> keptNotice(const RecoveryResult& result);
 
 // Whether a folder entry is a piece of its recording: a file whose path
 // ends in ".mp4", in lower case exactly.
@@ -52,10 +62,15 @@ class RecordingSession {
   using FileVideo = std::function<QCoro::Task<void>(QString path, QDateTime startedAt)>;
 
   // The media work recovery uses: the FFmpeg media service's length probe
-  // and join, unless a test replaces them.
+  // (what the file's headers state), its read through (the length that
+  // decodes, nothing when any part does not), its copy of the whole
+  // packets and its join, unless a test replaces them; a test's Media
+  // leaves the ones it does not give as they were.
   struct Media {
     std::function<QCoro::Task<std::optional<Length>>(QString path)> length;
     std::function<QCoro::Task<QString>(QStringList paths)> join;
+    std::function<QCoro::Task<std::optional<Length>>(QString path)> plays;
+    std::function<QCoro::Task<QString>(QString path)> wholePackets;
   };
   class MediaOverride {
    public:
@@ -70,9 +85,10 @@ class RecordingSession {
 
   // Recovers every folder; never throws.
   static QCoro::Task<RecoveryResult> recoverAll(FileVideo fileVideo);
-  // The pieces joined (one piece copied) into the temporary folder and
-  // checked; nothing when the join or the check fails.
-  static QCoro::Task<std::optional<QString>> joinChecked(QStringList pieces);
+  // The videos joined (one video copied) into the temporary folder and
+  // checked against `lengths`, what plays of each; nothing when the join
+  // or the check fails.
+  static QCoro::Task<std::optional<QString>> joinChecked(QStringList videos, std::vector<Length> lengths);
   // Whether a joined length is close enough to the pieces' sum: within 5%
   // of the sum, but at least 1.5 s.
   static bool withinTolerance(Length joined, Length summed);
@@ -80,7 +96,17 @@ class RecordingSession {
   static QString root();
 
  private:
-  static QCoro::Task<bool> checks(QString joined, QStringList pieces);
+  // A piece and the video that stands for it: the piece itself, or a copy
+  // of its whole packets in the temporary folder; `length` is what plays.
+  struct Playable {
+    QString piece;
+    QString video;
+    Length length{0};
+    bool copied() const { return video != piece; }
+  };
+  // What plays of a piece; nothing when nothing of it decodes.
+  static QCoro::Task<std::optional<Playable>> playableOf(QString piece);
+  static QCoro::Task<bool> checks(QString joined, std::vector<Length> lengths);
   static Media& media();
 };
 

@@ -57,6 +57,20 @@ QStringList joinEncodeArguments(const QStringList& inputs, bool withSound, const
   return arguments + encoder + kFaststart + QStringList{out};
 }
 
+QStringList decodeAllArguments(const QString& path) {
+  // Pictures pass with their own times: a camera's times are uneven, and
+  // evening them out could fail the read where nothing failed to decode.
+  return {s("-v"),       s("error"),  s("-xerror"),      s("-i"),   path,      s("-map"), s("0:v:0"),
+          s("-map"),     s("0:a?"),   s("-fps_mode"),    s("passthrough"),    s("-enc_time_base"),
+          s("-1"),       s("-f"),     s("null"),         s("-")};
+}
+
+QStringList wholePacketsArguments(const QString& path, const QString& out) {
+  return QStringList{s("-y"),    s("-fflags"), s("+discardcorrupt"), s("-i"),    path,          s("-map"), s("0:v:0"),
+                     s("-map"),  s("0:a?"),    s("-c"),              s("copy"),  s("-map_metadata"), s("0")} +
+         kFaststart + QStringList{out};
+}
+
 QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out) {
   QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-to"), secondsText(end),
                         s("-i"), path,     s("-map"),          s("0:v:0")};

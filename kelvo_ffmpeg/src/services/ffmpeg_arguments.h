@@ -34,6 +34,13 @@ QString joinFilter(int inputs, bool withSound);
 QStringList joinEncodeArguments(const QStringList& inputs, bool withSound, const QStringList& encoder,
                                 const QString& out);
 
+// Reading a video through: every picture and sound decoded to nothing,
+// FFmpeg ending with an error at the first that does not decode.
+QStringList decodeAllArguments(const QString& path);
+// The video's whole packets copied: those a cut-off write left only part
+// of are dropped.
+QStringList wholePacketsArguments(const QString& path, const QString& out);
+
 // Trimming and rendering.
 QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out);
 

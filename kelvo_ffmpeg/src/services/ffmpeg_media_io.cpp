@@ -88,6 +88,23 @@ QCoro::Task<std::optional<bool>> hasAudio(QString path) {
 }
 }  // namespace ffmpeg_internal
 
+QCoro::Task<std::optional<Duration>> playingLength(QString path) {
+  try {
+    auto decoded = std::make_shared<std::optional<std::int64_t>>();
+    auto running = runToCompletion(decodeAllArguments(path), {}, [decoded](std::int64_t ms) { *decoded = ms; });
+    const FinishedJob job = co_await std::move(running);
+    if (!job.succeeded()) {
+      debugLog("video decode", path + QStringLiteral(" does not decode: ") + lastError(job.log));
+      co_return std::nullopt;
+    }
+    if (!*decoded || **decoded <= 0) co_return std::nullopt;
+    co_return Duration(**decoded * 1000);
+  } catch (const std::exception& error) {
+    debugLog("video decode", error);
+  }
+  co_return std::nullopt;
+}
+
 QCoro::Task<QString> whatsappReady(QString path) { co_return path; }
 
 // Joining, trimming and rendering ------------------------------------------
@@ -134,6 +151,18 @@ QCoro::Task<QString> joinAll(QStringList paths) {
     }
   }
   throw jobFailure(lastLog, QStringLiteral("Could not join the videos."));
+}
+
+QCoro::Task<QString> wholePacketsOf(QString path) {
+  const QString out = fresh(QStringLiteral("mp4"));
+  auto running = runToCompletion(wholePacketsArguments(path, out));
+  const FinishedJob job = co_await std::move(running);
+  auto checking = failureLog(job, "whole packets");
+  if (const std::optional<QString> log = co_await std::move(checking)) {
+    removeQuietly(out);
+    throw jobFailure(*log, QStringLiteral("Could not copy what plays of the video."));
+  }
+  co_return out;
 }
 
 QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start) {

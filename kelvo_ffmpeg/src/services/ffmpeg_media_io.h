@@ -36,6 +36,11 @@ class JobStop;  // services/ffmpeg_jobs.h
 QCoro::Task<std::optional<Duration>> videoLength(QString path);
 // (width, height) as shown: swapped for a video turned by 90 or 270 degrees.
 QCoro::Task<std::optional<std::pair<int, int>>> videoDisplaySize(QString path);
+// How long a video plays when read through: every picture and sound is
+// decoded, and nothing is answered when any of them does not decode (a
+// file cut off by a full disk or a kill) or the file cannot be read. The
+// length is the time FFmpeg decoded, not what the file's headers state.
+QCoro::Task<std::optional<Duration>> playingLength(QString path);
 // The hand-over step of a finished video: answers the path unchanged.
 QCoro::Task<QString> whatsappReady(QString path);
 
@@ -47,6 +52,9 @@ QCoro::Task<std::optional<bool>> hasAudio(QString path);
 
 // Joining, trimming and rendering.
 QCoro::Task<QString> joinAll(QStringList paths);
+// A copy of a video with its whole packets only: a packet that a cut-off
+// write left only part of is dropped, with what the file holds after it.
+QCoro::Task<QString> wholePacketsOf(QString path);
 QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start);
 // `overlay` is the bytes of a picture file (a TGA of any size, scaled to the
 // video); `songVolume` from 0 to 1. With a song, the video's own sound is

@@ -7,6 +7,7 @@
 
 #include "app_folders.h"
 #include "clock.h"
+#include "disk_room.h"
 #include "engine_binding.h"
 #include "json_files.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_log.h"
@@ -181,7 +182,8 @@ QCoro::Task<void> writeWholeFile(QString path, QByteArray bytes) {
     try {
       writeFileAtomic(path, bytes);
     } catch (const WriteFailure& failure) {
-      if (failure.diskFull()) throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
+      // A write that stopped short tells no reason: the room left does.
+      if (failure.diskFull() || diskNearlyFull(path)) throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
       throw;
     }
   });

@@ -183,3 +183,10 @@ put("ffmpeg_duration", "two_lines", "Input #0, wav\n  Duration: 00:01:10.02, bit
     "  Duration: 01:00:00.5\n  Duration: 00:00:03.00\n")
 put("ffmpeg_duration", "whole_seconds", "  Duration: 00:00:07, start")
 put("ffmpeg_duration", "no_length", "  Duration: N/A, bitrate: N/A\n  Duration: 00:00:00.00, start: 0\n")
+
+# FFmpeg's log with each line's level, a file's name among them.
+put("ffmpeg_log", "levels", "[info] Input #0, mov, from 'file:/c/No space left on device.mp4':\n"
+    "[info]     title           : Error writing\n"
+    "[mp4 @ 0x55d0c8e0] [error] Error writing trailer of /o.mp4: No space left on device\n"
+    "[aost#0:0 @ 0x1] [mp4 @ 0x2] [fatal] File too large\n[info] Conversion failed!\n")
+put("ffmpeg_log", "untagged", "No space left on device\n[unknown] [\n[error]\n")

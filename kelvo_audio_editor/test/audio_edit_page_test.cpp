@@ -480,6 +480,28 @@ TEST_F(AudioEditPageTest, TheSilenceDialogAsksForSeconds) {
   EXPECT_EQ(page->history().size(), 2);
 }
 
+// The words of a failed write in a sound's name or title are FFmpeg's
+// only in its log's listing of the file: such a sound opens as any other.
+TEST_F(AudioEditPageTest, ASoundNamedOrTaggedWithWriteErrorWordsOpens) {
+  QStringList sounds;
+  for (const QString& phrase :
+       {QStringLiteral("Error writing practice"), QStringLiteral("No space left on device"), QStringLiteral("File too large")}) {
+    sounds.append(makeTone(phrase + QStringLiteral(".m4a"), 2, 440));
+    const QString tagged = scratch.file(QStringLiteral("tagged %1.m4a").arg(sounds.size()));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-y"), QStringLiteral("-i"), sound, QStringLiteral("-c"), QStringLiteral("copy"),
+                        QStringLiteral("-metadata"), QStringLiteral("title=") + phrase, tagged}));
+    sounds.append(tagged);
+  }
+  for (const QString& path : sounds) {
+    SCOPED_TRACE(path.toStdString());
+    AudioEditPage* page = open(path);
+    EXPECT_TRUE(page->sound());
+    EXPECT_EQ(page->errorText(), std::nullopt);
+    navigator->pop();
+    closedWith();
+  }
+}
+
 TEST_F(AudioEditPageTest, AFileThatCannotBeOpenedSaysSo) {
   AudioEditPage* page = open(scratch.file(QStringLiteral("missing.m4a")));
   EXPECT_EQ(page->errorText(), "Could not open the sound: Could not open the recording to play.");

@@ -3,6 +3,7 @@
 #include "services/caption_plan.h"
 #include "services/concat_list.h"
 #include "services/ffmpeg_arguments.h"
+#include "services/job_output_check.h"
 #include "services/media_info.h"
 
 #include "qt_printers.h"
@@ -45,6 +46,13 @@ TEST(FfmpegText, LastErrorPicksTheMostTellingLine) {
       {QStringLiteral("the muxer cannot write\nfile Not Found here\nok"), QStringLiteral("file Not Found here")},
       {QString(), QString()},
       {QStringLiteral(" \n\t\n"), QString()},
+      // Lines are read without their level tags; the parts' names stay.
+      {QStringLiteral("[info] Input #0\n[error] Error opening input files: No such file or directory\n"
+                      "[info]   Press [q] to stop\n"),
+       QStringLiteral("Error opening input files: No such file or directory")},
+      {QStringLiteral("[AVFilterGraph @ 0x5] [error] Error initializing filter 'x'\n[info] plain"),
+       QStringLiteral("[AVFilterGraph @ 0x5] Error initializing filter 'x'")},
+      {QStringLiteral("[info]   last line, plain  \n"), QStringLiteral("last line, plain")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log.toStdString());
@@ -52,6 +60,47 @@ TEST(FfmpegText, LastErrorPicksTheMostTellingLine) {
   }
   const QString plain = QString(300, QLatin1Char('p'));
   EXPECT_EQ(lastError(plain), plain);  // the fallback line is never shortened
+}
+
+// A file's name and its tags stand in the lines FFmpeg logs as "info";
+// only the lines it logs as errors tell of a full disk or a failed write.
+TEST(FfmpegText, OnlyLinesLoggedAsErrorsTellOfAFullDiskOrAFailedWrite) {
+  struct Case {
+    const char* log;
+    bool diskFull;
+    bool writeFailed;
+  } cases[] = {
+      {"[info] Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:/c/No space left on device.mp4':\n"
+       "[info]     title           : Error writing\n"
+       "[info] Output #0, mp4, to 'file:/c/File too large.mp4':\n",
+       false, false},
+      {"[mp4 @ 0x55d0] [error] Error writing trailer of /o.mp4: No space left on device\n", true, true},
+      {"[info] frame\n  [error] av_interleaved_write_frame(): Disk quota exceeded  \n", true, true},
+      {"[fatal] Error closing file /o.mp4: Input/output error\n", false, true},
+      {"[aost#0:0 @ 0x1] [mp4 @ 0x2] [error] File too large\n", false, true},
+      {"[warning] No space left on device, Error writing\n", false, false},
+      // Words outside a tagged error line are not FFmpeg's error.
+      {"No space left on device\nError writing trailer\n", false, false},
+      {"[info] [error] in a tag: Error writing\n", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.log);
+    EXPECT_EQ(logSaysDiskFull(QString::fromUtf8(c.log)), c.diskFull);
+    EXPECT_EQ(logSaysWriteFailed(QString::fromUtf8(c.log)), c.writeFailed);
+  }
+}
+
+// The file a job writes, which a failed check removes: never one it reads.
+TEST(JobOutput, IsTheLastArgumentUnlessThatIsAnInputOrNoFile) {
+  const std::vector<std::pair<QStringList, std::optional<QString>>> cases = {
+      {words("-y -i in.mp4 out.mp4"), QStringLiteral("out.mp4")},
+      {words("-i in.mp4"), std::nullopt},
+      {words("-y -i in.mp4 -f null -"), std::nullopt},
+      {words("-i in.mp4 pipe:1"), std::nullopt},
+      {words("-i in.mp4 /f/frame_%04d.jpg"), std::nullopt},
+      {words("out.mp4"), std::nullopt},
+  };
+  for (const auto& [arguments, file] : cases) EXPECT_EQ(jobOutputFile(arguments), file) << arguments.join(' ').toStdString();
 }
 
 TEST(ConcatList, QuotesApostrophesAndRefusesLineBreaks) {

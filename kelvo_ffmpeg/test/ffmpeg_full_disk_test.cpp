@@ -6,6 +6,7 @@
 #include "media_fixture.h"
 #include "services/camera_media.h"
 #include "services/ffmpeg_media_io.h"
+#include "ui/caption_picture.h"
 
 #include "app_folders.h"
 #include "disk_conditions.h"
@@ -66,10 +67,70 @@ TEST_F(FfmpegFullDisk, EveryRoutineFailsWithTheDiskFullSentenceAndLeavesNothing)
   EXPECT_EQ(digestOf(song), songBefore);
 }
 
+// FFmpeg's log names every input and output and prints their tags: a name
+// or a title made of the words of a failed write fails nothing, and the
+// disk-full sentence is not said on a disk with room.
+TEST_F(FfmpegFullDisk, NamesAndTagsThatHoldWriteErrorsFailNothing) {
+  const QStringList phrases = {QStringLiteral("Error writing practice"), QStringLiteral("No space left on device"),
+                               QStringLiteral("File too large")};
+  QStringList clips;
+  for (const QString& phrase : phrases) {
+    clips.append(makeClip(phrase + QStringLiteral(".mp4"), {.seconds = 2}));
+    clips.append(makeClip(QStringLiteral("tagged %1.mp4").arg(clips.size()),
+                          {.seconds = 2, .output = {QStringLiteral("-metadata"), QStringLiteral("title=") + phrase}}));
+  }
+  for (const QString& clip : clips) {
+    SCOPED_TRACE(clip.toStdString());
+    EXPECT_NEAR(testing::secondsOf(run(trimVideo(clip, 2s, false, 0s))), 2.0, 0.1);
+    EXPECT_NEAR(testing::secondsOf(run(filterVideo(clip, QStringLiteral("hflip")))), 2.0, 0.1);
+    EXPECT_NEAR(testing::secondsOf(run(audioPreviewWav(clip))), 2.0, 0.1);
+  }
+}
+
+// The stills of a burst and the captions of a video write files of their
+// own besides FFmpeg's: on a full disk they too say so and take back what
+// they wrote.
+TEST_F(FfmpegFullDisk, StillsAndCaptionsFailWithTheDiskFullSentenceAndLeaveNothing) {
+  const QString clip = makeClip(QStringLiteral("REC 1.mp4"), {.seconds = 2, .size = QStringLiteral("320x240")});
+  {
+    const QString folder = scratch.file(QStringLiteral("stills"));
+    testing::SmallDisk disk(folder, 150 * 1024);
+    if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+    testing::CapturedLog log;
+    EXPECT_EQ(failureOf(videoStills(clip, folder)), QString::fromLatin1(kDiskFullSentence));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << "cut-off stills stayed";
+  }
+  const std::vector<CaptionCue> cues = {{200ms, 900ms, QStringLiteral("Hello there")},
+                                        {1200ms, 1800ms, QStringLiteral("Bye")}};
+  const CaptionPictureMaker maker = [](QString text) { return captionPicture(text, 320, 240); };
+  const QString results = AppFolders::temporary() + QStringLiteral("/camera");
+  for (const qint64 free : {4 * 1024, 24 * 1024}) {
+    SCOPED_TRACE(QStringLiteral("captions with %1 KB free").arg(free / 1024).toStdString());
+    testing::SmallDisk disk(results, free);
+    testing::CapturedLog log;
+    EXPECT_EQ(failureOf(captionVideo(clip, cues, {}, maker, captionStripTop(320, 240))),
+              QString::fromLatin1(kDiskFullSentence));
+    EXPECT_EQ(QDir(results).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+        << "a burn that made no minute left its work";
+  }
+}
+
+// A stand-in for ffmpeg that writes `seconds` of a sine to its last
+// argument (the output), in the output's own form, says it wrote `said`
+// seconds and ends with 0.
+QByteArray writesAndSays(double seconds, double said) {
+  return QStringLiteral("#!/bin/sh\nfor last; do :; done\n"
+                        "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=%1 \"$last\" || exit 1\n"
+                        "printf 'out_time_us=%2\\nprogress=end\\n'\nexit 0\n")
+      .arg(seconds)
+      .arg(qint64(said * 1e6))
+      .toUtf8();
+}
+
 // FFmpeg's code alone is never believed: a job that ends with 0 and leaves
 // no file, a file FFprobe cannot read, a file shorter than the time FFmpeg
 // reported writing, or one whose close FFmpeg logged as failed, fails, and
-// its file does not stay.
+// its file does not stay in the temporary folder.
 TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
   struct Shape {
@@ -79,27 +140,47 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   const std::vector<Shape> shapes = {
       {"no file", "#!/bin/sh\nexit 0\n"},
       {"not media", "#!/bin/sh\nfor last; do :; done\nprintf 'RIFF half a sound' > \"$last\"\nexit 0\n"},
-      {"cut short",
-       "#!/bin/sh\nfor last; do :; done\n"
-       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le \"$last\" || exit 1\n"
-       "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n"},
+      {"cut short", writesAndSays(0.5, 2)},
+      // Just past the tolerance (a quarter second or 5 %): 9.4 s of the
+      // 10 s said.
+      {"just too short", writesAndSays(9.4, 10)},
       // Whole to FFprobe's eye, but FFmpeg said its close failed: what the
       // disk holds of it is not to be trusted.
       {"a failed close logged",
        "#!/bin/sh\nfor last; do :; done\n"
-       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a pcm_s16le \"$last\" || exit 1\n"
-       "echo \"Error closing file $last: Input/output error\" >&2\nexit 0\n"},
+       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=2 \"$last\" || exit 1\n"
+       "echo \"[error] Error closing file $last: Input/output error\" >&2\nexit 0\n"},
+  };
+  struct Routine {
+    const char* name;
+    std::function<QCoro::Task<QString>()> make;
+    QString failure;
+  };
+  // The preview removes its own failed result; the trim leaves that to the
+  // job layer.
+  const std::vector<Routine> routines = {
+      {"audioPreviewWav", [&] { return audioPreviewWav(clip); }, QStringLiteral("Could not open the recording to play.")},
+      {"trimVideo", [&] { return trimVideo(clip, 10s, false, 0s); }, QStringLiteral("Could not trim the video.")},
   };
   const QString results = AppFolders::temporary() + QStringLiteral("/camera");
-  const auto sounds = [&] { return QDir(results).entryList({QStringLiteral("*.wav")}, QDir::Files); };
-  const QStringList before = sounds();  // what earlier tests made
+  const auto made = [&] { return QDir(results).entryList(QDir::Files); };
+  const QStringList before = made();  // what earlier tests made
   for (const Shape& shape : shapes) {
-    SCOPED_TRACE(shape.name);
     const testing::FakeFfmpeg fake(shape.script);
-    testing::CapturedLog log;
-    EXPECT_EQ(failureOf(audioPreviewWav(clip)), QStringLiteral("Could not open the recording to play."));
-    EXPECT_EQ(sounds(), before);
+    for (const Routine& routine : routines) {
+      SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(shape.name), QLatin1String(routine.name)).toStdString());
+      testing::CapturedLog log;
+      EXPECT_EQ(failureOf(routine.make()), routine.failure);
+      EXPECT_EQ(made(), before);
+    }
   }
+}
+
+// Within the tolerance a timed result is kept: 9.6 s of the 10 s said.
+TEST_F(FfmpegFullDisk, AResultShortByLessThanTheToleranceIsKept) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2});
+  const testing::FakeFfmpeg fake(writesAndSays(9.6, 10));
+  EXPECT_NEAR(testing::secondsOf(run(audioPreviewWav(clip))), 9.6, 0.05);
 }
 
 // A clip with damaged frames plays; FFmpeg logs decoding errors for it and

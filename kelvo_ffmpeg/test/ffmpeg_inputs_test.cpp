@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <functional>
+
 namespace kelvo {
 namespace {
 
@@ -56,7 +58,9 @@ TEST_F(FfmpegInputNames, WhatIsNotARegularFileIsRefusedBeforeAnyJobStarts) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
   const QString sentence = QStringLiteral("\"%1\" is not a file: a folder, a pipe or a device is in its place.");
   testing::CountingRunner runner;
-  for (const QString& input : {pipe.path(), scratch.path(), QStringLiteral("/dev/zero")}) {
+  // Also in the "file:" form every input takes on its way to FFmpeg.
+  for (const QString& input : {pipe.path(), scratch.path(), QStringLiteral("/dev/zero"), ffmpegInputPath(pipe.path()),
+                               ffmpegInputPath(scratch.path())}) {
     SCOPED_TRACE(input.toStdString());
     const QString refused = sentence.arg(QFileInfo(input).fileName());
     EXPECT_EQ(failureOf(filterSample(input, false)), refused);
@@ -75,19 +79,36 @@ TEST_F(FfmpegInputNames, WhatIsNotARegularFileIsRefusedBeforeAnyJobStarts) {
   EXPECT_FALSE(testing::waitsOnAPipe());
 }
 
-// A stop ends the job it runs (FFmpeg is killed) and lets none start after.
+// A stop ends the job it runs (FFmpeg is killed) and lets none start after:
+// each routine a page runs with its stop.
 TEST_F(FfmpegInputNames, AStopEndsItsRunningJobAndStartsNoOther) {
+  using namespace std::chrono_literals;
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
-  testing::FakeFfmpeg slow("#!/bin/sh\nexec sleep 600\n");
-  auto stop = std::make_shared<JobStop>();
-  auto filtering = filterPhoto(clip, QStringLiteral("hflip"), stop);
-  ASSERT_TRUE(testing::waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }));
-  stop->stop();
-  EXPECT_NE(failureOf(std::move(filtering)), QStringLiteral("(no failure)"));
-  EXPECT_TRUE(testing::waitUntil([] { return testing::childPrograms().isEmpty(); }));
-  testing::CountingRunner runner;
-  EXPECT_EQ(failureOf(filterPhoto(clip, QStringLiteral("hflip"), stop)), QStringLiteral("Stopped."));
-  EXPECT_EQ(runner.jobs, 0);
+  struct Routine {
+    const char* name;
+    std::function<QCoro::Task<QString>(JobStops)> make;
+  };
+  const std::vector<Routine> routines = {
+      {"filterPhoto", [&](JobStops stop) { return filterPhoto(clip, QStringLiteral("hflip"), stop); }},
+      {"filterVideo", [&](JobStops stop) { return filterVideo(clip, QStringLiteral("hflip"), stop); }},
+      {"audioPreviewWav", [&](JobStops stop) { return audioPreviewWav(clip, std::nullopt, stop); }},
+      {"editAudio", [&](JobStops stop) { return editAudio(clip, 1s, 0s, {.volume = 0.5}, stop); }},
+  };
+  for (const Routine& routine : routines) {
+    SCOPED_TRACE(routine.name);
+    // Long enough that only a kill ends it within the wait below.
+    testing::FakeFfmpeg slow("#!/bin/sh\nexec sleep 40\n");
+    auto stop = std::make_shared<JobStop>();
+    auto running = routine.make(stop);
+    ASSERT_TRUE(testing::waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }));
+    stop->stop();
+    EXPECT_TRUE(testing::waitUntil([] { return testing::childPrograms().isEmpty(); }, 10s))
+        << "FFmpeg runs on after the stop";
+    EXPECT_NE(failureOf(std::move(running)), QStringLiteral("(no failure)"));
+    testing::CountingRunner runner;
+    EXPECT_EQ(failureOf(routine.make(stop)), QStringLiteral("Stopped."));
+    EXPECT_EQ(runner.jobs, 0);
+  }
 }
 
 }  // namespace

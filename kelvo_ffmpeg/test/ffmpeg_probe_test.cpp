@@ -45,6 +45,23 @@ TEST_F(FfmpegProbes, LengthSizeAndSampleRateOfRealFiles) {
   EXPECT_EQ(run(ffmpeg_internal::sampleRate(missing)), std::nullopt);
 }
 
+// FFprobe names the file in the line that tells what it found there: only
+// its own words after the name say that a file holds no media.
+TEST_F(FfmpegProbes, OnlyFfprobesOwnWordsSayAFileIsNoMedia) {
+  const MediaInformation missing =
+      run(probeInput(scratch.file(QStringLiteral("Invalid data found when processing input.mp4"))));
+  EXPECT_FALSE(missing.notMedia);
+  EXPECT_TRUE(missing.failure.startsWith(QStringLiteral("FFprobe could not read it (file:"))) << missing.failure.toStdString();
+  EXPECT_TRUE(missing.failure.endsWith(QStringLiteral(": No such file or directory)"))) << missing.failure.toStdString();
+
+  const QString text = scratch.file(QStringLiteral("notes.mp4"));
+  QFile file(text);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("these are words, not a video");
+  file.close();
+  EXPECT_TRUE(run(probeInput(text)).notMedia);
+}
+
 TEST_F(FfmpegProbes, ATurnedVideoReportsItsSizeAsShown) {
   const QString base = makeClip(QStringLiteral("base.mp4"), {.size = QStringLiteral("192x108"), .sound = false});
   // By side data: FFmpeg 5.1 keeps an MP4's turn as a display matrix.

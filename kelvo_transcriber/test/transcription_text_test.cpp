@@ -37,6 +37,11 @@ TEST(SecondsOf, ReadsTheFirstDurationAboveZero) {
       {"  Duration: N/A, bitrate: N/A", std::nullopt},
       {"  Duration: 00:00:00.00, start: 0", std::nullopt},
       {"At least one output file must be specified", std::nullopt},
+      // FFmpeg's listing names the file, whatever its name holds.
+      {"[info] Input #0, wav, from 'file:/c/Duration: 01:00:00.00.wav':\n"
+       "[info]     title           : Duration: 02:00:00.00\n"
+       "[info]   Duration: 00:00:03.00, bitrate: 256 kb/s\n",
+       3.0},
   };
   for (const auto& [log, seconds] : cases) {
     const std::optional<double> read = MinuteTranscriber::secondsInLog(log);

@@ -6,6 +6,7 @@
 #include "test_support.h"
 
 #include "app_folders.h"
+#include "disk_conditions.h"
 #include "services/camera_media.h"
 
 #include <QDir>
@@ -228,6 +229,20 @@ TEST_F(LinkDownloadTest, TheSizeLimitHoldsWithOrWithoutALength) {
               QStringLiteral("That file is too large to download."))
         << link;
   EXPECT_EQ(downloads(), before);
+}
+
+// A download that fills the disk says so and keeps nothing of itself.
+TEST_F(LinkDownloadTest, ADownloadThatFillsTheDiskSaysSoAndKeepsNothing) {
+  const QByteArray body(1024 * 1024, 'm');
+  server.routes["/big.mp4"] = media("video/mp4", body);
+  server.routes["/endless.mp4"] = media("video/mp4", body, false);
+  testing::SmallDisk disk(AppFolders::temporary(), 64 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+  for (const char* link : {"/big.mp4", "/endless.mp4"}) {
+    EXPECT_EQ(failureOf(downloadMedia(server.url(QString::fromUtf8(link)))), QString::fromLatin1(kDiskFullSentence))
+        << link;
+    EXPECT_EQ(QDir(AppFolders::temporary()).entryList(QDir::Files), QStringList()) << link;
+  }
 }
 
 TEST_F(LinkDownloadTest, StopEndsADownloadMidBody) {

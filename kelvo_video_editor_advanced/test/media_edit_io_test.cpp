@@ -373,10 +373,15 @@ TEST(MediaEditIoNames, LastLogLineAndCleanNames) {
             QStringLiteral("Could not make the file. (broken input)"));
   EXPECT_EQ(exportFailure(QStringLiteral("\n  \n")), QStringLiteral("Could not make the file."));
   // A full disk is said as such, not as FFmpeg's last line.
-  EXPECT_EQ(exportFailure(QStringLiteral("[aac @ 0x1] Error writing: No space left on device\n"
-                                         "Error writing trailer of out.mp4: No space left on device\n"
-                                         "Conversion failed!\n")),
+  EXPECT_EQ(exportFailure(QStringLiteral("[aac @ 0x1] [error] Error writing: No space left on device\n"
+                                         "[error] Error writing trailer of out.mp4: No space left on device\n"
+                                         "[info] Conversion failed!\n")),
             QStringLiteral("Could not make the file. The disk is full. Make room on it and try again."));
+  // ... and only then: a file's name is no error of FFmpeg's. The line
+  // shown goes without its level.
+  EXPECT_EQ(exportFailure(QStringLiteral("[info] Input #0, mov, from 'file:/c/No space left on device.mp4':\n"
+                                         "[error] Unknown encoder 'x'\n")),
+            QStringLiteral("Could not make the file. (Unknown encoder 'x')"));
   EXPECT_EQ(cleanName(QStringLiteral(" a\\b/c:d*e?f\"g<h>i|j ")), QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
   EXPECT_EQ(cleanName(QStringLiteral(" \t ")), QString());
   const QString fresh = media_edit_internal::fresh(QStringLiteral("mp4"));

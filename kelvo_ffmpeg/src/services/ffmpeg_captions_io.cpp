@@ -44,6 +44,11 @@ class CaptionWork {
   QString folder_;
 };
 
+// Whether a work folder holds a minute marked finished.
+bool holdsAFinishedMinute(const QString& folder) {
+  return !QDir(folder).entryList({QStringLiteral("part-*.mp4.ok")}, QDir::Files).isEmpty();
+}
+
 }  // namespace
 
 std::optional<QString> rememberedText(const QString& path) {
@@ -91,112 +96,120 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   if (reading == QStringLiteral("hw")) reading.reset();
 
   const QString blank = work.file(QStringLiteral("blank.tga"));
-  if (!QFileInfo::exists(blank)) {
-    auto making = makePicture(QString());
-    const QByteArray picture = co_await std::move(making);
-    auto writing = writeWholeFile(blank, picture);
-    co_await std::move(writing);
-  }
+  QStringList parts;  // every minute's part, for the join
+  // On a full disk a work folder without a finished minute goes: it holds
+  // nothing a later burn would go on from.
+  try {
+    if (!QFileInfo::exists(blank)) {
+      auto making = makePicture(QString());
+      const QByteArray picture = co_await std::move(making);
+      auto writing = writeWholeFile(blank, picture);
+      co_await std::move(writing);
+    }
 
-  // The minutes.
-  const std::vector<CaptionMinute> minutes = captionMinutes(lengthMs, minuteMs);
-  const int count = int(minutes.size());
-  QStringList parts;
-  std::vector<Duration> timings;
-  for (const CaptionMinute& minute : minutes) {
-    const int i = minute.index;
-    const QString part = work.file(QStringLiteral("part-%1.mp4").arg(i, 4, 10, QLatin1Char('0')));
-    const QString marker = part + QStringLiteral(".ok");
-    parts.append(part);
-    if (QFileInfo::exists(marker) && QFileInfo::exists(part)) continue;
+    // The minutes.
+    const std::vector<CaptionMinute> minutes = captionMinutes(lengthMs, minuteMs);
+    const int count = int(minutes.size());
+    std::vector<Duration> timings;
+    for (const CaptionMinute& minute : minutes) {
+      const int i = minute.index;
+      const QString part = work.file(QStringLiteral("part-%1.mp4").arg(i, 4, 10, QLatin1Char('0')));
+      const QString marker = part + QStringLiteral(".ok");
+      parts.append(part);
+      if (QFileInfo::exists(marker) && QFileInfo::exists(part)) continue;
 
-    const QString label = captionMinuteLabel(i, count, timings);
-    const std::int64_t startMs = wholeMilliseconds(minute.start);
-    report(fractionOf(startMs, lengthMs), label);
-    QElapsedTimer timer;
-    timer.start();
+      const QString label = captionMinuteLabel(i, count, timings);
+      const std::int64_t startMs = wholeMilliseconds(minute.start);
+      report(fractionOf(startMs, lengthMs), label);
+      QElapsedTimer timer;
+      timer.start();
 
-    const std::vector<CaptionCue> shown = minuteCues(cues, minute);
-    QStringList minuteFiles;
-    try {
-      std::optional<QString> captionList;
-      if (!shown.empty()) {
-        const std::function<QString(int)> picturePath = [&](int j) {
-          return work.file(QStringLiteral("p%1-%2.tga").arg(i).arg(j));
-        };
-        const std::vector<CaptionShowing> showings = captionShowings(shown);
-        for (const CaptionShowing& showing : showings) {
-          const QString picture = picturePath(showing.cue);
-          minuteFiles.append(picture);
-          auto making = makePicture(shown[size_t(showing.cue)].text);
-          const QByteArray bytes = co_await std::move(making);
-          auto writing = writeWholeFile(picture, bytes);
+      const std::vector<CaptionCue> shown = minuteCues(cues, minute);
+      QStringList minuteFiles;
+      try {
+        std::optional<QString> captionList;
+        if (!shown.empty()) {
+          const std::function<QString(int)> picturePath = [&](int j) {
+            return work.file(QStringLiteral("p%1-%2.tga").arg(i).arg(j));
+          };
+          const std::vector<CaptionShowing> showings = captionShowings(shown);
+          for (const CaptionShowing& showing : showings) {
+            const QString picture = picturePath(showing.cue);
+            minuteFiles.append(picture);
+            auto making = makePicture(shown[size_t(showing.cue)].text);
+            const QByteArray bytes = co_await std::move(making);
+            auto writing = writeWholeFile(picture, bytes);
+            co_await std::move(writing);
+          }
+          captionList = work.file(QStringLiteral("p%1.txt").arg(i));
+          minuteFiles.append(*captionList);
+          const QByteArray listBytes = concatListBytes(captionListLines(showings, blank, picturePath));
+          auto writing = writeWholeFile(*captionList, listBytes);
           co_await std::move(writing);
         }
-        captionList = work.file(QStringLiteral("p%1.txt").arg(i));
-        minuteFiles.append(*captionList);
-        const QByteArray listBytes = concatListBytes(captionListLines(showings, blank, picturePath));
-        auto writing = writeWholeFile(*captionList, listBytes);
-        co_await std::move(writing);
-      }
 
-      QStringList encoders;
-      if (encoder) {
-        encoders.append(*encoder);
-      } else {
-        for (const auto& [name, arguments] : captionEncoders()) encoders.append(name);
-      }
-      const QStringList readings{reading.value_or(kSoftwareReading)};
-      QString lastError;
-      QString lastLog;
-      bool made = false;
-      for (const QString& name : encoders) {
-        for (const QString& mode : readings) {
-          QString log;
-          const std::function<void(std::int64_t)> onTime = [&report, startMs, lengthMs, label](std::int64_t ms) {
-            report(fractionOf(startMs + ms, lengthMs), label);
-          };
-          const QStringList arguments = captionPartArguments(path, minute.start, minute.length, captionList, top,
-                                                             captionEncoders().at(name), part);
-          auto running = ffmpeg_internal::runFFmpeg(arguments, &log, onTime);
-          if (co_await std::move(running)) {
-            if (!encoder) {
-              const QString remembered = work.file(QStringLiteral("encoder.txt"));
-              auto writing = writeWholeFile(remembered, name.toUtf8());
-              co_await std::move(writing);
-              encoder = name;
-            }
-            if (!reading) {
-              const QString remembered = work.file(QStringLiteral("decoder.txt"));
-              auto writing = writeWholeFile(remembered, mode.toUtf8());
-              co_await std::move(writing);
-              reading = mode;
-            }
-            made = true;
-            break;
-          }
-          debugLog(QStringLiteral("caption video part %1 (%2, %3)").arg(i).arg(name, mode).toStdString(), log);
-          lastError = ffmpeg_internal::lastError(log);
-          lastLog = log;
+        QStringList encoders;
+        if (encoder) {
+          encoders.append(*encoder);
+        } else {
+          for (const auto& [name, arguments] : captionEncoders()) encoders.append(name);
         }
-        if (made) break;
+        const QStringList readings{reading.value_or(kSoftwareReading)};
+        QString lastError;
+        QString lastLog;
+        bool made = false;
+        for (const QString& name : encoders) {
+          for (const QString& mode : readings) {
+            QString log;
+            const std::function<void(std::int64_t)> onTime = [&report, startMs, lengthMs, label](std::int64_t ms) {
+              report(fractionOf(startMs + ms, lengthMs), label);
+            };
+            const QStringList arguments = captionPartArguments(path, minute.start, minute.length, captionList, top,
+                                                               captionEncoders().at(name), part);
+            auto running = ffmpeg_internal::runFFmpeg(arguments, &log, onTime);
+            if (co_await std::move(running)) {
+              if (!encoder) {
+                const QString remembered = work.file(QStringLiteral("encoder.txt"));
+                auto writing = writeWholeFile(remembered, name.toUtf8());
+                co_await std::move(writing);
+                encoder = name;
+              }
+              if (!reading) {
+                const QString remembered = work.file(QStringLiteral("decoder.txt"));
+                auto writing = writeWholeFile(remembered, mode.toUtf8());
+                co_await std::move(writing);
+                reading = mode;
+              }
+              made = true;
+              break;
+            }
+            debugLog(QStringLiteral("caption video part %1 (%2, %3)").arg(i).arg(name, mode).toStdString(), log);
+            lastError = ffmpeg_internal::lastError(log);
+            lastLog = log;
+          }
+          if (made) break;
+        }
+        if (!made)
+          throw jobFailure(lastLog, lastError.isEmpty() ? QStringLiteral("Could not add the captions.")
+                                                         : QStringLiteral("Could not add the captions: ") + lastError);
+        auto marking = writeWholeFile(marker, QByteArrayLiteral("ok"));
+        co_await std::move(marking);
+        timings.push_back(std::chrono::milliseconds(timer.elapsed()));
+        debugLog("caption video", QStringLiteral("minute %1 of %2 took %3s (%4, %5 reading)")
+                                      .arg(i + 1)
+                                      .arg(count)
+                                      .arg(timer.elapsed() / 1000)
+                                      .arg(encoder.value_or(QString()), reading.value_or(QStringLiteral("?"))));
+      } catch (...) {
+        for (const QString& file : minuteFiles) removeQuietly(file);
+        throw;
       }
-      if (!made)
-        throw jobFailure(lastLog, lastError.isEmpty() ? QStringLiteral("Could not add the captions.")
-                                                       : QStringLiteral("Could not add the captions: ") + lastError);
-      auto marking = writeWholeFile(marker, QByteArrayLiteral("ok"));
-      co_await std::move(marking);
-      timings.push_back(std::chrono::milliseconds(timer.elapsed()));
-      debugLog("caption video", QStringLiteral("minute %1 of %2 took %3s (%4, %5 reading)")
-                                    .arg(i + 1)
-                                    .arg(count)
-                                    .arg(timer.elapsed() / 1000)
-                                    .arg(encoder.value_or(QString()), reading.value_or(QStringLiteral("?"))));
-    } catch (...) {
       for (const QString& file : minuteFiles) removeQuietly(file);
-      throw;
     }
-    for (const QString& file : minuteFiles) removeQuietly(file);
+  } catch (const CameraMediaException& error) {
+    if (error.message() == QLatin1String(kDiskFullSentence) && !holdsAFinishedMinute(work.folder()))
+      QDir(work.folder()).removeRecursively();
+    throw;
   }
 
   // Joining.

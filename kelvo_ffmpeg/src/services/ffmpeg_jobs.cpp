@@ -7,8 +7,10 @@
 
 #include "app_folders.h"
 #include "clock.h"
+#include "disk_room.h"
 #include "engine_binding.h"
 #include "json_files.h"
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 #include "regular_file.h"
 #include "worker.h"
 
@@ -33,7 +35,7 @@ FfmpegJobRunner& ffmpegRunner() {
 QCoro::Task<void> refuseUnlessFiles(QStringList paths) {
   auto looking = onWorker([paths] {
     for (const QString& path : paths)
-      if (openRegularFile(path).status == JsonReadStatus::unreadable) return std::optional<QString>(path);
+      if (openRegularFile(pathOfInput(path)).status == JsonReadStatus::unreadable) return std::optional<QString>(path);
     return std::optional<QString>();
   });
   const std::optional<QString> refused = co_await std::move(looking);
@@ -139,7 +141,7 @@ QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop, s
   }
   if (job.notWhole) {
     if (!job.log.isEmpty() && !job.log.endsWith(QLatin1Char('\n'))) job.log += QLatin1Char('\n');
-    job.log += *job.notWhole + QLatin1Char('\n');
+    job.log += asFfmpegErrorLine(*job.notWhole) + QLatin1Char('\n');
   }
   // A file cut off by a failed write is nobody's, and on a full disk it only
   // takes room; what another failure left stays where it is.
@@ -176,7 +178,15 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log, std::function<v
 }  // namespace ffmpeg_internal
 
 QCoro::Task<void> writeWholeFile(QString path, QByteArray bytes) {
-  auto written = onWorker([path, bytes] { writeFileAtomic(path, bytes); });
+  auto written = onWorker([path, bytes] {
+    try {
+      writeFileAtomic(path, bytes);
+    } catch (const WriteFailure& failure) {
+      // A write that stopped short tells no reason: the room left does.
+      if (failure.diskFull() || diskNearlyFull(path)) throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
+      throw;
+    }
+  });
   co_await std::move(written);
 }
 

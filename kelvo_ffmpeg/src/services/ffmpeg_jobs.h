@@ -33,7 +33,8 @@ struct FinishedJob {
   // Why an output is not whole although FFmpeg exited with 0; nothing when
   // it is whole or the job failed by its code.
   std::optional<QString> notWhole;
-  // The job's whole log, with the line of `notWhole` at its end.
+  // The job's whole log, with the line of `notWhole` at its end, logged as
+  // an error.
   QString log;
   bool succeeded() const { return returnCode == 0 && !notWhole; }
 };
@@ -73,8 +74,8 @@ QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop = 
 // first: FFmpeg and FFprobe wait for good on a named pipe or a device in a
 // file's place (and hold on a folder), so a path that the one reader of
 // outside files does not find to be a regular file is refused at once with
-// CameraMediaException. A missing file is left to FFmpeg to tell. Reads the
-// disk on a worker.
+// CameraMediaException, whether or not it is given in the "file:" form. A
+// missing file is left to FFmpeg to tell. Reads the disk on a worker.
 QCoro::Task<void> refuseUnlessFiles(QStringList paths);
 
 // What FFprobe answers of a file that refuseUnlessFiles lets through; a
@@ -107,7 +108,8 @@ QCoro::Task<bool> runFFmpeg(QStringList arguments, QString* log = nullptr,
 }  // namespace ffmpeg_internal
 
 // Writes bytes whole (a temporary name, then a rename), off the
-// application thread. Throws std::runtime_error on failure.
+// application thread. Throws CameraMediaException with the disk-full
+// sentence when the disk is full, std::runtime_error on other failures.
 QCoro::Task<void> writeWholeFile(QString path, QByteArray bytes);
 
 // Removes a file, ignoring errors.

@@ -12,6 +12,7 @@
 #include "services/ffmpeg_text.h"
 #include "services/media_info.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -293,23 +294,49 @@ QCoro::Task<QString> filterSample(QString path, bool isVideo, JobStops stop) {
   throw jobFailure(lastLog, QStringLiteral("Could not read a picture from it."));
 }
 
+namespace {
+
+// The stills a folder holds, in order: its files whose path holds "frame_"
+// and ends with ".jpg" (case as written), with when each was last written.
+std::vector<std::pair<QString, QDateTime>> stillsIn(const QString& folder) {
+  std::vector<std::pair<QString, QDateTime>> stills;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
+    const QString file = entry.filePath();
+    if (file.contains(QLatin1String("frame_")) && file.endsWith(QLatin1String(".jpg")))
+      stills.emplace_back(file, entry.lastModified());
+  }
+  std::sort(stills.begin(), stills.end());
+  return stills;
+}
+
+}  // namespace
+
 QCoro::Task<QStringList> videoStills(QString video, QString folder) {
+  bool diskFull = false;
   try {
     QDir().mkpath(folder);
+    const auto before = stillsIn(folder);
     auto running = runToCompletion(videoStillsArguments(video, folder));
     const FinishedJob job = co_await std::move(running);
     auto checking = failureLog(job, "video stills");
-    if (co_await std::move(checking)) co_return QStringList();
-    QStringList stills;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files)) {
-      const QString file = entry.filePath();
-      if (file.contains(QLatin1String("frame_")) && file.endsWith(QLatin1String(".jpg"))) stills.append(file);
+    const std::optional<QString> log = co_await std::move(checking);
+    const auto after = stillsIn(folder);
+    if (!log) {
+      QStringList stills;
+      for (const auto& [file, written] : after) stills.append(file);
+      co_return stills;
     }
-    std::sort(stills.begin(), stills.end());
-    co_return stills;
+    // A failed run takes back the pictures it wrote (the last one may be
+    // cut off); those of an earlier run that it left alone stay.
+    for (const auto& still : after)
+      if (std::find(before.begin(), before.end(), still) == before.end()) removeQuietly(still.first);
+    diskFull = logSaysDiskFull(*log);
   } catch (const std::exception& error) {
     debugLog("video stills", error);
   }
+  // A full disk is the one failure said: an empty answer would read as a
+  // video without pictures.
+  if (diskFull) throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
   co_return QStringList();
 }
 

@@ -71,6 +71,9 @@ QCoro::Task<QString> filterVideo(QString path, QString chain, std::shared_ptr<Jo
 QCoro::Task<QString> filterPhoto(QString path, QString chain, std::shared_ptr<JobStop> stop = {});
 QCoro::Task<QString> filterStill(QString path, QString chain, std::shared_ptr<JobStop> stop = {});
 QCoro::Task<QString> filterSample(QString path, bool isVideo, std::shared_ptr<JobStop> stop = {});
+// Every frame of `video` as numbered pictures in `folder`, in order; an
+// empty list when they cannot be made, and nothing of a failed run left
+// behind. Fails only when the disk is full, with the disk-full sentence.
 QCoro::Task<QStringList> videoStills(QString video, QString folder);
 // A JPEG of the video's last frame in the "camera_frames" cache; callers
 // read it and never delete it.

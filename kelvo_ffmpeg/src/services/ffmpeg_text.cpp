@@ -1,6 +1,10 @@
 #include "services/ffmpeg_text.h"
 
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
+
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kelvo {
 
@@ -17,7 +21,7 @@ namespace ffmpeg_internal {
 QString lastError(const QString& log) {
   QStringList lines;
   for (const QString& line : log.split(QLatin1Char('\n'))) {
-    const QString trimmed = line.trimmed();
+    const QString trimmed = readFfmpegLogLine(line.trimmed()).text.trimmed();
     if (!trimmed.isEmpty()) lines.append(trimmed);
   }
   static const char* const kWords[] = {"error", "invalid", "not found", "cannot", "failed"};
@@ -34,7 +38,10 @@ QString lastError(const QString& log) {
 
 }  // namespace ffmpeg_internal
 bool logSaysDiskFull(const QString& log) {
-  return log.contains(QLatin1String("No space left on device")) || log.contains(QLatin1String("Disk quota exceeded"));
+  const QStringList errors = ffmpegErrorLines(log);
+  return std::any_of(errors.begin(), errors.end(), [](const QString& line) {
+    return line.contains(QLatin1String("No space left on device")) || line.contains(QLatin1String("Disk quota exceeded"));
+  });
 }
 
 }  // namespace kelvo

@@ -24,12 +24,14 @@ namespace ffmpeg_internal {
 
 // The last log line that holds "error", "invalid", "not found", "cannot"
 // or "failed" (any case), trimmed and cut to 200 characters and "…"; else
-// the last non-empty line whole; else the empty text.
+// the last non-empty line whole; else the empty text. Lines are read
+// without their level tags (ffmpeg_log.h).
 QString lastError(const QString& log);
 
 }  // namespace ffmpeg_internal
 
-// Whether an FFmpeg log says that a write found the disk full (its
-// "No space left on device", wherever it stands in the log).
+// Whether an FFmpeg log says that a write found the disk full: a line it
+// logged as an error holds "No space left on device" or "Disk quota
+// exceeded". The other lines (file names, tags) never count.
 bool logSaysDiskFull(const QString& log);
 }  // namespace kelvo

@@ -5,10 +5,11 @@
 #include "services/ffmpeg_text.h"
 #include "services/media_info.h"
 
+#include "disk_room.h"
 #include "json_files.h"
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 
 #include <QFileInfo>
-#include <QStorageInfo>
 
 #include <algorithm>
 #include <array>
@@ -35,8 +36,7 @@ bool isPicture(const QString& path) {
 // A short result on a disk with less than a buffer's room left stopped
 // because the disk is full, whatever FFmpeg logged.
 QString withDiskState(QString reason, const QString& output) {
-  const QStorageInfo disk(QFileInfo(output).absolutePath());
-  if (disk.isValid() && disk.bytesAvailable() < (1 << 20)) reason += QStringLiteral(" (No space left on device)");
+  if (diskNearlyFull(output)) reason += QStringLiteral(" (No space left on device)");
   return reason;
 }
 
@@ -57,8 +57,11 @@ std::optional<QString> jobOutputFile(const QStringList& arguments) {
 }
 
 bool logSaysWriteFailed(const QString& log) {
-  return std::any_of(kWriteErrors.begin(), kWriteErrors.end(),
-                     [&log](const char* words) { return log.contains(QLatin1String(words)); });
+  const QStringList errors = ffmpegErrorLines(log);
+  return std::any_of(errors.begin(), errors.end(), [](const QString& line) {
+    return std::any_of(kWriteErrors.begin(), kWriteErrors.end(),
+                       [&line](const char* words) { return line.contains(QLatin1String(words)); });
+  });
 }
 
 QCoro::Task<std::optional<QString>> outputNotWhole(QStringList arguments, QString log,

@@ -23,7 +23,8 @@ namespace kelvo {
 // pattern ("frame_%04d.jpg").
 std::optional<QString> jobOutputFile(const QStringList& arguments);
 
-// Whether a log tells of a write or a close that failed.
+// Whether a line the log holds as an error tells of a write or a close
+// that failed.
 bool logSaysWriteFailed(const QString& log);
 
 // Why the output of a job that exited with 0 is not whole, as one log line

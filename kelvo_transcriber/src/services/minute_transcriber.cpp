@@ -3,6 +3,7 @@
 #include "app_folders.h"
 #include "clock.h"
 #include "debug_log.h"
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 #include "micro_time.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_text.h"
@@ -109,9 +110,15 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcrib
 std::optional<double> MinuteTranscriber::secondsInLog(const QString& log) {
   // Hours, minutes and seconds as FFmpeg writes them: minutes and seconds of
   // two digits at most, a fraction of at most nine, and no digit after it.
+  // The line that starts so, not a file's name or a tag that holds the word.
   static const QRegularExpression duration(
-      QStringLiteral("Duration: (\\d{1,10}):(\\d{1,2}):(\\d{1,2}(?:\\.\\d{1,9})?)(?![\\d.])"));
-  const QRegularExpressionMatch match = duration.match(log);
+      QStringLiteral("^Duration: (\\d{1,10}):(\\d{1,2}):(\\d{1,2}(?:\\.\\d{1,9})?)(?![\\d.])"));
+  QRegularExpressionMatch match;
+  for (const QString& line : log.split(QLatin1Char('\n'))) {
+    const QString text = readFfmpegLogLine(line.trimmed()).text.trimmed();
+    match = duration.match(text);
+    if (match.hasMatch()) break;
+  }
   if (!match.hasMatch()) return std::nullopt;
   const double minutes = match.captured(2).toDouble();
   const double secondsPart = match.captured(3).toDouble();

@@ -34,9 +34,9 @@ class MinuteTranscriber {
   // The file's length in seconds as FFmpeg reports it; nothing without one.
   static QCoro::Task<std::optional<double>> secondsOf(QString path);
 
-  // The length in FFmpeg's description of an input: its first
-  // "Duration: h:m:s.f", when above zero and short enough that its
-  // microseconds an int64 holds. Reads outside text.
+  // The length in FFmpeg's description of an input: its first line that
+  // begins "Duration: h:m:s.f" (after its level tag), when above zero and
+  // short enough that its microseconds an int64 holds. Reads outside text.
   static std::optional<double> secondsInLog(const QString& log);
   // A piece's spans tidied (empty ones dropped), clamped to the piece and
   // moved to its place at `start`.

@@ -7,6 +7,8 @@
 
 #include "services/camera_media.h"
 
+#include "disk_room.h"
+
 #include <QFile>
 #include <QFuture>
 #include <QNetworkAccessManager>
@@ -35,6 +37,13 @@ std::exception_ptr noAnswer() { return failure(QStringLiteral("The link did not 
 std::exception_ptr unreachable() { return failure(QStringLiteral("Could not reach that link.")); }
 
 std::exception_ptr tooLarge() { return failure(QStringLiteral("That file is too large to download.")); }
+
+// A download that could not be written: the disk-full sentence when the
+// disk had no room left for it.
+std::exception_ptr notSaved(const QFile& file) {
+  if (diskNearlyFull(file.fileName())) return failure(QString::fromLatin1(kDiskFullSentence));
+  return failure(QStringLiteral("Could not save the download."));
+}
 
 std::exception_ptr networkFailure(const QNetworkReply& reply) {
   switch (reply.error()) {
@@ -137,7 +146,7 @@ class LinkFetch final : public QObject {
     if (!known) announced_ = 0;
     if (announced_ > limits_.maxBytes) return fail(tooLarge());
     file_.setFileName(media_edit_internal::fresh(media_edit_internal::downloadExtension(link_, type)));
-    if (!file_.open(QIODevice::WriteOnly)) return fail(failure(QStringLiteral("Could not save the download.")));
+    if (!file_.open(QIODevice::WriteOnly)) return fail(notSaved(file_));
     timer_.start(limits_.stallWait);
   }
 
@@ -148,7 +157,7 @@ class LinkFetch final : public QObject {
     if (piece.isEmpty()) return;
     received_ += piece.size();
     if (received_ > limits_.maxBytes) return fail(tooLarge());
-    if (file_.write(piece) != piece.size()) return fail(failure(QStringLiteral("Could not save the download.")));
+    if (file_.write(piece) != piece.size()) return fail(notSaved(file_));
     timer_.start(limits_.stallWait);
     if (onProgress_)
       onProgress_(announced_ >= 1 ? std::optional<double>(std::min(1.0, double(received_) / double(announced_)))
@@ -164,7 +173,7 @@ class LinkFetch final : public QObject {
     if (!error_ && control_->stopped()) error_ = failure(QStringLiteral("Stopped."));
     if (!error_ && reply_->error() != QNetworkReply::NoError) error_ = networkFailure(*reply_);
     if (!error_ && !file_.isOpen()) error_ = unreachable();
-    if (!error_ && !file_.flush()) error_ = failure(QStringLiteral("Could not save the download."));
+    if (!error_ && !file_.flush()) error_ = notSaved(file_);
     settle();
   }
 

@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "debug_log.h"
 #include "json_files.h"
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 #include "services/camera_media.h"
 #include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_inputs.h"
@@ -211,7 +212,7 @@ QString exportFailure(const QString& lastLog) {
   if (logSaysDiskFull(lastLog)) return message + QLatin1Char(' ') + QString::fromLatin1(kDiskFullSentence);
   const QStringList lines = lastLog.split(QLatin1Char('\n'));
   for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-    const QString text = line->trimmed();
+    const QString text = readFfmpegLogLine(line->trimmed()).text.trimmed();
     if (!text.isEmpty()) return message + QStringLiteral(" (") + text + QLatin1Char(')');
   }
   return message;

@@ -1,6 +1,7 @@
 #include "ffmpeg_job_runner.h"
 
 #include "kelvo/ffmpeg_runner/child_process.h"
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
 #include "progress_reader.h"
 
@@ -50,10 +51,12 @@ class FfmpegJob {
 namespace {
 
 // FFmpeg's own options before the caller's: no keyboard, no banner, no
-// statistics line in the log, progress blocks on standard output.
-const QStringList kRunnerOptions = {QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
-                                    QStringLiteral("-nostats"), QStringLiteral("-progress"),
-                                    QStringLiteral("pipe:1")};
+// statistics line in the log, each log line tagged with its level
+// (ffmpeg_log.h), progress blocks on standard output.
+const QStringList kRunnerOptions = QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"),
+                                               QStringLiteral("-nostats")} +
+                                   ffmpegLogLevelOptions(QStringLiteral("info")) +
+                                   QStringList{QStringLiteral("-progress"), QStringLiteral("pipe:1")};
 
 // FFprobe's JSON for any real file is far below this.
 constexpr qsizetype kProbeOutputLimit = 32 * 1024 * 1024;
@@ -61,18 +64,23 @@ constexpr qsizetype kProbeOutputLimit = 32 * 1024 * 1024;
 constexpr qsizetype kProbeErrorsKept = 16 * 1024;
 
 // What FFprobe's failure says of the file. It reports a file whose
-// contents no demuxer takes as "Invalid data found when processing input"
-// (its words are never translated); any other failure (a file it could
-// not open, a read error, a program in its place that ends with an error)
-// leaves the file's kind unknown.
+// contents no demuxer takes as "<name>: Invalid data found when processing
+// input" (its words are never translated; the name before them may hold
+// any words); any other failure (a file it could not open, a read error, a
+// program in its place that ends with an error) leaves the file's kind
+// unknown.
 MediaInformation probeFailure(int code, const QByteArray& errors) {
   MediaInformation information;
-  if (errors.contains("Invalid data found when processing input")) {
+  const QStringList errorLines = ffmpegErrorLines(QString::fromUtf8(errors));
+  if (std::any_of(errorLines.begin(), errorLines.end(), [](const QString& line) {
+        return line.endsWith(QLatin1String("Invalid data found when processing input"));
+      })) {
     information.notMedia = true;
     return information;
   }
   const QList<QByteArray> lines = errors.trimmed().split('\n');
-  const QString last = lines.isEmpty() ? QString() : QString::fromUtf8(lines.back().trimmed());
+  const QString last =
+      lines.isEmpty() ? QString() : readFfmpegLogLine(QString::fromUtf8(lines.back().trimmed())).text.trimmed();
   information.failure = last.isEmpty() ? QStringLiteral("FFprobe ended with the code %1").arg(code)
                                        : QStringLiteral("FFprobe could not read it (%1)").arg(last);
   return information;
@@ -260,9 +268,9 @@ class Implementation final : public FfmpegJobRunner {
       answer(std::move(value));
     };
     process->setProgram(program);
-    process->setArguments({QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-print_format"),
-                           QStringLiteral("json"), QStringLiteral("-show_format"), QStringLiteral("-show_streams"),
-                           path});
+    process->setArguments(ffmpegLogLevelOptions(QStringLiteral("error")) +
+                          QStringList{QStringLiteral("-print_format"), QStringLiteral("json"),
+                                      QStringLiteral("-show_format"), QStringLiteral("-show_streams"), path});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::SeparateChannels);
     endWithThisProgram(*process);

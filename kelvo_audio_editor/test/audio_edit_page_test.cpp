@@ -21,6 +21,7 @@
 #include "ui/sound_waveform.h"
 #include "wav_bytes.h"
 #include "banner_log.h"
+#include "cards/fold_card.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QDir>
 #include <QFile>
@@ -46,6 +48,23 @@ namespace {
 
 using testing::run;
 using testing::waitUntil;
+
+// A 16-bit WAV at 44.1 kHz of `channels` channels, `seconds` long, each
+// sample from `sample(frame, channel)`.
+bool writeWav(const QString& path, int channels, int seconds, const std::function<qint16(int, int)>& sample) {
+  QByteArray data;
+  for (int f = 0; f < seconds * 44100; ++f) {
+    for (int c = 0; c < channels; ++c) {
+      const qint16 v = sample(f, c);
+      data.append(reinterpret_cast<const char*>(&v), 2);
+    }
+  }
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) &&
+         file.write(testing::pcmWavHeader(44100, channels, quint32(data.size())) + data) > 0;
+}
+
+qint16 hum(int frame) { return qint16(std::lround(8000 * std::sin(frame * 0.06))); }
 
 TEST_F(AudioEditPageTest, FirstVisitAndDoneWithoutChanges) {
   AudioEditPage* page = open(sound);
@@ -566,18 +585,7 @@ TEST_F(AudioEditPageTest, ASoundAtARateNoRecordingHasIsRefused) {
 // channels and its preview plays.
 TEST_F(AudioEditPageTest, ASixChannelSoundOpensAndPlays) {
   const QString surround = scratch.file(QStringLiteral("surround.wav"));
-  {
-    QByteArray data;
-    for (int f = 0; f < 2 * 44100; ++f) {
-      for (int c = 0; c < 6; ++c) {
-        const auto v = qint16(c == 2 ? std::lround(8000 * std::sin(f * 0.06)) : 0);
-        data.append(reinterpret_cast<const char*>(&v), 2);
-      }
-    }
-    QFile file(surround);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(testing::pcmWavHeader(44100, 6, quint32(data.size())) + data);
-  }
+  ASSERT_TRUE(writeWav(surround, 6, 2, [](int f, int c) { return c == 2 ? hum(f) : qint16(0); }));
   AudioEditPage* page = open(surround);
   ASSERT_TRUE(page->sound()) << page->errorText().value_or(QString()).toStdString();
   EXPECT_EQ(page->sound()->channels, 6);
@@ -586,6 +594,46 @@ TEST_F(AudioEditPageTest, ASixChannelSoundOpensAndPlays) {
   ASSERT_TRUE(page->playing());
   EXPECT_TRUE(waitUntil([&] { return page->playLine() > 300; })) << "the preview does not move";
   page->playPause();
+}
+
+// The Effects card open from the last visit shows "Make mono" only once the
+// stereo sound has loaded: the tools' rows make room for it, so no tool
+// lies over another and a click on "Fade in" fades, keeping both channels.
+TEST_F(AudioEditPageTest, TheMonoToolAppearingInAnOpenEffectsCardCoversNoOtherTool) {
+  const QString effects = QStringLiteral("audio_edit.tools.effects");
+  const bool wasOpen = KelvoFolds::isOpen(effects);
+  run(KelvoFolds::set(effects, true));
+  const QString stereo = scratch.file(QStringLiteral("stereo.wav"));
+  ASSERT_TRUE(writeWav(stereo, 2, 3, [](int f, int) { return hum(f); }));
+  AudioEditPage* page = open(stereo);
+  ASSERT_TRUE(page->sound()) << page->errorText().value_or(QString()).toStdString();
+  ASSERT_EQ(page->sound()->channels, 2);
+  auto* fadeIn = page->findChild<QPushButton*>(QStringLiteral("Fade in"));
+  auto* mono = page->findChild<QPushButton*>(QStringLiteral("Make mono"));
+  ASSERT_TRUE(fadeIn && mono);
+  ASSERT_TRUE(waitUntil([&] { return mono->isVisible(); }));
+  QCoreApplication::processEvents();
+  std::vector<QPushButton*> shown;
+  for (QPushButton* tool : fadeIn->parentWidget()->findChildren<QPushButton*>())
+    if (tool->isVisible()) shown.push_back(tool);
+  ASSERT_GT(shown.size(), 10u);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    for (std::size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+          << shown[i]->text().toStdString() << " lies over " << shown[j]->text().toStdString();
+  for (QWidget* up = fadeIn->parentWidget(); up; up = up->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) scroll->ensureWidgetVisible(fadeIn);
+  QCoreApplication::processEvents();
+  // Where the user clicks, whatever lies there.
+  QWidget* window = fadeIn->window();
+  const QPoint at = fadeIn->mapTo(window, fadeIn->rect().center());
+  QWidget* hit = window->childAt(at);
+  ASSERT_TRUE(hit);
+  const int steps = page->history().size();
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, at));
+  EXPECT_TRUE(waitUntil([&] { return page->history().size() == steps + 1 && !page->busyText(); }));
+  EXPECT_EQ(page->sound()->channels, 2) << "the click made the sound mono";
+  run(KelvoFolds::set(effects, wasOpen));
 }
 
 // The working copy is written in the working folder itself: a temporary

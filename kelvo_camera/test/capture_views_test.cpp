@@ -4,6 +4,7 @@
 #include "dialogs/dialog_frame.h"
 #include "ink_contrast.h"
 #include "kit_window.h"
+#include "look/theme.h"
 #include "switch_button.h"
 #include "picture_colours.h"
 #include "test_support.h"
@@ -189,6 +190,41 @@ TEST(PhotoReviewPanel, BusyDisablesEverythingAndEditIsOfferedOnlyWhenAsked) {
   for (QWidget* control : {static_cast<QWidget*>(review.dontAskSwitch()), static_cast<QWidget*>(review.saveBackButton()),
                            static_cast<QWidget*>(review.editButton()), static_cast<QWidget*>(review.discardBackButton())}) {
     EXPECT_FALSE(control->isEnabled());
+  }
+}
+
+// On its black page every button reads, "Edit this photo" in a light ink,
+// when the review is made in the dark theme and across switches.
+TEST(PhotoReviewPanel, ItsButtonsReadOnBlackInBothThemesAndAcrossASwitch) {
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  ThemeController::instance().setThemes(AppTheme::light(), AppTheme::dark());
+  ThemeController::instance().setBrightness(Brightness::Dark, false);
+  PhotoReview review;
+  review.resize(700, 500);
+  review.setParams({.canEdit = true});
+  review.show();
+  ASSERT_TRUE(waitUntil([&] { return review.editButton()->width() > 100; }));
+  const std::pair<QPushButton*, const char*> buttons[] = {
+      {review.editButton(), "Edit this photo"},
+      {review.saveAnotherButton(), "Save & take another"},
+      {review.saveBackButton(), "Save & go back"},
+      {review.discardAnotherButton(), "Discard & another"},
+      {review.discardBackButton(), "Discard & back"},
+  };
+  for (Brightness brightness : {Brightness::Dark, Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    ThemeController::instance().setBrightness(brightness, false);
+    QCoreApplication::processEvents();
+    for (const auto& [button, label] : buttons) {
+      const testing::Ink ink = testing::inkOf(testing::seenOf(button));
+      EXPECT_GE(ink.contrast, 4.5) << label << ": " << ink.ink.name().toStdString() << " on "
+                                   << ink.background.name().toStdString();
+    }
+    const testing::Ink edit = testing::inkOf(testing::seenOf(review.editButton()));
+    EXPECT_TRUE(testing::closeTo(edit.background, Qt::black, 8));
+    EXPECT_GT(testing::relativeLuminance(edit.ink), 0.6) << "Edit reads " << edit.ink.name().toStdString();
   }
 }
 

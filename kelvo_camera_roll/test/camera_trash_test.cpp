@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -91,18 +92,25 @@ class CameraTrashScreen : public MediaRollTest {
 
   // A photo and a sound in the roll, both moved to its bin; the trash
   // screen open on the bin.
+  // With `withVideo`, a short video too.
   void openOnTrashedItems(const QString& soundName = QStringLiteral("Birds.m4a"),
-                          const QByteArray& soundBytes = "sound") {
+                          const QByteArray& soundBytes = "sound", bool withVideo = false) {
     QImage image(64, 48, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
     photo = inCamera(QStringLiteral("Kelvo 1.jpg"));
     QDir().mkpath(cameraFolder());
     ASSERT_TRUE(image.save(photo, "JPEG"));
     sound = writeFile(soundFolder() + QLatin1Char('/') + soundName, soundBytes);
-    storeRoll(Json::array({storedItem(photo, "photo", "2024-05-01T10:00:00.000Z"),
-                           storedItem(sound, "audio", "2024-05-01T09:00:00.000Z")}));
+    Json stored = Json::array({storedItem(photo, "photo", "2024-05-01T10:00:00.000Z"),
+                               storedItem(sound, "audio", "2024-05-01T09:00:00.000Z")});
+    if (withVideo) {
+      video = inCamera(QStringLiteral("Kelvo 2.mp4"));
+      ASSERT_TRUE(QFile::copy(makeClip(QStringLiteral("clip.mp4"), {.seconds = 2}), video));
+      stored.push_back(storedItem(video, "video", "2024-05-01T08:00:00.000Z"));
+    }
+    storeRoll(stored);
     CameraRoll& made = loadedRoll();
-    ASSERT_EQ(items().size(), 2u);
+    ASSERT_EQ(items().size(), stored.size());
     for (const CameraItem& item : items()) ASSERT_TRUE(run(made.trash(item)));
     ASSERT_TRUE(items().empty());
     TrashSource* bin = &made.bin();
@@ -111,7 +119,7 @@ class CameraTrashScreen : public MediaRollTest {
       return page;
     }));
     root.show();
-    ASSERT_TRUE(waitUntil([this] { return page->view()->rows() && page->view()->rows()->size() == 2; }));
+    ASSERT_TRUE(waitUntil([this, n = stored.size()] { return page->view()->rows() && page->view()->rows()->size() == n; }));
   }
   TrashPictureTile* tile(const QString& name) const {
     for (auto* tile : page->findChildren<TrashPictureTile*>())
@@ -142,6 +150,7 @@ class CameraTrashScreen : public MediaRollTest {
   KelvoTrashPage* page = nullptr;
   QString photo;
   QString sound;
+  QString video;
 };
 
 TEST_F(CameraTrashScreen, RowsShowTheItemsTilesAndASoundPreviewsAsASound) {
@@ -256,6 +265,100 @@ TEST_F(CameraTrashScreen, AWavSoundPreviewedFromTheTrashPlaysWithoutTheWaveParse
   shown->pressControl(QStringLiteral("OK"));
   ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
   EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+}
+
+// The preview's sound card takes the page's width once the page is laid
+// out, and its line reads whole: the length of a sound that plays, the
+// whole reason of one that cannot.
+class TrashedSoundPreview : public CameraTrashScreen {
+ protected:
+  void expectLine(const char* name, const QStringList& codec, const QString& expected) {
+    const std::unique_ptr<AudioPlaybackService> sounds(makeAudioPlaybackServiceForTesting());
+    EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, sounds.get());
+    const QString made = scratch.file(QStringLiteral("made.wav"));
+    ASSERT_TRUE(ffmpeg(QStringList{"-f", "lavfi", "-i", "sine=frequency=440:duration=2"} + codec +
+                       QStringList{"-f", "wav", made}));
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QLatin1String(name), file.readAll()));
+    MediaViewerPage* shown = preview(QLatin1String(name));
+    ASSERT_TRUE(shown);
+    auto* card = shown->findChild<AudioPreview*>();
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(waitUntil([&] { return !card->loading(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(card->width(), 480) << "the card is not as wide as the page lets it be";
+    QLabel* line = card->timesLabel();
+    EXPECT_EQ(line->text(), expected);
+    EXPECT_LE(line->heightForWidth(line->width()), line->height()) << "the line is cut";
+    EXPECT_GE(line->width(), std::min(line->fontMetrics().horizontalAdvance(expected), 300)) << "the line is cut";
+    shown->pressControl(QStringLiteral("OK"));
+    ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+    EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+  }
+};
+
+TEST_F(TrashedSoundPreview, APlayableWavReadsItsLength) {
+  expectLine("Birds.wav", {"-c:a", "pcm_s16le"}, QStringLiteral("Recording · 0:00 / 0:02"));
+}
+
+TEST_F(TrashedSoundPreview, AnAdpcmWavReadsTheWholeReasonItCannotPlay) {
+  expectLine("Frogs.wav", {"-c:a", "adpcm_ms"},
+             QStringLiteral("Could not play it: This WAV holds its sound in a form that cannot be played."));
+}
+
+// Whatever the item, the preview's bar of actions shows whole inside the
+// page, each action as wide as its label.
+TEST_F(CameraTrashScreen, ThePreviewsActionBarShowsWholeForEveryKind) {
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("Birds.m4a"), "sound", true));
+  for (const QString& name : {QStringLiteral("Kelvo 1.jpg"), QStringLiteral("Birds.m4a"), QStringLiteral("Kelvo 2.mp4")}) {
+    SCOPED_TRACE(name.toStdString());
+    MediaViewerPage* shown = preview(name);
+    ASSERT_TRUE(shown);
+    QCoreApplication::processEvents();
+    auto* bar = shown->findChild<QWidget*>(QStringLiteral("controls"));
+    ASSERT_TRUE(bar && bar->isVisible());
+    EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry())) << "the bar runs out of the page";
+    const QRect onScreen(bar->mapTo(&root, QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(root.rect().contains(onScreen)) << "the bar runs out of the window";
+    int actions = 0;
+    for (auto* action : bar->findChildren<QAbstractButton*>()) {
+      ++actions;
+      EXPECT_GE(action->width(), action->sizeHint().width()) << action->text().toStdString();
+      EXPECT_EQ(action->visibleRegion().boundingRect(), action->rect()) << action->text().toStdString() << " is cut";
+    }
+    EXPECT_EQ(actions, 3);
+    if (name.endsWith(QStringLiteral(".mp4"))) {
+      auto* player = shown->findChild<InlineVideo*>();
+      ASSERT_TRUE(player);
+      EXPECT_GT(player->width(), 400) << "the video's box is not as wide as the page";
+    }
+    shown->pressControl(QStringLiteral("OK"));
+    ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  }
+}
+
+// On a tile the badge of the days left lies clear of the sound's name and
+// the video's length.
+TEST_F(CameraTrashScreen, TheDaysLeftBadgeCoversNoNameNorLength) {
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("A sound with a long name.m4a"), "sound", true));
+  const std::pair<QString, const char*> shown[] = {{QStringLiteral("A sound with a long name.m4a"), "name"},
+                                                   {QStringLiteral("Kelvo 2.mp4"), "lengthBadge"}};
+  for (const auto& [name, part] : shown) {
+    SCOPED_TRACE(name.toStdString());
+    TrashPictureTile* on = tile(name);
+    ASSERT_TRUE(on);
+    auto* days = on->findChild<QWidget*>(QStringLiteral("goes"));
+    auto* covered = on->findChild<QWidget*>(QLatin1String(part));
+    ASSERT_TRUE(days && covered);
+    ASSERT_TRUE(waitUntil([&] { return covered->isVisible() && on->width() > 0; }));
+    QCoreApplication::processEvents();
+    const QRect daysBox(days->mapTo(on, QPoint(0, 0)), days->size());
+    const QRect coveredBox(covered->mapTo(on, QPoint(0, 0)), covered->size());
+    EXPECT_FALSE(daysBox.intersects(coveredBox)) << "the badge lies over the " << part;
+    EXPECT_EQ(daysBox.bottom(), on->height() - 1 - 4) << "the badge stays in the bottom right corner";
+    EXPECT_EQ(daysBox.right(), on->width() - 1 - 4);
+  }
 }
 
 // A preview opened again by Forward after its trash screen closed (the

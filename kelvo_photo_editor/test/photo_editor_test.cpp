@@ -18,6 +18,8 @@
 #include "test_support.h"
 #include "banner_log.h"
 #include "ui/filter_page.h"
+#include "ui/filter_bar.h"
+#include "look/always_scrollbar.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -26,6 +28,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QThreadPool>
 #include <QWindow>
@@ -212,6 +216,27 @@ TEST_F(PhotoEditorTest, LeavingKeepsTheDraftAndReopeningPutsStrokesAndTextsBack)
   const QImage out = QImage::fromData(*answer_, "jpeg");
   EXPECT_EQ(out.size(), QSize(900, 600));
   ASSERT_TRUE(waitUntil([&] { return !storedDraft(key); }));
+}
+
+// In a narrow window the filter strip is wider than its room: it scrolls
+// without a bar, as everything inside the editor's view does.
+TEST_F(PhotoEditorTest, TheFilterStripScrollsWithoutABarInANarrowWindow) {
+  ScrollBehavior::install(std::make_unique<AppScrollBehavior>());
+  root_.resize(520, 800);
+  navigator_->resize(root_.size());
+  PhotoEditorPage* page = open(std::nullopt);
+  ASSERT_TRUE(page);
+  click(page->editor(), "open-filter-editor-btn");
+  auto* strip = page->editor()->findChild<FilterBar*>();
+  ASSERT_TRUE(strip);
+  ASSERT_TRUE(waitUntil([&] { return strip->isVisible(); }));
+  auto* area = strip->findChild<QScrollArea*>();
+  ASSERT_TRUE(area);
+  QCoreApplication::processEvents();
+  EXPECT_GT(area->widget()->width(), area->viewport()->width()) << "the strip does not overflow here";
+  EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+  ScrollBehavior::install({});
 }
 
 // A damaged stroke object, or one far outside the picture, in "paint": the

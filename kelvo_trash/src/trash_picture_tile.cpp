@@ -78,6 +78,9 @@ void TrashPictureTile::resizeEvent(QResizeEvent*) {
   picture_->setGeometry(rect());
   wash_->setGeometry(rect());
   badge_->move(width() - badge_->width() - 4, height() - badge_->height() - 4);
+  // The picture keeps what it draws at its bottom (a name, a length) above
+  // the badge's band, told by its bottom margin.
+  picture_->setContentsMargins(0, 0, 0, height() - badge_->y() + 2);
   tick_->move(width() - tick_->width(), 0);
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(rect()), kRadius, kRadius);

@@ -190,6 +190,39 @@ TEST(HintsLayout, AFirstRowPointerStarts9FromTheGrownRim) {
   EXPECT_EQ(p.end, QPointF(320, 298));  // 9: a head of 7 and a leader of 2
 }
 
+// A callout pushed aside along its row (another callout or the page's
+// edge took the place over its control) still points at its control: the
+// tip lands inside the target's span, 8 from its ends, however far the
+// callout stands from it.
+TEST(HintsLayout, APointerFromACalloutPushedAsideEndsOnItsControl) {
+  const QRectF target(300, 300, 40, 40);  // centre (320, 320)
+  struct Case {
+    const char* what;
+    QRectF callout;
+    Side side;
+    QPointF start;
+    QPointF end;
+  };
+  const Case cases[] = {
+      {"above, one step right", QRectF(328, 260, 100, 30), Side::Above, QPointF(340, 289), QPointF(332, 298)},
+      {"above, two steps left", QRectF(154, 260, 100, 30), Side::Above, QPointF(242, 289), QPointF(308, 298)},
+      {"below, one step left", QRectF(212, 350, 100, 30), Side::Below, QPointF(300, 351), QPointF(308, 342)},
+      {"left, higher up", QRectF(190, 250, 100, 30), Side::Left, QPointF(289, 272), QPointF(298, 308)},
+      {"right, lower down", QRectF(350, 380, 100, 30), Side::Right, QPointF(351, 388), QPointF(342, 332)},
+      {"above, centred", QRectF(270, 260, 100, 30), Side::Above, QPointF(320, 289), QPointF(320, 298)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const hints::Pointer p = hints::pointerOf({.callout = c.callout, .target = target, .side = c.side});
+    EXPECT_EQ(p.start, c.start);
+    EXPECT_EQ(p.end, c.end);
+  }
+  // A control narrower than 16 takes the tip at its middle.
+  const hints::Pointer small =
+      hints::pointerOf({.callout = QRectF(330, 260, 100, 30), .target = QRectF(300, 300, 10, 10), .side = Side::Above});
+  EXPECT_EQ(small.end, QPointF(305, 298));
+}
+
 // A screen of buttons with tooltips, some of which the user cannot see.
 struct Screen {
   QWidget* page = nullptr;

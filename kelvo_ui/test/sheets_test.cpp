@@ -4,8 +4,11 @@
 #include "dialogs/menu_sheet.h"
 #include "dialogs/sheets.h"
 #include "dialogs/text_entry_sheet.h"
+#include "paint/neon_icon.h"
 
+#include "ink_contrast.h"
 #include "kit_window.h"
+#include "picture_colours.h"
 #include "switch_button.h"
 #include "test_support.h"
 #include "text/elided_label.h"
@@ -66,6 +69,58 @@ TEST(MenuSheet, ADisabledRowTakesNoTapAndIsFaded) {
   EXPECT_EQ(w.depth(), 2u);
   QTest::mouseClick(menuOf(w)->tiles()[0], Qt::LeftButton);
   EXPECT_EQ(testing::run(std::move(answer)), std::optional<int>(1));
+}
+
+// The ink each text of a sheet is drawn in, read from the window's pixels:
+// the title and labels in on-surface, a destructive row's label in the
+// error colour, a subtitle in on-surface-variant; the same after a switch
+// of the theme while the sheet is open.
+TEST(MenuSheet, ItsTextsReadInTheirThemeColoursAcrossASwitch) {
+  KitWindow w;
+  auto answer = showKelvoMenuSheet<int>(
+      w.page(), {.items = {{.value = 1, .label = QStringLiteral("Share"), .icon = QStringLiteral("share"),
+                            .subtitle = QStringLiteral("Send it anywhere")},
+                           {.value = 2, .label = QStringLiteral("Delete"), .icon = QStringLiteral("delete"),
+                            .colour = QColor(Qt::green), .destructive = true}},
+                 .title = QStringLiteral("Photo")});
+  KelvoMenuSheet* menu = menuOf(w);
+  ASSERT_NE(menu, nullptr);
+  QApplication::processEvents();
+  auto label = [&](int row) {
+    for (QLabel* found : menu->tiles()[std::size_t(row)]->findChildren<QLabel*>())
+      if (found->objectName() != QStringLiteral("Subtitle") && !found->text().isEmpty()) return found;
+    return static_cast<QLabel*>(nullptr);
+  };
+  ASSERT_NE(label(0), nullptr);
+  ASSERT_NE(label(1), nullptr);
+  auto* subtitle = menu->tiles()[0]->findChild<QLabel*>(QStringLiteral("Subtitle"));
+  ASSERT_NE(subtitle, nullptr);
+  for (Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    ThemeController::instance().setBrightness(brightness, false);
+    QApplication::processEvents();
+    const ColorScheme& s = themeOf().scheme;
+    const struct {
+      const char* what;
+      QWidget* text;
+      QColor colour;
+    } cases[] = {{"title", menu->titleLabel(), s.onSurface},
+                 {"label", label(0), s.onSurface},
+                 {"destructive label", label(1), s.error},
+                 {"subtitle", subtitle, s.onSurfaceVariant}};
+    for (const auto& c : cases) {
+      const testing::Ink ink = testing::inkOf(testing::seenOf(c.text));
+      EXPECT_TRUE(testing::closeTo(ink.ink, c.colour, 24))
+          << c.what << " reads " << ink.ink.name().toStdString() << " on " << ink.background.name().toStdString()
+          << ", not " << c.colour.name().toStdString();
+      EXPECT_GE(ink.contrast, 3.0) << c.what;
+    }
+    auto* circle = menu->tiles()[1]->findChild<KelvoIconCircle*>();
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->colour(), s.error) << "a destructive row's circle takes the error colour over its own";
+  }
+  QTest::keyClick(barrierOf(w.top()), Qt::Key_Escape);
+  EXPECT_EQ(testing::run(std::move(answer)), std::nullopt);
 }
 
 TEST(Sheet, ATapOnTheScrimAboveItAnswersNothing) {

@@ -3,7 +3,9 @@
 #include "ui/media_edit_page.h"
 
 #include "fake_video_player.h"
+#include "ink_contrast.h"
 #include "kit_window.h"
+#include "picture_colours.h"
 #include "media_fixture.h"
 
 #include "messages/notification_bar.h"
@@ -24,6 +26,7 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -265,6 +268,45 @@ TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {
   QTest::mouseClick(page->preview()->resetButton(), Qt::LeftButton);
   EXPECT_FALSE(page->project().crop) << "Reset: the whole picture";
   EXPECT_TRUE(page->cropping());
+}
+
+// The crop bar on its black strip reads in both themes and across a switch:
+// the lock's box filled with the primary colour and a white tick, its text
+// and Reset in white at 70 %.
+TEST_F(MediaEditPageTest, TheCropBarReadsOnBlackInBothThemes) {
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  videos.aspect = 16.0 / 9;
+  run(addPath(page, makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .sound = false}), QStringLiteral("clip.mp4")));
+  ASSERT_TRUE(waitUntil([&] { return page->preview()->showing() == QStringLiteral("player"); }));
+  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
+  ASSERT_TRUE(page->cropping());
+  auto* lock = page->preview()->findChild<QCheckBox*>();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(lock->isChecked());
+  // A click where the user sees it falls through to the bar.
+  QWidget* window = lock->window();
+  const QPoint at = lock->mapTo(window, QPoint(9, lock->height() / 2));
+  QWidget* hit = window->childAt(at);
+  ASSERT_NE(hit, nullptr);
+  QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, at));
+  EXPECT_TRUE(lock->isChecked()) << "the lock cannot be changed";
+  const QColor faintWhite(179, 179, 179);
+  for (Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    ThemeController::instance().setBrightness(brightness, false);
+    QApplication::processEvents();
+    const QImage seen = seenOf(lock);
+    const QRect box(0, 0, 26, seen.height());
+    EXPECT_GT(pixelsNear(seen, themeOf().scheme.primary, box, 24), 120) << "the box is filled with the primary colour";
+    EXPECT_GT(pixelsNear(seen, Qt::white, box, 24), 4) << "its tick is white";
+    const Ink text = inkOf(seen.copy(QRect(26, 0, seen.width() - 26, seen.height())));
+    EXPECT_TRUE(closeTo(text.ink, faintWhite, 24)) << "\"Lock aspect ratio\" reads " << text.ink.name().toStdString();
+    EXPECT_TRUE(closeTo(text.background, Qt::black, 8)) << text.background.name().toStdString();
+    const Ink reset = inkOf(seenOf(page->preview()->resetButton()));
+    EXPECT_TRUE(closeTo(reset.ink, faintWhite, 24)) << "\"Reset\" reads " << reset.ink.name().toStdString();
+    EXPECT_GE(reset.contrast, 4.5);
+  }
 }
 
 // The file dialog as the page sees it: it answers `chosen` and counts what

@@ -327,7 +327,8 @@ void KitStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         painter->setPen(Qt::NoPen);
         painter->setBrush(enabled ? s.primary : withAlpha(s.onSurface, 0.38));
         painter->drawRoundedRect(box, radius, radius);
-        QPen pen(enabled ? s.onPrimary : s.surface, 2);
+        const QColor tick = foregroundOverride(widget);
+        QPen pen(enabled ? (tick.isValid() ? tick : s.onPrimary) : s.surface, 2);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter->setPen(pen);

@@ -23,7 +23,8 @@ enum class ButtonKind { Text, Filled, Outlined, Elevated, Tonal };
 void setButtonKind(QAbstractButton* button, ButtonKind kind);
 ButtonKind buttonKindOf(const QWidget* button);
 
-// A button's text colour in place of its kind's (a text button on a banner).
+// A button's text colour in place of its kind's (a text button on a banner);
+// for a check box, the colour of its tick.
 void setButtonForeground(QAbstractButton* button, const QColor& colour);
 // A compact button: 36 high and as wide as its text, whatever its kind.
 void setButtonCompact(QAbstractButton* button, bool compact);

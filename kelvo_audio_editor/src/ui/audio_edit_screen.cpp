@@ -11,6 +11,7 @@
 #include "controls/control.h"
 #include "icon_button.h"
 #include "kit_style.h"
+#include "look/wrap_layout.h"
 #include "navigation/app_bar.h"
 #include "paint/glyphs.h"
 #include "switch_button.h"
@@ -32,40 +33,14 @@
 namespace kelvo {
 namespace {
 
-// Buttons in rows that wrap, 8 apart each way.
-class WrapRow final : public QWidget {
- public:
-  explicit WrapRow(std::vector<QWidget*> items) : items_(std::move(items)) {
-    for (QWidget* item : items_) item->setParent(this);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return place(width, false); }
-  QSize sizeHint() const override { return QSize(400, heightForWidth(400)); }
-
- protected:
-  void resizeEvent(QResizeEvent*) override { place(width(), true); }
-  void showEvent(QShowEvent*) override { place(width(), true); }
-
- private:
-  int place(int width, bool move) const {
-    int x = 0, y = 0, line = 0;
-    for (QWidget* item : items_) {
-      if (item->isHidden()) continue;
-      const QSize size = item->sizeHint();
-      if (x > 0 && x + size.width() > width) {
-        x = 0;
-        y += line + 8;
-        line = 0;
-      }
-      if (move) item->setGeometry(x, y, size.width(), size.height());
-      x += size.width() + 8;
-      line = std::max(line, size.height());
-    }
-    return y + line;
-  }
-  std::vector<QWidget*> items_;
-};
+// Buttons in rows that wrap, 8 apart each way; the rows follow a button
+// that shows or hides.
+QWidget* wrapRow(const std::vector<QWidget*>& items) {
+  auto* row = new QWidget;
+  auto* layout = new WrapLayout(row, 8, 8);
+  for (QWidget* item : items) layout->addWidget(item);
+  return row;
+}
 
 QLabel* smallText(const QString& text) {
   auto* label = new QLabel(text);
@@ -224,7 +199,7 @@ QWidget* AudioEditPage::buildEditCard() {
                             .icon = QStringLiteral("content_cut"),
                             .title = QStringLiteral("Edit"),
                             .summary = QStringLiteral("Cut, copy, paste, delete, trim, silence, split"),
-                            .child = new WrapRow(std::move(buttons))});
+                            .child = wrapRow(buttons)});
 }
 
 QWidget* AudioEditPage::buildEffectsCard() {
@@ -275,7 +250,7 @@ QWidget* AudioEditPage::buildEffectsCard() {
   layout->setSpacing(0);
   layout->addWidget(smallText(QStringLiteral("Each works on the selection, or on the whole sound when nothing is selected.")));
   layout->addSpacing(8);
-  layout->addWidget(new WrapRow(std::move(buttons)));
+  layout->addWidget(wrapRow(buttons));
   return new KelvoFoldCard({.id = QStringLiteral("audio_edit.tools.effects"),
                             .icon = QStringLiteral("auto_fix_high"),
                             .title = QStringLiteral("Effects"),

@@ -3,6 +3,7 @@
 #include "text/plain_label.h"
 #include "ui/screen_picture.h"
 
+#include "controls/control.h"
 #include "kit_style.h"
 #include "paint/glyphs.h"
 #include "switch_button.h"
@@ -19,14 +20,24 @@ namespace kelvo {
 namespace {
 
 // `label` as it reads: its "&" is doubled, so the button shows it rather
-// than taking it as the mark of an Alt shortcut.
-QPushButton* reviewButton(const QString& icon, const QString& label, ButtonKind kind, const QColor& colour,
+// than taking it as the mark of an Alt shortcut. Its icon follows `colour`
+// across a switch of the theme.
+QPushButton* reviewButton(const QString& icon, const QString& label, ButtonKind kind, const ThemeColour& colour,
                           QWidget* parent) {
   auto* button = new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), parent);
   setButtonKind(button, kind);
-  button->setIcon(glyphIcon(icon, colour, 18));
+  setGlyphIcon(button, icon, colour, 18);
   button->setIconSize(QSize(18, 18));
   button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  return button;
+}
+
+// An outlined button's label and icon in `colour`, also after a switch.
+QPushButton* outlinedReviewButton(const QString& icon, const QString& label, const ThemeColour& colour,
+                                  QWidget* parent) {
+  QPushButton* button = reviewButton(icon, label, ButtonKind::Outlined, colour, parent);
+  followColour(button, QStringLiteral("foreground"), colour,
+               [button](const QColor& c) { setButtonForeground(button, c); });
   return button;
 }
 
@@ -63,25 +74,27 @@ PhotoReview::PhotoReview(QWidget* parent) : QWidget(parent) {
   });
 
   auto* saves = new QHBoxLayout;
-  const ColorScheme& scheme = themeOf(this).scheme;
   saveAnother_ = reviewButton(QStringLiteral("add_a_photo"), QStringLiteral("Save & take another"), ButtonKind::Filled,
-                              scheme.onPrimary, this);
+                              &ColorScheme::onPrimary, this);
   saveBack_ = reviewButton(QStringLiteral("check"), QStringLiteral("Save & go back"), ButtonKind::Filled,
-                           scheme.onPrimary, this);
+                           &ColorScheme::onPrimary, this);
   saves->addWidget(saveAnother_, 1);
   saves->addWidget(saveBack_, 1);
   layout->addLayout(saves);
 
   auto* others = new QHBoxLayout;
-  const QColor editColour = scheme.onInverseSurface.isValid() ? scheme.onInverseSurface : scheme.surface;
+  // The review lies on black in both themes: Edit takes the light colour
+  // of text on a dark surface, which the dark theme's on-inverse-surface
+  // is not (it would be dark grey on black).
+  const ThemeColour editColour([](const ThemeData& t) {
+    const ColorScheme& s = t.scheme;
+    if (s.isDark()) return s.onSurface;
+    return s.onInverseSurface.isValid() ? s.onInverseSurface : s.surface;
+  });
   const QColor discardColour = QColor::fromRgba(0xFFF2B8B5);  // the dark scheme's error colour on black
-  edit_ = reviewButton(QStringLiteral("edit"), QStringLiteral("Edit this photo"), ButtonKind::Outlined, editColour, this);
-  setButtonForeground(edit_, editColour);
-  discardAnother_ = reviewButton(QStringLiteral("replay"), QStringLiteral("Discard & another"), ButtonKind::Outlined,
-                                 discardColour, this);
-  discardBack_ = reviewButton(QStringLiteral("close"), QStringLiteral("Discard & back"), ButtonKind::Outlined,
-                              discardColour, this);
-  for (QPushButton* discard : {discardAnother_, discardBack_}) setButtonForeground(discard, discardColour);
+  edit_ = outlinedReviewButton(QStringLiteral("edit"), QStringLiteral("Edit this photo"), editColour, this);
+  discardAnother_ = outlinedReviewButton(QStringLiteral("replay"), QStringLiteral("Discard & another"), discardColour, this);
+  discardBack_ = outlinedReviewButton(QStringLiteral("close"), QStringLiteral("Discard & back"), discardColour, this);
   others->addWidget(edit_, 1);
   others->addWidget(discardAnother_, 1);
   others->addWidget(discardBack_, 1);

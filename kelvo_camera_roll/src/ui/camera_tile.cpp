@@ -195,6 +195,13 @@ class PlainTile final : public QWidget {
     place();
   }
   bool pressed() const { return press_->isDown(); }
+  // The band at the bottom that the tile's name and length keep clear of
+  // (0: they sit at the usual edge).
+  void setBottomRoom(int room) {
+    if (room == bottomRoom_) return;
+    bottomRoom_ = room;
+    place();
+  }
 
  protected:
   bool event(QEvent* event) override {
@@ -212,12 +219,13 @@ class PlainTile final : public QWidget {
   void place() {
     picture_->setGeometry(rect());
     tag_->move(kEdge, kEdge);
+    const int floor = height() - std::max(kEdge, bottomRoom_);
     if (name_) {
       const int width = std::max(1, this->width() - 2 * kEdge);
       const int height = name_->heightForWidth(width);
-      name_->setGeometry(kEdge, this->height() - kEdge - height, width, height);
+      name_->setGeometry(kEdge, floor - height, width, height);
     }
-    if (length_) length_->move(kEdge, height() - kEdge - length_->height());
+    if (length_) length_->move(kEdge, floor - length_->height());
     press_->setGeometry(rect());
     press_->raise();
   }
@@ -227,6 +235,7 @@ class PlainTile final : public QWidget {
   NameLabel* name_ = nullptr;
   Badge* length_ = nullptr;
   PressArea* press_;
+  int bottomRoom_ = 0;
 };
 
 // The partner's picture in a circle with a white border.
@@ -301,7 +310,13 @@ void CameraTile::showPartner() {
 
 void CameraTile::resizeEvent(QResizeEvent*) { place(); }
 
+bool CameraTile::event(QEvent* event) {
+  if (event->type() == QEvent::ContentsRectChange) place();
+  return QWidget::event(event);
+}
+
 void CameraTile::place() {
+  static_cast<PlainTile*>(tile_)->setBottomRoom(contentsMargins().bottom());
   if (!dual_) {
     tile_->setGeometry(rect());
     return;

@@ -43,6 +43,9 @@ class CameraTile final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // A bottom contents margin is a band that the name and the length keep
+  // clear of (a badge of the screen the tile lies on).
+  bool event(QEvent* event) override;
 
  private:
   // The pair partner's inset and badge, for the entry shown now.

@@ -7,7 +7,7 @@
 #include "theme_controller.h"
 #include "ui/selected_state.h"
 #include "ui/spoken_slider.h"
-#include "ui/wrap_layout.h"
+#include "look/wrap_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

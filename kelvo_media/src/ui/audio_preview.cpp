@@ -89,6 +89,7 @@ AudioPreview::AudioPreview(QString path, QWidget* parent) : QWidget(parent), pat
   column->addWidget(slider_);
   times_ = plainLabel(box);
   times_->setObjectName(QStringLiteral("AudioPreviewTimes"));
+  times_->setWordWrap(true);  // a reason why it cannot play is read whole
   styleLabel(times_, theme.text.bodySmall, &ColorScheme::onSecondaryContainer);
   column->addWidget(times_);
   row->addLayout(column, 1);

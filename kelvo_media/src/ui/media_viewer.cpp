@@ -128,6 +128,10 @@ class ControlBox final : public QWidget {
 
 QCoro::Task<std::optional<QString>> pathAnswer(QString path) { co_return path; }
 
+// A sound's card in a page `room` wide: the page less its margins, kept
+// between 160 and 480.
+int soundWidth(int room) { return std::clamp(room - 48, 160, 480); }
+
 QLabel* titleLine(QWidget* parent, int pixels, bool bold, QColor colour) {
   auto* label = plainLabel(parent);
   QFont font = label->font();
@@ -233,8 +237,8 @@ QWidget* MediaViewerPage::makePage(int index) {
   if (item.isSound) {
     auto* holder = new QWidget(pager_);
     holder->setObjectName(QStringLiteral("sound%1").arg(index));
+    // Its width follows the page's once the page is laid out (resizeEvent).
     auto* sound = new AudioPreview(item.path, holder);
-    sound->setFixedWidth(std::clamp(pager_->width() - 48, 160, 480));
     auto* centre = new QGridLayout(holder);
     centre->addWidget(sound, 0, 0, Qt::AlignCenter);
     return holder;
@@ -431,6 +435,7 @@ void MediaViewerPage::resizeEvent(QResizeEvent*) {
       room.setBottom(std::max(room.top(), room.bottom() - controlBar_->sizeHint().height() - 2 * kBarMargin));
     page_->setGeometry(room);
     if (auto* video = page_->findChild<InlineVideo*>()) video->setSpace(room.width(), room.height());
+    if (auto* sound = page_->findChild<AudioPreview*>()) sound->setFixedWidth(soundWidth(room.width()));
   }
   const int middle = pager_->height() / 2 - 24;
   if (previous_) {

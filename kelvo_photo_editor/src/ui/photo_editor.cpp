@@ -1,5 +1,7 @@
 #include "ui/photo_editor.h"
 
+#include "look/always_scrollbar.h"
+
 #include "dialogs/text_entry_sheet.h"
 #include "image_editor_view.h"
 #include "services/media_drafts.h"
@@ -202,6 +204,9 @@ void PhotoEditorPage::showEditor() {
   };
   callbacks.createTextLayer = [this] { return askText(std::nullopt); };
   callbacks.editTextLayer = [this](TextLayer layer) { return askText(std::move(layer)); };
+  // The view and its editors scroll without bars (their strips, sheets and
+  // lists), as the rest of the application's look has them.
+  AppScrollBehavior::addBarlessType<ImageEditorView>();
   view_ = new ImageEditorView(opened_.value_or(photo_), configs(), std::move(callbacks), &editorKey_, this);
   connect(view_, &ImageEditorView::changed, this, &PhotoEditorPage::watch, Qt::QueuedConnection);
   // The first look after the next frame: the view may have shown its

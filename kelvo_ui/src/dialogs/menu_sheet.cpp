@@ -1,5 +1,7 @@
 #include "dialogs/menu_sheet.h"
 
+#include "controls/control.h"
+
 #include "look/fitted_scroll_area.h"
 #include "paint/neon_icon.h"
 #include "text/elided_label.h"
@@ -18,22 +20,16 @@ namespace {
 
 QColor orFallback(const QColor& colour, const QColor& fallback) { return colour.isValid() ? colour : fallback; }
 
-void colourLabel(QLabel* label, const TextStyle& style, const QColor& colour) {
-  label->setFont(style.font());
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-}
-
 // One row: the leading control or tinted circle, the label and subtitle,
 // the trailing control; a tap closes the sheet with the row's value.
 class Tile final : public QAbstractButton {
  public:
   explicit Tile(const MenuRow& row) : value_(row.value) {
     const ThemeData& theme = themeOf(this);
-    const ColorScheme& s = theme.scheme;
-    const QColor tint = row.destructive ? s.error : orFallback(row.colour, s.primary);
-    const QColor labelColour = row.destructive ? s.error : s.onSurface;
+    const ThemeColour tint = row.destructive      ? ThemeColour(&ColorScheme::error)
+                             : row.colour.isValid() ? ThemeColour(row.colour)
+                                                    : ThemeColour(&ColorScheme::primary);
+    const ThemeColour labelColour = row.destructive ? &ColorScheme::error : &ColorScheme::onSurface;
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(row.label);
     setText(row.label);
@@ -41,7 +37,11 @@ class Tile final : public QAbstractButton {
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(0);
     QWidget* leading = row.leading ? row.leading() : nullptr;
-    if (leading == nullptr) leading = new KelvoIconCircle(row.icon, tint, 40);
+    if (leading == nullptr) {
+      auto* circle = new KelvoIconCircle(row.icon, tint.now(), 40);
+      followColour(circle, QStringLiteral("tint"), tint, [circle](const QColor& c) { circle->setColour(c); });
+      leading = circle;
+    }
     leading->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(leading, 0, Qt::AlignVCenter);
     layout->addSpacing(16);
@@ -50,7 +50,7 @@ class Tile final : public QAbstractButton {
     auto* label = plainLabel(row.label);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    colourLabel(label, theme.text.titleMedium.withWeight(700), labelColour);
+    styleLabel(label, theme.text.titleMedium.withWeight(700), labelColour);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(label);
     if (!row.subtitle.isEmpty()) {
@@ -58,7 +58,8 @@ class Tile final : public QAbstractButton {
       subtitle->setTextFormat(Qt::PlainText);
       subtitle->setWordWrap(true);
       subtitle->setObjectName(QStringLiteral("Subtitle"));
-      colourLabel(subtitle, theme.text.bodySmall, orFallback(s.onSurfaceVariant, s.onSurface));
+      styleLabel(subtitle, theme.text.bodySmall,
+                 ThemeColour([](const ThemeData& t) { return orFallback(t.scheme.onSurfaceVariant, t.scheme.onSurface); }));
       subtitle->setAttribute(Qt::WA_TransparentForMouseEvents);
       texts->addWidget(subtitle);
     }
@@ -115,7 +116,7 @@ KelvoMenuSheet::KelvoMenuSheet(std::vector<MenuRow> rows, QString title, QWidget
   layout->setSpacing(0);
   if (!title.isEmpty()) {
     auto* label = new ElidedLabel(title);
-    colourLabel(label, theme.text.titleLarge.withWeight(700), theme.scheme.onSurface);
+    styleLabel(label, theme.text.titleLarge.withWeight(700), &ColorScheme::onSurface);
     label->setContentsMargins(8, 4, 8, 12);
     label->setObjectName(QStringLiteral("Title"));
     title_ = label;

@@ -171,18 +171,28 @@ QRectF badgeRect(const QRectF& target, QSizeF page) {
 Pointer pointerOf(const Placed& placed) {
   const QRectF& T = placed.target;
   const QRectF& C = *placed.callout;
+  // The pointer leaves the callout as near the target's centre as the
+  // callout allows, and its tip lands on the target, 8 inside its ends
+  // (its middle when it is smaller): a callout pushed aside along its row
+  // points aslant, still at its own control.
+  const auto onTarget = [](double at, double low, double high) {
+    const double inset = std::min(8.0, (high - low) / 2);
+    return std::clamp(at, low + inset, high - inset);
+  };
   switch (placed.side) {
     case Side::Above:
     case Side::Below: {
       const double x = std::clamp(T.center().x(), C.left() + 12, std::max(C.left() + 12, C.right() - 12));
-      if (placed.side == Side::Above) return {QPointF(x, C.bottom() - 1), QPointF(x, T.top() - 2)};
-      return {QPointF(x, C.top() + 1), QPointF(x, T.bottom() + 2)};
+      const double tip = onTarget(x, T.left(), T.right());
+      if (placed.side == Side::Above) return {QPointF(x, C.bottom() - 1), QPointF(tip, T.top() - 2)};
+      return {QPointF(x, C.top() + 1), QPointF(tip, T.bottom() + 2)};
     }
     case Side::Left:
     case Side::Right: {
       const double y = std::clamp(T.center().y(), C.top() + 8, std::max(C.top() + 8, C.bottom() - 8));
-      if (placed.side == Side::Left) return {QPointF(C.right() - 1, y), QPointF(T.left() - 2, y)};
-      return {QPointF(C.left() + 1, y), QPointF(T.right() + 2, y)};
+      const double tip = onTarget(y, T.top(), T.bottom());
+      if (placed.side == Side::Left) return {QPointF(C.right() - 1, y), QPointF(T.left() - 2, tip)};
+      return {QPointF(C.left() + 1, y), QPointF(T.right() + 2, tip)};
     }
   }
   return {};

@@ -5,6 +5,7 @@
 #include "ui/media_edit_playback_driver.h"
 #include "ui/preview_pictures.h"
 
+#include "controls/control.h"
 #include "icon_button.h"
 #include "kit_style.h"
 #include "text_style.h"
@@ -89,14 +90,21 @@ MediaEditPreview::MediaEditPreview(EditProject* project, TimelineView* view, Med
   icon->setFont(iconFont(18));
   icon->setPalette(palette);
   row->addWidget(icon);
+  // Ticked and never changed: it takes no clicks and no focus, and so
+  // keeps the look of a box that is on.
   auto* lock = new QCheckBox(QStringLiteral("Lock aspect ratio"));
+  lock->setObjectName(QStringLiteral("LockAspectRatio"));
   lock->setChecked(true);
-  lock->setEnabled(false);
+  lock->setAttribute(Qt::WA_TransparentForMouseEvents);
+  lock->setFocusPolicy(Qt::NoFocus);
+  styleLabel(lock, themeOf(this).text.bodySmall, QColor(255, 255, 255, 179));
+  setButtonForeground(lock, Qt::white);
   row->addWidget(lock);
   row->addStretch(1);
   reset_ = new QPushButton(QStringLiteral("Reset"));
   setButtonKind(reset_, ButtonKind::Text);
   setButtonCompact(reset_, true);
+  setButtonForeground(reset_, QColor(255, 255, 255, 179));
   done_ = new QPushButton(QStringLiteral("Done"));
   setButtonKind(done_, ButtonKind::Filled);
   setButtonCompact(done_, true);

@@ -1,4 +1,4 @@
-#include "ui/wrap_layout.h"
+#include "look/wrap_layout.h"
 
 #include <QWidget>
 
@@ -30,13 +30,15 @@ QLayoutItem* WrapLayout::takeAt(int index) {
 
 QSize WrapLayout::sizeHint() const {
   int width = 0;
-  for (const QLayoutItem* item : items_) width += item->sizeHint().width() + spacing_;
+  for (const QLayoutItem* item : items_)
+    if (!item->isEmpty()) width += item->sizeHint().width() + spacing_;
   return QSize(std::max(0, width - spacing_), heightForWidth(std::max(0, width - spacing_)));
 }
 
 QSize WrapLayout::minimumSize() const {
   QSize size;
-  for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  for (const QLayoutItem* item : items_)
+    if (!item->isEmpty()) size = size.expandedTo(item->minimumSize());
   return size;
 }
 
@@ -52,6 +54,7 @@ int WrapLayout::arrange(const QRect& rect, bool apply) const {
   int y = rect.y();
   int runHeight = 0;
   for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
     const QSize hint = item->sizeHint();
     if (x > rect.x() && x + hint.width() > rect.right() + 1) {
       x = rect.x();

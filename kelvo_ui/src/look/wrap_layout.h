@@ -1,4 +1,7 @@
 // A row of widgets that wraps onto further runs when the width runs out.
+// A hidden widget takes no room; as with every layout, the row lays out
+// again whenever one of its widgets shows or hides, so none lies over
+// another.
 #pragma once
 
 #include <QLayout>

@@ -234,7 +234,7 @@ TEST(Bundle, WithoutADisplayItSaysWhyAndEndsWithOne) {
   };
   const Case cases[] = {
       {"no display named", {}},
-      {"a display that does not answer", {QStringLiteral("DISPLAY=:97")}},
+      {"a display that does not answer", {QStringLiteral("DISPLAY=:5999")}},
       {"the X platform asked for, no display", {QStringLiteral("QT_QPA_PLATFORM=xcb")}},
   };
   BundleCopy bundle;

@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   const kelvo::StoredRoll read = kelvo::readStoredRoll(text);
-  (void)kelvo::unreadSentence(read.unread);
+  (void)kelvo::unreadSentence(read.unread, read.items);
   const std::vector<kelvo::CameraItem>& items = read.items;
   for (const kelvo::CameraItem& item : items) {
     const std::optional<kelvo::CameraItem> again = kelvo::CameraItem::fromJson(item.toJson());

@@ -27,7 +27,10 @@ class FolderHold {
 };
 
 // Removes the lock file when no process holds its native lock; true once
-// the file is gone. Call it under the folder's hold.
+// the file is gone. It is never followed through a link: a folder, a link
+// (dangling or not) or anything else that is no file at its place is moved
+// aside under a name that says so and named on the error stream, so that
+// the start can make its lock there. Call it under the folder's hold.
 bool RemoveLockNoOneHolds(const QString& lockFile);
 
 }  // namespace kelvo::host

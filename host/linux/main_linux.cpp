@@ -10,6 +10,7 @@
 #include "start_up_task.h"
 #include "stop_signals_linux.h"
 #include "version_info.h"
+#include "window_system_linux.h"
 
 #include "kelvo/native/media_backend.h"
 
@@ -17,12 +18,19 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 
 int main(int argc, char** argv) {
   using namespace kelvo::host;
   MarkStart("main");
+  // Without a window system Qt would abort: the start says why and ends as
+  // one whose window cannot be made.
+  if (const std::optional<std::string> why = WhyNoWindowCanOpen(argc, argv)) {
+    std::fprintf(stderr, "%s\n", why->c_str());
+    return kExitNoWindow;
+  }
   // Taken before Qt sees argv: Qt removes the options it knows.
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
   // The environment is set while this is the only thread: the C library

@@ -98,20 +98,26 @@ TEST_F(DamagedRoll, AnyShapeIsKeptAsideAndToldOnceAndWhatReadsKeepsItsFields) {
   }
 }
 
-TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsNamedAndFoundAgain) {
+TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsFoundAgainOrNamed) {
   const auto span = [](int start, int end, const char* text) { return Json{{"start", start}, {"end", end}, {"text", text}}; };
   const QString good = writeFile(inCamera(QStringLiteral("Kelvo 2024-05-03 10.00.00.jpg")), "good");
   const QString spans = writeFile(inCamera(QStringLiteral("Kelvo 2024-05-02 10.00.00.jpg")), "spans");
   const QString sound = writeFile(soundFolder() + QStringLiteral("/Interview.m4a"), "sound");
   const QString bare = writeFile(inCamera(QStringLiteral("beach.jpg")), "bare");
   const QString lost = writeFile(soundFolder() + QStringLiteral("/Lost.m4a"), "lost");
+  const QString holiday = writeFile(inCamera(QStringLiteral("holiday.jpg")), "holiday");
+  const QString memo = writeFile(soundFolder() + QStringLiteral("/memo two.m4a"), "memo");
+  const QString gone = inCamera(QStringLiteral("gone.jpg"));
   storeRaw(Json(Json::array({storedItem(good, "photo", "2024-05-03T10:00:00.000Z",
                                         {{"words", Json::array({span(0, 1000, "hello")})}}),
                              storedItem(spans, "photo", "2024-05-02T10:00:00.000Z",
                                         {{"words", Json::array({span(0, 900, "kept"), {{"start", 0}, {"text", "no end"}}})}}),
                              storedItem(sound, "audio", "not a time", {{"words", Json::array({span(0, 500, "said")})}}),
                              Json{{"path", bare.toStdString()}, {"kind", "photo"}},
-                             storedItem(lost, "Sound", "2024-05-01T10:00:00.000Z"), Json(42)})
+                             storedItem(lost, "Sound", "2024-05-01T10:00:00.000Z"), Json(42),
+                             storedItem(holiday, "image", "2024-05-04T10:00:00.000Z"),
+                             storedItem(memo, "Audio", "2024-05-05T10:00:00.000Z"),
+                             storedItem(gone, "picture", "2024-05-06T10:00:00.000Z")})
                      .dump()));
   const QDateTime reading(QDate(2026, 1, 5), QTime(12, 0));
   std::optional<Clock::Override> clock;
@@ -122,8 +128,9 @@ TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsNamedAn
 
   std::map<QString, CameraItem> listed;
   for (const CameraItem& item : items()) listed.emplace(item.path(), item);
-  ASSERT_EQ(listed.size(), 5u) << paths().join(QStringLiteral(", ")).toStdString();
-  for (const QString& path : {good, spans, sound, bare, lost}) ASSERT_TRUE(listed.count(path)) << path.toStdString();
+  ASSERT_EQ(listed.size(), 7u) << paths().join(QStringLiteral(", ")).toStdString();
+  for (const QString& path : {good, spans, sound, bare, lost, holiday, memo})
+    ASSERT_TRUE(listed.count(path)) << path.toStdString();
   EXPECT_EQ(listed.at(good).takenAt(), QDateTime(QDate(2024, 5, 3), QTime(10, 0), Qt::UTC));
   EXPECT_EQ(listed.at(good).words(), std::vector<TimedWords>{*TimedWords::fromJson(span(0, 1000, "hello"))});
   EXPECT_EQ(listed.at(spans).takenAt(), QDateTime(QDate(2024, 5, 2), QTime(10, 0), Qt::UTC));
@@ -138,21 +145,24 @@ TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsNamedAn
   EXPECT_EQ(listed.at(bare).mime(), QString());
   EXPECT_EQ(listed.at(bare).takenAtMicros(), readingMicros + 1);
 
-  // The element of no kind of the roll is named, found again in the sound
-  // folder by its file; the one that is not an object by its place.
+  // The elements of no kind of the roll whose files the rescan found again
+  // are listed and not named; the one whose file is gone is named by its
+  // path, the one that is not an object by its place.
   const QStringList aside = copies();
   ASSERT_EQ(aside.size(), 1);
-  EXPECT_EQ(store->takeNotices(),
-            QStringList{QStringLiteral("The stored camera roll could not be read; it was kept aside as %1. Not listed, as "
-                                       "they could not be read: \"%2\", item 6 of the list.")
-                            .arg(scratch.file(aside.front()), lost)});
+  EXPECT_EQ(store->takeNotices().join(QLatin1Char(' ')),
+            QStringLiteral("The stored camera roll could not be read; it was kept aside as %1. Not listed, as "
+                           "they could not be read: item 6 of the list, \"%2\".")
+                .arg(scratch.file(aside.front()), gone));
   EXPECT_EQ(listed.at(lost).kind(), CameraKind::audio);
+  EXPECT_EQ(listed.at(holiday).kind(), CameraKind::photo);
+  EXPECT_EQ(listed.at(memo).kind(), CameraKind::audio);
 
   // What was listed is stored: the next start lists it all again and says nothing.
   closeStore();
   store = std::make_unique<Preferences>(storePath());
   loadedRoll();
-  EXPECT_EQ(items().size(), 5u);
+  EXPECT_EQ(items().size(), 7u);
   EXPECT_EQ(copies().size(), 1);
   EXPECT_TRUE(store->takeNotices().isEmpty());
 }

@@ -15,7 +15,6 @@
 #include "permissions_card.h"
 #include "services/camera_roll.h"
 #include "services/kelvo_transcriber.h"
-#include "services/media_drafts.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
 #include "temporary_leftovers.h"
@@ -26,8 +25,6 @@
 #include "ui/video_editor_attach.h"
 #include "worker.h"
 #include "write_leftovers.h"
-
-#include <QFileInfo>
 
 namespace kelvo {
 namespace {
@@ -48,21 +45,14 @@ QCoro::Task<void> removeLeftoversOfEarlierRuns(QDateTime now) {
     const QString support = AppFolders::applicationSupportPath();
     const QString drafts = AppFolders::join(support, QStringLiteral("drafts"));
     // Drafts that cannot be read are kept aside before anything judges
-    // the others by what they name.
-    const QStringList keptAside = keepUnreadableDraftsAside(drafts);
+    // the others by what they name, and told as the store's own are.
+    (void)keepUnreadableDraftsAside(drafts);
     (void)removeOldWorkFolders(AppFolders::join(support, QStringLiteral("audio_edit")), drafts, now);
     (void)removeOldLeftovers(AppFolders::temporary(), drafts, now);
     for (const QString& folder : {support, drafts, AppFolders::join(support, KelvoTrash::kBinName)})
       (void)removeWriteLeftovers(folder, now);
-    return keptAside;
   });
-  const QStringList keptAside = co_await std::move(removing);
-  // Told as the drafts store tells what it keeps aside: "<kind>-<hash>.json...".
-  for (const QString& copy : keptAside) {
-    const QString name = QFileInfo(copy).fileName();
-    emit MediaDrafts::instance().keptAside(name.left(name.lastIndexOf(QLatin1Char('-'), name.indexOf(QLatin1Char('.')))),
-                                           copy);
-  }
+  co_await std::move(removing);
 }
 
 }  // namespace

@@ -150,6 +150,8 @@ void Preferences::load() {
 
 QStringList Preferences::takeNotices() { return std::exchange(notices_, {}); }
 
+void Preferences::addNotice(const QString& notice) { notices_ << notice; }
+
 QCoro::Task<std::optional<QString>> Preferences::keepAside(QString key, QString what, QString more) {
   const QString ending = more.isEmpty() ? QString() : QLatin1Char(' ') + more;
   const Json* value = find(key);

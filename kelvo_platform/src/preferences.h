@@ -61,6 +61,9 @@ class Preferences : public QObject {
   // What the user should be told about the stored settings (a file that
   // could not be read and was set aside, a value kept aside), each once.
   QStringList takeNotices();
+  // Adds a sentence to be told among them (what a value kept aside held
+  // that its reader could not use, once that is known).
+  void addNotice(const QString& notice);
 
   // Keeps a copy of the value stored under `key` (text as it is, any other
   // value as its JSON), which its reader found damaged, beside the file ("<file>.<key>.unreadable-<stamp>") before

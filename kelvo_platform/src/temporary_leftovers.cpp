@@ -4,6 +4,7 @@
 #include "draft_source.h"
 #include "json_files.h"
 #include "kept_aside.h"
+#include "kept_aside_drafts.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -171,6 +172,7 @@ std::optional<QString> keepDraftAside(const QString& draft) {
   const std::optional<QString> aside = moveAside(draft);
   if (aside) {
     debugLog(kArea, QStringLiteral("%1 cannot be read; it is kept as %2").arg(draft, *aside));
+    KeptAsideDrafts::instance().add(*aside);
   } else if (QFileInfo::exists(draft)) {
     debugLog(kArea, QStringLiteral("%1 cannot be read, and it could not be moved aside").arg(draft));
   }

@@ -20,11 +20,13 @@ inline constexpr std::chrono::hours kLeftoverAge{24};
 bool isOwnLeftoverName(const QString& name, bool isFolder, bool inCamera);
 
 // Keeps the stored draft `draft`, which cannot be read, aside under a
-// kept-aside name (see kept_aside.h), as the drafts store does; answers that
-// name, or nothing when it could not be moved. Blocks.
+// kept-aside name (see kept_aside.h), as the drafts store does, and notes
+// the copy among those to be told (kept_aside_drafts.h); answers that name,
+// or nothing when it could not be moved. Blocks.
 std::optional<QString> keepDraftAside(const QString& draft);
-// Keeps every stored draft in `drafts` that cannot be read aside; answers
-// the names they are kept as, to be told. Blocks: run it on a worker.
+// Keeps every stored draft in `drafts` that cannot be read aside, as
+// keepDraftAside does; answers the names they are kept as. Blocks: run it
+// on a worker.
 QStringList keepUnreadableDraftsAside(const QString& drafts);
 
 // Removes the leftovers in `folder` (the temporary folder) last changed

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -219,6 +221,41 @@ TEST(Bundle, WithoutAUsableApplicationItEndsWithOneAndShowsNothing) {
     Program program(x, bundle.program());
     EXPECT_EQ(program.exitCode(), 1);
     EXPECT_FALSE(x.mappedWindow(kTitle).has_value());
+  }
+}
+
+// A start where no window can be opened (a text console, a remote shell)
+// says why on the error stream and ends with 1, as one whose window cannot
+// be made, where Qt would abort.
+TEST(Bundle, WithoutADisplayItSaysWhyAndEndsWithOne) {
+  struct Case {
+    const char* name;
+    QStringList settings;  // "NAME=value"; DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset otherwise
+  };
+  const Case cases[] = {
+      {"no display named", {}},
+      {"a display that does not answer", {QStringLiteral("DISPLAY=:5999")}},
+      {"the X platform asked for, no display", {QStringLiteral("QT_QPA_PLATFORM=xcb")}},
+  };
+  BundleCopy bundle;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+    env.insert("HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    for (const QString& setting : c.settings) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+    QProcess start;
+    start.setProcessEnvironment(env);
+    start.start(bundle.program(), {});
+    ASSERT_TRUE(start.waitForFinished(15000));
+    const QString said = QString::fromLocal8Bit(start.readAllStandardError());
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit) << said.toStdString();
+    EXPECT_EQ(start.exitCode(), 1) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Kelvo Norra Camera cannot open its window"))) << said.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera/running.lock")));
   }
 }
 

@@ -22,6 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -298,6 +300,49 @@ TEST(Bundle, ASoundsEditIsKeptThroughARenameKilledAtAnyStep) {
     EXPECT_EQ(home.keptWorkOf(now), work);
 
     x.requestClose(*window);
+    EXPECT_EQ(started.program.exitCode(), 0);
+  }
+}
+
+// A banner shows under the app bar: a band across the window in the
+// banner's dark colour, where the home screen draws its light page.
+bool showsABanner(const QImage& shot) {
+  for (int y = 58; y < std::min(shot.height(), 160); ++y) {
+    int dark = 0;
+    for (int x = 16; x < shot.width() - 16; ++x) dark += qGray(shot.pixel(x, y)) < 90 ? 1 : 0;
+    if (dark > (shot.width() - 32) * 9 / 10) return true;
+  }
+  return false;
+}
+
+// A sound's draft cut off part-way (a crash while it was written) is kept
+// aside by the start's clean-up before any editor reads it, and told on the
+// home screen, so that the edit does not seem gone; a whole one is not.
+TEST(Bundle, ASoundDraftCutOffIsKeptAsideAtTheStartAndToldOnTheHomeScreen) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "a cut draft" : "a whole draft");
+    StartedOn started([cut](SoundDraftHome& made) {
+      if (!cut) return;
+      QFile file(made.draftOf(made.sound()));
+      ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+      ASSERT_TRUE(file.resize(file.size() / 2));
+    });
+    const std::optional<xcb_window_t> window = started.cleanedUp();
+    ASSERT_TRUE(window);
+    const SoundDraftHome& home = *started.home;
+    const QFileInfo draft(home.draftOf(home.sound()));
+    EXPECT_EQ(QDir(home.drafts()).entryList({draft.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files).size(),
+              cut ? 1 : 0);
+    QImage shot;
+    const bool told = waitUntil(
+        [&] {
+          shot = started.x.grab(*window);
+          return showsABanner(shot);
+        },
+        cut ? std::chrono::milliseconds(kPatience) : std::chrono::milliseconds(2000));
+    saveShot(shot, cut ? QStringLiteral("sound_draft_cut_off.png") : QStringLiteral("sound_draft_whole.png"));
+    EXPECT_EQ(told, cut);
+    started.x.requestClose(*window);
     EXPECT_EQ(started.program.exitCode(), 0);
   }
 }

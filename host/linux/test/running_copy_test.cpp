@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <sys/file.h>
@@ -47,6 +49,63 @@ TEST(HeldLock, ALockOfNoPermissionsIsTakenOverUnlessItIsHeld) {
     EXPECT_EQ(QFileInfo::exists(lock), held);
     ::close(holder);
     QFile::remove(lock);
+  }
+}
+
+// What stands at the lock file's place and is no lock file is never
+// followed: another file a link leads to keeps its mode, and a link (to a
+// file or to nothing) or a folder is moved aside whole under a name that
+// says so, so that the start goes on with a lock of its own. Checked
+// without root's override of file permissions, which would open the other
+// file whatever its mode.
+TEST(HeldLock, WhatStandsAtTheLocksPlaceIsNeverFollowedAndMovedAsideForTheStart) {
+  if (testing::ranWithoutFileOverride()) return;
+  struct Case {
+    const char* name;
+    std::function<void(const QString& lock, const QString& other)> place;
+  };
+  const Case cases[] = {
+      {"a link to another file of no permissions", [](const QString& lock, const QString& other) {
+         ASSERT_TRUE(QFile::link(other, lock));
+       }},
+      {"a link that leads nowhere", [](const QString& lock, const QString& other) {
+         ASSERT_TRUE(QFile::link(other + QStringLiteral(".gone"), lock));
+       }},
+      {"a folder", [](const QString& lock, const QString&) {
+         ASSERT_TRUE(QDir().mkpath(lock));
+         QFile kept(lock + QStringLiteral("/kept.txt"));
+         ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchFolder home;
+    const QString support = home.file(QStringLiteral("support"));
+    ASSERT_TRUE(QDir().mkpath(support));
+    const QString lock = support + QStringLiteral("/running.lock");
+    const QString other = home.file(QStringLiteral("other file"));
+    QFile made(other);
+    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    made.close();
+    ASSERT_TRUE(QFile::setPermissions(other, QFileDevice::Permissions()));
+    c.place(lock, other);
+    const QFileInfo placed(lock);
+    const QString leadsTo = placed.symLinkTarget();
+
+    RunningCopy running(support);
+    EXPECT_EQ(running.Claim(), StartClaim::first);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(other).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0u) << "the other file's mode was changed";
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "the start holds no lock file of its own";
+    const QFileInfoList aside = QDir(support).entryInfoList({QStringLiteral("running.lock.not-a-lock-*")},
+                                                            QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(aside[0].symLinkTarget(), leadsTo);
+    if (leadsTo.isEmpty()) {
+      EXPECT_TRUE(QFileInfo::exists(aside[0].filePath() + QStringLiteral("/kept.txt")));
+    }
   }
 }
 

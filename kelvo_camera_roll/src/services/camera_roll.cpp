@@ -195,13 +195,17 @@ QCoro::Task<void> CameraRoll::load() {
   loaded_ = true;
   const std::shared_ptr<SharedAnswer<bool>> settled = std::make_shared<SharedAnswer<bool>>();
   settled_ = settled;
+  std::vector<UnreadElement> unread;
   {
     AsyncLock::Guard guard{co_await queue_.lock()};
     auto reading = readStored();
-    co_await std::move(reading);
+    unread = co_await std::move(reading);
   }
   auto rescanning = rescan();
   co_await std::move(rescanning);
+  // The stored elements that gave no item are named once this start's
+  // rescan has had its look: those whose file it listed again are not.
+  if (const QString unlisted = unreadSentence(unread, *items_); !unlisted.isEmpty()) store_.addNotice(unlisted);
   settled->set(true);
   purged_ = std::make_shared<SharedAnswer<bool>>();
   startLogged(purgeQuietly(&bin(), purged_), kArea);
@@ -215,17 +219,19 @@ QCoro::Task<void> CameraRoll::idle() {
   if (std::shared_ptr<SharedAnswer<bool>> purged = purged_) co_await purged->wait();
 }
 
-QCoro::Task<void> CameraRoll::readStored() {
+QCoro::Task<std::vector<UnreadElement>> CameraRoll::readStored() {
+  std::vector<UnreadElement> unread;
   try {
-    if (!store_.containsKey(kRollKey)) co_return;
+    if (!store_.containsKey(kRollKey)) co_return unread;
     const QString text = store_.getString(kRollKey).value_or(QString());
     StoredRoll read = readStoredRoll(store_.getString(kRollKey));
-    // Kept aside whole before a save writes over it, the user told which
-    // elements gave no item; what did read is listed, and stored at once so
-    // that the copy is made only once.
+    // Kept aside whole before a save writes over it (the elements that gave
+    // no item are told by the load); what did read is listed, and stored at
+    // once so that the copy is made only once.
     bool keptAside = false;
     if (read.damaged) {
-      auto keeping = store_.keepAside(kRollKey, QStringLiteral("camera roll"), unreadSentence(read.unread));
+      unread = std::move(read.unread);
+      auto keeping = store_.keepAside(kRollKey, QStringLiteral("camera roll"));
       keptAside = (co_await std::move(keeping)).has_value();
     }
     std::vector<CameraItem> stored = std::move(read.items);
@@ -267,6 +273,7 @@ QCoro::Task<void> CameraRoll::readStored() {
   } catch (const std::exception& error) {
     debugLog(kArea, error);
   }
+  co_return unread;
 }
 
 QCoro::Task<void> CameraRoll::rescan() {

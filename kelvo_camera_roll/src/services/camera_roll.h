@@ -159,7 +159,9 @@ class CameraRoll : public QObject {
   // Every folder the roll keeps or takes files in (it may not exist).
   QCoro::Task<QStringList> rollFolders();
 
-  QCoro::Task<void> readStored();
+  // Answers the stored elements that gave no item, to be named once the
+  // rescan has listed what it finds.
+  QCoro::Task<std::vector<UnreadElement>> readStored();
   // The drafts of renames whose file moved follow it; those of files a
   // kept edit replaced under another path follow the edit, but the
   // editor's own, which goes.

@@ -36,15 +36,18 @@ bool readsWhole(const Json& element) {
 }
 
 // How the user knows an element that gives no item: its path, else its
-// name, else its place in the list (counted from 1).
-QString nameOf(const Json& element, std::size_t index) {
+// name, else its place in the list (counted from 1); and its path.
+UnreadElement unreadOf(const Json& element, std::size_t index) {
+  UnreadElement unread{QStringLiteral("item %1 of the list").arg(index + 1),
+                       jsonString(element, "path").value_or(QString())};
   for (const char* key : {"path", "name"}) {
     std::optional<QString> text = jsonString(element, key);
     if (!text || text->isEmpty()) continue;
     if (text->size() > kNameLength) *text = text->left(kNameLength) + QChar(0x2026);
-    return QLatin1Char('"') + QDir::toNativeSeparators(*text) + QLatin1Char('"');
+    unread.name = QLatin1Char('"') + QDir::toNativeSeparators(*text) + QLatin1Char('"');
+    break;
   }
-  return QStringLiteral("item %1 of the list").arg(index + 1);
+  return unread;
 }
 
 }  // namespace
@@ -64,7 +67,7 @@ StoredRoll readStoredRoll(const std::optional<QString>& text) {
     const Json& element = (*parsed)[i];
     std::optional<CameraItem> item = CameraItem::fromJson(element);
     if (!item) {
-      read.unread << nameOf(element, i);
+      read.unread.push_back(unreadOf(element, i));
       read.damaged = true;
       continue;
     }
@@ -82,7 +85,12 @@ StoredRoll readStoredRoll(const std::optional<QString>& text) {
   return read;
 }
 
-QString unreadSentence(const QStringList& unread) {
+QString unreadSentence(const std::vector<UnreadElement>& elements, const std::vector<CameraItem>& listed) {
+  std::set<QString> paths;
+  for (const CameraItem& item : listed) paths.insert(QDir::cleanPath(item.path()));
+  QStringList unread;
+  for (const UnreadElement& element : elements)
+    if (element.path.isEmpty() || !paths.count(QDir::cleanPath(element.path))) unread << element.name;
   if (unread.isEmpty()) return {};
   QString names = unread.mid(0, kNamed).join(QStringLiteral(", "));
   if (unread.size() > kNamed) names += QStringLiteral(" and %1 more").arg(unread.size() - kNamed);

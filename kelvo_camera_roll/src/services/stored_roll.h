@@ -14,15 +14,21 @@
 
 namespace kelvo {
 
+// A stored element that gives no item: how the user knows it (its path,
+// else its name, else its place in the list) and the path it names, if any.
+struct UnreadElement {
+  QString name;
+  QString path;
+};
+
 struct StoredRoll {
   // The elements that read as items, in stored order: a time that does not
   // read is the time of reading, a span of words that does not read is
   // skipped, a missing name is the path.
   std::vector<CameraItem> items;
   // The elements that give no item at all (not an object, no text path, no
-  // kind of the roll), each named by its path, else its name, else its
-  // place in the list.
-  QStringList unread;
+  // kind of the roll).
+  std::vector<UnreadElement> unread;
   // The value is not text, not JSON, not a list, or holds an element that
   // does not read whole.
   bool damaged = false;
@@ -32,8 +38,9 @@ struct StoredRoll {
 // text.
 StoredRoll readStoredRoll(const std::optional<QString>& text);
 
-// The sentence that names the unread elements for the user ("Not listed,
-// as it could not be read: ..."); empty when there are none.
-QString unreadSentence(const QStringList& unread);
+// The sentence that names for the user the unread elements whose path is
+// none of the `listed` items' (a rescan may have found their files again):
+// "Not listed, as it could not be read: ..."; empty when there are none.
+QString unreadSentence(const std::vector<UnreadElement>& unread, const std::vector<CameraItem>& listed);
 
 }  // namespace kelvo

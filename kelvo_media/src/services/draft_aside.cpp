@@ -5,6 +5,7 @@
 
 #include "debug_log.h"
 #include "kept_aside.h"
+#include "kept_aside_drafts.h"
 #include "worker.h"
 
 #include <QFileInfo>
@@ -49,7 +50,7 @@ std::optional<QString> MediaDrafts::unusable(const Json& draft, const Check& che
 
 QString MediaDrafts::kindOf(const QString& key) { return key.left(key.lastIndexOf(QLatin1Char('-'))); }
 
-QStringList MediaDrafts::takeKeptAside() { return std::exchange(untold_, {}); }
+QStringList MediaDrafts::takeKeptAside() { return KeptAsideDrafts::instance().take(); }
 
 QCoro::Task<void> MediaDrafts::keepAside(QString key, QString path, JsonRead read) {
   const QString why = read.error.isEmpty() ? QStringLiteral("%1 does not hold a JSON object").arg(path) : read.error;
@@ -69,7 +70,7 @@ QCoro::Task<void> MediaDrafts::keepAside(QString key, QString path, JsonRead rea
   // Its file is aside: the key takes new drafts again.
   held_.remove(key);
   debugLog(kArea, QStringLiteral("%1; it is kept as %2").arg(why, *aside));
-  untold_.append(*aside);
+  KeptAsideDrafts::instance().add(*aside);
   emit keptAside(kindOf(key), *aside);
 }
 

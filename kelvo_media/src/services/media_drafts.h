@@ -93,9 +93,10 @@ class MediaDrafts : public QObject {
   using TextWriter = std::function<void(const QString& path, const QByteArray& text)>;
   void setTextWriterForTesting(TextWriter writer);
 
-  // The copies of drafts kept aside and not yet told, oldest first: who
-  // takes them tells them (a copy made while no screen could, by a rename,
-  // waits here for the next screen that tells them).
+  // The copies of drafts kept aside and not yet told, oldest first, by
+  // whoever kept them aside (this store, the start's clean-up): who takes
+  // them tells them (a copy made while no screen could waits here for the
+  // next screen that tells them). See kept_aside_drafts.h.
   QStringList takeKeptAside();
 
  signals:
@@ -144,8 +145,6 @@ class MediaDrafts : public QObject {
   // Keys whose unreadable file could not be moved aside: never written
   // while that file is in place.
   QSet<QString> held_;
-  // Copies kept aside and not yet told.
-  QStringList untold_;
   std::optional<QString> dir_;
   TextWriter writer_;
 };

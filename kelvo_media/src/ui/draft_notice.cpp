@@ -2,6 +2,8 @@
 
 #include "services/media_drafts.h"
 
+#include "kept_aside_drafts.h"
+
 #include "messages/notification_bar.h"
 #include "overlay_host.h"
 
@@ -49,7 +51,8 @@ void tellWhenDraftNotKept(QWidget* screen, const QString& kind) {
 }
 
 void tellWhenDraftsKeptAside(QWidget* screen) {
-  QObject::connect(&MediaDrafts::instance(), &MediaDrafts::keptAside, screen, [screen] { tellKeptAside(screen); });
+  // Whoever kept a draft aside: this store, the start's clean-up.
+  QObject::connect(&KeptAsideDrafts::instance(), &KeptAsideDrafts::added, screen, [screen] { tellKeptAside(screen); });
   // Those kept aside while no screen could tell them, once this one shows.
   QTimer::singleShot(0, screen, [screen] { tellKeptAside(screen); });
 }

@@ -75,6 +75,7 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   struct Shape {
     const char* name;
     QByteArray script;  // a stand-in for ffmpeg; its last argument is the output
+    QByteArray probe = {};  // a stand-in for ffprobe, when given
   };
   const std::vector<Shape> shapes = {
       {"no file", "#!/bin/sh\nexit 0\n"},
@@ -89,6 +90,14 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
        "#!/bin/sh\nfor last; do :; done\n"
        "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=2 -c:a pcm_s16le \"$last\" || exit 1\n"
        "echo \"Error closing file $last: Input/output error\" >&2\nexit 0\n"},
+      // FFprobe reads the whole time written, the program's own WAV reader
+      // less (as a reader that stops at 4 GiB did): the WAV is judged by
+      // what the editors will read of it.
+      {"short to the program's reader",
+       "#!/bin/sh\nfor last; do :; done\n"
+       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le \"$last\" || exit 1\n"
+       "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n",
+       "#!/bin/sh\necho '{\"format\":{\"duration\":\"2.000000\"},\"streams\":[{\"codec_type\":\"audio\"}]}'\n"},
   };
   const QString results = AppFolders::temporary() + QStringLiteral("/camera");
   const auto sounds = [&] { return QDir(results).entryList({QStringLiteral("*.wav")}, QDir::Files); };
@@ -96,6 +105,8 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   for (const Shape& shape : shapes) {
     SCOPED_TRACE(shape.name);
     const testing::FakeFfmpeg fake(shape.script);
+    std::optional<testing::FakeFfmpeg> probe;
+    if (!shape.probe.isEmpty()) probe.emplace(shape.probe, QStringLiteral("ffprobe"));
     testing::CapturedLog log;
     EXPECT_EQ(failureOf(audioPreviewWav(clip)), QStringLiteral("Could not open the recording to play."));
     EXPECT_EQ(sounds(), before);

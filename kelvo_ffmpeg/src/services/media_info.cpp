@@ -67,6 +67,10 @@ bool statesNoLength(const Json& info) {
   if (!info.is_object()) return false;
   const Json format = info.contains("format") ? info["format"] : Json();
   if (secondsOf(propertyText(format, "duration"))) return false;
+  // A picture (read by "image2" or one of the "..._pipe" readers) has no
+  // length to measure.
+  const QString reader = propertyText(format, "format_name");
+  if (reader == QLatin1String("image2") || reader.endsWith(QLatin1String("_pipe"))) return false;
   const auto streams = info.find("streams");
   if (streams == info.end() || !streams->is_array()) return false;
   return std::any_of(streams->begin(), streams->end(),

@@ -19,7 +19,8 @@ std::optional<Duration> lengthOfInfo(const Json& info);
 std::optional<Duration> endOfInfo(const Json& info);
 
 // Whether FFprobe's answer names a stream but no length of the whole file
-// (a recording written live, such as a browser's WebM, states none).
+// (a recording written live, such as a browser's WebM, states none); a
+// picture's answer never asks for one.
 bool statesNoLength(const Json& info);
 
 // The longest "duration" that the streams state of themselves, in seconds;

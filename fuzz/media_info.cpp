@@ -1,5 +1,5 @@
-// FFprobe's JSON as the media service reads it: the length, the shown size
-// and the sample rate.
+// FFprobe's JSON as the media service reads it: the length (or the
+// streams' lengths when it states none), the shown size and the sample rate.
 #include "fuzz_support.h"
 
 #include "json_files.h"
@@ -11,5 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)kelvo::lengthOfInfo(*info);
   (void)kelvo::displaySizeOfInfo(*info);
   (void)kelvo::sampleRateOfInfo(*info);
+  // A file that states no length is measured, and the length written in.
+  if (kelvo::statesNoLength(*info)) {
+    kelvo::Json measured = *info;
+    kelvo::putStatedLength(measured, kelvo::streamsLengthSeconds(*info).value_or(1.5));
+    (void)kelvo::lengthOfInfo(measured);
+  }
   return 0;
 }

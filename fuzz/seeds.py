@@ -51,6 +51,10 @@ put("media_info", "video", json.dumps({"streams": [{"codec_type": "video", "widt
 put("media_info", "audio", json.dumps({"streams": [{"codec_type": "audio", "sample_rate": "16000"}],
     "format": {"duration": "N/A"}}))
 
+# A recording written live: no length of the whole, its streams' own.
+put("media_info", "no_length", json.dumps({"format": {"duration": "N/A"}, "streams": [
+    {"codec_type": "video", "duration": "2.000000"}, {"codec_type": "audio", "duration": "2.500000"}]}))
+
 put("caption_marker", "encoder", "mpeg4\n")
 put("caption_marker", "decoder", "  sw  ")
 

@@ -178,6 +178,24 @@ extensible = (b"RIFF" + struct.pack("<I", 4 + 8 + 40 + 8 + 64) + b"WAVE" + b"fmt
               + b"data" + struct.pack("<I", 64) + bytes(range(64)))
 put("pcm_wav", "extensible", extensible)
 
+# WAV files past 4 GiB as their writers leave them, cut to their heads: a
+# RIFF writer's 0xFFFFFFFF sizes, and RF64 with its 64-bit sizes in "ds64"
+# (one claiming more than the file holds).
+def rf64(channels, rate, body, data_size):
+    return (b"RF64" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE" + b"ds64" + struct.pack("<IQQQI", 28, 0, data_size, 0, 0)
+            + b"fmt " + struct.pack("<IHHIIHH", 16, 1, channels, rate, rate * channels * 2, channels * 2, 16)
+            + b"data" + struct.pack("<I", 0xFFFFFFFF) + body)
+def unsized(channels, rate, body):
+    return (b"RIFF" + struct.pack("<I", 0xFFFFFFFF) + b"WAVE"
+            + b"fmt " + struct.pack("<IHHIIHH", 16, 1, channels, rate, rate * channels * 2, channels * 2, 16)
+            + b"data" + struct.pack("<I", 0xFFFFFFFF) + body)
+put("pcm_wav", "rf64", rf64(1, 16000, bytes(range(64)), 64))
+put("pcm_wav", "rf64_claims_more", rf64(1, 16000, bytes(range(64)), 1 << 33))
+put("pcm_wav", "unsized", unsized(1, 16000, bytes(range(64))))
+put("sound_wav", "unsized", unsized(2, 44100, bytes(range(64))))
+put("sound_wav", "rf64_claims_more", rf64(2, 44100, bytes(range(64)), 1 << 33))
+put("wav_copy", "unsized", unsized(2, 44100, bytes(range(64))))
+
 # FFmpeg's log lines around a file's length.
 put("ffmpeg_duration", "two_lines", "Input #0, wav\n  Duration: 00:01:10.02, bitrate: 256 kb/s\n"
     "  Duration: 01:00:00.5\n  Duration: 00:00:03.00\n")

@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace kelvo {
@@ -19,6 +20,9 @@ std::uint16_t u16(const char* bytes) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   return std::uint16_t(b[0] | b[1] << 8);
 }
+
+// The 32-bit size that says "not told here".
+constexpr std::int64_t kUnsized = 0xFFFFFFFF;
 
 void seekTo(QIODevice& device, std::int64_t pos) {
   if (!device.seek(pos)) throw std::runtime_error("Could not read the WAV file.");
@@ -52,10 +56,13 @@ WavLayout readWavLayout(QIODevice& device) {
       layout.hasData = true;
       layout.dataOffset = pos + 8;
       const std::int64_t rest = size - (pos + 8);
+      // A header never finished (a recorder cut off) says 0, and a RIFF
+      // writer whose sound outgrew 32 bits (or an RF64 without its 64-bit
+      // size) says 0xFFFFFFFF: either way the sound is what follows, to the
+      // end of the file.
       std::int64_t declared = chunk;
-      if (wide && chunk == 0xFFFFFFFF && wideData) declared = *wideData;
-      // A header never finished (a recorder cut off) says 0: the sound is
-      // what follows, to the end of the file, as readers take it.
+      if (wide && chunk == kUnsized && wideData) declared = *wideData;
+      else if (declared == kUnsized) declared = rest;
       if (declared == 0) declared = rest;
       layout.dataLength = std::clamp<std::int64_t>(declared, 0, rest);
       break;
@@ -78,6 +85,16 @@ WavLayout readWavLayout(QIODevice& device) {
     pos += 8 + chunk + (chunk % 2);
   }
   return layout;
+}
+
+std::int64_t wavFrames(const WavLayout& layout) {
+  const std::int64_t frameBytes = std::int64_t(layout.channels) * ((layout.bits + 7) / 8);
+  return layout.hasData && frameBytes > 0 ? layout.dataLength / frameBytes : 0;
+}
+
+std::int64_t wavLengthMs(const WavLayout& layout) {
+  if (layout.rate <= 0) return 0;
+  return std::llround(double(wavFrames(layout)) * 1000.0 / double(layout.rate));
 }
 
 }  // namespace kelvo

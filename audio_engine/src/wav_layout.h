@@ -2,8 +2,10 @@
 // 64-bit sizes): the "fmt " chunk's channel count, rate and sample size,
 // and the "data" chunk's place. The chunk walk reads only headers and uses
 // 64-bit positions, so a declared size past the end of the file is cut to
-// the bytes present and never overflows; a data size of 0, a header never
-// finished, takes the rest of the file.
+// the bytes present and never overflows; a data size of 0 (a header never
+// finished) or of 0xFFFFFFFF (a RIFF file past 4 GiB, or an RF64 file
+// whose "ds64" is missing or claims more than the file holds) takes the
+// rest of the file. Every reader of WAV files walks its chunks here.
 #pragma once
 
 #include <QByteArray>
@@ -40,5 +42,10 @@ class NotWavError : public std::runtime_error {
 // ends at the first "data" chunk; a "fmt " chunk after it is not seen.
 // Read and seek failures throw std::runtime_error.
 WavLayout readWavLayout(QIODevice& device);
+
+// The sound's whole sample frames, and their length in milliseconds
+// rounded to the nearest; 0 without sound, channels or rate.
+std::int64_t wavFrames(const WavLayout& layout);
+std::int64_t wavLengthMs(const WavLayout& layout);
 
 }  // namespace kelvo

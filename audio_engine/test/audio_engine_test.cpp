@@ -182,6 +182,56 @@ TEST(AudioEngine, TheChunkWalkStepsOverThePadAfterAnOddChunk) {
   EXPECT_EQ(layout.dataLength, 4);
 }
 
+// A sound past 4 GiB (a sparse file: its header at the front, nothing
+// written after it) as the writers leave it: a RIFF writer that outgrew
+// its 32-bit sizes says 0xFFFFFFFF, and an RF64 writer says the same in
+// its sizes with the real one in its "ds64" chunk, which may be missing
+// or claim more than the file holds. Each reads to the end of the file
+// unless the 64-bit size says less.
+TEST(AudioEngine, AWavPastFourGiBIsReadToItsEnd) {
+  auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+  auto le64 = [](quint64 v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); };
+  auto le16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+  const QByteArray format = "fmt " + le32(16) + le16(1) + le16(2) + le32(44100) + le32(176400) + le16(4) + le16(16);
+  const QByteArray data = "data" + le32(0xFFFFFFFFu);
+  const auto ds64 = [&](quint64 dataSize) { return "ds64" + le32(28) + le64(0) + le64(dataSize) + le64(0) + le32(0); };
+  const qint64 size = 4'508'784'078;  // 7 h 6 min of stereo at 44.1 kHz
+  struct Case {
+    const char* what;
+    QByteArray head;
+    qint64 expected;  // the data's length; -1 for the rest of the file
+  };
+  const qint64 rf64Head = 12 + 36 + 24 + 8;
+  const Case cases[] = {
+      {"RIFF with 0xFFFFFFFF sizes", "RIFF" + le32(0xFFFFFFFFu) + "WAVE" + format + data, -1},
+      {"RF64 with its size", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + ds64(quint64(size - rf64Head - 1000)) + format + data,
+       size - rf64Head - 1000},
+      {"RF64 whose ds64 claims more", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + ds64(quint64(size) * 2) + format + data, -1},
+      {"RF64 without ds64", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + format + data, -1},
+  };
+  testing::ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile file(folder.file(QStringLiteral("long.wav")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(c.head), c.head.size());
+    ASSERT_TRUE(file.resize(size));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const WavLayout layout = readWavLayout(file);
+    ASSERT_TRUE(layout.hasData);
+    EXPECT_EQ(layout.dataOffset, c.head.size());
+    EXPECT_EQ(layout.dataLength, c.expected < 0 ? size - c.head.size() : c.expected);
+    EXPECT_EQ(layout.channels, 2);
+    if (c.expected < 0) {
+      EXPECT_EQ(wavLengthMs(layout), 25'560'000) << "426:00.0, every second of it";
+    }
+    file.close();
+    // The audio engine's source plays all of it.
+    EXPECT_EQ(loadWavSource(file.fileName())->frames, layout.dataLength / 4);
+  }
+}
+
 // The silent sink plays voices by the clock: a short sound played through
 // the engine ends by itself.
 TEST(AudioEngine, SilentSinkPlaysVoicesToTheirEnd) {

@@ -197,10 +197,15 @@ TEST(FilterArguments, AsListed) {
 }
 
 TEST(SoundArguments, AsListed) {
+  // Every job that writes a WAV writes RF64 once the sound passes 4 GiB.
   EXPECT_EQ(audioPreviewArguments(QStringLiteral("A.m4a"), QStringLiteral("O.wav")),
-            words("-y -i A.m4a -vn -c:a pcm_s16le -ar 44100 O.wav"));
+            words("-y -i A.m4a -vn -c:a pcm_s16le -rf64 auto -ar 44100 O.wav"));
   EXPECT_EQ((audioGraphArguments({QStringLiteral("a.wav"), QStringLiteral("b.wav")}, QStringLiteral("[0:a][1:a]amix[out]"), QStringLiteral("O.wav"))),
-            words("-y -i a.wav -i b.wav -filter_complex [0:a][1:a]amix[out] -map [out] -c:a pcm_s16le -ar 44100 O.wav"));
+            words("-y -i a.wav -i b.wav -filter_complex [0:a][1:a]amix[out] -map [out] -c:a pcm_s16le -rf64 auto -ar 44100 O.wav"));
+  EXPECT_EQ(speechWavArguments(QStringLiteral("A.m4a"), std::nullopt, QStringLiteral("O.wav")),
+            words("-y -i A.m4a -vn -ar 16000 -ac 1 -c:a pcm_s16le -rf64 auto O.wav"));
+  EXPECT_EQ(speechWavArguments(QStringLiteral("A.m4a"), std::pair{Duration(60s), Duration(30500ms)}, QStringLiteral("O.wav")),
+            words("-y -ss 60.000 -t 30.500 -i A.m4a -vn -ar 16000 -ac 1 -c:a pcm_s16le -rf64 auto O.wav"));
   EXPECT_EQ(editAudioArguments(QStringLiteral("A.m4a"), 0ms, 83456ms, {}, QStringLiteral("O.m4a")),
             words("-y -ss 0.000 -to 83.456 -i A.m4a -vn -c:a aac -b:a 128k -movflags +faststart O.m4a"));
   EXPECT_EQ((editAudioArguments(QStringLiteral("A.m4a"), 0ms, 1s, {QStringLiteral("volume=0.80"), QStringLiteral("atempo=1.5000")}, QStringLiteral("O.m4a"))),

@@ -136,6 +136,7 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   struct Shape {
     const char* name;
     QByteArray script;  // a stand-in for ffmpeg; its last argument is the output
+    QByteArray probe = {};  // a stand-in for ffprobe, when given
   };
   const std::vector<Shape> shapes = {
       {"no file", "#!/bin/sh\nexit 0\n"},
@@ -150,6 +151,14 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
        "#!/bin/sh\nfor last; do :; done\n"
        "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=2 \"$last\" || exit 1\n"
        "echo \"[error] Error closing file $last: Input/output error\" >&2\nexit 0\n"},
+      // FFprobe reads the whole time written, the program's own WAV reader
+      // less (as a reader that stops at 4 GiB did): the WAV is judged by
+      // what the editors will read of it.
+      {"short to the program's reader",
+       "#!/bin/sh\nfor last; do :; done\n"
+       "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le \"$last\" || exit 1\n"
+       "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n",
+       "#!/bin/sh\necho '{\"format\":{\"duration\":\"2.000000\"},\"streams\":[{\"codec_type\":\"audio\"}]}'\n"},
   };
   struct Routine {
     const char* name;
@@ -167,6 +176,8 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
   const QStringList before = made();  // what earlier tests made
   for (const Shape& shape : shapes) {
     const testing::FakeFfmpeg fake(shape.script);
+    std::optional<testing::FakeFfmpeg> probe;
+    if (!shape.probe.isEmpty()) probe.emplace(shape.probe, QStringLiteral("ffprobe"));
     for (const Routine& routine : routines) {
       SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(shape.name), QLatin1String(routine.name)).toStdString());
       testing::CapturedLog log;

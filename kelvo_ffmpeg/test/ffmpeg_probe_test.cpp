@@ -62,6 +62,22 @@ TEST_F(FfmpegProbes, OnlyFfprobesOwnWordsSayAFileIsNoMedia) {
   EXPECT_TRUE(run(probeInput(text)).notMedia);
 }
 
+// A file that states no length of its own (a recording written live) is
+// measured for every caller of the probe: by the streams' own lengths when
+// they state them, else by a read of its packets.
+TEST_F(FfmpegProbes, AFileThatStatesNoLengthIsMeasured) {
+  const QString live = makeLiveWebm(QStringLiteral("live.webm"), 2);
+  const std::optional<Duration> measured = run(videoLength(live));
+  ASSERT_TRUE(measured);
+  EXPECT_NEAR(double(measured->count()) / 1e6, 2.0, 0.1);
+
+  testing::FakeFfmpeg ffprobe(
+      "#!/bin/sh\necho '{\"format\":{\"duration\":\"N/A\"},\"streams\":[{\"codec_type\":\"video\",\"duration\":"
+      "\"1.250000\"},{\"codec_type\":\"audio\",\"duration\":\"1.500000\"},{\"codec_type\":\"data\"}]}'\n",
+      QStringLiteral("ffprobe"));
+  EXPECT_EQ(run(videoLength(live)), std::optional<Duration>(1500ms)) << "the longest stream's";
+}
+
 TEST_F(FfmpegProbes, ATurnedVideoReportsItsSizeAsShown) {
   const QString base = makeClip(QStringLiteral("base.mp4"), {.size = QStringLiteral("192x108"), .sound = false});
   // By side data: FFmpeg 5.1 keeps an MP4's turn as a display matrix.

@@ -122,6 +122,23 @@ bool decodesToItsEnd(const QString& path) {
          ffmpeg.readAllStandardError().trimmed().isEmpty();
 }
 
+QString MediaTest::makeLiveWebm(const QString& name, double seconds) {
+  const QString out = scratch.file(name);
+  const QString length = QString::number(seconds);
+  QProcess process;
+  process.setStandardOutputFile(out);
+  process.start(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                 QStringLiteral("-i"), QStringLiteral("testsrc2=size=160x120:rate=25:duration=") + length,
+                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                 QStringLiteral("sine=frequency=440:duration=") + length, QStringLiteral("-c:v"), QStringLiteral("libvpx"),
+                 QStringLiteral("-b:v"), QStringLiteral("200k"), QStringLiteral("-c:a"), QStringLiteral("libopus"),
+                 QStringLiteral("-f"), QStringLiteral("webm"), QStringLiteral("pipe:1")});
+  EXPECT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0);
+  EXPECT_EQ(probeEntry(out, QStringLiteral("format=duration")), QStringLiteral("N/A")) << "it states a length";
+  return out;
+}
+
 QString probeEntry(const QString& path, const QString& entries, const QString& streams) {
   QStringList arguments{QStringLiteral("-v"), QStringLiteral("error")};
   if (!streams.isEmpty()) arguments << QStringLiteral("-select_streams") << streams;

@@ -39,6 +39,9 @@ class MediaTest : public ::testing::Test {
   QString makeClip(const QString& name, const ClipRecipe& recipe = {});
   // A sound file of a sine.
   QString makeTone(const QString& name, double seconds, int hz, int sampleRate = 44100);
+  // A WebM of testsrc2 and a sine written live, to a pipe, as a browser
+  // records one: it states no length of its own.
+  QString makeLiveWebm(const QString& name, double seconds);
   // The message of the CameraMediaException (or other error) the task
   // throws, or "(no failure)".
   template <class T>

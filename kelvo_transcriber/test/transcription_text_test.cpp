@@ -112,6 +112,8 @@ TEST_F(WavFormats, OnlySixteenKilohertzMonoSixteenBitIsTaken) {
   };
   const std::vector<Case> cases = {
       {{"-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le"}, true},
+      // RF64, as a speech copy past 4 GiB is written.
+      {{"-ar", "16000", "-ac", "1", "-c:a", "pcm_s16le", "-rf64", "always"}, true},
       {{"-ar", "44100", "-ac", "1", "-c:a", "pcm_s16le"}, false},
       {{"-ar", "16000", "-ac", "2", "-c:a", "pcm_s16le"}, false},
       {{"-ar", "16000", "-ac", "1", "-c:a", "pcm_f32le"}, false},

@@ -178,6 +178,31 @@ TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet
   EXPECT_EQ(kept.overlays[0]->length, 40);
 }
 
+// A recording written live states no length: the probe measures it, so
+// it is added, kept in a stored project and exported like any other.
+TEST_F(MediaEditIoTest, AFileThatStatesNoLengthIsMeasuredKeptAndExported) {
+  const QString live = makeLiveWebm(QStringLiteral("live.webm"), 3);
+  const std::optional<MediaProbe> probe = run(probeMedia(live));
+  ASSERT_TRUE(probe) << "it has no length";
+  EXPECT_NEAR(probe->duration, 3, 0.1);
+  EXPECT_TRUE(probe->hasVideo);
+  EXPECT_TRUE(probe->hasAudio);
+
+  EditProject project;
+  project.video = trackOf(TrackKind::video, live, 0, probe->duration);
+  project.addVideoSound(*project.video);
+  const StoredProjectCheck checked = run(checkStoredProject(project));
+  ASSERT_TRUE(checked.project.video);
+  EXPECT_EQ(checked.project.toJson(), project.toJson());
+  EXPECT_TRUE(checked.unprobed.empty());
+
+  project.cuts = {{1, 1.5}};
+  auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QStringLiteral("live"));
+  const QString out = run(std::move(exporting));
+  EXPECT_NEAR(secondsOf(out), 2.5, 0.15);
+  EXPECT_TRUE(hasAudio(out));
+}
+
 TEST_F(MediaEditIoTest, SlideshowFitsPhotosOnBlackBars) {
   const QString wide = makePicture(QStringLiteral("wide.png"), QStringLiteral("red"), QStringLiteral("400x100"));
   const QString tall = makePicture(QStringLiteral("tall.png"), QStringLiteral("green"), QStringLiteral("90x300"));

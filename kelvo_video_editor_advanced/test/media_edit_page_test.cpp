@@ -184,20 +184,35 @@ TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndSto
   }
   const Json before = *stored();
 
-  // FFprobe that fails, one that never answers, and ones that end well
-  // with an answer naming no stream: none says the files are not media.
+  // FFprobe that fails, one that never answers, ones that end well with an
+  // answer naming no stream, one naming streams without a length that the
+  // packets cannot give either (FFmpeg cannot read them), and one naming
+  // only a sound in the video: none says the files are not media.
   struct Case {
     const char* what;
     QByteArray program;
     QString why;
+    QByteArray ffmpeg;  // a stand-in for FFmpeg too, when given
   };
   const QString empty = QStringLiteral("FFprobe found no stream in it");
-  for (const Case& probe : {Case{"fails", "#!/bin/sh\nexit 1\n", QStringLiteral("FFprobe ended with the code 1")},
-                            Case{"hangs", "#!/bin/sh\nexec sleep 120\n", QStringLiteral("FFprobe did not answer within 2 seconds")},
-                            Case{"answers {}", "#!/bin/sh\necho '{}'\n", empty},
-                            Case{"answers no streams", "#!/bin/sh\necho '{\"format\":{},\"streams\":[]}'\n", empty}}) {
+  const QByteArray noLength =
+      "#!/bin/sh\necho '{\"format\":{\"duration\":\"N/A\"},\"streams\":[{\"codec_type\":\"video\","
+      "\"codec_name\":\"mpeg4\"},{\"codec_type\":\"audio\",\"codec_name\":\"aac\"}]}'\n";
+  const QByteArray soundOnly =
+      "#!/bin/sh\necho '{\"format\":{\"duration\":\"1000\"},\"streams\":[{\"codec_type\":\"audio\","
+      "\"codec_name\":\"aac\"}]}'\n";
+  for (const Case& probe :
+       {Case{"fails", "#!/bin/sh\nexit 1\n", QStringLiteral("FFprobe ended with the code 1"), {}},
+        Case{"hangs", "#!/bin/sh\nexec sleep 120\n", QStringLiteral("FFprobe did not answer within 2 seconds"), {}},
+        Case{"answers {}", "#!/bin/sh\necho '{}'\n", empty, {}},
+        Case{"answers no streams", "#!/bin/sh\necho '{\"format\":{},\"streams\":[]}'\n", empty, {}},
+        Case{"names streams without a length", noLength, QStringLiteral("FFprobe gave no length for it"),
+             "#!/bin/sh\nexit 1\n"},
+        Case{"answers only a sound for the video", soundOnly, QStringLiteral("FFprobe found no video stream in it"), {}}}) {
     SCOPED_TRACE(probe.what);
     FakeFfmpeg ffprobe(probe.program, QStringLiteral("ffprobe"));
+    std::optional<FakeFfmpeg> ffmpeg;
+    if (!probe.ffmpeg.isEmpty()) ffmpeg.emplace(probe.ffmpeg);
     QuickProbeRunner quick(std::chrono::seconds(2));
     MediaEditPage* page = open();
     ASSERT_NE(page, nullptr);
@@ -220,6 +235,32 @@ TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndSto
   ASSERT_TRUE(page->project().video);
   EXPECT_EQ(page->project().audio.size(), 2u);
   EXPECT_EQ(page->project().toJson(), before);
+}
+
+// A recording written live states no length: it is measured, so it opens
+// as a video with its sound, and a stored project holding it comes back
+// whole, with nothing to tell.
+TEST_F(MediaEditPageTest, AFileThatStatesNoLengthIsAddedAndComesBackWhole) {
+  const QString live = makeLiveWebm(QStringLiteral("live.webm"), 2);
+  {
+    MediaEditPage* first = open(live);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return first->project().video != nullptr; }));
+    EXPECT_NEAR(first->project().video->length, 2.0, 0.1);
+    ASSERT_EQ(first->project().audio.size(), 1u) << "its sound is a track of its own";
+    EXPECT_NEAR(first->project().audio[0]->length, 2.0, 0.1);
+    QTest::mouseClick(first->bottomBar()->button(QStringLiteral("Trim")), Qt::LeftButton);
+    ASSERT_EQ(first->project().cuts.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return stored() && *stored() == first->project().toJson(); }));
+    window.navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return window.top() == window.page(); }));
+  }
+  const Json before = *stored();
+  forgetBanners();
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->project().toJson(), before);
+  EXPECT_FALSE(lastBanner()) << "nothing to tell";
 }
 
 TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {

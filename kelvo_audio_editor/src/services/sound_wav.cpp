@@ -45,7 +45,7 @@ SoundWav readSoundWav(QIODevice& device) {
   if (layout.bits != 16) throw SoundWavError("Not 16-bit sound.");
 
   const std::int64_t channels = layout.channels;
-  const std::int64_t frames = layout.dataLength / (2 * channels);
+  const std::int64_t frames = wavFrames(layout);
   const std::int64_t perPeak = std::max<std::int64_t>(layout.rate / 100, 1);
   auto peaks = std::make_shared<std::vector<float>>(std::size_t((frames + perPeak - 1) / perPeak), 0.0f);
 
@@ -76,7 +76,7 @@ SoundWav readSoundWav(QIODevice& device) {
   }
   SoundWav wav;
   wav.channels = layout.channels;
-  wav.length = std::llround(double(frames) * 1000.0 / double(layout.rate));
+  wav.length = wavLengthMs(layout);
   wav.peaks = std::move(peaks);
   return wav;
 }

@@ -159,15 +159,29 @@ QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const Q
                                  s("-q:v"), s("3"), s("-update"), s("1"), out};
 }
 
+QStringList wavOutputOptions() {
+  // RF64 only where the sound outgrows a RIFF header's 32-bit sizes: the
+  // muxer keeps room for its "ds64" chunk and fills it in at the end.
+  return {s("-c:a"), s("pcm_s16le"), s("-rf64"), s("auto")};
+}
+
 QStringList audioPreviewArguments(const QString& path, const QString& out) {
-  return {s("-y"), s("-i"), path, s("-vn"), s("-c:a"), s("pcm_s16le"), s("-ar"), s("44100"), out};
+  return QStringList{s("-y"), s("-i"), path, s("-vn")} + wavOutputOptions() + QStringList{s("-ar"), s("44100"), out};
 }
 
 QStringList audioGraphArguments(const QStringList& inputs, const QString& graph, const QString& out) {
   QStringList arguments{s("-y")};
   for (const QString& input : inputs) arguments << s("-i") << input;
-  return arguments + QStringList{s("-filter_complex"), graph, s("-map"), s("[out]"), s("-c:a"), s("pcm_s16le"),
-                                 s("-ar"), s("44100"), out};
+  return arguments + QStringList{s("-filter_complex"), graph, s("-map"), s("[out]")} + wavOutputOptions() +
+         QStringList{s("-ar"), s("44100"), out};
+}
+
+QStringList speechWavArguments(const QString& path, std::optional<std::pair<Duration, Duration>> piece,
+                               const QString& out) {
+  QStringList arguments{s("-y")};
+  if (piece) arguments << s("-ss") << secondsText(piece->first) << s("-t") << secondsText(piece->second);
+  return arguments + QStringList{s("-i"), path, s("-vn"), s("-ar"), s("16000"), s("-ac"), s("1")} +
+         wavOutputOptions() + QStringList{out};
 }
 
 namespace {

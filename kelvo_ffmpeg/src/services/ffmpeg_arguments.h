@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kelvo {
@@ -68,8 +69,15 @@ QStringList videoStillsArguments(const QString& video, const QString& folder);
 QStringList lastFrameArguments(const QString& path, bool lastSecondOnly, const QString& out);
 
 // Sound.
+// How every job that writes a WAV writes it: 16-bit PCM, as RF64 once it
+// passes 4 GiB (a RIFF header cannot count that far).
+QStringList wavOutputOptions();
 QStringList audioPreviewArguments(const QString& path, const QString& out);
 QStringList audioGraphArguments(const QStringList& inputs, const QString& graph, const QString& out);
+// The 16 kHz mono WAV the speech recogniser reads: of the whole of `path`,
+// or of `piece` (its start and its length).
+QStringList speechWavArguments(const QString& path, std::optional<std::pair<Duration, Duration>> piece,
+                               const QString& out);
 // "atempo" steps, each within 0.5 to 2, that multiply the speed by x.
 QStringList tempoFilters(double x);
 // Filters that play at `speed` with the pitch moved by `factor`, for a

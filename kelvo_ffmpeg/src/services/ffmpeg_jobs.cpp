@@ -4,9 +4,11 @@
 #include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_text.h"
 #include "services/job_output_check.h"
+#include "services/media_info.h"
 
 #include "app_folders.h"
 #include "clock.h"
+#include "debug_log.h"
 #include "disk_room.h"
 #include "engine_binding.h"
 #include "json_files.h"
@@ -21,6 +23,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -44,6 +47,47 @@ QCoro::Task<void> refuseUnlessFiles(QStringList paths) {
                                    .arg(QFileInfo(*refused).fileName()));
 }
 
+namespace {
+
+// The time of a file's last packet, read without decoding: FFmpeg copies
+// every sound and picture packet to nothing and reports how far it got.
+// Nothing when the read fails or reaches no time.
+QCoro::Task<std::optional<double>> lastPacketSeconds(QString path) {
+  auto lastMs = std::make_shared<std::int64_t>(0);
+  auto reading = runToCompletion({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v?"),
+                                  QStringLiteral("-map"), QStringLiteral("0:a?"), QStringLiteral("-c"),
+                                  QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
+                                 {}, [lastMs](std::int64_t ms) { *lastMs = std::max(*lastMs, ms); });
+  const FinishedJob job = co_await std::move(reading);
+  if (job.succeeded() && *lastMs > 0) co_return double(*lastMs) / 1000.0;
+  debugLog("probe length", job.log);
+  co_return std::nullopt;
+}
+
+// A file whose probe states no length (a recording written live, such as
+// a browser's WebM) is measured: by the longest length its streams state,
+// else by a read of its packets. The length found is written into the
+// answer as FFprobe would state it; without one the answer stays as it was.
+QCoro::Task<MediaInformation> withMeasuredLength(QString path, MediaInformation information) {
+  std::optional<Json> info = information.json ? parseJson(information.json->toStdString()) : std::nullopt;
+  if (!info || !statesNoLength(*info)) co_return information;
+  std::optional<double> seconds = streamsLengthSeconds(*info);
+  if (!seconds) {
+    try {
+      auto reading = lastPacketSeconds(path);
+      seconds = co_await std::move(reading);
+    } catch (const std::exception& error) {
+      debugLog("probe length", error);
+    }
+  }
+  if (!seconds) co_return information;
+  putStatedLength(*info, *seconds);
+  information.json = QByteArray::fromStdString(info->dump());
+  co_return information;
+}
+
+}  // namespace
+
 QCoro::Task<MediaInformation> probeInput(QString path) {
   try {
     auto checking = refuseUnlessFiles({path});
@@ -55,7 +99,9 @@ QCoro::Task<MediaInformation> probeInput(QString path) {
   }
   // As every FFmpeg input: a name with a colon is not taken for a protocol.
   auto probing = ffmpegRunner().probeFile(ffmpegInputPath(path));
-  co_return co_await std::move(probing);
+  MediaInformation information = co_await std::move(probing);
+  auto measuring = withMeasuredLength(path, std::move(information));
+  co_return co_await std::move(measuring);
 }
 
 void JobStop::stop() {

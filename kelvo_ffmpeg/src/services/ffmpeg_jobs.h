@@ -79,7 +79,9 @@ QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop = 
 QCoro::Task<void> refuseUnlessFiles(QStringList paths);
 
 // What FFprobe answers of a file that refuseUnlessFiles lets through; a
-// path it refuses answers as no media, without FFprobe.
+// path it refuses answers as no media, without FFprobe. A file whose
+// answer states no length of its own is measured (its streams' lengths,
+// else a read of its packets) and the answer carries that length.
 QCoro::Task<MediaInformation> probeInput(QString path);
 
 // The job's whole log; the empty text when there is none.

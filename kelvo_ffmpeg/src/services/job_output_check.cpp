@@ -8,7 +8,10 @@
 #include "disk_room.h"
 #include "json_files.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_log.h"
+#include "wav_layout.h"
+#include "worker.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -44,6 +47,22 @@ QString withDiskState(QString reason, const QString& output) {
 // (a frame, the encoder's delay): at most a quarter second or 5 %.
 constexpr std::int64_t kShortestSlackMs = 250;
 constexpr double kSlackShare = 0.05;
+
+// A WAV's length as the program's own reader takes it, which is what the
+// editors show, edit and keep, whatever FFprobe reads in it; nothing for
+// any other file.
+QCoro::Task<std::optional<Duration>> lengthOfWav(QString path) {
+  auto reading = onWorker([path]() -> std::optional<Duration> {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !isWavHead(file.peek(12))) return std::nullopt;
+    try {
+      return Duration(wavLengthMs(readWavLayout(file)) * 1000);
+    } catch (const std::runtime_error&) {
+      return std::nullopt;
+    }
+  });
+  co_return co_await std::move(reading);
+}
 
 }  // namespace
 
@@ -84,7 +103,9 @@ QCoro::Task<std::optional<QString>> outputNotWhole(QStringList arguments, QStrin
   if (!information.json || !writtenMs || *writtenMs <= 0 || isPicture(*output)) co_return std::nullopt;
   const std::optional<Json> info = parseJson(information.json->toStdString());
   // FFmpeg's time counts from the output's zero, the length from its start.
-  const std::optional<Duration> length = info ? endOfInfo(*info) : std::nullopt;
+  std::optional<Duration> length = info ? endOfInfo(*info) : std::nullopt;
+  auto measuring = lengthOfWav(*output);
+  if (const std::optional<Duration> wav = co_await std::move(measuring)) length = wav;
   if (!length) co_return std::nullopt;
   const std::int64_t heldMs = wholeMilliseconds(*length);
   const std::int64_t slackMs = std::max<std::int64_t>(kShortestSlackMs, std::int64_t(double(*writtenMs) * kSlackShare));

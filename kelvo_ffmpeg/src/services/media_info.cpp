@@ -4,6 +4,7 @@
 
 #include "kelvo/ffmpeg_runner/rotation_tag.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -47,6 +48,50 @@ std::optional<Duration> endOfInfo(const Json& info) {
   const double start = propertyText(format, "start_time").toDouble(&ok);
   if (!ok || !std::isfinite(start) || start <= 0 || start * 1000.0 >= double(kLongestMillis)) return length;
   return *length + Duration(std::llround(start * 1000.0) * 1000);
+}
+
+namespace {
+
+// Seconds written as text, when they are a length: finite, above 0 and
+// within what a count of milliseconds holds.
+std::optional<double> secondsOf(const QString& text) {
+  bool ok = false;
+  const double seconds = text.toDouble(&ok);
+  if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds * 1000.0 >= double(kLongestMillis)) return std::nullopt;
+  return seconds;
+}
+
+}  // namespace
+
+bool statesNoLength(const Json& info) {
+  if (!info.is_object()) return false;
+  const Json format = info.contains("format") ? info["format"] : Json();
+  if (secondsOf(propertyText(format, "duration"))) return false;
+  // A picture (read by "image2" or one of the "..._pipe" readers) has no
+  // length to measure.
+  const QString reader = propertyText(format, "format_name");
+  if (reader == QLatin1String("image2") || reader.endsWith(QLatin1String("_pipe"))) return false;
+  const auto streams = info.find("streams");
+  if (streams == info.end() || !streams->is_array()) return false;
+  return std::any_of(streams->begin(), streams->end(),
+                     [](const Json& stream) { return jsonString(stream, "codec_type").has_value(); });
+}
+
+std::optional<double> streamsLengthSeconds(const Json& info) {
+  if (!info.is_object()) return std::nullopt;
+  const auto streams = info.find("streams");
+  if (streams == info.end() || !streams->is_array()) return std::nullopt;
+  std::optional<double> longest;
+  for (const Json& stream : *streams)
+    if (const std::optional<double> seconds = secondsOf(propertyText(stream, "duration")))
+      longest = std::max(longest.value_or(0.0), *seconds);
+  return longest;
+}
+
+void putStatedLength(Json& info, double seconds) {
+  if (!info.is_object()) return;
+  if (!info.contains("format") || !info["format"].is_object()) info["format"] = Json::object();
+  info["format"]["duration"] = QString::number(seconds, 'f', 6).toStdString();
 }
 
 std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info) {

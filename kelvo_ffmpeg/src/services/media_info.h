@@ -18,6 +18,19 @@ std::optional<Duration> lengthOfInfo(const Json& info);
 // "start_time" when that is later than 0.
 std::optional<Duration> endOfInfo(const Json& info);
 
+// Whether FFprobe's answer names a stream but no length of the whole file
+// (a recording written live, such as a browser's WebM, states none); a
+// picture's answer never asks for one.
+bool statesNoLength(const Json& info);
+
+// The longest "duration" that the streams state of themselves, in seconds;
+// nothing when none states one above 0.
+std::optional<double> streamsLengthSeconds(const Json& info);
+
+// Writes a measured length into the format's "duration", as FFprobe
+// would have stated it.
+void putStatedLength(Json& info, double seconds);
+
 // The first video stream's size as shown: width and height swapped when the
 // stream is turned by 90 or 270 degrees.
 std::optional<std::pair<int, int>> displaySizeOfInfo(const Json& info);

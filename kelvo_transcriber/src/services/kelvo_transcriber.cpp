@@ -7,6 +7,7 @@
 #include "engine_binding.h"
 #include "json_files.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_programs.h"
+#include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/install_signal.h"
 #include "services/transcription_engine_io.h"
@@ -56,9 +57,7 @@ bool alreadyPcm16kMono(const QString& path) {
 QCoro::Task<std::optional<QString>> converted(QString path) {
   const QString copy = freshWavName();
   try {
-    auto running = runToCompletion({QStringLiteral("-y"), QStringLiteral("-i"), path, QStringLiteral("-vn"),
-                                    QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
-                                    QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), copy});
+    auto running = runToCompletion(speechWavArguments(path, std::nullopt, copy));
     FinishedJob job = co_await std::move(running);
     if (job.succeeded()) co_return copy;
     auto reading = logOf(job);

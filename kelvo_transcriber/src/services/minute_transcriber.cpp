@@ -5,6 +5,7 @@
 #include "debug_log.h"
 #include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 #include "micro_time.h"
+#include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_text.h"
 #include "services/kelvo_transcriber.h"
@@ -87,10 +88,7 @@ QCoro::Task<std::optional<std::vector<TimedWords>>> MinuteTranscriber::transcrib
                             .arg(wholeMilliseconds(start));
   std::optional<std::vector<TimedWords>> answer;
   try {
-    auto cutting = runToCompletion({QStringLiteral("-y"), QStringLiteral("-ss"), secondsText(start),
-                                    QStringLiteral("-t"), secondsText(length), QStringLiteral("-i"), path,
-                                    QStringLiteral("-vn"), QStringLiteral("-ac"), QStringLiteral("1"),
-                                    QStringLiteral("-ar"), QStringLiteral("16000"), piece});
+    auto cutting = runToCompletion(speechWavArguments(path, std::pair{start, length}, piece));
     const FinishedJob cut = co_await std::move(cutting);
     if (!cut.succeeded() || !QFileInfo::exists(piece)) {
       removeIfThere(piece);

@@ -1,7 +1,9 @@
 #include "services/transcription_engine_io.h"
 
 #include "debug_log.h"
+#include "wav_layout.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLibrary>
@@ -24,62 +26,42 @@ namespace {
 
 constexpr const char* kArea = "whisper";
 
-std::uint32_t u32At(const QByteArray& bytes, qsizetype at) {
-  return qFromLittleEndian<std::uint32_t>(bytes.constData() + at);
-}
-std::uint16_t u16At(const QByteArray& bytes, qsizetype at) {
-  return qFromLittleEndian<std::uint16_t>(bytes.constData() + at);
-}
-
-struct WavLayout {
+struct SpeechWav {
   bool formatOk = false;
   qsizetype dataStart = -1;
   qsizetype dataLength = 0;
 };
 
-// Walks the chunks of a RIFF WAVE file within `bytes`.
-WavLayout layoutOf(const QByteArray& bytes) {
+// Where the samples lie in a WAV file held in `bytes` (the WAV chunk walk
+// every reader shares), and whether they are what the recogniser takes:
+// 16-bit integer PCM, mono, at 16 kHz.
+SpeechWav layoutOf(const QByteArray& bytes) {
+  SpeechWav speech;
+  QBuffer buffer;
+  buffer.setData(bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return speech;
   WavLayout layout;
-  if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return layout;
-  qsizetype at = 12;
-  bool haveFormat = false;
-  while (at + 8 <= bytes.size()) {
-    const QByteArray id = bytes.mid(at, 4);
-    const std::uint32_t size = u32At(bytes, at + 4);
-    const qsizetype body = at + 8;
-    if (id == "fmt ") {
-      if (size < 16 || body + 16 > bytes.size()) return layout;
-      std::uint16_t tag = u16At(bytes, body);
-      const std::uint16_t channels = u16At(bytes, body + 2);
-      const std::uint32_t rate = u32At(bytes, body + 4);
-      const std::uint16_t bits = u16At(bytes, body + 14);
-      // An extensible header names its real format in its sub-format.
-      if (tag == 0xFFFE && size >= 40 && body + 26 <= bytes.size()) tag = u16At(bytes, body + 24);
-      haveFormat = true;
-      layout.formatOk = tag == 1 && channels == 1 && rate == 16000 && bits == 16;
-    } else if (id == "data") {
-      if (!haveFormat) return layout;
-      layout.dataStart = body;
-      // A recorder that stopped early may leave the size unset: take what is there.
-      layout.dataLength = std::min<qsizetype>(qsizetype(size), bytes.size() - body);
-      return layout;
-    }
-    const qsizetype next = body + qsizetype(size) + (size & 1U);
-    if (next <= at) return layout;
-    at = next;
+  try {
+    layout = readWavLayout(buffer);
+  } catch (const std::runtime_error&) {
+    return speech;
   }
-  return layout;
+  if (!layout.hasData) return speech;
+  speech.formatOk = layout.format == 1 && layout.channels == 1 && layout.rate == 16000 && layout.bits == 16;
+  speech.dataStart = qsizetype(layout.dataOffset);
+  speech.dataLength = qsizetype(layout.dataLength);
+  return speech;
 }
 
 }  // namespace
 
 bool isPcm16kMonoWav(const QByteArray& head) {
-  const WavLayout layout = layoutOf(head);
+  const SpeechWav layout = layoutOf(head);
   return layout.formatOk && layout.dataStart >= 0;
 }
 
 std::optional<std::vector<float>> pcm16kMonoSamples(const QByteArray& bytes) {
-  const WavLayout layout = layoutOf(bytes);
+  const SpeechWav layout = layoutOf(bytes);
   if (!layout.formatOk || layout.dataStart < 0) return std::nullopt;
   const qsizetype count = layout.dataLength / 2;
   std::vector<float> samples(static_cast<std::size_t>(count));

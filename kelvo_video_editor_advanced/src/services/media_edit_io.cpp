@@ -118,34 +118,48 @@ bool namesAStream(const std::optional<Json>& info) {
          });
 }
 
+// A track kept as it was stored, with why its file's answer says nothing
+// of it, for the one banner of the opening.
+TrackCheck keptAsStored(const QString& path, const QString& why) {
+  debugLog("stored project", QStringLiteral("kept %1 as it was: %2").arg(path, why));
+  return {true, why};
+}
+
+bool namesStreamOf(const Json* streams, const char* type) {
+  return streams != nullptr && std::any_of(streams->begin(), streams->end(), [type](const Json& stream) {
+           return jsonString(stream, "codec_type") == QLatin1String(type);
+         });
+}
+
 // Whether a stored track may stay, its length bounded by its file's. The
 // user picked its file wherever it lies (another drive too): it needs only
 // to be a media file itself, never a device or a pipe that FFmpeg would
-// read for ever (the probe refuses those as no media). A file that could
-// not be probed (no FFprobe, a time-out, a file it could not open, an
-// answer without a stream) is no answer: the track stays as it was stored.
+// read for ever (the probe refuses those as no media). An answer that says
+// nothing of the file is no answer, and the track stays as it was stored:
+// a file that could not be probed (no FFprobe, a time-out, a file it could
+// not open), an answer without a stream, one without a length the probe
+// could measure, or one without a stream of the track's kind (an FFprobe
+// that misreads a file must not empty the project).
 QCoro::Task<TrackCheck> fitToItsMedia(TrackRef track) {
   const QString path = track->path;
   if (!QDir::isAbsolutePath(path)) co_return dropped(track, "not a file");
   auto probing = probeInput(path);
   const MediaInformation information = co_await std::move(probing);
+  if (information.notMedia) co_return dropped(track, "not a media file");
   const std::optional<Json> info = information.json ? parseJson(information.json->toStdString()) : std::nullopt;
-  if (!information.notMedia && !namesAStream(info)) {
-    const QString why = information.json ? QStringLiteral("FFprobe found no stream in it") : information.failure;
-    debugLog("stored project", QStringLiteral("kept %1 as it was: %2").arg(path, why));
-    co_return TrackCheck{true, why};
-  }
+  if (!namesAStream(info))
+    co_return keptAsStored(path, information.json ? QStringLiteral("FFprobe found no stream in it") : information.failure);
   if (track->isStill) {
     // A picture has no length of its own: it needs only a picture stream.
-    const Json* streams = info ? streamsOf(*info) : nullptr;
-    const bool picture = streams != nullptr && std::any_of(streams->begin(), streams->end(), [](const Json& stream) {
-                           return jsonString(stream, "codec_type") == QStringLiteral("video");
-                         });
-    co_return picture ? TrackCheck{} : dropped(track, "not a picture");
+    if (!namesStreamOf(streamsOf(*info), "video")) co_return keptAsStored(path, QStringLiteral("FFprobe found no picture in it"));
+    co_return TrackCheck{};
   }
-  const std::optional<MediaProbe> probe = info ? probeOf(*info) : std::nullopt;
-  if (!probe || (track->kind == TrackKind::video ? !probe->hasVideo : !probe->hasAudio))
-    co_return dropped(track, "not a media file");
+  const std::optional<MediaProbe> probe = probeOf(*info);
+  if (!probe) co_return keptAsStored(path, QStringLiteral("FFprobe gave no length for it"));
+  if (track->kind == TrackKind::video && !probe->hasVideo)
+    co_return keptAsStored(path, QStringLiteral("FFprobe found no video stream in it"));
+  if (track->kind != TrackKind::video && !probe->hasAudio)
+    co_return keptAsStored(path, QStringLiteral("FFprobe found no sound stream in it"));
   track->length = std::min(track->length, probe->duration);
   if (track->trimmedTo && *track->trimmedTo >= track->length) track->trimmedTo.reset();
   co_return TrackCheck{};

@@ -42,15 +42,17 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
 struct StoredProjectCheck {
   EditProject project;
   // Why each track that stays unprobed could not be probed (no FFprobe, a
-  // time-out, a file that could not be opened), in words for the user.
+  // time-out, a file that could not be opened, an answer without a length
+  // or without a stream of the track's kind), in words for the user.
   std::vector<QString> unprobed;
 };
 
 // A stored project made fit to open: a track whose file, wherever it lies,
-// is not a regular file or not media of the track's kind by its probe is
-// dropped, and a file's length is bounded by its probed length. A track
-// whose file could not be probed stays as it was stored, to be probed again
-// at the next opening. Never throws.
+// is not a regular file or no media by its probe is dropped, and a file's
+// length is bounded by its probed length. A track whose file could not be
+// probed, or whose answer gives no length or no stream of the track's kind,
+// stays as it was stored, to be probed again at the next opening. Never
+// throws.
 QCoro::Task<StoredProjectCheck> checkStoredProject(EditProject project);
 
 // What the editor says once when tracks could not be probed: "Some tracks

@@ -23,6 +23,7 @@
 #include "onnx_runtime_service_impl.h"
 #include "window_lifecycle.h"
 #include "banner_log.h"
+#include "damaged_pages.h"
 
 #include <QGuiApplication>
 #include <QFile>
@@ -58,6 +59,18 @@ QCoro::Task<std::vector<PhotoHit>> heldBack(PhotoSearch* search, QString query, 
   std::vector<PhotoHit> hits = co_await std::move(asking);
   ++*answered;
   co_return hits;
+}
+
+// What a sheet asked to store, held until `release` is set.
+struct HeldKeep {
+  std::vector<std::vector<Json>> asked;
+  std::shared_ptr<bool> release = std::make_shared<bool>(false);
+};
+QCoro::Task<bool> keepHeld(std::shared_ptr<HeldKeep> held, std::vector<Json> left) {
+  held->asked.push_back(std::move(left));
+  auto waiting = testing::waitUntilTask(held->release);
+  co_await std::move(waiting);
+  co_return true;
 }
 
 class BrowseSearchTest : public testing::HomeTest {
@@ -146,6 +159,32 @@ class BrowseSearchTest : public testing::HomeTest {
     return top ? top->findChild<T*>() : nullptr;
   }
   std::optional<QString> storedText(const QString& key) const { return store->getString(key); }
+
+  // The model on the files of `assets` (none there: the model is missing).
+  void modelFrom(const QString& assets) {
+    model = std::make_unique<ClipModel>(ClipModelFiles{modelFile("vision.onnx"), modelFile("text.onnx"),
+                                                       modelFile("tokenizer.json"), assets,
+                                                       scratch.file(QStringLiteral("models"))});
+  }
+  // The page gone and its search service with it, as at the end of a run.
+  void closePage() {
+    window.reset();
+    if (search) {
+      ASSERT_TRUE(waitUntil([&] { return !search->working(); }, std::chrono::seconds(60)));
+    }
+    search.reset();
+  }
+  // A search stored a moment ago, to be restored at the next start.
+  void storeSearch(const char* query) {
+    run(store->setString(MediaBrowsing::kSearchKey,
+                         QStringLiteral(R"({"query":"%1","kinds":["photo","video"]})").arg(QString::fromLatin1(query))));
+    run(store->setInt(MediaBrowsing::kLastSeenKey, Clock::now().toMSecsSinceEpoch()));
+  }
+  // Waits until the shown search has settled on what the whole index finds.
+  bool answeredOnceIndexed() {
+    return waitUntil([&] { return search->settled() && !page().list()->searching() && !shownNames().empty(); },
+                     std::chrono::seconds(60));
+  }
 };
 
 TEST_F(BrowseSearchTest, TypingSearchesAfterThePauseAndTheResultsBecomeTheList) {
@@ -415,6 +454,35 @@ TEST_F(BrowseSearchTest, ASavedSearchThatCannotBeDeletedSaysWhyAndStaysStoredAnd
   EXPECT_EQ(sheet->menu()->tiles().size(), 1u);
 }
 
+// A second Delete while the first deletion is being stored does nothing:
+// the list stored holds every row shown, and the next Delete after it runs.
+TEST_F(BrowseSearchTest, ASecondDeleteWhileTheFirstIsStoredRunsNothing) {
+  const std::vector<Json> saved{{{"name", "Reds"}, {"query", "red"}}, {{"name", "Greens"}, {"query", "green"}},
+                                {{"name", "Blues"}, {"query", "blue"}}};
+  auto held = std::make_shared<HeldKeep>();
+  SavedSearchesSheet sheet(saved, [held](std::vector<Json> left) { return keepHeld(held, std::move(left)); });
+  const auto deleteRow = [&](int row) {
+    sheet.findChildren<QAbstractButton*>(QStringLiteral("DeleteSavedSearch")).at(row)->click();
+    QCoreApplication::processEvents();
+  };
+  deleteRow(0);
+  ASSERT_TRUE(sheet.storing());
+  deleteRow(0);
+  deleteRow(1);
+  EXPECT_EQ(held->asked.size(), 1u);
+  *held->release = true;
+  ASSERT_TRUE(waitUntil([&] { return !sheet.storing(); }));
+  EXPECT_EQ(sheet.saved(), (std::vector<Json>{saved[1], saved[2]}));
+  ASSERT_EQ(held->asked.size(), 1u);
+  EXPECT_EQ(held->asked[0], (std::vector<Json>{saved[1], saved[2]}));
+
+  deleteRow(1);
+  ASSERT_TRUE(waitUntil([&] { return !sheet.storing(); }));
+  ASSERT_EQ(held->asked.size(), 2u);
+  EXPECT_EQ(held->asked[1], std::vector<Json>{saved[1]});
+  EXPECT_EQ(sheet.saved(), std::vector<Json>{saved[1]});
+}
+
 // A photo index found damaged at two starts: each is kept aside under a
 // name of its own and each start says where, once, that the index is being
 // built again.
@@ -453,6 +521,69 @@ TEST_F(BrowseSearchTest, EachDamagedPhotoIndexIsKeptAsideAndToldAtItsStart) {
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray(4096, fill));
   }
+}
+
+// A search restored at a start, the model files having come since the
+// last run: it is asked again once the photos are indexed, and lists them.
+TEST_F(BrowseSearchTest, ASearchRestoredAfterTheModelsCameListsWhatItFindsOnceIndexed) {
+  storeColours();
+  modelFrom(scratch.file(QStringLiteral("no-models")));
+  storeSearch("green");
+  openPage();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 3 && !search->working() && !page().list()->searching(); },
+                        std::chrono::seconds(60)));
+  EXPECT_EQ(search->counts().done, 0);
+  closePage();
+
+  modelFrom(QStringLiteral(KELVO_STAND_IN_MODELS));
+  storeSearch("green");
+  MediaBrowsing& browsing = *openPage().list();
+  EXPECT_EQ(field()->text(), QStringLiteral("green"));
+  ASSERT_TRUE(answeredOnceIndexed()) << browsing.searchBox()->resultText()->text().toStdString();
+  EXPECT_EQ(shownNames().front(), QStringLiteral("green.jpg"));
+  EXPECT_EQ(browsing.searchBox()->statusText()->text(), QStringLiteral("All 3 indexed"));
+  EXPECT_EQ(browsing.searchBox()->resultText()->text(),
+            QStringLiteral("%1 found, best match first.").arg(browsing.results()->size()));
+}
+
+// A leaf of the index's photos table overwritten since the last run: the
+// start finds it, keeps the index aside and says so, and the search it
+// restores lists what the rebuilt index finds.
+TEST_F(BrowseSearchTest, AnIndexWithADamagedTablePageIsKeptAsideToldAndItsRestoredSearchAnsweredOnceRebuilt) {
+  openIndexed();
+  closePage();
+  const QString index = scratch.file(QStringLiteral("photo_search/index.db"));
+  ASSERT_EQ(testing::overwritePagesOf(index, {QStringLiteral("photos")}, "leaf", true), 1);
+  storeSearch("green");
+  MediaBrowsing& browsing = *openPage().list();
+  const QString told = QStringLiteral("The photo search index could not be read; it was kept aside as ");
+  EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner().value_or(QString()).startsWith(told); }))
+      << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+  EXPECT_EQ(QDir(QFileInfo(index).path()).entryList({QStringLiteral("index.db.unreadable-*")}, QDir::Files).size(), 1);
+  ASSERT_TRUE(answeredOnceIndexed()) << browsing.searchBox()->resultText()->text().toStdString();
+  EXPECT_EQ(shownNames().front(), QStringLiteral("green.jpg"));
+  EXPECT_EQ(browsing.searchBox()->statusText()->text(), QStringLiteral("All 3 indexed"));
+}
+
+// Without the model files the card says so and where they go, in place of
+// a count that would not move and its Pause, and a search says the same.
+TEST_F(BrowseSearchTest, WithoutTheModelTheCardAndASearchSayWhereItsFilesGo) {
+  storeColours();
+  modelFrom(scratch.file(QStringLiteral("no-models")));
+  MediaBrowsing& browsing = *openPage().list();
+  SearchBox* box = browsing.searchBox();
+  ASSERT_TRUE(waitUntil([&] { return search->counts().total == 3 && !search->working() && search->modelProblem(); },
+                        std::chrono::seconds(60)));
+  QCoreApplication::processEvents();
+  const QString said = QStringLiteral("Photo search could not be set up: its image-text model is not installed. Put "
+                                      "its files vision.onnx, text.onnx and tokenizer.json in %1, then search again.")
+                           .arg(QDir::toNativeSeparators(scratch.file(QStringLiteral("models"))));
+  EXPECT_EQ(box->statusText()->text(), said);
+  EXPECT_TRUE(box->statusText()->isVisibleTo(&page()));
+  EXPECT_FALSE(box->pauseButton()->isVisibleTo(&page()));
+  submit(QStringLiteral("red"));
+  ASSERT_TRUE(waitUntil([&] { return !browsing.searching(); }));
+  EXPECT_EQ(kelvo::testing::lastBanner(), said);
 }
 
 // Saved searches cut off half way, or with a part that is no search, are

@@ -178,7 +178,7 @@ TEST_F(Chunked, RefusalsAndEmptyRangesStartNothing) {
     testing::run(chunked.transcribeTimed(recording, [](int) {}), testing::kRecognising);
     FAIL() << "transcribed without a model";
   } catch (const TranscriptionError& error) {
-    EXPECT_EQ(error.message(), "Download the base model first.");
+    EXPECT_EQ(error.message(), WhisperTranscriber::instance().whereTheModelGoes());
   }
   installRandomModel();
   EXPECT_EQ(testing::run(chunked.transcribeRange(recording, 0ms, [](int) {})), std::vector<TimedWords>{});

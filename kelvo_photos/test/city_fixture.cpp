@@ -23,6 +23,7 @@ void writeCityList(const QString& assets, const std::vector<FixtureCity>& cities
     db.exec("CREATE INDEX places_cell ON places (cell)");
     db.exec("INSERT INTO countries VALUES (1, 'France'), (2, 'Japan')");
     db.exec("INSERT INTO regions VALUES (1, 1, 'Île-de-France'), (2, 2, 'Kanto'), (3, 7, 'Nowhere')");
+    SqliteDb::Transaction transaction(db);
     SqliteStatement insert(db.handle(), "INSERT INTO places VALUES (?, ?, ?, ?, ?, ?)");
     for (const FixtureCity& c : cities) {
       const std::int64_t p = std::llround((c.latitude + 90) * 10000);
@@ -33,6 +34,7 @@ void writeCityList(const QString& assets, const std::vector<FixtureCity>& cities
       insert.bind(4, QString::fromUtf8(c.name)).bind(5, c.region).bind(6, c.size);
       insert.run();
     }
+    transaction.commit();
   }
   QFile in(whole);
   in.open(QIODevice::ReadOnly);

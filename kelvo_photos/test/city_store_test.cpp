@@ -3,10 +3,12 @@
 #include "services/places/places.h"
 
 #include "city_fixture.h"
+#include "damaged_pages.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,47 @@ TEST_F(CityStoreTest, AManifestOfAnotherSizeAssemblesAgainAndLeavesOneFile) {
   testing::writeCityList(sources.assetsFolder, {{"Two", 2.0, 2.0, 1, 1}}, QStringLiteral("2"));
   CityStore::open(sources);
   EXPECT_EQ(QDir(sources.placesFolder).entryList(QDir::Files), QStringList{QStringLiteral("cities-2.db")});
+}
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The list as its pieces make it.
+QByteArray assembled(const CitySources& sources) {
+  return bytesOf(QDir(sources.assetsFolder).filePath(QStringLiteral("cities-1.a"))) +
+         bytesOf(QDir(sources.assetsFolder).filePath(QStringLiteral("cities-1.b")));
+}
+
+// The places of the list overwritten at its length, before a run and while
+// it runs: the lookups answer no city instead of failing, and the list is
+// put together again from its pieces.
+TEST_F(CityStoreTest, AListDamagedAtItsLengthIsPutTogetherAgain) {
+  std::vector<FixtureCity> cities{{"Paris", 48.8566, 2.3522, 22, 1}};
+  for (int i = 0; i < 3000; ++i) cities.push_back({"Village", -40.0 + i * 0.01, 100.0, 1, 9});
+  open(cities);
+  const QString list = QDir(sources.placesFolder).filePath(QStringLiteral("cities-1.db"));
+  ASSERT_GT(testing::overwritePagesOf(list, {QStringLiteral("places"), QStringLiteral("places_cell")}), 10);
+  ASSERT_EQ(QFileInfo(list).size(), assembled(sources).size());
+  EXPECT_EQ(CityStore::open(sources)->nearest(48.86, 2.34).value_or(City{}).name, QStringLiteral("Paris"));
+  EXPECT_EQ(bytesOf(list), assembled(sources));
+
+  CityIndex::replaceInstanceForTesting(std::make_unique<CityIndex>(sources));
+  CityIndex& index = CityIndex::instance();
+  kelvo::testing::run(index.ensureLoaded());
+  ASSERT_TRUE(index.isOpen());
+  testing::overwritePagesOf(list, {QStringLiteral("places"), QStringLiteral("places_cell")});
+  testing::markChanged(list);
+  EXPECT_FALSE(index.nearest(48.86, 2.34).has_value());
+  EXPECT_EQ(index.failures(), 1);
+  EXPECT_FALSE(index.at(48.8566, 2.3522).has_value()) << "answered while put together again";
+  kelvo::testing::run(index.ensureLoaded());
+  EXPECT_EQ(index.nearest(48.86, 2.34).value_or(City{}).name, QStringLiteral("Paris"));
+  EXPECT_EQ(index.at(48.8566, 2.3522).value_or(City{}).label(), QStringLiteral("Paris, Île-de-France, France"));
+  EXPECT_EQ(bytesOf(list), assembled(sources));
+  EXPECT_EQ(index.failures(), 1);
+  CityIndex::replaceInstanceForTesting(nullptr);
 }
 
 TEST_F(CityStoreTest, AMissingListLeavesTheIndexClosedAndPlacesFallBackToSquares) {

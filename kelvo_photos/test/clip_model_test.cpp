@@ -172,13 +172,20 @@ TEST_F(ClipModelTest, CallersDuringALoadShareItAndItsOutcome) {
 }
 
 TEST_F(ClipModelTest, AMissingFileOrServiceIsAProblemForTheUser) {
+  // What is missing is named with where it goes, one file or several.
   ClipModelFiles table = files();
   QFile::remove(QDir(assets).filePath(table.vision.name));
   ClipModel missing(table);
   EXPECT_FALSE(run(missing.ensure()));
-  EXPECT_EQ(*missing.problem(), QStringLiteral("Photo search could not be set up: the model file v.onnx is not "
-                                               "installed; put it in %1")
+  EXPECT_EQ(*missing.problem(), QStringLiteral("Photo search could not be set up: its image-text model is not "
+                                               "installed. Put its file v.onnx in %1, then search again.")
                                     .arg(QDir::toNativeSeparators(models)));
+  QFile::remove(QDir(assets).filePath(table.tokenizer.name));
+  QFile::remove(QDir(models).filePath(table.tokenizer.name));
+  EXPECT_FALSE(run(missing.ensure()));
+  EXPECT_EQ(*missing.problem(), QStringLiteral("Photo search could not be set up: its image-text model is not "
+                                               "installed. Put its files v.onnx and %2 in %1, then search again.")
+                                    .arg(QDir::toNativeSeparators(models), table.tokenizer.name));
 
   EngineBinding::setServiceForTesting(OnnxRuntimeService::kRegistrarName, nullptr);
   ClipModel unserved(files());

@@ -1,5 +1,6 @@
 #include "services/photo_search/photo_index_worker.h"
 
+#include "damaged_pages.h"
 #include "test_support.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,28 @@ std::vector<float> axis(int i) {
 
 const SearchFilter kRoll{{kIndexKindPhoto, kIndexKindVideo}, {PhotoSources::roll}, {}, {}};
 
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 class PhotoIndexWorkerTest : public ::testing::Test {
  protected:
   ScratchFolder folder;
   QString path = folder.file(QStringLiteral("index.db"));
+
+  // An index of `rows` photos with vectors, closed.
+  void fill(int rows) {
+    std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(path);
+    std::vector<IndexItem> items;
+    for (int i = 0; i < rows; ++i) items.push_back(item(QStringLiteral("k%1").arg(i), i));
+    store->merge(PhotoSources::roll, 1, items);
+    StoredVectors vectors;
+    for (const PendingPhoto& p : store->pending(rows, [](const QString&) { return true; }))
+      vectors.push_back({p.row(), axis(static_cast<int>(p.rowid % 512))});
+    store->store(vectors);
+    store->close();
+  }
 };
 
 TEST_F(PhotoIndexWorkerTest, AnswersEveryRequestInOrderWithItsOwnId) {
@@ -149,35 +168,46 @@ TEST_F(PhotoIndexWorkerTest, EveryDamagedDatabaseIsKeptAsideUnderItsOwnNameAndTo
   EXPECT_EQ(told.size(), 2u);
 }
 
-TEST_F(PhotoIndexWorkerTest, AnIndexFileThatCannotBeReadFailsTheSearchAndTheWorkerGoesOn) {
-  {
-    std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(path);
-    std::vector<IndexItem> items;
-    for (int i = 0; i < 4000; ++i) items.push_back(item(QStringLiteral("k%1").arg(i), i));
-    store->merge(PhotoSources::roll, 1, items);
-    StoredVectors vectors;
-    for (const PendingPhoto& p : store->pending(4000, [](const QString&) { return true; }))
-      vectors.push_back({p.row(), axis(static_cast<int>(p.rowid % 512))});
-    store->store(vectors);
-    store->close();
-  }
-  const std::shared_ptr<PhotoIndexWorker> worker = run(PhotoIndexWorker::start(path));
+// A leaf of the photos table overwritten, which the index b-trees that
+// counts read pass over: found at the start by reading every page, kept
+// aside whole, told, and a new index made.
+TEST_F(PhotoIndexWorkerTest, ADamagedTablePageIsFoundAtTheStartKeptAsideAndTold) {
+  fill(2000);
+  ASSERT_EQ(testing::overwritePagesOf(path, {QStringLiteral("photos")}, "leaf", true), 1);
+  const QByteArray damaged = bytesOf(path);
+  std::vector<QString> told;
+  const std::shared_ptr<PhotoIndexWorker> worker =
+      run(PhotoIndexWorker::start(path, [&](const QString& copy) { told.push_back(copy); }));
+  EXPECT_EQ(run(worker->counts(kRoll)).total, 0);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(bytesOf(told[0]), damaged);
+  EXPECT_EQ(run(worker->merge(PhotoSources::roll, 1, {item("a", 1)})), 1);
+}
+
+// Damage a request meets after a sound start (the file loses its tail, as
+// a failing disk loses pages): the index is kept aside as at a start, told
+// once, and the request and the next ones are answered by a new index.
+TEST_F(PhotoIndexWorkerTest, DamageARequestMeetsIsKeptAsideAndTheNewIndexAnswers) {
+  fill(4000);
+  std::vector<QString> told;
+  const std::shared_ptr<PhotoIndexWorker> worker =
+      run(PhotoIndexWorker::start(path, [&](const QString& copy) { told.push_back(copy); }));
   EXPECT_EQ(run(worker->counts(kRoll)).total, 4000);
-  // A write since (in the write-ahead file), then the database file loses
-  // its tail, as a failing disk loses pages: what the search reads there
-  // cannot be read.
+  // A write since (in the write-ahead file), then the cut.
   EXPECT_EQ(run(worker->merge(PhotoSources::roll, 2, {item(QStringLiteral("new"), 5000)})), 1);
   const qint64 size = QFileInfo(path).size();
   ASSERT_GT(size, 64 * 4096);
   ASSERT_TRUE(QFile::resize(path, 8 * 4096));
-  try {
-    run(worker->search(axis(0), kRoll));
-    ADD_FAILURE() << "searched a file cut short";
-  } catch (const PhotoIndexError& error) {
-    EXPECT_FALSE(QString::fromUtf8(error.what()).isEmpty());
-  }
-  // The worker still answers.
-  EXPECT_GT(run(worker->bytes()), 0);
+  EXPECT_TRUE(run(worker->search(axis(0), kRoll)).empty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(QFileInfo(told[0]).fileName().startsWith(QStringLiteral("index.db.unreadable-"))) << told[0].toStdString();
+  EXPECT_EQ(run(worker->counts(kRoll)).total, 0);
+  EXPECT_EQ(run(worker->merge(PhotoSources::roll, 3, {item(QStringLiteral("again"), 1)})), 1);
+  EXPECT_EQ(run(worker->counts(kRoll)).total, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told.size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include "roll_test_support.h"
 #include "named_pipe.h"
 #include "slow_file.h"
+#include "city_fixture.h"
+#include "damaged_pages.h"
 #include "pool_latch.h"
 
 #include <QDir>
@@ -243,8 +245,10 @@ TEST_F(PhotoSearchTest, ASearchWithoutTheModelFailsWithItsProblem) {
     run(search->search(QStringLiteral("red")));
     ADD_FAILURE() << "searched";
   } catch (const std::runtime_error& error) {
-    EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Photo search could not be set up: the model file missing.onnx")))
-        << error.what();
+    EXPECT_EQ(QString::fromUtf8(error.what()),
+              QStringLiteral("Photo search could not be set up: its image-text model is not installed. Put its file "
+                             "missing.onnx in %1, then search again.")
+                  .arg(QDir::toNativeSeparators(scratch.file(QStringLiteral("models")))));
   }
 }
 
@@ -271,6 +275,36 @@ TEST_F(PhotoSearchTest, ModelFilesPutInPlaceWhileRunningAreTakenAtTheNextSearch)
   ASSERT_TRUE(waitUntil([&] { return !search->working() && search->counts().done == 2; }, std::chrono::seconds(30)))
       << "indexed " << search->counts().done << " of " << search->counts().total;
   EXPECT_EQ(find("red").front(), QStringLiteral("red.jpg"));
+}
+
+// The city list damaged at its length since the last run: indexing still
+// ends, the list is put together again from its pieces and the photo with
+// a position is placed in its city.
+TEST_F(PhotoSearchTest, ACityListDamagedAtItsLengthIsPutTogetherAgainAndIndexingEnds) {
+  const CitySources cities{scratch.file(QStringLiteral("city-assets")), scratch.file(QStringLiteral("places"))};
+  std::vector<testing::FixtureCity> list{{"Pittsburgh", 40.4406, -79.9959, 20, 9}};
+  for (int i = 0; i < 3000; ++i) list.push_back({"Village", -40.0 + i * 0.01, 100.0, 1, 9});
+  testing::writeCityList(cities.assetsFolder, list);
+  (void)CityStore::open(cities);
+  const QString database = QDir(cities.placesFolder).filePath(QStringLiteral("cities-1.db"));
+  const qint64 length = QFileInfo(database).size();
+  ASSERT_GT(testing::overwritePagesOf(database, {QStringLiteral("places"), QStringLiteral("places_cell")}), 10);
+  CityIndex::replaceInstanceForTesting(std::make_unique<CityIndex>(cities));
+
+  const std::int64_t at = 1'600'000'000'000;
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), at,
+            {QStringLiteral("-GPSLatitude=40 26 46"), QStringLiteral("-GPSLatitudeRef=N"),
+             QStringLiteral("-GPSLongitude=79 58 56"), QStringLiteral("-GPSLongitudeRef=W")});
+  writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), at + 100'000);
+  makeSearch();
+  openAndIndex(2);
+  EXPECT_EQ(search->counts().total, 2);
+  std::optional<QString> place;
+  for (const CameraItem& item : *roll->items())
+    if (item.name() == QStringLiteral("red.jpg")) place = places->placeOf(QStringLiteral("roll:%1").arg(item.takenAtMicros()));
+  EXPECT_EQ(place, QStringLiteral("c:40.4406,-79.9959"));
+  EXPECT_EQ(QFileInfo(database).size(), length);
+  EXPECT_NO_THROW(CityStore::open(cities)->nearest(40.44, -79.99));
 }
 
 TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCameraFolder) {

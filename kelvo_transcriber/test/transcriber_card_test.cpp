@@ -98,7 +98,8 @@ TEST_F(CardTest, WithoutTheModelInTheAppItSaysSoOnce) {
   for (Switch* toggle : card->findChildren<Switch*>()) EXPECT_FALSE(toggle->isEnabled());
   ASSERT_TRUE(testing::waitUntil([&] { return card->loaded(); }));
   EXPECT_FALSE(card->installed());
-  ASSERT_NE(shownLabel(card, "The base model is not in this app."), nullptr);
+  // Where the file goes, as there is nothing to get ready.
+  ASSERT_NE(shownLabel(card, WhisperTranscriber::instance().whereTheModelGoes()), nullptr);
   int saying = 0;
   for (QLabel* label : card->findChildren<QLabel*>()) {
     if (!label->isVisible()) continue;

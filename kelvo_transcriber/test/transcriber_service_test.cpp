@@ -69,12 +69,21 @@ class Transcriber : public testing::TranscriberTest {
   }
 };
 
+// The model first: not carried by the application, where its file goes
+// (there is nothing to get ready); carried, that it is to be got ready.
+// Then FFmpeg.
 TEST_F(Transcriber, ProblemNamesTheModelFirstThenFfmpeg) {
   WhisperTranscriber& transcriber = WhisperTranscriber::instance();
   const QByteArray path = qgetenv("PATH");
   qputenv("PATH", scratch.path().toUtf8());  // no FFmpeg here
+  EXPECT_EQ(testing::run(transcriber.problem()),
+            QStringLiteral("The base model is not in this app. Put whisper.cpp's base model quantised as q5_1 "
+                           "(ggml-base-q5_1.bin, about 60 MB) at %1 to turn the transcriber on.")
+                .arg(QDir::toNativeSeparators(model())));
+  putAsset(16);
   EXPECT_EQ(testing::run(transcriber.problem()), QStringLiteral("Download the base model first."));
   installRandomModel();
+  WhisperTranscriber::assetsFolder = [] { return QString(); };
   const std::optional<QString> noFfmpeg = testing::run(transcriber.problem());
   qputenv("PATH", path);
   ASSERT_TRUE(noFfmpeg.has_value());
@@ -183,7 +192,7 @@ TEST_F(Transcriber, ARefusedTranscriptionNeverReachesTheEngine) {
     testing::run(WhisperTranscriber::instance().transcribe(wav));
     FAIL() << "transcribed without a model";
   } catch (const TranscriptionError& error) {
-    EXPECT_EQ(error.message(), QStringLiteral("Download the base model first."));
+    EXPECT_EQ(error.message(), WhisperTranscriber::instance().whereTheModelGoes());
   }
   EXPECT_EQ(engine.calls, 0);
   installRandomModel();

@@ -38,10 +38,15 @@ TEST_F(VideoEditCaptions, TheToolSaysWhyItCannotRunWhatItHeardAndWhatWentWrong) 
   ASSERT_EQ(page.firstRow().size(), 3u);
   EXPECT_EQ(tool(page)->text(), QStringLiteral("Add captions"));
 
-  transcriber->problemText = QStringLiteral("The speech model is missing.");
+  // The way to the settings only where the settings card can get it ready.
+  transcriber->problemText = QStringLiteral("Download the base model first.");
   run(page.addCaptions());
-  EXPECT_EQ(page.message(), QStringLiteral("The transcriber is not ready: The speech model is missing. Set it up under "
-                                           "\"Transcriber\" in the settings."));
+  EXPECT_EQ(page.message(), QStringLiteral("The transcriber is not ready: Download the base model first. Set it up "
+                                           "under \"Transcriber\" in the settings."));
+  transcriber->problemText = QStringLiteral("The base model is not in this app. Put it at /x/ggml-base.bin.");
+  run(page.addCaptions());
+  EXPECT_EQ(page.message(),
+            QStringLiteral("The transcriber is not ready: The base model is not in this app. Put it at /x/ggml-base.bin."));
   EXPECT_EQ(transcriber->runs, 0);
 
   transcriber->problemText.reset();

@@ -111,6 +111,7 @@ void MediaBrowsing::updateSearchBox() {
   if (photoSearch_) {
     shown.counts = photoSearch_->counts();
     shown.paused = photoSearch_->paused();
+    shown.stopped = photoSearch_->modelProblem();
   }
   // Counted before the filters: the line says what the search found.
   if (results_) shown.result = resultLine(results_->size(), shown.counts.done);
@@ -141,8 +142,10 @@ QCoro::Task<void> MediaBrowsing::runSearch() {
   const QString query = searchBox_->field()->text().trimmed();
   if (query.isEmpty() || !searcher_) co_return;
   const std::uint64_t seq = ++searchSeq_;
-  const IndexCounts counts = photoSearch_ ? photoSearch_->counts() : IndexCounts{};
-  const bool indexing = counts.done < counts.total;
+  // Before the service has counted (a search restored at start, an index
+  // being built again) the counts say nothing: the answer is asked again
+  // once the index has settled.
+  const bool indexing = photoSearch_ && !photoSearch_->settled();
   searching_ = true;
   updateSearchBox();
   // Kept here: the answer may come after the section is gone.
@@ -164,15 +167,13 @@ QCoro::Task<void> MediaBrowsing::runSearch() {
   }
   const CameraRoll::Items items = taken_.roll().items();
   results_ = entriesForHits(hits, items ? *items : std::vector<CameraItem>{});
-  answeredWhileIndexing_ = indexing;
+  answeredWhileIndexing_ = indexing || (photoSearch_ && !photoSearch_->settled());
   rebuild();
   searchAgainOnceIndexed();  // indexing may have ended meanwhile
 }
 
 void MediaBrowsing::searchAgainOnceIndexed() {
-  if (!answeredWhileIndexing_ || !results_ || searching_ || !photoSearch_) return;
-  const IndexCounts counts = photoSearch_->counts();
-  if (counts.done < counts.total) return;
+  if (!answeredWhileIndexing_ || !results_ || searching_ || !photoSearch_ || !photoSearch_->settled()) return;
   answeredWhileIndexing_ = false;
   startLogged(runSearch(), kArea);
 }

@@ -170,8 +170,7 @@ QCoro::Task<void> TakenItems::transcribe(CameraItem item) {
   const std::optional<QString> problem = co_await std::move(asking);
   if (!shown) co_return;
   if (problem) {
-    say(QStringLiteral("The transcriber is not ready: ") + *problem +
-        QStringLiteral(" Set it up under \"Transcriber\" in the settings."));
+    say(transcriberNotReady(*problem));
     co_return;
   }
   // Edits waiting for their save land before the words are replaced.

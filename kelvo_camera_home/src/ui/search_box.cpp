@@ -62,6 +62,7 @@ SearchBox::SearchBox(QWidget* viewToggle, Handlers handlers, QWidget* parent)
   status->setContentsMargins(0, 0, 0, 0);
   status_ = plainLabel();
   status_->setObjectName(QStringLiteral("IndexStatus"));
+  status_->setWordWrap(true);
   styleLabel(status_, themeOf().text.bodySmall, small);
   status->addWidget(status_, 1);
   auto* pause = new QPushButton;
@@ -86,13 +87,14 @@ void SearchBox::setShown(const Shown& shown) {
   decorated_->setVisible(shown.searchOn);
   const int done = shown.counts.done;
   const int total = shown.counts.total;
+  const bool stopped = shown.stopped.has_value();
   const bool counting = shown.searchOn && !shown.searching && total > 0;
   running_->setVisible(shown.searchOn && shown.searching);
-  progress_->setVisible(counting && done < total);
+  progress_->setVisible(counting && done < total && !stopped);
   if (total > 0) progress_->setValue(double(done) / double(total));
-  statusRow_->setVisible(counting);
-  status_->setText(indexStatus(shown.counts, shown.paused));
-  pause_->setVisible(done < total);
+  statusRow_->setVisible(counting || (shown.searchOn && !shown.searching && stopped));
+  status_->setText(stopped ? *shown.stopped : indexStatus(shown.counts, shown.paused));
+  pause_->setVisible(done < total && !stopped);
   pause_->setText(shown.paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
   result_->setVisible(shown.searchOn && shown.result.has_value());
   result_->setText(shown.result.value_or(QString()));

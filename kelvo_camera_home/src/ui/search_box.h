@@ -1,7 +1,7 @@
 // The top of the browse card: a row of the photo search field (while search
 // is on) and the view toggle it is given, then, while search is on, the
-// index's progress with Pause or Resume, or a running line while a search
-// runs, and the line that says what the last search found. A view: its
+// index's progress with Pause or Resume (or why it cannot go on), or a
+// running line while a search runs, and the line that says what the last search found. A view: its
 // owner sets what it shows and hears what the user does.
 #pragma once
 
@@ -30,6 +30,9 @@ class SearchBox final : public QWidget {
     IndexCounts counts;
     bool paused = false;
     std::optional<QString> result;  // the result line, while a result list exists
+    // Why indexing cannot go on (the model is missing), said in place of a
+    // count that would not move.
+    std::optional<QString> stopped;
   };
   struct Handlers {
     std::function<void(const QString&)> typed;

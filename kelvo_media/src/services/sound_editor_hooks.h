@@ -28,6 +28,18 @@ class ChunkedTranscriber {
   virtual QCoro::Task<std::vector<TimedWords>> transcribeTimed(QString path, std::function<void(int)> onProgress) = 0;
 };
 
+// The transcriber's answer while its model is carried by the application
+// but not yet copied into place: the settings card gets it ready.
+inline const QString kDownloadModelFirst = QStringLiteral("Download the base model first.");
+
+// What a screen says when the transcriber cannot run: the problem, and the
+// way to the settings card only when that card can get it ready.
+inline QString transcriberNotReady(const QString& problem) {
+  QString said = QStringLiteral("The transcriber is not ready: ") + problem;
+  if (problem == kDownloadModelFirst) said += QStringLiteral(" Set it up under \"Transcriber\" in the settings.");
+  return said;
+}
+
 struct SoundEditHooks {
   // Stores an edited sound where the caller keeps it (the roll); throws
   // saying why when it cannot.

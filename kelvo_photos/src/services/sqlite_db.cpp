@@ -145,6 +145,13 @@ QString SqliteDb::fileName() const {
   return name ? QString::fromUtf8(name) : QString();
 }
 
+void SqliteDb::checkPages() {
+  SqliteStatement check(db_, "PRAGMA quick_check(1)");
+  const QString answer = check.step() ? check.text(0) : QStringLiteral("no answer");
+  if (answer != QLatin1String("ok"))
+    throw SqliteError("the database is damaged: " + answer.toStdString(), SQLITE_CORRUPT);
+}
+
 std::int64_t SqliteDb::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
 
 // Every transaction here writes: taking the write lock at its start lets it

@@ -79,6 +79,10 @@ class SqliteDb {
   std::optional<std::int64_t> integer(const char* sql);
   // Rows changed by the last statement.
   std::int64_t changes() const;
+  // Reads every page of the file and checks each tree's shape (not that the
+  // indexes match their tables); throws SqliteError, damaged(), with the
+  // first fault found.
+  void checkPages();
   void close();
   sqlite3* handle() const { return db_; }
   // The database file's path, or empty for a database held in memory.

@@ -10,6 +10,7 @@
 #include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_jobs.h"
 #include "services/install_signal.h"
+#include "services/sound_editor_hooks.h"
 #include "services/transcription_engine_io.h"
 #include "worker.h"
 
@@ -26,7 +27,6 @@
 namespace kelvo {
 namespace {
 
-const QString kDownloadFirst = QStringLiteral("Download the base model first.");
 const QString kNoFfmpeg = QStringLiteral(
     "ffmpeg was not found on PATH. Install FFmpeg, put its bin folder on PATH and start the app again: it turns the "
     "recordings into the WAV the transcriber reads.");
@@ -118,7 +118,8 @@ std::optional<QString> WhisperTranscriber::assetPath(TranscriptionModel model) c
 QCoro::Task<std::optional<QString>> WhisperTranscriber::problem() {
   auto loading = settings_.load();
   co_await std::move(loading);
-  if (!isInstalled(TranscriptionModel::base)) co_return kDownloadFirst;
+  if (!isInstalled(TranscriptionModel::base))
+    co_return carriesModel(TranscriptionModel::base) ? kDownloadModelFirst : whereTheModelGoes();
   if (!ffmpegOnPath()) co_return kNoFfmpeg;
   const QString missing = engine().unavailable();
   if (!missing.isEmpty()) {
@@ -132,6 +133,12 @@ bool WhisperTranscriber::ffmpegOnPath() {
   const bool found = !findFfmpegProgram(QStringLiteral("ffmpeg")).isEmpty();
   if (!found) debugLog("ffmpeg lookup", QStringLiteral("ffmpeg is not on the search path"));
   return found;
+}
+
+QString WhisperTranscriber::whereTheModelGoes() {
+  return kNotInThisApp + QStringLiteral(" Put whisper.cpp's base model quantised as q5_1 (ggml-base-q5_1.bin, about "
+                                        "60 MB) at %1 to turn the transcriber on.")
+                             .arg(QDir::toNativeSeparators(pathOf()));
 }
 
 bool WhisperTranscriber::carriesModel(TranscriptionModel model) const {

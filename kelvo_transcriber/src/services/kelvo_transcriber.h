@@ -43,6 +43,8 @@ class WhisperTranscriber {
   bool isInstalling(TranscriptionModel model) const;
   // Whether the application carries the model's file to copy into place.
   bool carriesModel(TranscriptionModel model) const;
+  // The model is not carried: where its file goes to turn the transcriber on.
+  QString whereTheModelGoes();
   // Completes when the model file is in place; concurrent callers share
   // one install. Fails with the install's error.
   QCoro::Task<void> installModel(TranscriptionModel model, InstallListener onProgress = {});

@@ -207,7 +207,7 @@ void TranscriberCard::rebuild() {
     row->addWidget(text(QStringLiteral("Built into the app, ready"), KelvoText::body(this), scheme.onSurface), 1);
     rows_->addWidget(line);
   } else if (missing) {
-    rows_->addWidget(text(QStringLiteral("The base model is not in this app."), KelvoText::body(this), &ColorScheme::onSurface));
+    rows_->addWidget(text(transcriber_.whereTheModelGoes(), KelvoText::body(this), &ColorScheme::onSurface));
   } else {
     std::function<void()> onPressed;
     if (loaded_ && !gettingReady_) onPressed = [this] { startLogged(download(), "transcriber card"); };

@@ -20,8 +20,7 @@ QCoro::Task<void> VideoEditPage::addCaptions() {
   const std::optional<QString> problem = co_await std::move(asking);
   if (!shown) co_return;
   if (problem) {
-    message_ = QStringLiteral("The transcriber is not ready: ") + *problem +
-               QStringLiteral(" Set it up under \"Transcriber\" in the settings.");
+    message_ = transcriberNotReady(*problem);
     rebuild();
     co_return;
   }

@@ -33,15 +33,13 @@ constexpr std::int64_t kTokenizerReadLimit = 64LL * 1024 * 1024;
 constexpr std::int64_t kCopyChunk = 1 << 20;
 
 // Copies an asset onto `target` through "<target>.part", so a half-written
-// copy never takes the model's name.
-void copyAsset(const QString& asset, const QString& target, const QString& name) {
+// copy never takes the model's name; answers false when the application
+// does not carry it.
+bool copyAsset(const QString& asset, const QString& target) {
   const QString part = target + QStringLiteral(".part");
   try {
     QFile in(asset);
-    if (!in.open(QIODevice::ReadOnly))
-      throw std::runtime_error(QStringLiteral("the model file %1 is not installed; put it in %2")
-                                   .arg(name, QDir::toNativeSeparators(QFileInfo(target).absolutePath()))
-                                   .toStdString());
+    if (!in.open(QIODevice::ReadOnly)) return false;
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw std::runtime_error(QStringLiteral("%1 cannot be written: %2").arg(part, out.errorString()).toStdString());
@@ -67,19 +65,33 @@ void copyAsset(const QString& asset, const QString& target, const QString& name)
     throw;
   }
   if (QFile::exists(part)) QFile::remove(part);
+  return true;
+}
+
+// "a", "a and b", "a, b and c".
+QString listed(const QStringList& names) {
+  if (names.size() < 2) return names.join(QString());
+  return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
 }
 
 // Copies every file that is missing or of another length; only the length
-// is compared, never the content.
+// is compared, never the content. Files neither in the models folder nor
+// carried by the application are named together with where they go.
 void copyMissing(const std::vector<ClipModelFile>& files, const QString& assets, const QString& models) {
   if (!QDir().mkpath(models))
     throw std::runtime_error(QStringLiteral("the folder %1 cannot be made").arg(models).toStdString());
+  QStringList absent;
   for (const ClipModelFile& file : files) {
     const QString target = QDir(models).filePath(file.name);
     const QFileInfo info(target);
     if (info.exists() && info.size() == file.size) continue;
-    copyAsset(QDir(assets).filePath(file.name), target, file.name);
+    if (!copyAsset(QDir(assets).filePath(file.name), target)) absent << file.name;
   }
+  if (absent.isEmpty()) return;
+  throw std::runtime_error(QStringLiteral("its image-text model is not installed. Put %1 %2 in %3, then search again.")
+                               .arg(absent.size() == 1 ? QStringLiteral("its file") : QStringLiteral("its files"),
+                                    listed(absent), QDir::toNativeSeparators(QDir(models).absolutePath()))
+                               .toStdString());
 }
 
 std::string readBounded(const QString& path) {

@@ -30,14 +30,14 @@ QString keepAside(const QString& path) {
   return aside;
 }
 
-// Opens the index; a file SQLite finds damaged (on open or on the first
-// read) is kept aside, its copy named in `keptAside`, and a new one made.
+// Opens the index; a file SQLite finds damaged (on open, or on any page
+// of it) is kept aside, its copy named in `keptAside`, and a new one made.
 // A busy, locked or unwritable file stays where it is and the error goes
 // to the caller.
 std::unique_ptr<PhotoIndexStore> openIndex(const QString& path, std::optional<QString>& keptAside) {
   try {
     std::unique_ptr<PhotoIndexStore> store = PhotoIndexStore::open(path);
-    (void)store->db().integer("SELECT COUNT(*) FROM photos");
+    store->db().checkPages();
     return store;
   } catch (const SqliteError& error) {
     if (!error.damaged()) throw;
@@ -64,7 +64,7 @@ class WorkerSide : public QObject {
       store_ = openIndex(path_, aside);
       searcher_ = std::make_unique<PhotoSearcher>(*store_);
     } catch (const std::exception& error) {
-      openError_ = QStringLiteral("The photo search index could not be opened: ") + QString::fromUtf8(error.what());
+      openError_ = kIndexNotOpened + QString::fromUtf8(error.what());
       debugLog("photo index", *openError_);
     }
     // Told even when the new index then failed: the copy is there.
@@ -75,12 +75,42 @@ class WorkerSide : public QObject {
     if (openError_) return reply_(id, {}, openError_);
     if (closed_) return reply_(id, {}, QStringLiteral("the photo index is closed"));
     try {
-      std::any result = runIndexRequest(*store_, *searcher_, op, argument);
-      if (op == QLatin1String("close")) closed_ = true;
-      reply_(id, std::move(result), std::nullopt);
+      try {
+        return answer(id, op, argument);
+      } catch (const SqliteError& error) {
+        if (!error.damaged() || op == QLatin1String("close")) throw;
+        debugLog("photo index " + op.toStdString(), error);
+      }
+      // Damage found by a request: the index is kept aside as at a start,
+      // and the request is answered by the new one.
+      rebuild();
+      answer(id, op, argument);
     } catch (const std::exception& error) {
       debugLog("photo index " + op.toStdString(), error);
       reply_(id, {}, QString::fromUtf8(error.what()));
+    }
+  }
+
+  void answer(std::int64_t id, const QString& op, const std::any& argument) {
+    std::any result = runIndexRequest(*store_, *searcher_, op, argument);
+    if (op == QLatin1String("close")) closed_ = true;
+    reply_(id, std::move(result), std::nullopt);
+  }
+
+  // Closes the damaged index, keeps it aside and opens a new one; when that
+  // fails, every later request is answered with why.
+  void rebuild() {
+    shutDown();
+    try {
+      const QString aside = keepAside(path_);
+      keptAside_(aside);
+      store_ = PhotoIndexStore::open(path_);
+      searcher_ = std::make_unique<PhotoSearcher>(*store_);
+    } catch (const std::exception& error) {
+      searcher_.reset();
+      store_.reset();
+      openError_ = kIndexNotOpened + QString::fromUtf8(error.what());
+      throw;
     }
   }
 

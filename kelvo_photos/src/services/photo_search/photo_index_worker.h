@@ -27,6 +27,10 @@
 
 namespace kelvo {
 
+// The start of the sentence every request answers when the index cannot
+// be opened.
+inline const QString kIndexNotOpened = QStringLiteral("The photo search index could not be opened: ");
+
 // The error a request failed with in the worker, carrying its text.
 class PhotoIndexError : public std::runtime_error {
  public:
@@ -64,9 +68,11 @@ class PhotoIndexWorker {
   static constexpr int kSearchLimit = 200;
 
   // Starts the worker on the database at `path`; the handle is ready once
-  // the worker listens. A damaged database is kept aside under a name of
-  // its own and a new one made: `keptAside` hears that name on the
-  // application thread, once, while the handle lives.
+  // the worker listens. A damaged database (every page is read at the
+  // start, and any request may meet damage later) is kept aside under a
+  // name of its own and a new one made, which answers the request that met
+  // it: `keptAside` hears that name on the application thread, once per
+  // copy, while the handle lives.
   static QCoro::Task<std::shared_ptr<PhotoIndexWorker>> start(QString path,
                                                               std::function<void(QString copy)> keptAside = {});
   ~PhotoIndexWorker();

@@ -277,13 +277,15 @@ QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoSearch::ensureWorker() {
         throw std::runtime_error(QStringLiteral("the folder %1 cannot be made").arg(parts_.indexFolder).toStdString());
       auto startingWorker = PhotoIndexWorker::start(parts_.indexFolder + QStringLiteral("/index.db"),
                                                     [self](const QString& copy) {
-                                                      if (self) emit self->indexKeptAside(copy);
+                                                      if (!self) return;
+                                                      emit self->indexKeptAside(copy);
+                                                      startLogged(self->buildAgain(), "photo search");
                                                     });
       made = co_await std::move(startingWorker);
     } catch (const std::exception& error) {
       debugLog("photo search index", error);
       if (self) {
-        problem_ = QStringLiteral("The photo search index could not be opened: ") + QString::fromUtf8(error.what());
+        problem_ = kIndexNotOpened + QString::fromUtf8(error.what());
         emit changed();
       }
     }
@@ -299,6 +301,15 @@ QCoro::Task<std::shared_ptr<PhotoIndexWorker>> PhotoSearch::ensureWorker() {
   co_return worker;
 }
 
+QCoro::Task<void> PhotoSearch::buildAgain() {
+  // Kept aside at the worker's start: the start's own scans fill it.
+  if (!started_) co_return;
+  QPointer<PhotoSearch> self(this);
+  auto scanning = scan(true);
+  co_await std::move(scanning);
+  if (self) (void)work();
+}
+
 void PhotoSearch::refresh() {
   if (!opened_ || !enabled_) return;
   refreshTimer_.start();
@@ -310,6 +321,8 @@ void PhotoSearch::setPaused(bool paused) {
   emit changed();
   if (!paused) (void)work();
 }
+
+std::optional<QString> PhotoSearch::modelProblem() const { return parts_.model->problem(); }
 
 bool PhotoSearch::shouldWork() const { return enabled_ && !paused_ && shown_ && worker_; }
 bool PhotoSearch::mayGoOn() const { return shouldWork(); }
@@ -352,17 +365,10 @@ QCoro::Task<void> PhotoSearch::workSteps() {
         removed.push_back(photo.row());
         co_return true;
       }
-      QString place;
-      if (!made.rawPlace.isEmpty()) {
-        if (!citiesReady_) {
-          auto cities = CityIndex::instance().ensureLoaded();
-          co_await std::move(cities);
-          if (!self) co_return false;
-          citiesReady_ = true;
-        }
-        place = Places::resolve(made.rawPlace);
-      }
-      places.emplace_back(photo.row(), place);
+      auto resolving = resolvedPlace(made.rawPlace);
+      const std::optional<QString> place = co_await std::move(resolving);
+      if (!self) co_return false;
+      if (place) places.emplace_back(photo.row(), *place);
       if (made.video) {
         auto frame = videoLastFrame(photo.uri);
         const std::optional<QString> still = co_await std::move(frame);
@@ -427,9 +433,9 @@ QCoro::Task<void> PhotoSearch::workSteps() {
     for (const PendingPhoto& photo : batch) {
       if (!mayGoOn()) break;
       auto placing = placeOf(photo);
-      const QString place = co_await std::move(placing);
+      const std::optional<QString> place = co_await std::move(placing);
       if (!self) co_return;
-      pairs.emplace_back(photo.row(), place);
+      if (place) pairs.emplace_back(photo.row(), *place);
     }
     if (pairs.empty()) break;
     auto keeping = keepPlaces(std::move(pairs));
@@ -447,7 +453,7 @@ QCoro::Task<void> PhotoSearch::keepPlaces(PlacePairs pairs) {
   if (self) parts_.places->takeIndexed(places);
 }
 
-QCoro::Task<QString> PhotoSearch::placeOf(PendingPhoto photo) {
+QCoro::Task<std::optional<QString>> PhotoSearch::placeOf(PendingPhoto photo) {
   QPointer<PhotoSearch> self(this);
   QString raw;
   try {
@@ -457,14 +463,34 @@ QCoro::Task<QString> PhotoSearch::placeOf(PendingPhoto photo) {
     debugLog(("photo search place " + photo.key).toStdString(), error);
     co_return QString();
   }
-  if (raw.isEmpty() || !self) co_return QString();
+  if (!self) co_return QString();
+  auto resolving = resolvedPlace(raw);
+  std::optional<QString> place = co_await std::move(resolving);
+  co_return place;
+}
+
+QCoro::Task<std::optional<QString>> PhotoSearch::resolvedPlace(QString raw) {
+  if (raw.isEmpty()) co_return QString();
+  QPointer<PhotoSearch> self(this);
+  CityIndex& cities = CityIndex::instance();
   if (!citiesReady_) {
-    auto cities = CityIndex::instance().ensureLoaded();
-    co_await std::move(cities);
-    if (!self) co_return QString();
+    auto loading = cities.ensureLoaded();
+    co_await std::move(loading);
+    if (!self) co_return std::nullopt;
     citiesReady_ = true;
   }
-  co_return Places::resolve(raw);
+  // A lookup the city list could not answer has it put together again;
+  // the photo is placed by the new list, or stays placeless for a later
+  // round when that fails too.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int failures = cities.failures();
+    QString place = Places::resolve(raw);
+    if (cities.failures() == failures) co_return place;
+    auto reopening = cities.ensureLoaded();
+    co_await std::move(reopening);
+    if (!self) co_return std::nullopt;
+  }
+  co_return std::nullopt;
 }
 
 QCoro::Task<void> PhotoSearch::recount() {
@@ -475,6 +501,7 @@ QCoro::Task<void> PhotoSearch::recount() {
     const IndexCounts counts = co_await std::move(asking);
     if (!self) co_return;
     counts_ = counts;
+    counted_ = true;
     countedAtMicros_ = Clock::nowMicros();
     emit changed();
   } catch (const std::exception& error) {
@@ -506,8 +533,18 @@ QCoro::Task<std::vector<PhotoHit>> PhotoSearch::search(QString text, std::option
   auto embedding = model->embedWords(query);
   const std::optional<std::vector<float>> vector = co_await std::move(embedding);
   if (!vector || !self) co_return std::vector<PhotoHit>{};
-  auto asking = worker->search(*vector, filter(kinds, split.from, split.until));
-  const std::vector<PhotoHit> hits = co_await std::move(asking);
+  std::vector<PhotoHit> hits;
+  try {
+    auto asking = worker->search(*vector, filter(kinds, split.from, split.until));
+    hits = co_await std::move(asking);
+  } catch (const PhotoIndexError& error) {
+    // A damaged index has been built again by now; what is left (a disk
+    // that cannot be read) is said in a sentence.
+    const QString why = QString::fromUtf8(error.what());
+    if (why.startsWith(kIndexNotOpened)) throw;
+    throw std::runtime_error(QStringLiteral("Photo search could not read its index: %1.").arg(why).toStdString());
+  }
+  if (!self) co_return std::vector<PhotoHit>{};
   // A hit whose file is missing is not shown; its row goes only when the
   // file is gone for good, not while its folder is away.
   enum class Found { present, away, gone };

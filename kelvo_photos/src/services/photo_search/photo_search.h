@@ -79,6 +79,12 @@ class PhotoSearch : public QObject {
   bool working() const { return working_; }
   IndexCounts counts() const { return counts_; }
   std::optional<QString> problem() const { return problem_; }
+  // Why the model could not be loaded at its last try (its files missing),
+  // or none; no photo is indexed while it lasts.
+  std::optional<QString> modelProblem() const;
+  // Whether the index answers for every photo it knows: counted since the
+  // service started, no scan or indexing under way, nothing left waiting.
+  bool settled() const { return counted_ && scans_ == 0 && !working_ && counts_.done >= counts_.total; }
 
   // Picture files a folder scan lists, and how it walks (also for tests).
   static bool isPictureName(const QString& path);
@@ -112,7 +118,13 @@ class PhotoSearch : public QObject {
   QCoro::Task<void> work();
   QCoro::Task<void> workSteps();
   QCoro::Task<void> keepPlaces(PlacePairs pairs);
-  QCoro::Task<QString> placeOf(PendingPhoto photo);
+  // The resolved place of a pending photo; none when the city list could
+  // not answer (the photo stays placeless).
+  QCoro::Task<std::optional<QString>> placeOf(PendingPhoto photo);
+  QCoro::Task<std::optional<QString>> resolvedPlace(QString raw);
+  // The index was kept aside while the service ran: everything is
+  // scanned into the new one and indexed again.
+  QCoro::Task<void> buildAgain();
   QCoro::Task<void> scan(bool full);
   QCoro::Task<void> scanRoll();
   QCoro::Task<void> scanFolder(QString folder);
@@ -131,6 +143,8 @@ class PhotoSearch : public QObject {
   std::optional<QString> problem_;
   IndexCounts counts_;
   bool working_ = false;
+  bool counted_ = false;
+  int scans_ = 0;
   bool shown_ = true;
   bool opened_ = false;
   bool placesTaken_ = false;

@@ -42,6 +42,7 @@ bool canList(const QFileInfo& folder) {
 QCoro::Task<void> PhotoSearch::scan(bool full) {
   if (!worker_) co_return;
   QPointer<PhotoSearch> self(this);
+  ++scans_;
   emit changed();
   try {
     auto rolling = scanRoll();
@@ -66,6 +67,9 @@ QCoro::Task<void> PhotoSearch::scan(bool full) {
   if (!self) co_return;
   auto counting = recount();
   co_await std::move(counting);
+  if (!self) co_return;
+  --scans_;
+  emit changed();
 }
 
 QCoro::Task<void> PhotoSearch::scanRoll() {

@@ -1,6 +1,7 @@
 #include "services/places/city_store.h"
 
 #include "app_folders.h"
+#include "debug_log.h"
 #include "engine_binding.h"
 #include "json_files.h"
 
@@ -121,12 +122,11 @@ int CityStore::columnOf(double longitude) {
 
 CityStore::CityStore(std::unique_ptr<SqliteDb> db) : db_(std::move(db)) {}
 
-std::unique_ptr<CityStore> CityStore::open(const CitySources& sources) {
+std::unique_ptr<CityStore> CityStore::open(const CitySources& sources, bool assembleAgain) {
   const Manifest manifest = readManifest(QDir(sources.assetsFolder).filePath(QStringLiteral("cities.json")));
   if (!QDir().mkpath(sources.placesFolder)) throw failure(QStringLiteral("the folder %1 cannot be made").arg(sources.placesFolder));
   const QString database = AppFolders::join(sources.placesFolder, QStringLiteral("cities-%1.db").arg(manifest.version));
-  const QFileInfo existing(database);
-  if (!existing.exists() || existing.size() != manifest.bytes) {
+  const auto assembleOut = [&] {
     try {
       assemble(sources.assetsFolder, manifest, database);
     } catch (...) {
@@ -134,9 +134,23 @@ std::unique_ptr<CityStore> CityStore::open(const CitySources& sources) {
       throw;
     }
     removeOthers(sources.placesFolder, database);
-  }
+  };
+  const QFileInfo existing(database);
+  const bool assembled = assembleAgain || !existing.exists() || existing.size() != manifest.bytes;
+  if (assembled) assembleOut();
 
   auto db = std::make_unique<SqliteDb>(database, SqliteDb::Mode::readOnly);
+  try {
+    db->checkPages();
+  } catch (const SqliteError& error) {
+    // Damaged in place, at its length: put together again from the pieces.
+    if (!error.damaged() || assembled) throw;
+    debugLog("cities", QStringLiteral("the city list is damaged and is put together again: ") + QString::fromUtf8(error.what()));
+    db.reset();
+    assembleOut();
+    db = std::make_unique<SqliteDb>(database, SqliteDb::Mode::readOnly);
+    db->checkPages();
+  }
   QHash<std::int64_t, QString> countries;
   {
     SqliteStatement rows(db->handle(), "SELECT id, name FROM countries");

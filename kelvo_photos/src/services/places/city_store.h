@@ -43,12 +43,14 @@ class CityStore {
  public:
   static constexpr double kDefaultWithinKm = 30;
 
-  // Assembles the database when missing or of another length, opens it
+  // Assembles the database when missing, of another length or damaged
+  // (every page is read), or always with `assembleAgain`; opens it
   // read-only and reads its regions. Throws std::runtime_error with why.
-  static std::unique_ptr<CityStore> open(const CitySources& sources);
+  static std::unique_ptr<CityStore> open(const CitySources& sources, bool assembleAgain = false);
 
   // The city that wins around a point within `withinKm`: the biggest one
-  // whose reach covers the point, else the nearest, else none.
+  // whose reach covers the point, else the nearest, else none. Both lookups
+  // throw SqliteError when the file cannot be read.
   std::optional<City> nearest(double latitude, double longitude, double withinKm = kDefaultWithinKm);
   // The city stored exactly at a point (to 1/10000 degree), or none.
   std::optional<City> at(double latitude, double longitude);

@@ -17,6 +17,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -96,6 +97,9 @@ class VideoBox final : public QWidget {
     else drawGlyph(painter, QRectF(centre.x() - 32, centre.y() - 32, 64, 64), QStringLiteral("play_circle"),
                    poster_ ? 40 : 56, Qt::white);
   }
+  // The press goes on to the page (whose drag it may start); the release
+  // ends here.
+  void mouseReleaseEvent(QMouseEvent*) override {}
  private:
   std::optional<QPixmap> poster_;
   QTimer spin_;
@@ -409,9 +413,12 @@ void InlineVideo::rebuild() {
     const VideoValue value = controller_->value();
     const double aspect = aspectOf(value);
     int width = options_.width;
-    const double fitted = (options_.height - 120) * aspect;
-    if (fitted > 0 && fitted < width) width = int(fitted);
-    const int pictureHeight = int(width / aspect);
+    int pictureHeight = int(width / aspect);
+    // Held by the height: as high as that allows, as a poster fitted there is.
+    if (const double fitted = (options_.height - 120) * aspect; fitted > 0 && fitted < width) {
+      width = int(fitted);
+      pictureHeight = options_.height - 120;
+    }
     QPointer<InlineVideo> self(this);
     showPlayerValue(controls_, value,
                     {[this] { toggle(); }, [this] { toggleMute(); }, [this] { seekBy(-5); }, [this] { seekBy(5); },

@@ -41,7 +41,8 @@ class TopLevelWindow {
   TopLevelWindow& operator=(const TopLevelWindow&) = delete;
 
   // Creates the window hidden at `origin` and `size` (96-DPI units) on the
-  // screen under `origin`, at that screen's scale.
+  // screen under `origin`, at that screen's scale, fitted into the screen's
+  // free area.
   bool CreateTopLevel(const std::string& title, const WindowPoint& origin, const WindowSize& size);
   bool ShowNormal();
   void ReleaseNativeWindow();

@@ -1,6 +1,7 @@
 #include "platform_window.h"
 
 #include "title_bar_theme_linux.h"
+#include "window_fit.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -65,14 +66,19 @@ bool TopLevelWindow::CreateTopLevel(const std::string& title, const WindowPoint&
   widget->setWindowTitle(QString::fromStdString(title));
   icon = std::async(std::launch::async, ReadIcon,
                     QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets/icon/app_icon.png"));
-  widget->setGeometry(origin.x, origin.y, size.width, size.height);
+  // Within the screen's free area: a screen as small as the window shows
+  // all of it.
+  const QRect free = screen->availableGeometry();
+  const WindowBox box = FitWindowInArea({origin.x, origin.y, size.width, size.height},
+                                        {free.x(), free.y(), free.width(), free.height()});
+  widget->setGeometry(box.x, box.y, box.width, box.height);
   widget->winId();  // the native window, still hidden
   if (widget->windowHandle() == nullptr) {
     delete widget;
     return false;
   }
   widget->windowHandle()->setScreen(screen);
-  widget->setGeometry(origin.x, origin.y, size.width, size.height);
+  widget->setGeometry(box.x, box.y, box.width, box.height);
   nativeHandle = widget;
 
   ApplyTitleBarTheme(widget);

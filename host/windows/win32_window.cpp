@@ -2,6 +2,7 @@
 
 #include "kelvo_engine.h"
 #include "title_bar_theme_windows.h"
+#include "window_fit.h"
 
 namespace kelvo::host {
 namespace {
@@ -86,9 +87,18 @@ bool Win32Window::CreateTopLevel(const std::wstring& title, const WindowPoint& o
   const UINT dpi = KelvoDesktopGetDpiForMonitor(monitor);
   const double scale = dpi / 96.0;
 
-  HWND window = CreateWindowExW(0, windowClass, title.c_str(), WS_OVERLAPPEDWINDOW, Scale(origin.x, scale),
-                                Scale(origin.y, scale), Scale(size.width, scale), Scale(size.height, scale),
-                                nullptr, nullptr, GetModuleHandleW(nullptr), this);
+  // Within the monitor's work area: a screen as small as the window shows
+  // all of it.
+  WindowBox box{Scale(origin.x, scale), Scale(origin.y, scale), Scale(size.width, scale), Scale(size.height, scale)};
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (GetMonitorInfoW(monitor, &info)) {
+    const RECT& work = info.rcWork;
+    box = FitWindowInArea(box, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  }
+
+  HWND window = CreateWindowExW(0, windowClass, title.c_str(), WS_OVERLAPPEDWINDOW, box.x, box.y, box.width,
+                                box.height, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (window == nullptr) return false;
 
   ApplyTitleBarTheme(window);

@@ -34,8 +34,9 @@ class Win32Window {
   Win32Window& operator=(const Win32Window&) = delete;
 
   // Creates the window hidden, `origin` and `size` (outer size) being in
-  // 96-DPI units scaled by the DPI of the monitor nearest to `origin`. A
-  // second creation replaces the first window.
+  // 96-DPI units scaled by the DPI of the monitor nearest to `origin`, then
+  // fitted into that monitor's work area. A second creation replaces the
+  // first window.
   bool CreateTopLevel(const std::wstring& title, const WindowPoint& origin, const WindowSize& size);
   bool ShowNormal();
   void ReleaseNativeWindow();

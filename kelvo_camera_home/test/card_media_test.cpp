@@ -3,6 +3,8 @@
 // last frame as its poster, and the transcript handed on as text.
 #include "home_test_support.h"
 
+#include "fake_video_player.h"
+
 #include "ui/audio_preview.h"
 #include "ui/card_video.h"
 #include "ui/last_frame.h"
@@ -350,6 +352,70 @@ TEST_F(CardMedia, AVideoCardWithItsPictureHasNoBoxAroundItAndFitsTheWindow) {
   const QRect tiles(card->actions()->mapTo(card, QPoint()), card->actions()->size());
   EXPECT_LE(tiles.bottom(), card->height());
   EXPECT_LE(card->height(), 720 - 56) << "the card is " << card->height() << " high";
+}
+
+// A video card holds still: its picture's place and the room of the
+// player's slider and buttons are kept from the start, so neither the last
+// frame coming nor the player coming moves its tiles; its size tag sits
+// over the picture's top left corner throughout.
+TEST_F(CardMedia, AVideoCardsTilesStayPutWhileItsPictureAndThenItsPlayerCome) {
+  FakeVideoService videos;
+  videos.aspect = 16.0 / 9;
+  const QString clip = inCamera(QStringLiteral("wide.mp4"));
+  QDir().mkpath(QFileInfo(clip).absolutePath());
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=1", "-c:v", "mpeg4", clip}));
+  storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T10:00:00.000Z")}));
+  openPage();
+  TakenCard* card = cardOf(clip);
+  CardVideo* video = videoOf(card);
+  ASSERT_NE(video, nullptr);
+  QWidget* holder = card->picture();
+  auto* tag = holder->findChild<QLabel*>(QStringLiteral("SizeTag"));
+  ASSERT_NE(tag, nullptr);
+  const auto tiles = [&] { return QRect(card->actions()->mapToGlobal(QPoint()), card->actions()->size()); };
+  const auto pictureCorner = [&] { return video->video()->picture()->mapTo(holder, QPoint()); };
+  // The room under the bar at 800 high leaves the 16:9 picture narrower than
+  // the card: it stands centred, and the tag with it.
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(video->lastFrame()->answered()) << "the last frame came too soon to see the card without it";
+  const QRect first = tiles();
+  EXPECT_GT(pictureCorner().x(), 20);
+  EXPECT_EQ(tag->pos(), pictureCorner() + QPoint(4, 4));
+
+  ASSERT_TRUE(waitUntil([&] { return video->lastFrame()->answered(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tiles(), first) << "when the last frame came";
+  EXPECT_EQ(tag->pos(), pictureCorner() + QPoint(4, 4));
+
+  QTest::mouseClick(video->video()->picture(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return video->video()->player() != nullptr; }));
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(tiles(), first) << "when the player came";
+  EXPECT_EQ(tag->pos(), pictureCorner() + QPoint(4, 4));
+  const int own = card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+  EXPECT_EQ(card->height(), own) << "the card is given its own height";
+}
+
+// A recording's size tag sits over the sound preview's corner, clear of
+// its play button.
+TEST_F(CardMedia, ARecordingsSizeTagLeavesItsPlayButtonClear) {
+  const QString sound = writeFile(soundFolder() + QStringLiteral("/r.m4a"), "sound");
+  storeRoll(Json::array({storedItem(sound, "audio", "2024-05-02T10:00:00.000Z")}));
+  openPage();
+  TakenCard* card = cardOf(sound);
+  ASSERT_NE(card, nullptr);
+  QWidget* holder = card->picture();
+  auto* tag = holder->findChild<QLabel*>(QStringLiteral("SizeTag"));
+  auto* preview = holder->findChild<AudioPreview*>();
+  ASSERT_NE(tag, nullptr);
+  ASSERT_NE(preview, nullptr);
+  QCoreApplication::processEvents();
+  const QRect button(preview->playButton()->mapTo(holder, QPoint()), preview->playButton()->size());
+  const QRect box(preview->mapTo(holder, QPoint()), preview->size());
+  EXPECT_TRUE(box.contains(tag->geometry().topLeft()));
+  EXPECT_GE(button.top() - tag->geometry().bottom(), 6) << "the tag ends at " << tag->geometry().bottom()
+                                                       << ", the button starts at " << button.top();
 }
 
 TEST_F(CardMedia, ShareTextHandsOnTheJoinedTranscriptAndSaysAFailure) {

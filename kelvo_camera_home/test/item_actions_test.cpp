@@ -59,6 +59,41 @@ TEST_F(ItemActions, RenameOffersTheNameWithoutItsExtensionAndKeepsTheExtension) 
   EXPECT_EQ(items().front().name(), QStringLiteral("Beach.jpg"));
 }
 
+TEST_F(ItemActions, ARenameRefusedForItsCharactersOrLengthKeepsTheDialogWithTheTypedNameAndWhy) {
+  writePhoto(inCamera(QStringLiteral("Holiday.jpg")));
+  CameraPage& shown = openPage();
+  tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->click();
+  auto* dialog = qobject_cast<KelvoTextDialog*>(window->top());
+  ASSERT_NE(dialog, nullptr);
+  struct Case {
+    QString typed;
+    QString why;
+  };
+  // 251 letters and ".jpg" are one too many for a file name.
+  for (const Case& c : {Case{"summer/beach", "A name cannot hold \"/\" or \"\\\"."},
+                        Case{QString(252, QLatin1Char('a')), "The name is too long for a file name. Try a shorter one."},
+                        Case{QString(128, QChar(0x00e9)), "The name is too long for a file name. Try a shorter one."}}) {
+    SCOPED_TRACE(c.typed.left(20).toStdString());
+    dialog->lineField()->setText(c.typed);
+    QTest::keyClick(dialog->lineField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->top(), dialog);
+    EXPECT_EQ(dialog->lineField()->text(), c.typed);
+    EXPECT_TRUE(dialog->errorLabel()->isVisible());
+    EXPECT_EQ(dialog->errorLabel()->text(), c.why);
+    EXPECT_FALSE(dialog->okButton()->isEnabled());
+  }
+  EXPECT_FALSE(shown.taken().busy());
+  EXPECT_EQ(items().front().name(), QStringLiteral("Holiday.jpg"));
+  // The longest name that fits is taken.
+  const QString longest(251, QLatin1Char('a'));
+  dialog->lineField()->setText(longest);
+  EXPECT_FALSE(dialog->errorLabel()->isVisible());
+  QTest::keyClick(dialog->lineField(), Qt::Key_Return);
+  ASSERT_TRUE(waitUntil([&] { return items().front().name() == longest + QStringLiteral(".jpg"); }));
+  EXPECT_TRUE(QFileInfo::exists(inCamera(longest + QStringLiteral(".jpg"))));
+}
+
 TEST_F(ItemActions, ARenameThatCannotBeStoredIsRenamedBackAndSaysSo) {
   FullStoreDisk disk(scratch.file(QStringLiteral("disk")));
   store = std::make_unique<Preferences>(disk.file());

@@ -29,6 +29,7 @@ class ItemEdits : public HomeTest {
   ~ItemEdits() override {
     PhotoEditHooks::editPhoto = {};
     VideoEditHooks::editVideo = {};
+    PhotoEditHooks::pickFilter = {};
     SoundEditHooks::chunkedTranscriber.reset();
   }
 };
@@ -139,6 +140,58 @@ TEST_F(ItemEdits, AnUnreadablePhotoSaysWhyAndNothingOfItIsRead) {
   EXPECT_EQ(*opened, 0);
 }
 
+// The filter page is reached from a photo's and a video's tiles (not a
+// recording's); what it makes comes first in the roll beside the item.
+TEST_F(ItemEdits, FiltersIsOfferedOnPhotosAndVideosAndWhatItMakesIsAddedFirst) {
+  const QString photo = writePhoto(inCamera(QStringLiteral("p.jpg")));
+  const QString video = writeFile(inCamera(QStringLiteral("v.mp4")), "video");
+  const QString recording = writeFile(soundFolder() + QStringLiteral("/r.m4a"), "sound");
+  storeRoll(Json::array({storedItem(photo, "photo", "2024-05-03T10:00:00.000Z"),
+                         storedItem(video, "video", "2024-05-02T10:00:00.000Z"),
+                         storedItem(recording, "audio", "2024-05-01T10:00:00.000Z")}));
+  auto asked = std::make_shared<std::vector<std::pair<QString, bool>>>();
+  const QString madePhoto = writePhoto(scratch.file(QStringLiteral("filtered/out.jpg")), Qt::blue);
+  const QString madeVideo = writeFile(scratch.file(QStringLiteral("filtered/out.mp4")), "filtered");
+  PhotoEditHooks::pickFilter = [asked, madePhoto, madeVideo](QWidget*, QString path,
+                                                             bool isVideo) -> QCoro::Task<std::optional<QString>> {
+    asked->emplace_back(path, isVideo);
+    co_return std::optional<QString>(isVideo ? madeVideo : madePhoto);
+  };
+  CameraPage& shown = openPage();
+  ASSERT_EQ(items().size(), 3u);
+  ASSERT_NE(tileOf(shown.list()->cards().front(), QStringLiteral("Filters")), nullptr);
+  // The action of an item, as its card's tile and its hold menu run it.
+  const auto filtersOf = [&](const QString& path) -> std::function<void()> {
+    for (const CameraItem& item : items())
+      if (item.path() == path)
+        for (const ItemAction& action : shown.taken().itemActions(CameraEntry::roll(item)))
+          if (action.label == QStringLiteral("Filters")) return action.onTap;
+    return {};
+  };
+  struct Case {
+    QString path;
+    bool video;
+    QString mime;
+    QString said;
+  };
+  for (const Case& c : {Case{photo, false, "image/jpeg", "The filtered photo is at the top of the list."},
+                        Case{video, true, "video/mp4", "The filtered video is at the top of the list."}}) {
+    SCOPED_TRACE(c.mime.toStdString());
+    const std::size_t before = items().size();
+    const std::function<void()> filters = filtersOf(c.path);
+    ASSERT_TRUE(filters);
+    filters();
+    ASSERT_TRUE(waitUntil([&] { return items().size() == before + 1; }));
+    EXPECT_EQ(asked->back(), std::make_pair(c.path, c.video));
+    EXPECT_EQ(items().front().mime(), c.mime);
+    EXPECT_EQ(items().front().kind(), c.video ? CameraKind::video : CameraKind::photo);
+    EXPECT_TRUE(QFileInfo::exists(c.path));
+    EXPECT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == std::optional<QString>(c.said); }));
+    EXPECT_TRUE(waitUntil([&] { return shown.taken().openScreens().empty(); }));
+  }
+  EXPECT_FALSE(filtersOf(recording));
+}
+
 TEST_F(ItemEdits, EditVideoIsOfferedWithTheEditorAndANewFileItAnswersReplacesTheVideo) {
   const QString video = writeFile(inCamera(QStringLiteral("v.mp4")), "video");
   storeRoll(Json::array({storedItem(video, "video", "2024-05-02T10:00:00.000Z")}));
@@ -190,8 +243,17 @@ TEST_F(ItemEdits, TranscribeIsOfferedWithATranscriberAndUnavailableOnEveryItemWh
   EXPECT_EQ(progress->text(), QStringLiteral("The transcriber is writing it down… 50%"));
   for (TakenCard* card : shown.list()->cards())
     EXPECT_FALSE(tileOf(card, QStringLiteral("Transcribe audio"))->isEnabled());
+  // The card grows by the progress view, neither squeezed nor stretched,
+  // and grows again by its transcript.
+  const auto keepsItsOwnHeight = [&] {
+    TakenCard* card = shown.list()->cards()[0];
+    const int own = card->hasHeightForWidth() ? card->heightForWidth(card->width()) : card->sizeHint().height();
+    return card->height() == own;
+  };
+  EXPECT_TRUE(waitUntil(keepsItsOwnHeight));
   *transcriber->release = true;
   ASSERT_TRUE(waitUntil([&] { return !shown.taken().transcribing(); }));
+  EXPECT_TRUE(waitUntil(keepsItsOwnHeight));
   ASSERT_EQ(items().front().words().size(), 1u);
   EXPECT_EQ(items().front().words().front().text(), QStringLiteral("spoken"));
   EXPECT_TRUE(tileOf(shown.list()->cards()[1], QStringLiteral("Transcribe audio"))->isEnabled());

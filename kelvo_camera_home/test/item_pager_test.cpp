@@ -92,6 +92,29 @@ TEST_F(ItemPagerTest, ThePagesTitleFollowsItsItemWhenAnEditorReplacesItsFile) {
   ASSERT_NE(replaced.name(), entries[0].item().name());
   EXPECT_TRUE(waitUntil([&] { return pager->titleText() == replaced.name() + QStringLiteral("  (1 of 2)"); }))
       << pager->titleText().toStdString();
+
+  // Renamed, then deleted: "Deleted." under the name it went with.
+  const CameraItem renamed = run(roll->rename(replaced, QStringLiteral("Beach")));
+  ASSERT_TRUE(waitUntil([&] { return pager->titleText() == QStringLiteral("Beach.jpg  (1 of 2)"); }));
+  (void)run(roll->trash(renamed));
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<QLabel*>(pager->pageContent()) != nullptr; }));
+  EXPECT_EQ(pager->titleText(), QStringLiteral("Beach.jpg  (1 of 2)"));
+}
+
+// Alt+Left in the pager is the system back action, not the previous page.
+TEST_F(ItemPagerTest, AltLeftWithTheFocusInThePagerGoesBack) {
+  writePhoto(inCamera(QStringLiteral("a.jpg")));
+  writePhoto(inCamera(QStringLiteral("b.jpg")));
+  CameraPage& shown = openPage();
+  const std::vector<CameraEntry> entries = shown.taken().allEntries();
+  ASSERT_EQ(entries.size(), 2u);
+  startLogged(shown.taken().openEntry(entries[1]), "test");
+  auto* pager = qobject_cast<ItemPager*>(window->top());
+  ASSERT_NE(pager, nullptr);
+  pager->setFocus();
+  QTest::keyClick(pager, Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(waitUntil([&] { return qobject_cast<ItemPager*>(window->top()) == nullptr; }));
+  EXPECT_TRUE(waitUntil([&] { return !shown.taken().pagerOpen(); }));
 }
 
 TEST_F(ItemPagerTest, AnEntryOutsideTheListGivesOnePageWithoutACount) {

@@ -82,6 +82,28 @@ TEST_F(MediaBrowsingTest, TheGridIsGroupedByDayUnderMonthHeadingsWithMarks) {
   EXPECT_TRUE(shown.list()->datedEntries().empty());
 }
 
+// The fast scroller's bubble names a place once two entries show; its
+// month marks come with four.
+TEST_F(MediaBrowsingTest, TheScrollersBubbleNeedsTwoEntriesAndItsMarksFour) {
+  struct Case {
+    std::vector<QDate> days;
+    bool bubble;
+    bool marks;
+  };
+  const QDate dec(2026, 12, 20), nov(2026, 11, 2);
+  for (const Case& c : {Case{{dec}, false, false}, Case{{nov, dec}, true, false}, Case{{nov, nov, dec}, true, false},
+                        Case{{nov, nov, dec, dec}, true, true}}) {
+    SCOPED_TRACE(c.days.size());
+    window.reset();
+    roll.reset();
+    storePhotos(c.days);
+    CameraPage& shown = openPage();
+    const KelvoFastScroller* scroller = shown.list()->fastScroller();
+    for (double fraction : {0.0, 0.5, 1.0}) EXPECT_EQ(scroller->labelAt(fraction).has_value(), c.bubble);
+    EXPECT_EQ(!scroller->marks().empty(), c.marks);
+  }
+}
+
 TEST_F(MediaBrowsingTest, KindSwitchesAndFiltersNarrowTheListAndSayWhyItIsEmpty) {
   storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)}, Json("pair"));
   CameraPage& shown = openPage();

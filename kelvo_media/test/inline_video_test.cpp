@@ -344,6 +344,61 @@ struct FullScreenWindow {
   std::optional<QCoro::Task<void>> closed;
 };
 
+// A press, a move 80 points sideways and the release there.
+void dragAcross(QWidget* widget) {
+  const QPoint from = widget->rect().center();
+  const QPoint to = from + QPoint(80, 0);
+  QTest::mousePress(widget, Qt::LeftButton, {}, from);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), widget->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(widget, &move);
+  QTest::mouseRelease(widget, Qt::LeftButton, {}, to);
+  QCoreApplication::processEvents();
+}
+
+TEST(InlineVideo, ADragOverAPlayingVideoIsNoTapInlineOrFullScreen) {
+  FakeVideoService service;
+  FullScreenWindow window;
+  FakeVideoPlayer* player = service.last;
+  ASSERT_TRUE(player->state.playing);
+  QWidget* page = window.navigator->current()->content();
+  QLabel* fullScreenPicture = nullptr;
+  for (QLabel* label : page->findChildren<QLabel*>())
+    if (label->text() == "picture") fullScreenPicture = label;
+  ASSERT_NE(fullScreenPicture, nullptr);
+  for (QWidget* picture : {window.video->picture(), static_cast<QWidget*>(fullScreenPicture)}) {
+    SCOPED_TRACE(picture == fullScreenPicture ? "full screen" : "inline");
+    const int plays = player->plays;
+    dragAcross(picture);
+    EXPECT_TRUE(player->state.playing);
+    EXPECT_EQ(player->pauses, 0);
+    EXPECT_EQ(player->plays, plays);
+  }
+  // A tap still pauses, on either picture.
+  QTest::mouseClick(fullScreenPicture, Qt::LeftButton);
+  EXPECT_FALSE(player->state.playing);
+  QTest::mouseClick(window.video->picture(), Qt::LeftButton);
+  EXPECT_TRUE(player->state.playing);
+}
+
+// Alt+Left on a focused player button is the system back action, not a
+// move of the focus to the button before.
+TEST(InlineVideo, AltLeftOnTheFullScreenPagesButtonsGoesBack) {
+  FakeVideoService service;
+  FullScreenWindow window;
+  QWidget* page = window.navigator->current()->content();
+  ASSERT_NE(page, window.video);
+  IconButton* focused = nullptr;
+  for (auto* button : page->findChild<VideoControls*>()->findChildren<IconButton*>())
+    if (button->isVisible() && button->toolTip() == "Forward 5 seconds") focused = button;
+  ASSERT_NE(focused, nullptr);
+  focused->setFocus();
+  QTest::keyClick(focused, Qt::Key_Left, Qt::AltModifier);
+  ASSERT_TRUE(testing::waitUntil([&] { return window.navigator->routes().size() == 1u; }));
+  testing::run(std::move(*window.closed));
+  EXPECT_EQ(window.navigator->current()->content(), window.video);
+  EXPECT_TRUE(service.last->state.playing);
+}
+
 TEST(InlineVideo, TheFullScreenPageNeverCallsAPlayerThatWent) {
   FakeVideoService service;
   const int before = testing::callsOnDestroyedPlayers;

@@ -107,9 +107,14 @@ TEST(BrowseListsTest, MonthMarksAndLabel) {
   EXPECT_FALSE(monthLabelAt({}, 0.5));
   EXPECT_TRUE(monthMarks({}).empty());
 
-  const auto two = entriesAt({localMicros(2024, 3, 2), localMicros(2024, 1, 5)});
-  EXPECT_EQ(monthMarks(two), (std::vector<std::pair<double, QString>>{{0.0, QStringLiteral("Mar 2024")},
-                                                                      {1.0, QStringLiteral("Jan 2024")}}));
+  // Marks begin at four entries.
+  const auto three = entriesAt({localMicros(2024, 3, 2), localMicros(2024, 2, 5), localMicros(2024, 1, 5)});
+  EXPECT_TRUE(monthMarks(three).empty());
+  const auto four = entriesAt({localMicros(2024, 3, 2), localMicros(2024, 3, 1), localMicros(2024, 2, 5),
+                               localMicros(2024, 1, 5)});
+  EXPECT_EQ(monthMarks(four), (std::vector<std::pair<double, QString>>{{0.0, QStringLiteral("Mar 2024")},
+                                                                       {2.0 / 3, QStringLiteral("Feb 2024")},
+                                                                       {1.0, QStringLiteral("Jan 2024")}}));
   const auto five = entriesAt({localMicros(2024, 3, 2), localMicros(2024, 3, 1), localMicros(2024, 2, 9),
                                localMicros(2024, 2, 8), localMicros(2023, 2, 8)});
   EXPECT_EQ(monthMarks(five), (std::vector<std::pair<double, QString>>{{0.0, QStringLiteral("Mar 2024")},

@@ -193,6 +193,23 @@ TEST_F(TrashScreenTest, WithNoRowsOnlyRefreshWorksAndAPullReloads) {
   EXPECT_TRUE(waitUntil([&] { return source.listings == before + 2; }));
 }
 
+// Alt+Left with the focus in the list (which scrolls on arrow keys) is the
+// system back action.
+TEST_F(TrashScreenTest, AltLeftWithTheFocusInTheListGoesBack) {
+  FakeSource source;
+  source.add("IMG_1.jpg", now() - 1000);
+  Screen screen({&source});
+  KelvoTrashPage* opened = nullptr;
+  (void)screen.navigator->push(std::make_unique<PageRoute>([&] {
+    return opened = new KelvoTrashPage({&source}, QStringLiteral("Kept 30 days."), trashRowPicture, nullptr);
+  }));
+  ASSERT_NE(opened, nullptr);
+  QScrollArea* list = opened->view()->listArea();
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_TRUE(waitUntil([&] { return screen.navigator->routes().size() == 1u; }));
+}
+
 TEST_F(TrashScreenTest, TickAllBecomesUntickAllAndTicksFollowTaps) {
   FakeSource source;
   source.add("IMG_1.jpg", now() - 1000);

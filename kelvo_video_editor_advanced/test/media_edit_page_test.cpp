@@ -397,6 +397,8 @@ TEST_F(MediaEditPageTest, AStoredProjectBeingReadIsSaidAndNothingAddedReplacesIt
   QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Video")), Qt::LeftButton);
   page->rebuild([] {});  // what any change of the page runs
   EXPECT_EQ(dialogs.asked, 0) << "nothing is added before the project was read";
+  action(page, QStringLiteral("Save"))->press();
+  EXPECT_EQ(kelvo::testing::lastBanner(), QStringLiteral("The project is still being read. Save it once it shows."));
   EXPECT_TRUE(page->project().isEmpty());
   EXPECT_EQ(stored(), before);
 

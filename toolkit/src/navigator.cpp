@@ -1,5 +1,6 @@
 #include "navigator.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -12,6 +13,7 @@ Navigator::Navigator(QWidget* parent, NavigatorKey* key) : QWidget(parent), key_
   setObjectName(QStringLiteral("Navigator"));
   setFocusPolicy(Qt::NoFocus);
   if (key_ != nullptr) key_->navigator_ = this;
+  qApp->installEventFilter(this);
 }
 
 Navigator::~Navigator() {
@@ -176,27 +178,32 @@ void Navigator::resizeEvent(QResizeEvent* event) {
   }
 }
 
-bool Navigator::systemBack(QEvent* event) {
+bool Navigator::isSystemBack(const QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    return key->key() == Qt::Key_Back || (key->key() == Qt::Key_Left && key->modifiers() == Qt::AltModifier);
+  }
+  return event->type() == QEvent::MouseButtonRelease &&
+         static_cast<const QMouseEvent*>(event)->button() == Qt::BackButton;
+}
+
+bool Navigator::handlesBackFor(const QWidget* target) const {
+  if (target->window() != window()) return false;
+  if (const Navigator* holder = of(target)) return holder == this;
+  // Outside every navigator of the window (an overlay's own layer): the
+  // outermost one.
+  return of(parentWidget()) == nullptr;
+}
+
+bool Navigator::eventFilter(QObject* watched, QEvent* event) {
+  // The system back action, wherever the keyboard focus or the pointer is
+  // in this navigator's window: a focused field or list never keeps it.
+  if (!isSystemBack(event) || !watched->isWidgetType() || !handlesBackFor(static_cast<QWidget*>(watched)))
+    return QWidget::eventFilter(watched, event);
   event->accept();
-  (void)maybePop();
+  // Holding the key down goes back once.
+  if (event->type() != QEvent::KeyPress || !static_cast<QKeyEvent*>(event)->isAutoRepeat()) (void)maybePop();
   return true;
-}
-
-void Navigator::keyPressEvent(QKeyEvent* event) {
-  // The system back action: the Back key, or Alt+Left.
-  if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
-    systemBack(event);
-    return;
-  }
-  QWidget::keyPressEvent(event);
-}
-
-void Navigator::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::BackButton) {
-    systemBack(event);
-    return;
-  }
-  QWidget::mouseReleaseEvent(event);
 }
 
 }  // namespace kelvo

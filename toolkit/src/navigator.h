@@ -100,8 +100,9 @@ class Navigator final : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
+  // Takes the system back action (the Back key, Alt+Left, the mouse's back
+  // button) anywhere in its window and closes the current route politely.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   friend class PageRoute;
@@ -109,7 +110,10 @@ class Navigator final : public QWidget {
   void showPages();
   std::unique_ptr<Route> takeOut(Route* route);
   void finish(std::unique_ptr<Route> route, std::any result);
-  bool systemBack(QEvent* event);
+  static bool isSystemBack(const QEvent* event);
+  // Whether a system back action sent to `target` is this navigator's: the
+  // one holding it, else the window's outermost navigator.
+  bool handlesBackFor(const QWidget* target) const;
 
   std::vector<std::unique_ptr<Route>> routes_;
   std::vector<NavigatorObserver*> observers_;

@@ -6,6 +6,8 @@
 #include "test_support.h"
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace kelvo {
@@ -103,6 +106,64 @@ TEST(Navigator, APageThatGuardsItsClosingCanRefuseAPoliteClose) {
   guarded->allow = true;
   EXPECT_TRUE(testing::run(w.navigator->maybePop()));
   EXPECT_EQ(w.navigator->routes().size(), 1u);
+}
+
+// A field that keeps every key and every click it gets.
+class Greedy final : public QLineEdit {
+ protected:
+  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+TEST(Navigator, TheSystemBackActionClosesTheTopRouteWhereverTheFocusIs) {
+  Window w;
+  struct Case {
+    const char* what;
+    std::function<void(QWidget*)> send;
+  };
+  const Case cases[] = {
+      {"Alt+Left", [](QWidget* to) { QTest::keyClick(to, Qt::Key_Left, Qt::AltModifier); }},
+      {"the Back key", [](QWidget* to) { QTest::keyClick(to, Qt::Key_Back); }},
+      {"the mouse's back button", [](QWidget* to) { QTest::mouseClick(to, Qt::BackButton); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Greedy* field = nullptr;
+    (void)w.navigator->push(std::make_unique<PageRoute>([&field] {
+      auto* page = new QWidget;
+      field = new Greedy;
+      (new QVBoxLayout(page))->addWidget(field);
+      return page;
+    }));
+    c.send(field);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.navigator->routes().size(), 1u);
+
+    // A dialog on top closes first, from a field of its own.
+    Greedy* inDialog = nullptr;
+    (void)w.navigator->push(page(QStringLiteral("under")));
+    PopupRoute::Options options;
+    options.kind = Route::Kind::Dialog;
+    (void)w.navigator->push(std::make_unique<PopupRoute>([&inDialog] { return inDialog = new Greedy; }, options));
+    c.send(inDialog);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.navigator->routes().size(), 2u);
+    EXPECT_EQ(w.navigator->current()->settings().name, QStringLiteral("under"));
+    w.navigator->pop();
+  }
+
+  // A page that refuses stays; a key in another window is not this one's.
+  GuardedPage* guarded = nullptr;
+  (void)w.navigator->push(std::make_unique<PageRoute>([&guarded] { return guarded = new GuardedPage; }));
+  QTest::keyClick(guarded, Qt::Key_Left, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(guarded->asked, 1);
+  EXPECT_EQ(w.navigator->routes().size(), 2u);
+  Greedy elsewhere;
+  elsewhere.show();
+  QTest::keyClick(&elsewhere, Qt::Key_Left, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(guarded->asked, 1);
 }
 
 TEST(Navigator, PopupRoutesLieInTheOverlayHostAndTheBarrierDismisses) {

@@ -2,6 +2,7 @@
 // procedure's routing, the message table and the class registry.
 #include "import_hook.h"
 #include "win32_window.h"
+#include "window_fit.h"
 #include "window_test_support.h"
 
 #include <algorithm>
@@ -64,6 +65,16 @@ constexpr WindowSize kSize{1280, 720};
 
 using CreateTopLevelTest = StandInTest;
 
+// `asked` as the window gets it on the monitor under the origin: fitted
+// into its work area.
+WindowBox FittedOnMonitor(const WindowBox& asked) {
+  MONITORINFO info{};
+  info.cbSize = sizeof(info);
+  if (!GetMonitorInfoW(MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST), &info)) return asked;
+  const RECT& work = info.rcWork;
+  return FitWindowInArea(asked, {work.left, work.top, work.right - work.left, work.bottom - work.top});
+}
+
 TEST_F(CreateTopLevelTest, ScalesByTheNearestMonitorsDpiTruncatingTowardZero) {
   struct DpiCase {
     unsigned int dpi;
@@ -90,10 +101,9 @@ TEST_F(CreateTopLevelTest, ScalesByTheNearestMonitorsDpiTruncatingTowardZero) {
     EXPECT_EQ(KelvoStandInLastDpiMonitor(), MonitorFromPoint(POINT{10, 10}, MONITOR_DEFAULTTONEAREST));
     ASSERT_EQ(createCalls.size(), 1u);
     const CreateCall& call = createCalls.front();
-    EXPECT_EQ(call.x, c.x);
-    EXPECT_EQ(call.y, c.y);
-    EXPECT_EQ(call.width, c.width);
-    EXPECT_EQ(call.height, c.height);
+    // Scaled, then fitted into the work area (wine's null display is 1024 x 768).
+    EXPECT_EQ((WindowBox{call.x, call.y, call.width, call.height}),
+              FittedOnMonitor({c.x, c.y, c.width, c.height}));
     EXPECT_EQ(call.exStyle, 0u);
     EXPECT_EQ(call.style, static_cast<DWORD>(WS_OVERLAPPEDWINDOW));  // not visible
     EXPECT_EQ(call.className, Win32Window::WindowClassName());
@@ -109,15 +119,17 @@ TEST_F(CreateTopLevelTest, ScalesByTheNearestMonitorsDpiTruncatingTowardZero) {
 }
 
 TEST_F(CreateTopLevelTest, TheWindowHasTheRequestedOuterSizeAndOrigin) {
-  // What the window really gets at 96 DPI. Like Windows, wine holds a new
-  // window within the largest tracking size, which on its null display
-  // (1024 x 768) is narrower than 1280.
+  // What the window really gets at 96 DPI: fitted into the work area, and,
+  // as Windows does, wine holds a new window within the largest tracking
+  // size; on its null display (1024 x 768) both are narrower than 1280.
   Win32Window window;
   ASSERT_TRUE(window.CreateTopLevel(kTitle, kOrigin, kSize));
   const int widest = GetSystemMetrics(SM_CXMAXTRACK);
   const int tallest = GetSystemMetrics(SM_CYMAXTRACK);
+  const WindowBox fitted = FittedOnMonitor({10, 10, 1280, 720});
   EXPECT_EQ(WindowBounds(window.GetHandle()),
-            (RECT{10, 10, 10 + std::min(1280, widest), 10 + std::min(720, tallest)}));
+            (RECT{fitted.x, fitted.y, fitted.x + std::min(fitted.width, widest),
+                  fitted.y + std::min(fitted.height, tallest)}));
   const RECT client = window.ClientBounds();
   EXPECT_EQ(client.left, 0);
   EXPECT_EQ(client.top, 0);

@@ -5,7 +5,8 @@
 #include "ui/inline_video.h"
 
 #include <QEvent>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -19,9 +20,6 @@ QCoro::Task<std::optional<QString>> pathOf(QString path) { co_return std::option
 CardVideo::CardVideo(QString path, FitHeight fitHeight, QWidget* parent)
     : QWidget(parent), path_(std::move(path)), fitHeight_(std::move(fitHeight)), lastFrame_(new LastFrame(path_, this)) {
   setObjectName(QStringLiteral("CardVideo"));
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSizeConstraint(QLayout::SetFixedSize);
   connect(lastFrame_, &LastFrame::changed, this, &CardVideo::place);
 }
 
@@ -47,12 +45,22 @@ bool CardVideo::event(QEvent* event) {
 
 bool CardVideo::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Resize && width_ > 0) fit(width_, zoom_);
+  if (watched == video_ && event->type() == QEvent::Resize) hold();
   return QWidget::eventFilter(watched, event);
+}
+
+void CardVideo::hold() {
+  // The picture, and under it from the start the room of the slider and
+  // buttons the ready player shows: nothing below moves when it comes.
+  const QWidget* picture = video_->picture();
+  const int room = picture->height() + InlineVideo::barsHeight(picture->width());
+  setFixedSize(video_->width(), std::max(video_->height(), room));
 }
 
 void CardVideo::place() {
   if (video_ && (video_->player() || video_->loading() || video_->error())) {
     video_->setSpace(width_, height_);  // it keeps its player and its state
+    hold();
     return;
   }
   const QString path = path_;
@@ -62,13 +70,13 @@ void CardVideo::place() {
                                  .height = height_,
                                  .poster = lastFrame_->poster(width_, posterHeight()),
                                  .labelColour = std::nullopt});
-  if (video_) {
-    delete layout()->replaceWidget(video_, fresh);
-    delete video_;
-  } else {
-    layout()->addWidget(fresh);
-  }
+  delete video_;
   video_ = fresh;
+  video_->setParent(this);
+  video_->move(0, 0);
+  video_->installEventFilter(this);
+  video_->show();
+  hold();
 }
 
 }  // namespace kelvo

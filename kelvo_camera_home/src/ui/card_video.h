@@ -1,9 +1,11 @@
 // The video of an item card: its inline player ("Video") as wide as the card
 // offers and its fit height × the zoom high (the fit follows the height of
 // the window it is shown in), with the video's last frame as
-// its poster (no higher than that height less 120) until it plays. A
-// player that is playing keeps playing through a resize; before playback
-// the player is made anew, so its poster follows.
+// its poster (no higher than that height less 120) until it plays. Room for
+// the player's slider and buttons is kept under the poster from the start,
+// so the card holds still when the player comes. A player that is playing
+// keeps playing through a resize; before playback the player is made anew,
+// so its poster follows.
 #pragma once
 
 #include <QPointer>
@@ -39,6 +41,7 @@ class CardVideo final : public QWidget {
 
  private:
   void place();
+  void hold();
 
   QString path_;
   FitHeight fitHeight_;

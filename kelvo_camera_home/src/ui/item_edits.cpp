@@ -71,6 +71,11 @@ void TakenItems::addEditorActions(std::vector<ItemAction>& actions, const Camera
     actions.push_back({QStringLiteral("video_settings"), QColor(0xFF7B1FA2), QStringLiteral("Edit video"),
                        [this, item] { startLogged(edit(item), "camera"); }, false});
   }
+  // The filter page makes a new file beside the photo or video.
+  if (item.kind() != CameraKind::audio && PhotoEditHooks::pickFilter) {
+    actions.push_back({QStringLiteral("photo_filter"), QColor(0xFFEF6C00), QStringLiteral("Filters"),
+                       [this, item] { startLogged(filter(item), "camera"); }, false});
+  }
 }
 
 QCoro::Task<void> TakenItems::edit(CameraItem item) {

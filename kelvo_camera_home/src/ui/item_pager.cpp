@@ -27,6 +27,7 @@ ItemPager::ItemPager(TakenItems& taken, std::vector<CameraEntry> entries, int st
                      QWidget* parent)
     : QWidget(parent), taken_(taken), entries_(std::move(entries)), index_(start), onPage_(std::move(onPage)) {
   setObjectName(QStringLiteral("ItemPager"));
+  for (const CameraEntry& entry : entries_) names_.push_back(entry.item().name());
   setFocusPolicy(Qt::StrongFocus);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +64,7 @@ std::optional<CameraItem> ItemPager::currentItem() const {
 
 QString ItemPager::titleText() const {
   const std::optional<CameraItem> current = currentItem();
-  const QString name = current ? current->name() : entries_.at(std::size_t(index_)).item().name();
+  const QString name = current ? current->name() : names_.at(std::size_t(index_));
   if (entries_.size() < 2) return name;
   return name + QStringLiteral("  (%1 of %2)").arg(index_ + 1).arg(entries_.size());
 }
@@ -109,6 +110,7 @@ bool ItemPager::swiped(int dx, int dy) {
 
 void ItemPager::rebuild() {
   const std::optional<CameraItem> current = currentItem();
+  if (current) names_.at(std::size_t(index_)) = current->name();
   title_->setFullText(titleText());
   previous_->setEnabled(index_ > 0);
   next_->setEnabled(std::size_t(index_) + 1 < entries_.size());

@@ -48,6 +48,9 @@ class ItemPager final : public QWidget {
 
   TakenItems& taken_;
   std::vector<CameraEntry> entries_;
+  // The name each page's item had when last seen: a page whose item went
+  // keeps the name it went under (renamed first, say).
+  std::vector<QString> names_;
   int index_;
   std::function<void(int)> onPage_;
   ElidedLabel* title_;

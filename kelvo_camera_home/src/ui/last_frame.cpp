@@ -53,14 +53,18 @@ QCoro::Task<void> LastFrame::fetch(LastFrame* self, QString path) {
 QPixmap LastFrame::poster(int width, int height) {
   if (!asked_) ask();
   width = std::max(1, width);
+  const QSize room(width, std::clamp(height, 120, 4000));
   if (picture_.isNull()) {
-    QPixmap box(width, std::max(1, int(width / kWideAspect)));
+    // In the same room as a picture: where a 16:9 video's picture goes.
+    QSize boxSize(width, std::max(1, int(width / kWideAspect)));
+    if (boxSize.height() > room.height()) boxSize = QSize(std::max(1, int(room.height() * kWideAspect)), room.height());
+    QPixmap box(boxSize);
     QColor black(Qt::black);
     black.setAlphaF(float(kBoxOpacity));
     box.fill(black);
     return box;
   }
-  const QSize fitted = picture_.size().scaled(width, std::clamp(height, 120, 4000), Qt::KeepAspectRatio);
+  const QSize fitted = picture_.size().scaled(room, Qt::KeepAspectRatio);
   return QPixmap::fromImage(
       picture_.scaled(fitted.expandedTo(QSize(1, 1)), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }

@@ -24,9 +24,9 @@ class LastFrame final : public QObject {
   const QString& path() const { return path_; }
   void setPath(const QString& path);
   // The poster for a video `width` wide: the picture itself, fitted
-  // within `width` and `height` (taken within 120 and 4000); the black
-  // 16:9 box `width` wide while there is no picture. Asks for the picture
-  // on first use.
+  // within `width` and `height` (taken within 120 and 4000); while there
+  // is no picture, the black 16:9 box fitted there too. Asks for the
+  // picture on first use.
   QPixmap poster(int width, int height);
   // The decoded picture, or a null image.
   const QImage& picture() const { return picture_; }

@@ -237,7 +237,8 @@ void MediaBrowsing::rebuild() {
   } else {
     empty_->hide();
     const bool dayGrouped = settings.sortBy() == CameraSortBy::date && !results_;
-    dated_ = dayGrouped ? shown : std::vector<CameraEntry>{};
+    // One entry has no place to name: the bubble and the marks need two.
+    dated_ = dayGrouped && shown.size() >= 2 ? shown : std::vector<CameraEntry>{};
     const BrowseRows::Run run = settings.compact() ? BrowseRows::Run::grid
                                 : selecting()      ? BrowseRows::Run::tiles
                                                    : BrowseRows::Run::cards;

@@ -5,6 +5,7 @@
 #include "ui/card_video.h"
 #include "ui/pinch_to_size.h"
 #include "ui/small_action.h"
+#include "ui/tap_watch.h"
 #include "ui/taken_items.h"
 #include "ui/tinted_box.h"
 #include "ui/wrap_row.h"
@@ -33,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -59,34 +59,17 @@ QString kindWord(CameraKind kind) {
   return QStringLiteral("Photo");
 }
 
-// Calls `onTap` on a left click of the watched widget.
-class TapFilter final : public QObject {
+// Calls `onPlaced` after the watched widget was moved or resized.
+class PlaceFilter final : public QObject {
  public:
-  TapFilter(QObject* parent, std::function<void()> onTap) : QObject(parent), onTap_(std::move(onTap)) {}
+  PlaceFilter(QObject* parent, std::function<void()> onPlaced) : QObject(parent), onPlaced_(std::move(onPlaced)) {}
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-      onTap_();
-      return true;
-    }
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Move) onPlaced_();
     return false;
   }
 
  private:
-  std::function<void()> onTap_;
-};
-
-// Calls `onResize` after the watched widget was resized.
-class ResizeFilter final : public QObject {
- public:
-  ResizeFilter(QObject* parent, std::function<void()> onResize) : QObject(parent), onResize_(std::move(onResize)) {}
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Resize) onResize_();
-    return false;
-  }
-
- private:
-  std::function<void()> onResize_;
+  std::function<void()> onPlaced_;
 };
 
 // Hands the transcript to the system share service as text; a failure is
@@ -203,13 +186,13 @@ QWidget* TakenCard::makePicture() {
     TakenItems* taken = &taken_;
     const CameraItem item = item_;
     // The pager from the home screen; inside the pager, the viewer.
-    picture->installEventFilter(new TapFilter(picture, [taken, item] {
+    TapWatch::watch(picture, [taken, item] {
       if (taken->pagerOpen()) {
         startLogged(taken->fullScreen(item, true), "camera");
       } else {
         startLogged(taken->openEntry(CameraEntry::roll(item)), "camera");
       }
-    }));
+    });
   }
   auto* tag = new SizeTag(entry, holder);
   tag->move(4, 4);
@@ -220,7 +203,12 @@ QWidget* TakenCard::makePicture() {
       tag->move(picture->mapToParent(picture->shownRect().topLeft().toPoint()) + QPoint(4, 4));
     };
     connect(picture, &RollPicture::loaded, tag, place);
-    picture->installEventFilter(new ResizeFilter(tag, place));
+    picture->installEventFilter(new PlaceFilter(tag, place));
+  } else if (auto* video = holder->findChild<CardVideo*>()) {
+    // The player's picture starts at its top left, centred in the card.
+    auto place = [tag, video, holder] { tag->move(video->mapTo(holder, QPoint(0, 0)) + QPoint(4, 4)); };
+    video->installEventFilter(new PlaceFilter(tag, place));
+    place();
   }
   return holder;
 }

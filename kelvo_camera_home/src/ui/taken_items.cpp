@@ -113,8 +113,11 @@ std::vector<ItemAction> TakenItems::itemActions(const CameraEntry& entry) {
 QCoro::Task<void> TakenItems::rename(CameraItem item) {
   auto shown = stillShown(this);
   const QString base = renameBase(item.name());
+  // A name the roll would refuse for its characters or length keeps the
+  // dialog open with the reason and the typed text.
+  auto refusal = [item](const QString& name) { return CameraRoll::renameRefusal(item, name).value_or(QString()); };
   auto asking = askText(screen_, KelvoTextKind::Plain, QStringLiteral("Rename"), QStringLiteral("Rename"),
-                        {.initial = base, .label = QStringLiteral("Name")});
+                        {.initial = base, .label = QStringLiteral("Name"), .check = refusal});
   std::optional<QString> answer = co_await std::move(asking);
   if (!shown || !screen_ || !answer || answer->isEmpty() || *answer == base) co_return;
   CameraRoll* roll = &roll_;

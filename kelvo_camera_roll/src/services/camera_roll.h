@@ -122,6 +122,10 @@ class CameraRoll : public QObject {
   // Throws CameraRollError saying why when the name is refused or the file
   // system fails; the roll is then unchanged.
   QCoro::Task<CameraItem> rename(CameraItem item, QString newName);
+  // Why `newName` (without the extension) cannot be `item`'s new name by
+  // its characters or its length, in plain words; nothing when it can.
+  // Looks at no file, so a dialog may ask it at every key.
+  static std::optional<QString> renameRefusal(const CameraItem& item, const QString& newName);
   QCoro::Task<CameraItem> setWords(CameraItem item, std::vector<TimedWords> words);
   // Moves the file into the bin; the entry for Undo, or nothing when it lay
   // in the bin already. The stored list names the Delete before the file

@@ -11,6 +11,7 @@
 #include "debug_log.h"
 #include "worker.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace kelvo {
@@ -18,6 +19,16 @@ namespace {
 
 constexpr char kArea[] = "camera roll rename";
 constexpr char kKey[] = "renaming";
+
+// The item's extension with its dot ("" when its name has none).
+QString extensionOf(const CameraItem& item) {
+  const qsizetype dot = item.name().lastIndexOf(QLatin1Char('.'));
+  return dot > 0 ? item.name().mid(dot) : QString();
+}
+
+// The longest file name the file systems we run on hold: 255 bytes of the
+// encoded name here, 255 UTF-16 units on Windows.
+constexpr qsizetype kLongestFileName = 255;
 
 }  // namespace
 
@@ -79,20 +90,27 @@ QCoro::Task<void> CameraRoll::finishDrafts(std::vector<RollRename> moved, std::v
   }
 }
 
+std::optional<QString> CameraRoll::renameRefusal(const CameraItem& item, const QString& newName) {
+  if (newName.isEmpty()) return QStringLiteral("The new name is empty.");
+  if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')))
+    return QStringLiteral("A name cannot hold \"/\" or \"\\\".");
+  if (newName == QStringLiteral(".") || newName == QStringLiteral(".."))
+    return QStringLiteral("\"%1\" cannot be a file name.").arg(newName);
+  const QString fileName = newName + extensionOf(item);
+  if (fileName.size() > kLongestFileName || QFile::encodeName(fileName).size() > kLongestFileName)
+    return QStringLiteral("The name is too long for a file name. Try a shorter one.");
+  return std::nullopt;
+}
+
 QCoro::Task<CameraItem> CameraRoll::rename(CameraItem item, QString newName) {
   AsyncLock::Guard guard{co_await queue_.lock()};
   const auto refuse = [](const QString& message) {
     debugLog(kArea, message);
     return CameraRollError(message);
   };
-  if (newName.isEmpty()) throw refuse(QStringLiteral("The new name is empty."));
-  if (newName.contains(QLatin1Char('/')) || newName.contains(QLatin1Char('\\')))
-    throw refuse(QStringLiteral("A name cannot hold \"/\" or \"\\\"."));
-  if (newName == QStringLiteral(".") || newName == QStringLiteral(".."))
-    throw refuse(QStringLiteral("\"%1\" cannot be a file name.").arg(newName));
+  if (const std::optional<QString> refusal = renameRefusal(item, newName)) throw refuse(*refusal);
   const QChar separator = item.path().contains(QLatin1Char('\\')) ? QLatin1Char('\\') : QLatin1Char('/');
-  const qsizetype dot = item.name().lastIndexOf(QLatin1Char('.'));
-  const QString extension = dot > 0 ? item.name().mid(dot) : QString();
+  const QString extension = extensionOf(item);
   const QString newPath = CameraFolder::folderOf(item.path()) + separator + newName + extension;
   if (newPath == item.path()) co_return item;
   if (CameraFolder::occupied(newPath))

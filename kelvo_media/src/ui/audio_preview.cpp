@@ -73,7 +73,7 @@ AudioPreview::AudioPreview(QString path, QWidget* parent) : QWidget(parent), pat
   const auto& theme = themeOf(this);
   auto* box = tintedBox(QStringLiteral("AudioPreviewBox"), &ColorScheme::secondaryContainer);
   auto* row = new QHBoxLayout(box);
-  row->setContentsMargins(10, 26, 12, 8);  // the card's size tag sits over the top left
+  row->setContentsMargins(10, 30, 12, 8);  // the card's size tag sits over the top left, clear of the button
   row->setSpacing(10);
   button_ = new FilledIconButton(QStringLiteral("play_arrow"), QStringLiteral("Play"), box);
   button_->setButtonSize(32);

@@ -2,6 +2,7 @@
 
 #include "ui/black_page.h"
 #include "ui/discard_widget.h"
+#include "ui/tap_watch.h"
 #include "ui/video_controls.h"
 #include "ui/video_scrubber.h"
 #include "ui/video_times.h"
@@ -16,7 +17,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -59,8 +59,9 @@ void drawSpinner(QPainter& painter, const QPointF& centre, double radius, int ph
 class VideoBox final : public QWidget {
  public:
   VideoBox(std::optional<QPixmap> poster, std::function<void()> onTap, QWidget* parent)
-      : QWidget(parent), poster_(std::move(poster)), onTap_(std::move(onTap)) {
+      : QWidget(parent), poster_(std::move(poster)) {
     setCursor(Qt::PointingHandCursor);
+    TapWatch::watch(this, std::move(onTap));
     setAccessibleName(QStringLiteral("Play"));
     spin_.setInterval(40);
     QObject::connect(&spin_, &QTimer::timeout, this, [this] {
@@ -96,24 +97,11 @@ class VideoBox final : public QWidget {
     else drawGlyph(painter, QRectF(centre.x() - 32, centre.y() - 32, 64, 64), QStringLiteral("play_circle"),
                    poster_ ? 40 : 56, Qt::white);
   }
-  // A tap is a press and release close together; a drag (of the page it
-  // lies on, snapping back or not) is none. The press still goes on to the
-  // page, whose drag it may start.
-  void mousePressEvent(QMouseEvent* event) override {
-    if (event->button() == Qt::LeftButton) pressedAt_ = event->globalPosition();
-    QWidget::mousePressEvent(event);
-  }
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    const std::optional<QPointF> pressed = std::exchange(pressedAt_, std::nullopt);
-    if (event->button() != Qt::LeftButton || !pressed || !rect().contains(event->position().toPoint()) || !onTap_) return;
-    if ((event->globalPosition() - *pressed).manhattanLength() > QApplication::startDragDistance()) return;
-    onTap_();
-  }
-
+  // The press goes on to the page (whose drag it may start); the release
+  // ends here.
+  void mouseReleaseEvent(QMouseEvent*) override {}
  private:
   std::optional<QPixmap> poster_;
-  std::function<void()> onTap_;
-  std::optional<QPointF> pressedAt_;
   QTimer spin_;
   bool loading_ = false;
   int phase_ = 0;
@@ -197,7 +185,7 @@ class FullScreenVideo final : public QWidget {
     column->addWidget(holder_, 1);
     if (!player_) return;
     view_ = player_->createView(holder_);
-    view_->installEventFilter(this);
+    if (onToggle_) TapWatch::watch(view_, onToggle_);
     holder_->hold(view_);
     scrubber_ = new VideoScrubber(player_, false, false, this);
     column->addWidget(scrubber_);
@@ -220,12 +208,6 @@ class FullScreenVideo final : public QWidget {
     scrubber_ = nullptr;
     delete controls_;
     controls_ = nullptr;
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == view_ && event->type() == QEvent::MouseButtonRelease && onToggle_) onToggle_();
-    return QWidget::eventFilter(watched, event);
   }
 
  private:
@@ -285,6 +267,8 @@ void InlineVideo::setSpace(int width, int height) {
 }
 
 QWidget* InlineVideo::picture() const { return view_ ? view_ : box_; }
+
+int InlineVideo::barsHeight(int width) { return kScrubberHeight + (VideoControls::wideAt(width, 5) ? 40 : 58); }
 
 QCoro::Task<void> InlineVideo::start(bool play) {
   if (loading_) co_return;
@@ -391,11 +375,6 @@ void InlineVideo::settleAtEnd() {
   (void)controller_->seekTo(value.duration - kEndMargin);
 }
 
-bool InlineVideo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_ && event->type() == QEvent::MouseButtonRelease) toggle();
-  return QWidget::eventFilter(watched, event);
-}
-
 void InlineVideo::letGoOfPlayer() {
   for (const QPointer<QWidget>& page : borrowers_)
     if (page) static_cast<FullScreenVideo*>(page.data())->letGo();
@@ -415,7 +394,7 @@ void InlineVideo::dropReady() {
 void InlineVideo::buildReady() {
   ready_ = new BlackPanel(this);
   view_ = controller_->createView(ready_);
-  view_->installEventFilter(this);
+  TapWatch::watch(view_, [this] { toggle(); });
   view_->setCursor(Qt::PointingHandCursor);
   playMark_ = new PlayMark(ready_);
   scrubber_ = new VideoScrubber(controller_.get(), false, false, ready_);
@@ -434,9 +413,12 @@ void InlineVideo::rebuild() {
     const VideoValue value = controller_->value();
     const double aspect = aspectOf(value);
     int width = options_.width;
-    const double fitted = (options_.height - 120) * aspect;
-    if (fitted > 0 && fitted < width) width = int(fitted);
-    const int pictureHeight = int(width / aspect);
+    int pictureHeight = int(width / aspect);
+    // Held by the height: as high as that allows, as a poster fitted there is.
+    if (const double fitted = (options_.height - 120) * aspect; fitted > 0 && fitted < width) {
+      width = int(fitted);
+      pictureHeight = options_.height - 120;
+    }
     QPointer<InlineVideo> self(this);
     showPlayerValue(controls_, value,
                     {[this] { toggle(); }, [this] { toggleMute(); }, [this] { seekBy(-5); }, [this] { seekBy(5); },
@@ -444,13 +426,13 @@ void InlineVideo::rebuild() {
                        if (self) (void)self->fullScreen();
                      }});
     controls_->resize(width, controls_->height());
-    const int controlsHeight = VideoControls::wideAt(width, 5) ? 40 : 58;
+    const int controlsHeight = barsHeight(width) - kScrubberHeight;
     view_->setGeometry(0, 0, width, pictureHeight);
     playMark_->setGeometry(0, 0, width, pictureHeight);
     playMark_->setVisible(!value.playing);
     scrubber_->setGeometry(0, pictureHeight, width, kScrubberHeight);
     controls_->setGeometry(0, pictureHeight + kScrubberHeight, width, controlsHeight);
-    ready_->setGeometry(0, 0, width, pictureHeight + kScrubberHeight + controlsHeight);
+    ready_->setGeometry(0, 0, width, pictureHeight + barsHeight(width));
     setFixedSize(width, ready_->height());
     return;
   }

@@ -68,9 +68,10 @@ class InlineVideo final : public QWidget {
   VideoScrubber* scrubber() const { return scrubber_; }
   // The picture (the player's view) once ready, else the box.
   QWidget* picture() const;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The height of the slider and the buttons under a ready picture `width`
+  // wide: a caller that keeps this room under the box from the start has
+  // nothing move when the player comes.
+  static int barsHeight(int width);
 
  private:
   void play();

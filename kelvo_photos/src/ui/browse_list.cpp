@@ -60,6 +60,13 @@ void BrowseList::setEntries(std::vector<CameraEntry> shown, bool dayGrouped, Bro
   layOut();
 }
 
+bool BrowseList::event(QEvent* event) {
+  // A row's widget asks for another size: measured again, the rows below
+  // move, and the card is given its new height rather than stretched or cut.
+  if (event->type() == QEvent::LayoutRequest) fill();
+  return QWidget::event(event);
+}
+
 void BrowseList::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (event->size().width() != event->oldSize().width()) layOut();

@@ -3,7 +3,9 @@
 // view's height above and below them). Headings and day bars are its own
 // labels; grid cells and cards come from the owner's makers. The day bar of
 // the group at the top of the view stays pinned there. A card's height is
-// measured when its widget is made and kept for the rest of the list's life.
+// measured when its widget is made, again whenever its content asks for
+// another size (a part of it shows or hides), and kept for the rest of the
+// list's life.
 // Grid rows and labels leaving the view are kept aside and pointed at the
 // rows entering it, so scrolling makes few widgets.
 #pragma once
@@ -55,6 +57,7 @@ class BrowseList final : public QWidget {
   void laidOut();
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:

@@ -102,7 +102,7 @@ QString dayBarText(const DayGroup& group) {
 
 std::vector<std::pair<double, QString>> monthMarks(const std::vector<CameraEntry>& dated) {
   std::vector<std::pair<double, QString>> marks;
-  if (dated.size() < 2) return marks;
+  if (dated.size() < 4) return marks;
   const double last = double(dated.size() - 1);
   std::optional<std::pair<int, int>> previous;
   for (std::size_t i = 0; i < dated.size(); ++i) {

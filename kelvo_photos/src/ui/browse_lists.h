@@ -57,7 +57,7 @@ QString dayLabel(const QDate& day);
 QString dayBarText(const DayGroup& group);
 
 // A mark at i / (n - 1) for each entry that starts a month ("Jan 2024");
-// none for fewer than two entries.
+// none for fewer than four entries.
 std::vector<std::pair<double, QString>> monthMarks(const std::vector<CameraEntry>& dated);
 // The fast scroller's label: the entry at the fraction of the dated list.
 std::optional<QString> monthLabelAt(const std::vector<CameraEntry>& dated, double fraction);

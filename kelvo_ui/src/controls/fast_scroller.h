@@ -69,6 +69,9 @@ class KelvoFastScroller final : public QWidget {
   // What shows now: the thumb's rectangle, the bubble's text, the tags.
   std::optional<QRectF> thumbRect() const;
   std::optional<QString> bubbleText() const;
+  // What the bubble would say at `fraction`, and the section marks given.
+  std::optional<QString> labelAt(double fraction) const { return label_ ? label_(fraction) : std::nullopt; }
+  const Marks& marks() const { return marks_; }
   std::vector<std::pair<QString, double>> visibleTags() const;
   QWidget* strip() const { return strip_; }
   // The list's own area (its viewport), where wheel steps on the strip go.

@@ -257,6 +257,7 @@ QString KelvoTextDialog::error() const {
     return {};
   }
   if (value.isEmpty() && !settings_.allowEmpty) return QStringLiteral("Type something.");
+  if (settings_.check) return settings_.check(value);
   return {};
 }
 
@@ -336,6 +337,7 @@ QCoro::Task<std::optional<QString>> askText(const QWidget* context, KelvoTextKin
   settings.multiline = kind == KelvoTextKind::Message;
   settings.allowEmpty = options.allowEmpty;
   settings.below = options.below;
+  settings.check = options.check;
   KelvoDialogOptions dialog;
   dialog.builder = [settings] { return new KelvoTextDialog(settings); };
   auto shown = kelvoDialog<QString>(context, std::move(dialog));

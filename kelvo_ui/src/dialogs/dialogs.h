@@ -91,12 +91,17 @@ class PublicPinInput {
 // decimal form ("0.2").
 QString numberText(double value);
 
+// The caller's reason a trimmed text cannot be taken, shown like the
+// dialog's own (the dialog stays open with the text); empty: it can.
+using TextCheck = std::function<QString(const QString& trimmed)>;
+
 struct AskTextOptions {
   bool allowEmpty = false;
   QString below;  // a note 8 under the field; empty for none
   QString hint;
   QString initial;
   QString label;
+  TextCheck check;
 };
 
 struct AskNumberOptions {
@@ -134,6 +139,7 @@ class KelvoTextDialog final : public QWidget {
     bool multiline = false;
     bool allowEmpty = false;
     QString below;
+    TextCheck check;
     bool decimal = false;
     std::optional<double> min;
     std::optional<double> max;

@@ -195,7 +195,11 @@ void MediaEditPage::makeAppBar(bool withNewProject) {
                                [this] { (void)newProject(); });
     actions.push_back(newAction_);
   }
-  saveAction_ = new BarAction(QStringLiteral("save_alt"), QStringLiteral("Save"), [this] { (void)saveProject(this); });
+  saveAction_ = new BarAction(QStringLiteral("save_alt"), QStringLiteral("Save"), [this] {
+    // A stored project still being read is not an empty one.
+    if (!draftRead()) return say(QStringLiteral("The project is still being read. Save it once it shows."));
+    (void)saveProject(this);
+  });
   actions.push_back(saveAction_);
   auto* bar = new KelvoAppBar({.title = QStringLiteral("Media Editor"), .actions = std::move(actions)});
   if (appBar_ != nullptr) {

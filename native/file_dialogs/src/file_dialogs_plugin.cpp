@@ -1,10 +1,13 @@
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <qcoro/qcorosignal.h>
 
@@ -43,21 +46,54 @@ QWidget* ownerWindow() {
   return owner;
 }
 
+// The extensions a dialog's types offer ("Videos (*.mp4 *.mov)" gives
+// "mp4" and "mov"), in their order.
+QStringList extensionsOf(const QStringList& nameFilters) {
+  static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+  QStringList extensions;
+  for (const QString& filter : nameFilters)
+    for (const QRegularExpressionMatch& found : pattern.globalMatch(filter)) extensions << found.captured(1);
+  return extensions;
+}
+
+// Where a dialog for files with these extensions opens: the user's
+// Pictures, Videos or Music folder when those of a known kind are all of
+// that kind and the folder is there, else the home folder (never the program's working
+// folder, which is nobody's place to look).
+QString userFolderFor(const QStringList& extensions) {
+  const QMimeDatabase types;
+  std::optional<QStandardPaths::StandardLocation> kind;
+  for (const QString& extension : extensions) {
+    const QString type = types.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension).name();
+    std::optional<QStandardPaths::StandardLocation> its;
+    if (type.startsWith(QLatin1String("image/"))) its = QStandardPaths::PicturesLocation;
+    else if (type.startsWith(QLatin1String("video/"))) its = QStandardPaths::MoviesLocation;
+    else if (type.startsWith(QLatin1String("audio/"))) its = QStandardPaths::MusicLocation;
+    if (!its) continue;  // a type of no kind of its own
+    if (kind && *kind != *its) return QDir::homePath();
+    kind = its;
+  }
+  if (kind) {
+    const QString folder = QStandardPaths::writableLocation(*kind);
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  }
+  return QDir::homePath();
+}
+
 QFileDialog* openDialog(const QString& title, const QStringList& nameFilters, QFileDialog::FileMode mode) {
   auto* dialog = new QFileDialog(ownerWindow(), title);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(mode);
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
+  dialog->setDirectory(userFolderFor(extensionsOf(nameFilters)));
   return dialog;
 }
 
 // The extension a bare name is given: the offered type's first ("Videos
 // (*.mp4)" gives "mp4"), else the suggested name's.
 QString defaultSuffix(const QString& suggestedName, const QStringList& nameFilters) {
-  static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
   if (!nameFilters.isEmpty())
-    if (const QRegularExpressionMatch found = pattern.match(nameFilters.front()); found.hasMatch())
-      return found.captured(1);
+    if (const QStringList offered = extensionsOf({nameFilters.front()}); !offered.isEmpty()) return offered.front();
   return QFileInfo(suggestedName).suffix();
 }
 
@@ -67,7 +103,9 @@ QFileDialog* saveDialog(const QString& suggestedName, const QStringList& nameFil
   dialog->setFileMode(QFileDialog::AnyFile);
   if (!nameFilters.isEmpty()) dialog->setNameFilters(nameFilters);
   dialog->setDefaultSuffix(defaultSuffix(suggestedName, nameFilters));
-  if (!folder.isEmpty()) dialog->setDirectory(folder);
+  QStringList extensions = extensionsOf(nameFilters);
+  if (const QString own = QFileInfo(suggestedName).suffix(); !own.isEmpty()) extensions << own;
+  dialog->setDirectory(folder.isEmpty() ? userFolderFor(extensions) : folder);
   dialog->selectFile(suggestedName);
   return dialog;
 }

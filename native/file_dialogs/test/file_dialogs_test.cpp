@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -103,6 +104,53 @@ TEST_F(FileDialogsTest, OneFileASaveLocationAndCancelledDialogs) {
   EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder_.path()).canonicalPath());
   dialog->reject();
   EXPECT_EQ(testing::run(std::move(typed)), std::nullopt);
+}
+
+// Without a folder of the caller's, a dialog opens in the user's own folder
+// for the kind of files it offers, else in the home folder; never in the
+// program's working folder.
+TEST_F(FileDialogsTest, ADialogOpensInTheUsersFolderForItsKind) {
+  const QString home = folder_.file(QStringLiteral("home"));
+  for (const char* made : {"Pictures", "Videos"}) ASSERT_TRUE(QDir(home).mkpath(QString::fromLatin1(made)));
+  const QByteArray oldHome = qgetenv("HOME");
+  const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", QFile::encodeName(home));
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/.config")));
+  struct Restore {
+    QByteArray home, config;
+    ~Restore() {
+      qputenv("HOME", home);
+      if (config.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+      else qputenv("XDG_CONFIG_HOME", config);
+    }
+  } restore{oldHome, oldConfig};
+  struct Case {
+    const char* what;
+    std::function<QCoro::Task<std::optional<QString>>()> ask;
+    QString folder;
+  };
+  const QString videos = home + QStringLiteral("/Videos");
+  const QString pictures = home + QStringLiteral("/Pictures");
+  const Case cases[] = {
+      {"a video to add",
+       [this] { return dialogs_->openLocation(QStringLiteral("Open a video"), {QStringLiteral("Videos (*.mp4 *.mov)")}); },
+       videos},
+      {"a photo saved", [this] { return dialogs_->saveLocation(QStringLiteral("photo.jpg")); }, pictures},
+      {"an export",
+       [this] { return dialogs_->saveLocationFor(QStringLiteral("video.mp4"), {QStringLiteral("MP4 (*.mp4)")}, {}); },
+       videos},
+      {"a sound, with no Music folder", [this] { return dialogs_->saveLocation(QStringLiteral("song.mp3")); }, home},
+      {"any file", [this] { return dialogs_->openLocation(QStringLiteral("Open"), {}); }, home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto asking = c.ask();
+    QFileDialog* dialog = shownDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(c.folder).canonicalPath());
+    dialog->reject();
+    EXPECT_EQ(testing::run(std::move(asking)), std::nullopt);
+  }
 }
 
 TEST_F(FileDialogsTest, ABareNameIsSavedWithTheOfferedTypesExtension) {

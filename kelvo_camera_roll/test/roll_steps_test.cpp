@@ -344,7 +344,9 @@ TEST_F(RollSteps, ADeleteCutOffClaimsItsOwnFileNotAnEarlierOneOfTheSamePath) {
   for (const TrashEntry& entry : binned) {
     SCOPED_TRACE(entry.bin().toStdString());
     EXPECT_EQ(entry.originKnown(), entry.bin() == second);
-    if (entry.originKnown()) EXPECT_EQ(entry.from(), original);
+    if (entry.originKnown()) {
+      EXPECT_EQ(entry.from(), original);
+    }
   }
   EXPECT_TRUE(items().empty());
 }

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -88,6 +89,33 @@ TEST_F(CameraPageTest, ADamagedTrashListSetAsideIsToldOnceNamingTheCopy) {
   QSignalSpy again(&roll->bin(), &KelvoTrash::indexSetAside);
   (void)run(roll->bin().all());
   EXPECT_EQ(again.count(), 0);
+}
+
+// Two sticky notices found at one start (a trash list and a stored roll,
+// both kept aside) are each seen: the later waits until the first is
+// dismissed.
+TEST_F(CameraPageTest, TwoStickyNoticesOfOneStartAreEachSeenInTurn) {
+  const QString bin = scratch.file(QStringLiteral("support/") + KelvoTrash::kBinName);
+  QDir().mkpath(bin);
+  testing::writeFile(bin + QStringLiteral("/index.json"), R"([{"bin": "/x/1_a.jpg", "fr)");
+  storeSetting(CameraRoll::kRollKey, QStringLiteral("[{\"path\": \"/home/me/Music/talk.m4a\", \"wor"));
+  writePhoto(inCamera(QStringLiteral("a.jpg")));
+  openPage();
+  // What the window shows, dismissed one after the other.
+  QStringList seen;
+  while (seen.size() < 4 && waitUntil([] { return NotificationBar::currentText().has_value(); },
+                                      std::chrono::seconds(seen.isEmpty() ? 10 : 2))) {
+    seen << *NotificationBar::currentText();
+    NotificationBar::currentBanner()->findChild<QPushButton*>(QStringLiteral("Dismiss"))->click();
+    QCoreApplication::processEvents();
+  }
+  const auto saw = [&seen](const QString& start) {
+    return std::any_of(seen.begin(), seen.end(), [&](const QString& text) { return text.startsWith(start); });
+  };
+  EXPECT_TRUE(saw(QStringLiteral("The stored camera roll could not be read; it was kept aside as ")))
+      << seen.join(QLatin1Char('|')).toStdString();
+  EXPECT_TRUE(saw(QStringLiteral("The trash list could not be read; it was kept aside as ")))
+      << seen.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(CameraPageTest, StartPurgesWhatLayInTheTrashThirtyDaysOrLonger) {

@@ -3,6 +3,7 @@
 #include "roll_fixture.h"
 
 #include "clock.h"
+#include "disk_conditions.h"
 #include "preferences.h"
 
 #include <QSignalSpy>
@@ -197,6 +198,49 @@ TEST(CameraSettings, SettersChangeAtOnceNotifyAndStore) {
   CameraSettings again(*fixture.store);
   run(again.load());
   EXPECT_FALSE(again.frameColour());
+}
+
+// A change the disk has no room for is told, and the setting is back to
+// what is stored (its default, or the stored value), at once and at the
+// next start.
+TEST(CameraSettings, AChangeTheDiskHasNoRoomForIsToldAndTheSettingIsBackToWhatIsStored) {
+  ScratchFolder scratch;
+  const QString folder = scratch.file(QStringLiteral("disk"));
+  testing::SmallDisk disk(folder, 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  const QString path = folder + QStringLiteral("/preferences.json");
+  testing::writeFile(path, R"({"camera.compact": false, "camera.sharedAt": 5})");
+  {
+    Preferences store(path);
+    CameraSettings settings(store);
+    run(settings.load());
+    ASSERT_TRUE(settings.confirmDiscard());
+    disk.fill();
+    QSignalSpy told(&settings, &CameraSettings::notStored);
+    settings.setConfirmDiscard(false);
+    settings.setCompact(true);
+    EXPECT_FALSE(settings.confirmDiscard());  // the switch moves at once
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }));
+    for (const QList<QVariant>& said : told) {
+      EXPECT_EQ(said.at(0).toString(),
+                QStringLiteral("The setting could not be stored. The disk is full. Make room on it and try again."));
+    }
+    EXPECT_TRUE(settings.confirmDiscard());
+    EXPECT_FALSE(settings.compact());
+    EXPECT_FALSE(store.containsKey(QStringLiteral("camera.confirmDiscard")));
+    EXPECT_EQ(store.getBool(QStringLiteral("camera.compact")), std::optional<bool>(false));
+    // A later change that is stored does not store the one that failed.
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/filler")));
+    settings.setShowElectricEye(false);
+    run(store.flush());
+    EXPECT_EQ(told.size(), 2);
+  }
+  Preferences next(path);
+  CameraSettings again(next);
+  run(again.load());
+  EXPECT_TRUE(again.confirmDiscard());
+  EXPECT_FALSE(again.compact());
+  EXPECT_FALSE(again.showElectricEye());
 }
 
 TEST(CameraSettings, DeviceOnlyChangesNeverStamp) {

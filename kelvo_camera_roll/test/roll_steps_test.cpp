@@ -319,6 +319,38 @@ TEST_F(RollSteps, ARenameCutOffIsTakenAsDoneOnlyWhenTheOldNameIsGone) {
   }
 }
 
+// Two Deletes of one path: the first's file lies in the bin with its
+// listing lost, the second was cut off after its move. The next start
+// gives the origin to the file the second Delete moved, never to the
+// earlier one of the same name.
+TEST_F(RollSteps, ADeleteCutOffClaimsItsOwnFileNotAnEarlierOneOfTheSamePath) {
+  const CameraItem item = listedPhoto();
+  const std::optional<TrashEntry> first = run(roll->trash(item));
+  ASSERT_TRUE(first);
+  run(roll->idle());
+  roll.reset();
+  const QString bin = QFileInfo(first->bin()).path();
+  ASSERT_TRUE(QFile::remove(bin + QStringLiteral("/index.json")));  // its listing is lost
+  const std::int64_t markedAt = first->at() + 60'000'000;
+  const QString second = bin + QStringLiteral("/%1_%2").arg(markedAt + 5).arg(lastComponent(original));
+  writeFile(second, "the second");
+  storeRoll(Json::array({storedItem(original, "photo", "2024-05-01T10:20:30.000Z",
+                                    {{"mime", "image/jpeg"},
+                                     {"trashing", {{"from", original.toStdString()}, {"at", markedAt}}}})}));
+  loadedRoll();
+  run(roll->idle());
+  const std::vector<TrashEntry> binned = run(roll->bin().all());
+  ASSERT_EQ(binned.size(), 2u);
+  for (const TrashEntry& entry : binned) {
+    SCOPED_TRACE(entry.bin().toStdString());
+    EXPECT_EQ(entry.originKnown(), entry.bin() == second);
+    if (entry.originKnown()) {
+      EXPECT_EQ(entry.from(), original);
+    }
+  }
+  EXPECT_TRUE(items().empty());
+}
+
 // A Put back cut off with the copy in place shorter than the bin's file (a
 // copy across drives cut off midway) is undone: the bin keeps its file.
 TEST_F(RollSteps, APutBackCutOffWithAHalfCopyKeepsTheBinsFile) {

@@ -4,6 +4,8 @@
 #include "json_integer.h"
 #include "json_nesting.h"
 
+#include "kelvo/engine/disk_full.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -55,14 +57,6 @@ namespace {
 AtomicByteWriter& byteWriter() {
   static AtomicByteWriter writer;
   return writer;
-}
-
-bool diskIsFull(int code) {
-#if defined(Q_OS_UNIX)
-  return code == ENOSPC || code == EDQUOT;
-#else
-  return code == ENOSPC;
-#endif
 }
 
 }  // namespace

@@ -128,6 +128,9 @@ void Preferences::load() {
     // this session's defaults.
     keepsFile_ = read.error;
     debugLog(kArea, QStringLiteral("%1; starting with defaults, and changes are not stored").arg(read.error));
+    notices_ << QStringLiteral("The stored settings could not be opened: %1 may not be read. The defaults are used, "
+                               "and changes are not stored.")
+                    .arg(QDir::toNativeSeparators(filePath_));
     return;
   }
   if (read.error.isEmpty()) read.error = QStringLiteral("%1 does not hold a JSON object").arg(filePath_);

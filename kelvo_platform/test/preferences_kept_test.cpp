@@ -38,8 +38,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
 }
 
 // A stored file this run cannot read (one out of the user's reach, one
-// damaged that cannot be moved aside) stays as it is: the run starts with
-// defaults and stores none of its changes over it.
+// damaged that cannot be moved aside) stays as it is, and the user is told
+// so: the run starts with defaults and stores none of its changes over it.
 TEST(StoredSettingsKept, AFileThisRunCannotReadIsNeverReplaced) {
   struct Case {
     const char* name;
@@ -65,6 +65,10 @@ TEST(StoredSettingsKept, AFileThisRunCannotReadIsNeverReplaced) {
       testing::AsOrdinaryUser user;
       ASSERT_EQ(readJsonFile(path).status, JsonReadStatus::inaccessible);
       store.emplace(path);
+      EXPECT_EQ(store->takeNotices(), QStringList{QStringLiteral("The stored settings could not be opened: %1 may not "
+                                                                 "be read. The defaults are used, and changes are not "
+                                                                 "stored.")
+                                                      .arg(path)});
     } else {
       store.emplace(path);
       EXPECT_EQ(store->takeNotices(), QStringList{QStringLiteral("The stored settings could not be read, nor kept "

@@ -82,6 +82,7 @@ AsyncLock& KelvoTrash::queueOf(const QString& bin) {
 
 void KelvoTrash::tellSetAside() {
   for (const QString& copy : takeSetAsideIndexes()) emit indexSetAside(copy);
+  for (const QString& index : takeUnreadableIndexes()) emit indexUnreadable(index);
 }
 
 void KelvoTrash::forgotten(int removed) {

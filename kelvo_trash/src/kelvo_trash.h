@@ -114,6 +114,10 @@ class KelvoTrash : public TrashSource {
   // A damaged index was set aside as `copy` and its bin listed again from
   // what it holds; each copy is told once.
   void indexSetAside(QString copy);
+  // The index at `index` is there but could not be opened (no permission):
+  // it is left as it is, and nothing is put into or back from its bin until
+  // it can be read. Told once a run.
+  void indexUnreadable(QString index);
 
  private:
   struct Erased {
@@ -126,7 +130,8 @@ class KelvoTrash : public TrashSource {
   QCoro::Task<std::optional<QString>> restoreEntry(TrashEntry entry, BeforeMove before);
   std::vector<TrashEntry> entriesOf(const std::vector<TrashRow>& rows) const;
   void forgotten(int removed);
-  // Emits indexSetAside for each copy set aside since it last ran.
+  // Emits indexSetAside for each copy set aside since it last ran, and
+  // indexUnreadable for each index newly found out of reach.
   void tellSetAside();
   AsyncLock& queueOf(const QString& bin);
 

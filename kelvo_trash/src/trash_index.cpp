@@ -48,6 +48,17 @@ QStringList& setAsideCopies() {
   return copies;
 }
 
+// The indexes that could not be opened: those not yet taken, and every one
+// found this run, so each is told once.
+QStringList& unreadableIndexes() {
+  static QStringList indexes;
+  return indexes;
+}
+QSet<QString>& unreadableFound() {
+  static QSet<QString> found;
+  return found;
+}
+
 std::vector<TrashEntry> merged(const IndexRead& read, const std::vector<TrashEntry>& unlisted) {
   std::vector<TrashEntry> entries = read.entries;
   entries.insert(entries.end(), unlisted.begin(), unlisted.end());
@@ -122,6 +133,11 @@ QStringList takeSetAsideIndexes() {
   return std::exchange(setAsideCopies(), {});
 }
 
+QStringList takeUnreadableIndexes() {
+  QMutexLocker guard(&setAsideLock());
+  return std::exchange(unreadableIndexes(), {});
+}
+
 std::vector<TrashEntry> peekBin(const QString& bin) {
   const IndexRead read = readIndex(bin);
   return merged(read, unlistedItems(bin, read.entries));
@@ -132,7 +148,17 @@ std::vector<TrashEntry> loadBin(const QString& bin, std::int64_t now, const Inde
   const std::vector<TrashEntry> unlisted = unlistedItems(bin, read.entries);
   if (read.state != IndexRead::State::damaged && unlisted.empty()) return read.entries;
 
-  if (read.outOfReach) throw TrashFileError(QStringLiteral("The trash list cannot be read"), indexPathOf(bin));
+  if (read.outOfReach) {
+    const QString index = indexPathOf(bin);
+    {
+      QMutexLocker guard(&setAsideLock());
+      if (!unreadableFound().contains(index)) {
+        unreadableFound().insert(index);
+        unreadableIndexes() << index;
+      }
+    }
+    throw TrashFileError(QStringLiteral("The trash list cannot be read"), index);
+  }
   if (read.state == IndexRead::State::damaged) {
     const QString index = indexPathOf(bin);
     const QString aside = TrashPaths::join(bin, QStringLiteral("index.json.damaged-%1").arg(now));

@@ -52,13 +52,18 @@ void writeIndex(const QString& bin, const std::vector<TrashEntry>& entries, cons
 
 // The entries of `bin`, mended as the file comment says and written back
 // when mended; `now` names a set-aside index. Throws TrashFileError when a
-// damaged index cannot be set aside, and the writer's error when the
+// damaged index cannot be set aside or the index cannot be opened, and the writer's error when the
 // mended index cannot be written.
 std::vector<TrashEntry> loadBin(const QString& bin, std::int64_t now, const IndexWriter& writer);
 
 // The copies of damaged indexes that loadBin set aside since the last
 // call, oldest first: each is answered once. Any thread.
 QStringList takeSetAsideIndexes();
+
+// The indexes that loadBin found there but could not open (no permission)
+// since the last call: each is answered once a run, and left as it is.
+// Any thread.
+QStringList takeUnreadableIndexes();
 
 // What loadBin would answer, writing nothing.
 std::vector<TrashEntry> peekBin(const QString& bin);

@@ -253,6 +253,29 @@ TEST(TrashIndex, AnIndexThatCannotBeOpenedIsNeitherSetAsideNorRewritten) {
   EXPECT_TRUE(QDir(bin.path()).entryList({QStringLiteral("index.json.damaged-*")}).isEmpty());
 }
 
+// An index the user may not read is told once, as what it is, and left
+// byte for byte as it was; the bin's items are still shown.
+TEST_F(TrashTest, AnIndexThatCannotBeOpenedIsToldOnceAndLeftAsItIs) {
+  if (testing::ranWithoutFileOverride()) return;
+  const TrashEntry kept = trashed(QStringLiteral("a.jpg"), 1'700'000'000'000'000);
+  listAll({kept});
+  const QByteArray stored = contents(bin + QStringLiteral("/index.json"));
+  ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/index.json"), QFileDevice::Permissions()));
+  QSignalSpy unreadable(&trash, &KelvoTrash::indexUnreadable);
+  QSignalSpy setAside(&trash, &KelvoTrash::indexSetAside);
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+  EXPECT_EQ(run(trash.all()).size(), 1u);
+  makeFile(in(QStringLiteral("b.jpg")));
+  EXPECT_THROW(run(trash.put(in(QStringLiteral("b.jpg")))), TrashFileError);
+  ASSERT_EQ(unreadable.size(), 1);
+  EXPECT_EQ(unreadable[0][0].toString(), bin + QStringLiteral("/index.json"));
+  EXPECT_EQ(setAside.size(), 0);
+  ASSERT_TRUE(QFile::setPermissions(bin + QStringLiteral("/index.json"), QFile::ReadOwner | QFile::WriteOwner));
+  EXPECT_EQ(contents(bin + QStringLiteral("/index.json")), stored);
+  EXPECT_EQ(binNames(), (QStringList{QStringLiteral("1700000000000000_a.jpg"), QStringLiteral("index.json")}));
+  EXPECT_TRUE(exists(in(QStringLiteral("b.jpg"))));
+}
+
 TEST_F(TrashTest, ACorruptIndexIsSetAsideAndTheListRebuiltFromTheBin) {
   for (const char* name : {"a.jpg", "b.jpg"}) makeFile(in(QStringLiteral("photos/") + QLatin1String(name)));
   const auto a = run(trash.put(in(QStringLiteral("photos/a.jpg"))));

@@ -164,6 +164,36 @@ TEST_F(Banner, StickyBannersHaveNoCountdownAndStay) {
   EXPECT_TRUE(gone());
 }
 
+// Sticky messages found at one start are each seen: a later message shows
+// at once and the sticky one it replaced comes back once it has gone, the
+// latest replaced first; the same sticky text is shown once.
+TEST_F(Banner, AStickyMessageReplacedComesBackOnceTheLaterOneHasGone) {
+  const auto dismiss = [this] {
+    banner()->findChild<QPushButton*>(QStringLiteral("Dismiss"))->click();
+    QCoreApplication::processEvents();
+  };
+  NotificationBar::show(page, QStringLiteral("The trash list was kept aside."), {.sticky = true});
+  NotificationBar::show(page, QStringLiteral("The settings were kept aside."), {.sticky = true});
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The settings were kept aside."));
+  NotificationBar::show(page, QStringLiteral("Recovered a video."));
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("Recovered a video."));
+  NotificationBar::show(page, QStringLiteral("The trash list was kept aside."), {.sticky = true});  // joined
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The trash list was kept aside."));
+  NotificationBar::show(page, QStringLiteral("Recovered a video."));
+  clock.advance(2000);  // its countdown ran out
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The trash list was kept aside."));
+  EXPECT_EQ(banner()->findChild<QWidget*>(QStringLiteral("Countdown")), nullptr);
+  dismiss();
+  EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The settings were kept aside."));
+  dismiss();
+  EXPECT_TRUE(gone());
+  // A short message replaced by another short one does not come back.
+  NotificationBar::show(page, QStringLiteral("Copied."));
+  NotificationBar::show(page, QStringLiteral("Saved."));
+  clock.advance(1000);
+  EXPECT_TRUE(gone());
+}
+
 TEST(NotificationBarWithoutHost, AContextWithoutAnOverlayShowsNothing) {
   QWidget lonely;
   NotificationBar::show(&lonely, QStringLiteral("Nobody sees this"));

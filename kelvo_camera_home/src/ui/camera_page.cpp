@@ -254,6 +254,18 @@ QCoro::Task<void> CameraPage::start(CameraPage* page, CameraRoll* roll, CameraSe
                               .arg(QDir::toNativeSeparators(copy)),
                           {.sticky = true});
   });
+  // A trash list that cannot be opened is left as it is, and told once.
+  QObject::connect(&roll->bin(), &KelvoTrash::indexUnreadable, page, [page](const QString& index) {
+    NotificationBar::show(page,
+                          QStringLiteral("The trash list could not be opened: %1 may not be read. It is left as it is, "
+                                         "and nothing can go into the trash or come back from it until it can be read.")
+                              .arg(QDir::toNativeSeparators(index)),
+                          {.sticky = true});
+  });
+  // A setting that could not be stored is back to what is stored; so says
+  // the window.
+  QObject::connect(settings, &CameraSettings::notStored, page,
+                   [page](const QString& sentence) { NotificationBar::show(page, sentence); });
   // So is each unfinished edit kept aside, also one a rename met.
   tellWhenDraftsKeptAside(page);
   try {

@@ -7,6 +7,8 @@
 #include "debug_log.h"
 #include "preferences.h"
 
+#include "kelvo/engine/disk_full.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -328,35 +330,88 @@ QCoro::Task<void> CameraSettings::writeStamp() {
   co_await std::move(publishing);
 }
 
-void CameraSettings::saveBool(const char* key, bool value) {
-  if (stamps(key)) stamp();
-  startLogged(store_.setBool(QString::fromLatin1(key), value), kArea);
+namespace {
+
+// Stores `value` under `key` by its type; none removes the key.
+QCoro::Task<void> storeValue(Preferences& store, const QString& key, const std::optional<Json>& value) {
+  if (!value) return store.remove(key);
+  if (value->is_boolean()) return store.setBool(key, value->get<bool>());
+  if (value->is_string()) return store.setString(key, QString::fromStdString(value->get<std::string>()));
+  return store.setInt(key, value->get<std::int64_t>());
 }
 
-void CameraSettings::saveInt(const char* key, std::int64_t value) {
-  if (stamps(key)) stamp();
-  startLogged(store_.setInt(QString::fromLatin1(key), value), kArea);
+// Why a change was not stored, for the user.
+QString notStoredSentence(const std::exception& error) {
+  const auto* write = dynamic_cast<const WriteFailure*>(&error);
+  if (write && write->diskFull()) return QStringLiteral("The setting could not be stored. ") + QString::fromLatin1(kDiskFullSentence);
+  if (write) return QStringLiteral("The setting could not be stored: it could not be written to the disk.");
+  return QStringLiteral("The setting could not be stored: the stored settings could not be read, so they are not "
+                        "written over.");
 }
 
-void CameraSettings::saveName(const char* key, const QString& name) {
+}  // namespace
+
+template <class T, class Stored>
+void CameraSettings::change(const char* key, T CameraSettings::*field, T value, Stored stored, bool tell) {
+  const QString name = QString::fromLatin1(key);
+  if (!unstored_.contains(name)) {
+    // Nothing on its way for the key: the store holds what the field holds.
+    const T now = this->*field;
+    unstored_[name] = Unstored{0, store_.containsKey(name) ? std::optional<Json>(stored(now)) : std::nullopt,
+                               [field, now](CameraSettings& settings) { settings.*field = now; }};
+  }
+  const std::uint64_t turn = ++unstored_[name].turn;
+  this->*field = value;
+  if (tell) emit changed();
   if (stamps(key)) stamp();
-  startLogged(store_.setString(QString::fromLatin1(key), name), kArea);
+  startLogged(storeChange(QPointer<CameraSettings>(this), name, turn, std::optional<Json>(stored(value)),
+                          [field, value](CameraSettings& settings) { settings.*field = value; }),
+              kArea);
 }
+
+QCoro::Task<void> CameraSettings::storeChange(QPointer<CameraSettings> self, QString key, std::uint64_t turn,
+                                              std::optional<Json> value, std::function<void(CameraSettings&)> apply) {
+  QString failure;
+  try {
+    auto writing = storeValue(self->store_, key, value);
+    co_await std::move(writing);
+  } catch (const std::exception& error) {
+    debugLog(kArea, error);
+    failure = notStoredSentence(error);
+  }
+  if (!self) co_return;
+  const auto found = self->unstored_.find(key);
+  if (found == self->unstored_.end()) co_return;
+  Unstored& unstored = found->second;
+  if (failure.isEmpty()) {
+    unstored.stored = std::move(value);
+    unstored.apply = std::move(apply);
+    if (unstored.turn == turn) self->unstored_.erase(found);
+    co_return;
+  }
+  if (unstored.turn != turn) co_return;  // a later change of the key is told by its own store
+  // The field and the store's memory go back to what is stored, so that no
+  // later write stores the change after all.
+  const Unstored back = std::move(unstored);
+  self->unstored_.erase(found);
+  back.apply(*self);
+  startLogged(storeValue(self->store_, key, back.stored), kArea);
+  emit self->changed();
+  emit self->notStored(failure);
+}
+
+namespace {
+Json boolJson(bool on) { return Json(on); }
+}  // namespace
 
 void CameraSettings::setSort(CameraSortBy by, bool ascending) {
-  sortBy_ = by;
-  sortAscending_ = ascending;
-  emit changed();
-  saveName("camera.sortBy", kCameraSortByNames.qname(by));
-  saveBool("camera.sortAscending", ascending);
+  change("camera.sortBy", &CameraSettings::sortBy_, by,
+         [](CameraSortBy member) { return Json(kCameraSortByNames.qname(member).toStdString()); }, false);
+  change("camera.sortAscending", &CameraSettings::sortAscending_, ascending, boolJson);
 }
 
 #define KELVO_BOOL_SETTER(Setter, field, key) \
-  void CameraSettings::Setter(bool on) {      \
-    field = on;                               \
-    emit changed();                           \
-    saveBool(key, on);                        \
-  }
+  void CameraSettings::Setter(bool on) { change(key, &CameraSettings::field, on, boolJson); }
 KELVO_BOOL_SETTER(setCompact, compact_, "camera.compact")
 KELVO_BOOL_SETTER(setCaptureOpen, captureOpen_, "camera.captureOpen")
 KELVO_BOOL_SETTER(setConfirmDiscard, confirmDiscard_, "camera.confirmDiscard")
@@ -367,27 +422,23 @@ KELVO_BOOL_SETTER(setOpenCountdownOn, openCountdownOn_, "camera.openCountdownOn"
 #undef KELVO_BOOL_SETTER
 
 void CameraSettings::setAfterPhoto(AfterPhoto value) {
-  afterPhoto_ = value;
-  emit changed();
-  saveName("camera.afterPhoto", kAfterPhotoNames.qname(value));
+  change("camera.afterPhoto", &CameraSettings::afterPhoto_, value,
+         [](AfterPhoto member) { return Json(kAfterPhotoNames.qname(member).toStdString()); });
 }
 
 void CameraSettings::setInterfaceStyle(CameraInterfaceStyle value) {
-  interfaceStyle_ = value;
-  emit changed();
-  saveName("camera.interfaceStyle", kCameraInterfaceStyleNames.qname(value));
+  change("camera.interfaceStyle", &CameraSettings::interfaceStyle_, value,
+         [](CameraInterfaceStyle member) { return Json(kCameraInterfaceStyleNames.qname(member).toStdString()); });
 }
 
 void CameraSettings::setSecondIconBy(CameraSecondIcon value) {
-  secondIconBy_ = value;
-  emit changed();
-  saveName("camera.secondIconBy", kCameraSecondIconNames.qname(value));
+  change("camera.secondIconBy", &CameraSettings::secondIconBy_, value,
+         [](CameraSecondIcon member) { return Json(kCameraSecondIconNames.qname(member).toStdString()); });
 }
 
 void CameraSettings::setFrameTransparency(int percent) {
-  frameTransparency_ = std::clamp(percent, 0, 90);
-  emit changed();
-  saveInt("camera.frameTransparency", frameTransparency_);
+  change("camera.frameTransparency", &CameraSettings::frameTransparency_, std::clamp(percent, 0, 90),
+         [](int value) { return Json(std::int64_t(value)); });
 }
 
 QCoro::Task<void> CameraSettings::setFrameColour(std::optional<std::uint32_t> argb) {

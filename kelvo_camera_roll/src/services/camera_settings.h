@@ -22,6 +22,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -82,7 +84,9 @@ class CameraSettings : public QObject {
   bool isHidden(const QString& id) const { return hiddenIds_.contains(id); }
 
   // Setters: the field at once, then the listeners, then the write, which
-  // runs on without being waited for (a failure is logged).
+  // runs on without being waited for. A change that cannot be stored puts
+  // the setting back to what is stored, tells the listeners and says why
+  // through notStored.
   void setSort(CameraSortBy by, bool ascending);
   void setCompact(bool on);
   void setCaptureOpen(bool on);
@@ -110,6 +114,9 @@ class CameraSettings : public QObject {
 
  signals:
   void changed();
+  // A change could not be stored and the setting is back to what is
+  // stored; `sentence` says why, for the user.
+  void notStored(QString sentence);
 
  private:
   QCoro::Task<void> runLoad();
@@ -123,10 +130,25 @@ class CameraSettings : public QObject {
   void stamp();
   static QCoro::Task<void> stampAfterDelay(QPointer<CameraSettings> self, std::uint64_t generation);
   QCoro::Task<void> writeStamp();
-  void saveBool(const char* key, bool value);
-  void saveInt(const char* key, std::int64_t value);
-  void saveName(const char* key, const QString& name);
+  // Sets `field` to `value`, tells the listeners and stores it under `key`
+  // in its stored form (`stored`); `tell` false leaves the listeners to a
+  // change that follows.
+  template <class T, class Stored>
+  void change(const char* key, T CameraSettings::*field, T value, Stored stored, bool tell = true);
+  // One store of a change (the `turn`th of its key); on failure, the last
+  // change of the key puts it back.
+  static QCoro::Task<void> storeChange(QPointer<CameraSettings> self, QString key, std::uint64_t turn,
+                                       std::optional<Json> value, std::function<void(CameraSettings&)> apply);
   void setHidden(OrderedMap<HiddenBy> hidden);
+
+  // A key with changes on their way to the store: what the store holds for
+  // it (none: no value) and how the field is set to that.
+  struct Unstored {
+    std::uint64_t turn = 0;
+    std::optional<Json> stored;
+    std::function<void(CameraSettings&)> apply;
+  };
+  std::map<QString, Unstored> unstored_;
 
   Preferences& store_;
   std::shared_ptr<SharedAnswer<bool>> loading_;

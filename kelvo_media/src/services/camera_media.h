@@ -4,6 +4,7 @@
 #pragma once
 
 #include "enum_names.h"
+#include "kelvo/engine/disk_full.h"
 #include "kelvo/engine/sentence_error.h"
 
 #include <QString>
@@ -25,9 +26,6 @@ inline constexpr EnumNames<CameraKind, 3> kCameraKindNames{{{
 inline QString cameraKindText(CameraKind kind) {
   return QStringLiteral("CameraKind.") + kCameraKindNames.qname(kind);
 }
-
-// What a failure says when the disk is full.
-inline constexpr const char* kDiskFullSentence = "The disk is full. Make room on it and try again.";
 
 // The error of the media service and the editors. Its text form is the
 // message alone; screens show it unchanged.

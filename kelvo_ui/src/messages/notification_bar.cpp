@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <memory>
 
 namespace kelvo {
 
@@ -186,37 +188,53 @@ std::optional<QString>& currentTextSlot() {
   return text;
 }
 
-}  // namespace
+// A sticky message that waits its turn: one a later message replaced
+// before it was dismissed.
+struct Waiting {
+  QPointer<const QWidget> context;
+  QPointer<QWidget> window;  // the window of its overlay host, when the context has gone
+  QString text;
+  NotificationBar::Options options;
+};
 
-std::chrono::milliseconds NotificationBar::timeFor(const QString& text) {
-  const qint64 ms = std::clamp<qint64>(100 * static_cast<qint64>(text.size()), 1000, 4000);
-  return std::chrono::milliseconds(ms);
+std::deque<Waiting>& waitingSlot() {
+  static std::deque<Waiting> waiting;
+  return waiting;
 }
 
-QWidget* NotificationBar::currentBanner() {
+// What the showing banner was made of when it is sticky, to bring it back
+// once a later message that replaced it has gone.
+std::optional<Waiting>& currentStickySlot() {
+  static std::optional<Waiting> sticky;
+  return sticky;
+}
+
+bool showing() {
   OverlayBanner* banner = currentBannerSlot();
-  return banner != nullptr && banner->mounted() ? banner : nullptr;
+  return banner != nullptr && banner->mounted();
 }
 
-std::optional<QString> NotificationBar::currentText() { return currentBanner() != nullptr ? currentTextSlot() : std::nullopt; }
+void insertBanner(const QWidget* context, OverlayHost* host, const QString& text, const NotificationBar::Options& options);
 
-void NotificationBar::show(const QWidget* context, const QString& text) { show(context, text, Options{}); }
+// Shows the first waiting message whose window is still there.
+void showNext() {
+  std::deque<Waiting>& waiting = waitingSlot();
+  while (!waiting.empty() && !showing()) {
+    Waiting next = std::move(waiting.front());
+    waiting.pop_front();
+    const QWidget* context = next.context ? next.context.data() : next.window.data();
+    OverlayHost* host = context != nullptr ? OverlayHost::of(context) : nullptr;
+    if (host != nullptr) insertBanner(context, host, next.text, next.options);
+  }
+}
 
-void NotificationBar::show(const QWidget* context, const QString& text, Options options) {
-  OverlayHost* host = OverlayHost::of(context);
-  if (host == nullptr) return;
-  QPointer<OverlayBanner>& current = currentBannerSlot();
-  if (currentTextSlot() == text && current && current->mounted() && !options.action) return;
-
+void insertBanner(const QWidget* context, OverlayHost* host, const QString& text, const NotificationBar::Options& options) {
   const ColorScheme& scheme = themeOf(context).scheme;
   const QColor background = scheme.inverseSurface.isValid() ? scheme.inverseSurface : scheme.onSurface;
   const QColor foreground = scheme.onInverseSurface.isValid() ? scheme.onInverseSurface : scheme.surface;
 
-  if (current) current->remove();
-  current = nullptr;
-
   // Each banner's own dismiss: removes that banner, and clears the current
-  // one only when it still is this banner.
+  // one only when it still is this banner; a message that waited comes next.
   auto self = std::make_shared<QPointer<OverlayBanner>>();
   auto dismiss = [self] {
     OverlayBanner* banner = *self;
@@ -225,13 +243,51 @@ void NotificationBar::show(const QWidget* context, const QString& text, Options 
     if (currentBannerSlot() == banner) {
       currentBannerSlot() = nullptr;
       currentTextSlot().reset();
+      currentStickySlot().reset();
+      showNext();
     }
   };
   auto* banner = new OverlayBanner(text, background, foreground, options, dismiss);
   *self = banner;
-  current = banner;
+  currentBannerSlot() = banner;
   currentTextSlot() = text;
+  if (options.sticky) currentStickySlot() = Waiting{context, host->window(), text, options};
+  else currentStickySlot().reset();
   host->insert(banner);
+}
+
+}  // namespace
+
+std::chrono::milliseconds NotificationBar::timeFor(const QString& text) {
+  const qint64 ms = std::clamp<qint64>(100 * static_cast<qint64>(text.size()), 1000, 4000);
+  return std::chrono::milliseconds(ms);
+}
+
+QWidget* NotificationBar::currentBanner() { return showing() ? currentBannerSlot().data() : nullptr; }
+
+std::optional<QString> NotificationBar::currentText() { return currentBanner() != nullptr ? currentTextSlot() : std::nullopt; }
+
+void NotificationBar::show(const QWidget* context, const QString& text) { show(context, text, Options{}); }
+
+// A sticky message is never lost: a later message shows at once, as ever,
+// and the sticky banner it replaced waits to come back once the later one
+// has gone; several wait their turn, the latest replaced first. The same
+// sticky text shown again while it waits is joined with it.
+void NotificationBar::show(const QWidget* context, const QString& text, Options options) {
+  OverlayHost* host = OverlayHost::of(context);
+  if (host == nullptr) return;
+  if (currentTextSlot() == text && showing() && !options.action) return;
+  std::deque<Waiting>& waiting = waitingSlot();
+  std::erase_if(waiting, [&](const Waiting& w) {
+    return (!w.context && !w.window) || (options.sticky && w.text == text);  // its window has gone, or shown now
+  });
+  std::optional<Waiting>& sticky = currentStickySlot();
+  if (showing() && sticky) waiting.push_front(std::move(*sticky));
+  sticky.reset();
+  QPointer<OverlayBanner>& current = currentBannerSlot();
+  if (current) current->remove();
+  current = nullptr;
+  insertBanner(context, host, text, options);
 }
 
 }  // namespace kelvo

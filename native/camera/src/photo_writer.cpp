@@ -2,19 +2,27 @@
 
 #include "av_support.h"
 #include "kelvo/camera/camera_service.h"
+#include "kelvo/engine/disk_full.h"
 
 #include <QFile>
 
 #include <libexif/exif-data.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 namespace kelvo::camera {
 namespace {
 
-[[noreturn]] void fail(const QString& why) {
+// A full disk says the one sentence for it; anything else says why.
+[[noreturn]] void fail(const QString& why, int code = 0) {
+  if (diskIsFull(code)) throw CameraException(CameraError::failed, QString::fromLatin1(kDiskFullSentence));
   throw CameraException(CameraError::failed, QStringLiteral("The photo could not be written: %1").arg(why));
 }
 
@@ -123,13 +131,33 @@ void writeJpeg(const AVFrame* frame, const QString& path, const PhotoFacts& fact
   if (at >= 0) jpeg.insert(at, exifSegment(facts));
 
   const QString part = path + QStringLiteral(".part");
+  // Unbuffered, so that the write itself meets a full disk and its error
+  // number tells it (a failed flush of Qt's buffer would say "Unknown
+  // error"). The number is taken at once, before anything can change it.
   QFile file(part);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) fail(file.errorString());
-  if (file.write(jpeg) != jpeg.size() || !file.flush()) {
-    QString why = file.errorString();
+  errno = 0;
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+    const int code = errno;
+    fail(file.errorString(), code);
+  }
+  errno = 0;
+  const bool written = file.write(jpeg) == jpeg.size() && file.error() == QFileDevice::NoError;
+  int code = errno;
+  bool flushed = written;
+#if defined(Q_OS_UNIX)
+  if (flushed) {
+    errno = 0;
+    flushed = ::fsync(file.handle()) == 0;
+    code = errno;
+  }
+#endif
+  if (!flushed) {
+    const QString why = !written && file.error() != QFileDevice::NoError ? file.errorString()
+                        : code != 0 ? QString::fromLocal8Bit(std::strerror(code))
+                                    : QStringLiteral("only part of it was written");
     file.close();
     QFile::remove(part);
-    fail(why);
+    fail(why, code);
   }
   file.close();
   QFile::remove(path);

@@ -21,7 +21,7 @@ struct PhotoFacts {
 // Encodes `frame` as JPEG with a small EXIF block of `facts` (orientation
 // 1: the picture is upright as stored) into `path`, through a ".part"
 // file, so the path never holds half a photo; throws CameraException on
-// failure.
+// failure, whose message is the disk-full sentence when the disk is full.
 void writeJpeg(const AVFrame* frame, const QString& path, const PhotoFacts& facts);
 
 // The APP1 segment of that EXIF block; empty when libexif cannot make it.

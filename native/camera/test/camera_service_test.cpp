@@ -2,7 +2,10 @@
 #include "camera_probe.h"
 #include "make_camera_service.h"
 
+#include "disk_conditions.h"
 #include "test_support.h"
+
+#include "kelvo/engine/disk_full.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -135,6 +138,30 @@ TEST_F(CameraServiceTest, PreviewShowsLivePicturesAndPhotosHaveTheFullSize) {
   run(service->dispose(id));
   ASSERT_TRUE(waitUntil([&] { return preview->grab().toImage().pixelColor(320, 240) == QColor(Qt::black); }));
   EXPECT_EQ(errorOf([&] { run(service->takePicture(id)); }), CameraError::noSuchCamera);
+}
+
+// A photo on a nearly full disk fails with the disk-full sentence and
+// leaves no part of itself behind.
+TEST_F(CameraServiceTest, APhotoOnANearlyFullDiskSaysTheDiskIsFull) {
+  const QString folder = QDir::tempPath() + QStringLiteral("/small");
+  testing::SmallDisk disk(folder, 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  const QByteArray temporary = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QFile::encodeName(folder));
+  const int id = open(false);
+  for (const qint64 left : {24 * 1024, 4 * 1024}) {
+    SCOPED_TRACE(left);
+    disk.leaveFree(left);
+    try {
+      run(service->takePicture(id));
+      ADD_FAILURE() << "the photo was taken";
+    } catch (const CameraException& error) {
+      EXPECT_EQ(error.message(), QString::fromLatin1(kDiskFullSentence));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("filler")});
+  }
+  run(service->dispose(id));
+  qputenv("TMPDIR", temporary);
 }
 
 TEST_F(CameraServiceTest, RecordsThreeSecondsOfVideoWithSound) {

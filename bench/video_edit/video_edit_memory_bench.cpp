@@ -2,8 +2,10 @@
 // opened on a short clip and closed again, 40 times each in turn, offscreen
 // with the real player: the resident size (VmRSS) and the heap in use
 // (glibc's count of allocated bytes) at the start and after cycles 1, 10,
-// 20 and 40, as the benchmark's counters. The heap in use says what is
-// still alive; the resident size also counts what the allocator keeps. A
+// 20 and 40, as the benchmark's counters, and the resident size of the
+// memory no file backs (RssAnon) at the start and the end. The heap in use
+// says what is still alive; the resident size also counts what the
+// allocator keeps and the media libraries the first player loads. A
 // figure, not a timing.
 //
 // Run from build/bench/: ./video_edit_memory_bench
@@ -101,6 +103,7 @@ void BM_ViewerAndEditorOpenedAndClosed(benchmark::State& state) {
     root.show();
     bench::waitUntil([] { return false; }, std::chrono::milliseconds(200));
     state.counters["rss_start_MB"] = bench::statusMb("VmRSS:");
+    state.counters["anon_start_MB"] = bench::statusMb("RssAnon:");
     state.counters["heap_start_MB"] = bench::heapInUseMb();
     for (int at = 1; at <= kCycles; ++at) {
       if (const char* failed = cycle(*navigator, path)) {
@@ -108,9 +111,14 @@ void BM_ViewerAndEditorOpenedAndClosed(benchmark::State& state) {
         break;
       }
       if (at == 1 || at == 10 || at == 20 || at == kCycles) {
+        // A moment for what runs after a page has gone.
+        bench::waitUntil([] { return false; }, std::chrono::seconds(1));
         const std::string n = std::to_string(at);
         state.counters["rss_" + n + "_MB"] = bench::statusMb("VmRSS:");
-        if (at == kCycles) state.counters["heap_" + n + "_MB"] = bench::heapInUseMb();
+        if (at == kCycles) {
+          state.counters["heap_" + n + "_MB"] = bench::heapInUseMb();
+          state.counters["anon_" + n + "_MB"] = bench::statusMb("RssAnon:");
+        }
       }
     }
   }

@@ -6,16 +6,14 @@
 // not a timing; a search after each round checks what is found.
 //
 // Run from build/bench/: ./photo_searcher_memory_bench
+#include "bench_support.h"
 #include "services/photo_search/photo_index_store.h"
 #include "services/photo_search/photo_searcher.h"
 #include "services/photo_search/photo_vectors.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,24 +22,13 @@
 
 namespace {
 
+using kelvo::bench::heapInUseMb;
+using kelvo::bench::statusMb;
+
 constexpr int kRows = 100000;
 constexpr int kRounds = 3;
 constexpr std::size_t kStoreBatch = 2000;
 constexpr int kDim = kelvo::kEmbeddingSize;
-
-double heapMb() {
-  const struct mallinfo2 info = mallinfo2();
-  return double(info.uordblks + info.hblkhd) / 1e6;
-}
-
-// A line of /proc/self/status ("VmRSS", "VmHWM") in MB.
-double statusMb(const char* name) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return 0;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith(name)) return line.mid(int(qstrlen(name)) + 1).trimmed().split(' ').value(0).toDouble() / 1000;
-  return 0;
-}
 
 std::vector<float> randomUnit(std::mt19937& random) {
   std::normal_distribution<float> normal;
@@ -81,7 +68,7 @@ int main(int argc, char** argv) {
   storeAll(*store, items, random, probe);
 
   const kelvo::SearchFilter filter{{0, 1}, {kelvo::PhotoSources::roll}, {}, {}};
-  const double before = heapMb();
+  const double before = heapInUseMb();
   auto searcher = std::make_unique<kelvo::PhotoSearcher>(*store);
   std::printf("photo searcher's memory over %d photos, indexed again in full %d times\n", kRows, kRounds);
   std::printf("  %-22s %12s %10s %12s %s\n", "", "heap (MB)", "RSS (MB)", "slots", "found");
@@ -95,7 +82,7 @@ int main(int argc, char** argv) {
     const std::vector<kelvo::PhotoHit> hits = searcher->search(probe, filter, 200);
     const bool found = !hits.empty() && hits.front().key == items.front().key;
     const QByteArray label = round == 0 ? QByteArray("first load") : "after re-indexing " + QByteArray::number(round);
-    std::printf("  %-22s %12.1f %10.1f %12zu %s\n", label.constData(), heapMb() - before, statusMb("VmRSS:"),
+    std::printf("  %-22s %12.1f %10.1f %12zu %s\n", label.constData(), heapInUseMb() - before, statusMb("VmRSS:"),
                 searcher->count(), found ? "yes" : "NO");
   }
   std::printf("  peak resident size of the process: %.1f MB\n", statusMb("VmHWM:"));

@@ -1,5 +1,7 @@
 #include "navigator.h"
 
+#include "freed_memory.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -148,6 +150,9 @@ std::unique_ptr<Route> Navigator::takeOut(Route* route) {
 void Navigator::finish(std::unique_ptr<Route> route, std::any result) {
   route->complete(std::move(result));
   route->navigator_ = nullptr;
+  // What a closed page freed (its players' frames above all) goes back to
+  // the system once the page is gone.
+  if (!route->isPopup()) QObject::connect(route.get(), &QObject::destroyed, [] { returnFreedMemorySoon(); });
   route.release()->deleteLater();
 }
 

@@ -17,6 +17,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 
 namespace kelvo::bench {
@@ -67,6 +69,19 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     loop.processEvents(QEventLoop::WaitForMoreEvents);
   }
   return true;
+}
+
+double statusMb(const char* name) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(name)) return line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toDouble() / 1000;
+  return 0;
+}
+
+double heapInUseMb() {
+  const struct mallinfo2 info = mallinfo2();
+  return double(info.uordblks + info.hblkhd) / 1e6;
 }
 
 int runBenchmarks(int argc, char** argv, Needs needs) {

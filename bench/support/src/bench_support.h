@@ -42,6 +42,14 @@ void timePlainFfmpeg(benchmark::State& state, const QStringList& arguments, cons
 // costs no time beside what it measures.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60));
 
+// A size line of /proc/self/status ("VmRSS:", "VmHWM:") in MB; 0 when
+// it cannot be read.
+double statusMb(const char* name);
+
+// The heap in use in MB: glibc's count of allocated bytes, mapped blocks
+// included.
+double heapInUseMb();
+
 enum class Needs { core, widgets };
 
 // Points HOME and the XDG folders at home(), makes the application object

@@ -16,6 +16,7 @@
 #include <QFile>
 
 #include <functional>
+#include <string_view>
 
 namespace kelvo {
 namespace {
@@ -137,6 +138,7 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
     const char* name;
     QByteArray script;  // a stand-in for ffmpeg; its last argument is the output
     QByteArray probe = {};  // a stand-in for ffprobe, when given
+    bool soundOnly = false;  // judged only where the result is a WAV
   };
   const std::vector<Shape> shapes = {
       {"no file", "#!/bin/sh\nexit 0\n"},
@@ -158,7 +160,8 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
        "#!/bin/sh\nfor last; do :; done\n"
        "/usr/bin/ffmpeg -v error -y -f lavfi -i sine=duration=0.5 -c:a pcm_s16le \"$last\" || exit 1\n"
        "printf 'out_time_us=2000000\\nprogress=end\\n'\nexit 0\n",
-       "#!/bin/sh\necho '{\"format\":{\"duration\":\"2.000000\"},\"streams\":[{\"codec_type\":\"audio\"}]}'\n"},
+       "#!/bin/sh\necho '{\"format\":{\"duration\":\"2.000000\"},\"streams\":[{\"codec_type\":\"audio\"}]}'\n",
+       true},
   };
   struct Routine {
     const char* name;
@@ -179,6 +182,7 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
     std::optional<testing::FakeFfmpeg> probe;
     if (!shape.probe.isEmpty()) probe.emplace(shape.probe, QStringLiteral("ffprobe"));
     for (const Routine& routine : routines) {
+      if (shape.soundOnly && routine.name != std::string_view("audioPreviewWav")) continue;
       SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(shape.name), QLatin1String(routine.name)).toStdString());
       testing::CapturedLog log;
       EXPECT_EQ(failureOf(routine.make()), routine.failure);

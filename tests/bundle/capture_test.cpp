@@ -157,12 +157,14 @@ TEST(Bundle, APhotoTakenWithTheCameraIsKeptInTheRollAndShownOnTheHomeScreen) {
   const std::optional<QPoint> close = waitForSettled(x, *window, "close button", closeButton, shot, kPatience);
   ASSERT_TRUE(close) << "no close button";
   ASSERT_TRUE(x.click(*window, close->x(), close->y()));
-  // The home screen: light, with the photo's card.
+  // The home screen: light, with the photo's card (the capture screen
+  // around its preview is black; a gap between the card's tiles can look
+  // like the shutter's white run).
   const bool home = waitUntil(
       [&] {
         shot = x.grab(*window);
         return !shot.isNull() && pixelsNear(shot, kWhite) > shot.width() * shot.height() / 4 &&
-               !shutterCentre(shot) && showsTestPicture(shot, 300);
+               pixelsNear(shot, kBlack) < shot.width() * shot.height() / 20 && showsTestPicture(shot, 300);
       },
       kPatience);
   saveShot(shot, QStringLiteral("capture_home.png"));

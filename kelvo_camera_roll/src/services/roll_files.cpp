@@ -8,12 +8,12 @@
 #include "app_folders.h"
 #include "debug_log.h"
 #include "disk_flush.h"
+#include "disk_room.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QStorageInfo>
 
 #if defined(Q_OS_WIN)
 #include <io.h>
@@ -63,8 +63,7 @@ class PartLock {
 // A write that failed: on a disk with less than a buffer's room left the
 // disk is full, and the sentence says so.
 [[noreturn]] void failWriting(const QString& message, const QString& part) {
-  const QStorageInfo disk(QFileInfo(part).absolutePath());
-  if (disk.isValid() && disk.bytesAvailable() < (1 << 20)) fail(QString::fromLatin1(kDiskFullSentence));
+  if (diskNearlyFull(part)) fail(QString::fromLatin1(kDiskFullSentence));
   fail(message);
 }
 

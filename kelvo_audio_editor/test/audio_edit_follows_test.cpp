@@ -35,7 +35,16 @@ class AudioEditFollowsTest : public AudioEditPageTest {
     EXPECT_FALSE(closedWith());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), path)).has_value());
+    // The fingerprint is read on a worker after the draft is first kept:
+    // until it is in the mark, a touched file cannot be told from another.
+    EXPECT_TRUE(waitUntil([&] { return mark(path) && !mark(path)->content.isEmpty(); }))
+        << "the edit's mark has no fingerprint";
     return step;
+  }
+  // The mark of the draft stored for `path`.
+  std::optional<DraftSource> mark(const QString& path) {
+    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), path));
+    return draft ? DraftSource::fromDraft(*draft) : std::nullopt;
   }
   // Whether `path` opens on the edit left by leaveAnEdit; leaves by Back.
   void expectTheEdit(const QString& path, const QString& step) {
@@ -109,12 +118,8 @@ TEST_F(AudioEditFollowsTest, ATouchedSoundKeepsItsEditAndOtherBytesLetItGo) {
 // unseen, and the mark keeps the fingerprint of the bytes the edit began on.
 TEST_F(AudioEditFollowsTest, TheSoundIsReadForItsFingerprintOnlyWhenItsTimeChanged) {
   const QString step = leaveAnEdit(sound);
-  const auto mark = [&]() -> std::optional<DraftSource> {
-    const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound));
-    return draft ? DraftSource::fromDraft(*draft) : std::nullopt;
-  };
-  ASSERT_TRUE(waitUntil([&] { return mark() && !mark()->content.isEmpty(); })) << "the first edit's mark has no fingerprint";
-  const QString began = mark()->content;
+  ASSERT_TRUE(mark(sound));
+  const QString began = mark(sound)->content;
 
   const QDateTime time = QFileInfo(sound).lastModified();
   QFile file(sound);
@@ -136,8 +141,8 @@ TEST_F(AudioEditFollowsTest, TheSoundIsReadForItsFingerprintOnlyWhenItsTimeChang
     const std::optional<Json> draft = run(MediaDrafts::instance().load(QStringLiteral("audio_edit"), sound));
     return draft && (*draft)["volume"] == 1.2;
   }));
-  ASSERT_TRUE(mark());
-  EXPECT_EQ(mark()->content, began) << "the sound was read again";
+  ASSERT_TRUE(mark(sound));
+  EXPECT_EQ(mark(sound)->content, began) << "the sound was read again";
   navigator->pop();
   EXPECT_FALSE(closedWith());
 }

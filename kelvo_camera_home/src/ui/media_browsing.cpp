@@ -32,6 +32,7 @@
 #include "theme_controller.h"
 #include "window_lifecycle.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -75,6 +76,27 @@ class ViewToggle final : public TapArea {
  private:
   NeonIcon* glyph_;
 };
+
+// Hands the keyboard from a row about to go to the row made in its place:
+// to the control of the same name, else to the new row's first one. Left
+// on a control that hides, the focus would move on to the next control of
+// the page, and the page would scroll to show that one.
+void handFocus(QWidget* from, QWidget* to) {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || (focused != from && !from->isAncestorOf(focused))) return;
+  QWidget* taker = nullptr;
+  if (!focused->objectName().isEmpty()) taker = to->findChild<QWidget*>(focused->objectName());
+  if (taker == nullptr || !(taker->focusPolicy() & Qt::TabFocus)) {
+    taker = to;
+    for (QWidget* child : to->findChildren<QWidget*>()) {
+      if (child->focusPolicy() & Qt::TabFocus) {
+        taker = child;
+        break;
+      }
+    }
+  }
+  taker->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace
 
@@ -224,6 +246,7 @@ void MediaBrowsing::rebuild() {
   filterRow_ = filterRow();
   filterHolder_->layout()->replaceWidget(old, filterRow_);
   filterRow_->show();
+  handFocus(old, filterRow_);
   old->hide();
   old->deleteLater();
 

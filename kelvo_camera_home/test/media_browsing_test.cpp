@@ -9,6 +9,7 @@
 #include "ui/roll_picture.h"
 #include "ui/selection_frame.h"
 #include "ui/size_tag.h"
+#include "services/photo_editor_hooks.h"
 
 #include "controls/chips.h"
 #include "controls/fast_scroller.h"
@@ -359,6 +360,16 @@ QAbstractButton* buttonIn(QWidget* root, const QString& text) {
 // At 1280x720 the hold menu shows whole, its last row ("Delete") inside
 // the window and inside the part of the sheet that is seen.
 TEST_F(MediaBrowsingTest, TheHoldMenuShowsItsLastRowInsideTheSmallWindow) {
+  // The rows the program offers on a photo: its editor and filters too.
+  struct Unhook {
+    ~Unhook() {
+      PhotoEditHooks::editPhoto = {};
+      PhotoEditHooks::pickFilter = {};
+    }
+  } unhook;
+  PhotoEditHooks::editPhoto = [](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>,
+                                 PhotoEditHooks::Keep) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+  PhotoEditHooks::pickFilter = [](QWidget*, QString, bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
   storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)});
   CameraPage& shown = openPage();
   window->root.resize(1280, 720);
@@ -369,6 +380,7 @@ TEST_F(MediaBrowsingTest, TheHoldMenuShowsItsLastRowInsideTheSmallWindow) {
   ASSERT_NE(surface, nullptr);
   auto* menu = qobject_cast<KelvoMenuSheet*>(surface->content());
   ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->tiles().size(), 8u);
   QAbstractButton* last = menu->tiles().back();
   EXPECT_EQ(last->text(), QStringLiteral("Delete"));
   const auto seenWhole = [&] {

@@ -242,7 +242,7 @@ TEST_F(CardTest, OnTheSettingsScreenItsEdgesAreThoseOfTheOtherCards) {
     TranscriberCard* card = nullptr;
     ASSERT_TRUE(testing::waitUntil([&] {
       card = page->findChild<TranscriberCard*>();
-      return card != nullptr && card->isVisible();
+      return card != nullptr && card->loaded() && card->isVisible();
     }));
     const auto edges = [page](const QWidget* panel) {
       const int left = panel->mapTo(page, QPoint(0, 0)).x();

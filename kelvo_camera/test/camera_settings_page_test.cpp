@@ -162,7 +162,7 @@ TEST_F(CameraSettingsPageTest, TheHookedCardsTakeTheirPlacesAndTheEmptyPermissio
   EXPECT_NE(items[0]->findChild<KelvoPermissionsCard*>(), nullptr);
   EXPECT_EQ(items[0]->height(), 20);
   EXPECT_NE(items[3]->findChild<QWidget*>(QStringLiteral("transcriber")), nullptr);
-  EXPECT_EQ(items[3]->layout()->contentsMargins(), QMargins(16, 8, 16, 4));
+  EXPECT_EQ(items[3]->layout()->contentsMargins(), QMargins(12, 8, 12, 4));
   // The Interface card is the first visible one, 20 from the top.
   EXPECT_NE(items[1]->findChild<KelvoFoldCard*>(), nullptr);
   EXPECT_EQ(items[1]->y(), 20);

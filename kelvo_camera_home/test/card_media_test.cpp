@@ -13,6 +13,7 @@
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "kelvo/share/share_service.h"
 
+#include "cards/panel.h"
 #include "engine_binding.h"
 #include "icon_button.h"
 #include "messages/notification_bar.h"
@@ -352,6 +353,42 @@ TEST_F(CardMedia, AVideoCardWithItsPictureHasNoBoxAroundItAndFitsTheWindow) {
   const QRect tiles(card->actions()->mapTo(card, QPoint()), card->actions()->size());
   EXPECT_LE(tiles.bottom(), card->height());
   EXPECT_LE(card->height(), 720 - 56) << "the card is " << card->height() << " high";
+}
+
+// In a narrow window (240 and 360 wide) the home cards fit its width: the
+// Capture and browse cards, a video card with its picture, a photo card,
+// and every action tile; nothing runs past the right edge.
+TEST_F(CardMedia, TheHomeCardsFitNarrowWindows) {
+  const QString clip = inCamera(QStringLiteral("wide.mp4"));
+  QDir().mkpath(QFileInfo(clip).absolutePath());
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=1", "-c:v", "mpeg4", clip}));
+  const QString photo = writePhoto(inCamera(QStringLiteral("p.jpg")));
+  storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T10:00:00.000Z"),
+                         storedItem(photo, "photo", "2024-05-01T10:00:00.000Z")}));
+  CameraPage& shown = openPage();
+  ASSERT_NE(cardOf(clip), nullptr);
+  for (const int width : {360, 240}) {
+    SCOPED_TRACE(width);
+    window->root.resize(width, 720);
+    window->navigator->resize(window->root.size());
+    // What is past the right edge, by name and reach.
+    const auto past = [&] {
+      std::vector<QWidget*> shownParts = {shown.captureCard(), shown.list()->card()};  // the panels
+      for (TakenCard* card : shown.list()->cards()) {
+        shownParts.push_back(card);
+        if (CardVideo* video = videoOf(card)) shownParts.push_back(video);
+        for (QWidget* tile : card->actions()->children()) shownParts.push_back(tile);
+      }
+      QStringList over;
+      for (QWidget* part : shownParts) {
+        if (!part->isVisible()) continue;
+        const int right = part->mapTo(&window->root, QPoint(part->width(), 0)).x();
+        if (right > width) over << QStringLiteral("%1 to %2").arg(part->objectName()).arg(right);
+      }
+      return over;
+    };
+    EXPECT_TRUE(waitUntil([&] { return past().isEmpty(); })) << past().join(QStringLiteral(", ")).toStdString();
+  }
 }
 
 // A video card holds still: its picture's place and the room of the

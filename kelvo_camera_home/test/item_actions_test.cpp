@@ -8,6 +8,7 @@
 #include "navigator.h"
 #include "ui/camera_trash_button.h"
 #include "ui/item_pager.h"
+#include "look/fitted_scroll_area.h"
 
 #include "background.h"
 #include "ui/media_viewer.h"
@@ -17,6 +18,7 @@
 
 #include <QFile>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,56 @@ TEST_F(ItemActions, ARenameRefusedForItsCharactersOrLengthKeepsTheDialogWithTheT
   QTest::keyClick(dialog->lineField(), Qt::Key_Return);
   ASSERT_TRUE(waitUntil([&] { return items().front().name() == longest + QStringLiteral(".jpg"); }));
   EXPECT_TRUE(QFileInfo::exists(inCamera(longest + QStringLiteral(".jpg"))));
+}
+
+// Whether `shown` (the field, or a line under it) lies whole where the
+// user sees it: inside the visible part of the dialog's scrolling content,
+// and inside the window.
+bool seenWhole(const QWidget* shown, const KelvoTextDialog* dialog) {
+  if (!shown->isVisible()) return false;
+  const QWidget* window = shown->window();
+  const QRect placed(shown->mapTo(window, QPoint(0, 0)), shown->size());
+  // The reason is laid out under the field, at its whole height.
+  const QWidget* field = dialog->lineField();
+  if (shown != field && placed.top() < field->mapTo(window, QPoint(0, field->height())).y()) return false;
+  const int whole = shown->hasHeightForWidth() ? shown->heightForWidth(shown->width()) : shown->sizeHint().height();
+  if (shown->height() < whole) return false;
+  const QWidget* view = dialog->findChild<FittedScrollArea*>()->viewport();
+  const QRect visible(view->mapTo(window, QPoint(0, 0)), view->size());
+  return visible.contains(placed) && window->rect().contains(placed);
+}
+
+// The reason shows under the field as the name is typed: the dialog grows
+// to hold it, in the large and the small window alike.
+TEST_F(ItemActions, ARefusedNamesReasonShowsUnderTheFieldWithoutAScrollAtBothSizes) {
+  writePhoto(inCamera(QStringLiteral("Holiday.jpg")));
+  CameraPage& shown = openPage();
+  struct Case {
+    QString typed;
+    QString why;
+  };
+  const QString tooLong = QStringLiteral("The name is too long for a file name. Try a shorter one.");
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 720)}) {
+    window->root.resize(size);
+    window->navigator->resize(size);
+    for (const Case& c : {Case{"trip/day", "A name cannot hold \"/\" or \"\\\"."},
+                          Case{"a\\b", "A name cannot hold \"/\" or \"\\\"."}, Case{QString(300, QLatin1Char('a')), tooLong}}) {
+      SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(c.typed.left(12)).toStdString());
+      tileOf(shown.list()->cards().front(), QStringLiteral("Rename"))->click();
+      auto* dialog = qobject_cast<KelvoTextDialog*>(window->top());
+      ASSERT_NE(dialog, nullptr);
+      QTest::keyClicks(dialog->lineField(), c.typed);
+      EXPECT_EQ(dialog->errorLabel()->text(), c.why);
+      EXPECT_FALSE(dialog->okButton()->isEnabled());
+      // Both whole: the field is not squeezed to make room.
+      EXPECT_TRUE(waitUntil(
+          [&] { return seenWhole(dialog->lineField(), dialog) && seenWhole(dialog->errorLabel(), dialog); }));
+      EXPECT_EQ(dialog->findChild<FittedScrollArea*>()->verticalScrollBar()->maximum(), 0);
+      QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+      ASSERT_TRUE(waitUntil([&] { return window->depth() == 1u; }));
+    }
+  }
+  EXPECT_EQ(items().front().name(), QStringLiteral("Holiday.jpg"));
 }
 
 TEST_F(ItemActions, ARenameThatCannotBeStoredIsRenamedBackAndSaysSo) {

@@ -9,12 +9,15 @@
 #include "ui/roll_picture.h"
 #include "ui/selection_frame.h"
 #include "ui/size_tag.h"
+#include "services/photo_editor_hooks.h"
 
 #include "controls/chips.h"
 #include "controls/fast_scroller.h"
 #include "controls/pop_button.h"
 #include "dialogs/menu_sheet.h"
 #include "dialogs/sheets.h"
+#include "look/fitted_scroll_area.h"
+#include "navigation/routes.h"
 #include "messages/notification_bar.h"
 #include "ticker.h"
 #include "banner_log.h"
@@ -282,6 +285,48 @@ TEST_F(MediaBrowsingTest, TheDatesChipOpensTheSheetWhoseAnswerFiltersTheList) {
   EXPECT_EQ(rowTexts(), (QStringList{"February 2024", "Sat 3 Feb 2024 · 1", "Thu 1 Feb 2024 · 1"}));
 }
 
+// The filter row's own buttons take the keyboard when clicked; the row
+// made again in their place keeps the list where it is, the row in view.
+TEST_F(MediaBrowsingTest, ClearAfterADatesFilterKeepsTheListWhereItIsWithTheFilterRowInView) {
+  std::vector<QDate> days;
+  for (int i = 0; i < 6; ++i) days.push_back(QDate(2025, 3, 1 + i));
+  for (int i = 0; i < 6; ++i) days.push_back(QDate(2026, 3, 1 + i));
+  storePhotos(days);
+  CameraPage& shown = openPage();
+  window->root.resize(1600, 1000);
+  window->navigator->resize(1600, 1000);
+  QScrollBar* bar = shown.scroller()->verticalScrollBar();
+  ASSERT_TRUE(testing::waitUntil([&] { return bar->maximum() > 1000; }));
+  // The filter row wholly inside the page's view.
+  const auto rowInView = [&] {
+    QWidget* row = named<QWidget>(QStringLiteral("FilterRow"));
+    if (row == nullptr) return false;
+    const QWidget* view = shown.scroller()->viewport();
+    const QRect placed(row->mapTo(view, QPoint(0, 0)), row->size());
+    return view->rect().contains(placed);
+  };
+
+  QTest::mouseClick(named<KelvoFilterChip>(QStringLiteral("DatesChip")), Qt::LeftButton);
+  auto* surface = qobject_cast<KelvoSheetSurface*>(window->top());
+  ASSERT_NE(surface, nullptr);
+  auto* sheet = qobject_cast<ChoiceSheet*>(surface->content());
+  ASSERT_NE(sheet, nullptr);
+  sheet->setChosen({QStringLiteral("202603")}, true);
+  QTest::mouseClick(sheet->doneButton(), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitUntil([&] { return shown.list()->filters().any() && named<QPushButton>(QStringLiteral("ClearFilters")); }));
+  ASSERT_TRUE(testing::waitUntil([&] { return window->depth() == 1u; }));
+  ASSERT_EQ(shown.list()->visibleEntries().size(), 6u);
+  const int before = bar->value();
+  EXPECT_TRUE(rowInView());
+
+  QTest::mouseClick(named<QPushButton>(QStringLiteral("ClearFilters")), Qt::LeftButton);
+  ASSERT_TRUE(testing::waitUntil(
+      [&] { return !shown.list()->filters().any() && named<QPushButton>(QStringLiteral("ClearFilters")) == nullptr; }));
+  EXPECT_EQ(shown.list()->visibleEntries().size(), 12u);
+  EXPECT_EQ(bar->value(), before);
+  EXPECT_TRUE(rowInView());
+}
+
 TEST_F(MediaBrowsingTest, TheScrollPlaceIsKeptByDateAndRestoredAtTheNextStart) {
   compact();
   std::vector<QDate> days;
@@ -310,6 +355,44 @@ QAbstractButton* buttonIn(QWidget* root, const QString& text) {
   for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
     if (button->text() == text && button->isVisible()) return button;
   return nullptr;
+}
+
+// At 1280x720 the hold menu shows whole, its last row ("Delete") inside
+// the window and inside the part of the sheet that is seen.
+TEST_F(MediaBrowsingTest, TheHoldMenuShowsItsLastRowInsideTheSmallWindow) {
+  // The rows the program offers on a photo: its editor and filters too.
+  struct Unhook {
+    ~Unhook() {
+      PhotoEditHooks::editPhoto = {};
+      PhotoEditHooks::pickFilter = {};
+    }
+  } unhook;
+  PhotoEditHooks::editPhoto = [](QWidget*, QByteArray, PhotoEditorConfigs, std::optional<QString>,
+                                 PhotoEditHooks::Keep) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; };
+  PhotoEditHooks::pickFilter = [](QWidget*, QString, bool) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)});
+  CameraPage& shown = openPage();
+  window->root.resize(1280, 720);
+  window->navigator->resize(1280, 720);
+  MediaBrowsing& browsing = *shown.list();
+  auto holding = browsing.held(browsing.visibleEntries().front());
+  auto* surface = qobject_cast<KelvoSheetSurface*>(window->top());
+  ASSERT_NE(surface, nullptr);
+  auto* menu = qobject_cast<KelvoMenuSheet*>(surface->content());
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->tiles().size(), 8u);
+  QAbstractButton* last = menu->tiles().back();
+  EXPECT_EQ(last->text(), QStringLiteral("Delete"));
+  const auto seenWhole = [&] {
+    const QWidget* view = menu->findChild<FittedScrollArea*>()->viewport();
+    const QRect visible(view->mapTo(&window->root, QPoint(0, 0)), view->size());
+    const QRect placed(last->mapTo(&window->root, QPoint(0, 0)), last->size());
+    return last->isVisible() && last->height() >= last->heightForWidth(last->width()) && visible.contains(placed) &&
+           window->root.rect().contains(placed);
+  };
+  EXPECT_TRUE(testing::waitUntil(seenWhole)) << "the sheet is " << surface->height() << " high at " << surface->y();
+  closeRouteOf(menu);
+  run(std::move(holding));
 }
 
 TEST_F(MediaBrowsingTest, HoldMenuSelectsManyAndTheirDeleteIsUndoneInOrder) {

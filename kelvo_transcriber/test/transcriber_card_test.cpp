@@ -224,6 +224,42 @@ void turnWheel(QWidget* target, bool down) {
 
 // On the settings screen the wheel scrolls the screen: the language choice
 // and the sliders under the pointer change only once they have the focus.
+// On the settings screen the card's left and right edges are those of
+// every other card, in both themes.
+TEST_F(CardTest, OnTheSettingsScreenItsEdgesAreThoseOfTheOtherCards) {
+  struct Reset {
+    ~Reset() {
+      transcriberCardBuilder = {};
+      ThemeController::instance().setBrightness(Brightness::Light, false);
+    }
+  } reset;
+  transcriberCardBuilder = [](QWidget*) -> QWidget* { return new TranscriberCard(); };
+  for (Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(brightness == Brightness::Light ? "light" : "dark");
+    ThemeController::instance().setBrightness(brightness, false);
+    window = std::make_unique<testing::KitWindow>([] { return new CameraSettingsPage; }, QSize(700, 900));
+    QWidget* page = window->page();
+    TranscriberCard* card = nullptr;
+    ASSERT_TRUE(testing::waitUntil([&] {
+      card = page->findChild<TranscriberCard*>();
+      return card != nullptr && card->loaded() && card->isVisible();
+    }));
+    const auto edges = [page](const QWidget* panel) {
+      const int left = panel->mapTo(page, QPoint(0, 0)).x();
+      return std::pair(left, left + panel->width());
+    };
+    const std::pair<int, int> own = edges(card->fold()->panel());
+    int others = 0;
+    for (KelvoFoldCard* fold : page->findChildren<KelvoFoldCard*>()) {
+      if (!fold->isVisible() || card->isAncestorOf(fold)) continue;
+      ++others;
+      EXPECT_EQ(edges(fold->panel()), own) << fold->panel()->accessibleName().toStdString();
+    }
+    EXPECT_GE(others, 4);
+    window.reset();
+  }
+}
+
 TEST_F(CardTest, TheWheelScrollsTheSettingsScreenAndChangesAChoiceOnlyWithTheFocus) {
   installRandomModel();
   testing::run(KelvoFolds::set("camera.settings.interface", true));

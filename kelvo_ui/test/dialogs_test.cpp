@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <qcoro/qcorotimer.h>
 
@@ -525,6 +526,52 @@ TEST_F(DialogFrame, TallContentScrollsInsideTheWindow) {
   EXPECT_EQ(frame->width(), 460);
   EXPECT_GT(frame->contentArea()->verticalScrollBar()->maximum(), 0);
   EXPECT_TRUE(frame->actionArea()->isVisible());
+  QTest::mouseClick(frame->actionArea()->actions().front(), Qt::LeftButton);
+  EXPECT_EQ(testing::run(std::move(answer)), std::optional<bool>(true));
+}
+
+// A line shown in the content while the dialog is up (a reason under a
+// field) makes the dialog grow to hold it, and hidden again, shrink back:
+// nothing is left to scroll to.
+TEST_F(DialogFrame, ContentThatGrowsWhileShownGrowsTheDialogAndShrinksItBack) {
+  KitWindow w({}, QSize(800, 600));
+  QLabel* first = nullptr;
+  QLabel* later = nullptr;
+  auto answer = kelvoDialog<bool>(w.page(), {.builder = [&first, &later] {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    first = dialogText(QStringLiteral("The first line"));
+    column->addWidget(first);
+    later = dialogText(QStringLiteral("A line shown later, under the first one"));
+    later->hide();
+    column->addWidget(later);
+    return new KelvoDialogFrame({.title = dialogText(QStringLiteral("Grow")),
+                                 .content = body,
+                                 .actions = {closingButton(QStringLiteral("OK"), ButtonKind::Filled, true)}});
+  }});
+  auto* frame = qobject_cast<KelvoDialogFrame*>(w.top());
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(later, nullptr);
+  const int before = frame->height();
+  const auto seenWhole = [&] {
+    const QWidget* view = frame->contentArea()->viewport();
+    const QRect visible(view->mapTo(&w.root, QPoint(0, 0)), view->size());
+    const QRect placed(later->mapTo(&w.root, QPoint(0, 0)), later->size());
+    // Laid out under the first line, both at their whole height (neither
+    // squeezed to make room), and whole in the part that is seen.
+    const int under = first->mapTo(&w.root, QPoint(0, first->height())).y();
+    const auto whole = [](const QLabel* label) { return label->height() >= label->heightForWidth(label->width()); };
+    return later->isVisible() && placed.top() >= under && whole(first) && whole(later) && visible.contains(placed) &&
+           w.root.rect().contains(placed);
+  };
+  later->show();
+  EXPECT_TRUE(testing::waitUntil(seenWhole));
+  EXPECT_GT(frame->height(), before);
+  EXPECT_EQ(frame->contentArea()->verticalScrollBar()->maximum(), 0);
+  EXPECT_EQ(frame->geometry().center().y(), w.root.rect().center().y());
+  later->hide();
+  EXPECT_TRUE(testing::waitUntil([&] { return frame->height() == before; }));
   QTest::mouseClick(frame->actionArea()->actions().front(), Qt::LeftButton);
   EXPECT_EQ(testing::run(std::move(answer)), std::optional<bool>(true));
 }

@@ -33,6 +33,13 @@ class PopupEntry final : public OverlayEntry {
  protected:
   void resizeEvent(QResizeEvent*) override { placeContent(); }
 
+  // The content asks for another size (a line shown inside it, a row
+  // added): it is placed again, so a pop-up grows with what it holds.
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest) placeContent();
+    return OverlayEntry::event(event);
+  }
+
   void paintEvent(QPaintEvent*) override {
     if (route_ == nullptr || !route_->options().barrierColor.isValid()) return;
     QPainter painter(this);

@@ -119,13 +119,14 @@ void CameraSettingsPage::rebuild() {
   auto* list = new QVBoxLayout(content);
   list->setContentsMargins(0, 0, 0, 0);
   list->setSpacing(0);
+  // The hooked cards line up with the screen's own, 12 from either side.
   if (permissionsCardBuilder) {
-    if (QWidget* card = hooked(permissionsCardBuilder(this), QMargins(16, 16, 16, 4))) list->addWidget(card);
+    if (QWidget* card = hooked(permissionsCardBuilder(this), QMargins(12, 16, 12, 4))) list->addWidget(card);
   }
   list->addWidget(interfaceCard());
   list->addWidget(dualCard());
   if (transcriberCardBuilder) {
-    if (QWidget* card = hooked(transcriberCardBuilder(this), QMargins(16, 8, 16, 4))) list->addWidget(card);
+    if (QWidget* card = hooked(transcriberCardBuilder(this), QMargins(12, 8, 12, 4))) list->addWidget(card);
   }
   list->addWidget(faceFiltersCard());
   list->addWidget(afterPhotoCard());

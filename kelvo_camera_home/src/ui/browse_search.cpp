@@ -6,6 +6,7 @@
 #include "ui/saved_searches_sheet.h"
 #include "ui/search_box.h"
 #include "ui/taken_items.h"
+#include "ui/wrap_row.h"
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
@@ -289,24 +290,21 @@ void MediaBrowsing::dispose() {
 // ---- saved searches ------------------------------------------------------------------------
 
 QWidget* MediaBrowsing::savedRow() {
-  auto* row = new QWidget;
+  // Centred, one above the other where the window is too narrow for both.
+  auto* row = new WrapRow(8);
   row->setObjectName(QStringLiteral("SavedRow"));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addStretch(1);
   const QColor colour = themeOf().scheme.primary;
   const auto button = [&](const QString& name, const QString& icon, const QString& label, auto run) {
     auto* made = new QPushButton(glyphIcon(icon, colour, 18), label);
     made->setObjectName(name);
     made->setFlat(true);
     connect(made, &QPushButton::clicked, this, [this, run] { startLogged((this->*run)(), kArea); });
-    layout->addWidget(made);
+    row->add(made);
   };
   button(QStringLiteral("SaveSearch"), QStringLiteral("bookmark_add"), QStringLiteral("Save search"),
          &MediaBrowsing::saveSearch);
   button(QStringLiteral("LoadSearch"), QStringLiteral("bookmarks"), QStringLiteral("Load search"),
          &MediaBrowsing::loadSearch);
-  layout->addStretch(1);
   return row;
 }
 

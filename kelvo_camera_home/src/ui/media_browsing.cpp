@@ -6,6 +6,7 @@
 #include "ui/search_box.h"
 #include "ui/taken_card.h"
 #include "ui/taken_items.h"
+#include "ui/wrap_row.h"
 
 #include "services/camera_roll.h"
 #include "services/camera_settings.h"
@@ -32,6 +33,7 @@
 #include "theme_controller.h"
 #include "window_lifecycle.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -75,6 +77,27 @@ class ViewToggle final : public TapArea {
  private:
   NeonIcon* glyph_;
 };
+
+// Hands the keyboard from a row about to go to the row made in its place:
+// to the control of the same name, else to the new row's first one. Left
+// on a control that hides, the focus would move on to the next control of
+// the page, and the page would scroll to show that one.
+void handFocus(QWidget* from, QWidget* to) {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr || (focused != from && !from->isAncestorOf(focused))) return;
+  QWidget* taker = nullptr;
+  if (!focused->objectName().isEmpty()) taker = to->findChild<QWidget*>(focused->objectName());
+  if (taker == nullptr || !(taker->focusPolicy() & Qt::TabFocus)) {
+    taker = to;
+    for (QWidget* child : to->findChildren<QWidget*>()) {
+      if (child->focusPolicy() & Qt::TabFocus) {
+        taker = child;
+        break;
+      }
+    }
+  }
+  taker->setFocus(Qt::OtherFocusReason);
+}
 
 }  // namespace
 
@@ -224,6 +247,7 @@ void MediaBrowsing::rebuild() {
   filterRow_ = filterRow();
   filterHolder_->layout()->replaceWidget(old, filterRow_);
   filterRow_->show();
+  handFocus(old, filterRow_);
   old->hide();
   old->deleteLater();
 
@@ -289,18 +313,17 @@ QWidget* MediaBrowsing::cardContent() {
                                           }});
   column->addWidget(searchBox_);
 
-  auto* kinds = new QHBoxLayout;
-  kinds->addStretch(1);
+  // Centred, one above the other where the window is too narrow for both.
+  auto* kinds = new WrapRow(8);
   photos_ = new KelvoToggleChip(QStringLiteral("photo"), QStringLiteral("Photos"), true,
                                 [this](bool on) { setKind(CameraKind::photo, on); });
   photos_->setObjectName(QStringLiteral("PhotosSwitch"));
   videos_ = new KelvoToggleChip(QStringLiteral("videocam"), QStringLiteral("Videos"), true,
                                 [this](bool on) { setKind(CameraKind::video, on); });
   videos_->setObjectName(QStringLiteral("VideosSwitch"));
-  kinds->addWidget(photos_);
-  kinds->addWidget(videos_);
-  kinds->addStretch(1);
-  column->addLayout(kinds);
+  kinds->add(photos_);
+  kinds->add(videos_);
+  column->addWidget(kinds);
 
   filterHolder_ = new QWidget;
   auto* holder = new QHBoxLayout(filterHolder_);
@@ -313,16 +336,14 @@ QWidget* MediaBrowsing::cardContent() {
 }
 
 QWidget* MediaBrowsing::filterRow() {
-  auto* row = new QWidget;
+  // Centred, and in more rows where the window is too narrow for one.
+  auto* row = new WrapRow(8);
   row->setObjectName(QStringLiteral("FilterRow"));
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addStretch(1);
   const auto chip = [&](const QString& name, const QString& icon, const QString& label, bool selected,
                         std::function<void()> tap, std::optional<QString> tooltip = std::nullopt) {
     auto* made = new KelvoFilterChip(icon, label, std::move(tap), selected, std::move(tooltip));
     made->setObjectName(name);
-    layout->addWidget(made);
+    row->add(made);
   };
   chip(QStringLiteral("DatesChip"), QStringLiteral("calendar_month"), counted(QStringLiteral("Dates"), filters_.months().size()),
        !filters_.months().empty(), [this] { startLogged(pick(this, 0), "media browsing"); });
@@ -343,9 +364,8 @@ QWidget* MediaBrowsing::filterRow() {
     connect(clear, &QPushButton::clicked, this, [this] {
       QTimer::singleShot(0, this, [this] { setFilters(CameraFilters()); });
     });
-    layout->addWidget(clear);
+    row->add(clear);
   }
-  layout->addStretch(1);
   return row;
 }
 

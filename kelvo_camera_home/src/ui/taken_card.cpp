@@ -125,6 +125,7 @@ TakenCard::TakenCard(TakenItems& taken, CameraItem item, QWidget* parent)
   header->addWidget(glyph);
   auto* title = plainLabel(headerText(item_));
   title->setObjectName(QStringLiteral("TakenCardHeader"));
+  title->setWordWrap(true);  // a narrow window breaks it, never widens the card
   styleLabel(title, theme.text.labelLarge, &ColorScheme::onSurface);
   header->addWidget(title, 1);
   if (taken_.settings().isHidden(CameraEntry::idOf(item_))) {

@@ -197,6 +197,8 @@ KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), par
   header_->setInkShape([](const QRectF& box) { return roundedShape(box, 16); });
   header_->setAccessibleName(params_.title);
   header_->setCheckable(false);
+  // As wide as the card is given: its title breaks in a narrow window.
+  header_->setSizePolicy(QSizePolicy::Preferred, header_->sizePolicy().verticalPolicy());
   auto* row = new QHBoxLayout(header_);
   row->setContentsMargins(16, 12, 12, 12);
   row->setSpacing(0);
@@ -211,6 +213,7 @@ KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), par
   textsLayout->setContentsMargins(0, 0, 0, 0);
   textsLayout->setSpacing(0);
   title_ = plainLabel(params_.title);
+  title_->setWordWrap(true);
   textsLayout->addWidget(title_);
   summaryRow_ = new QWidget;
   auto* summaryLayout = new QHBoxLayout(summaryRow_);

@@ -1,5 +1,6 @@
 #include "fitted_scroll_area.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -39,5 +40,13 @@ QSize FittedScrollArea::sizeHint() const {
 }
 
 QSize FittedScrollArea::minimumSizeHint() const { return QSize(0, 0); }
+
+// The content's size hint changed (it asks the viewport, which has no
+// layout, to lay out again): the area's own hint follows it, so the layout
+// around the area, and the pop-up it lies in, give it the new height.
+bool FittedScrollArea::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest) updateGeometry();
+  return QScrollArea::viewportEvent(event);
+}
 
 }  // namespace kelvo

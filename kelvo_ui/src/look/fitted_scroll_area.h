@@ -1,6 +1,6 @@
 // A vertical scroll area that asks for the whole height of its content at
-// a width (so a dialog or sheet grows with its content) and scrolls when it
-// is given less.
+// a width (so a dialog or sheet grows with its content, also when the
+// content grows while shown) and scrolls when it is given less.
 #pragma once
 
 #include <QMargins>
@@ -18,6 +18,9 @@ class FittedScrollArea final : public QScrollArea {
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+
+ protected:
+  bool viewportEvent(QEvent* event) override;
 
  private:
   QMargins padding_;

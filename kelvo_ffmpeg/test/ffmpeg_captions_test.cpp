@@ -84,9 +84,11 @@ TEST_F(FfmpegCaptions, BurnsCaptionsMinuteByMinuteAndKeepsTheSound) {
 // A WebM's VP8 pictures are encoded minute by minute anyway; its Vorbis
 // sound, which an MP4 does not hold, is encoded as AAC at the join.
 TEST_F(FfmpegCaptions, ASoundAnMp4CannotHoldIsEncodedAgainAtTheJoin) {
-  const QString clip = makeClip(QStringLiteral("clip.webm"), {.seconds = 2, .size = QStringLiteral("320x180"),
-                                                              .output = {QStringLiteral("-c:v"), QStringLiteral("libvpx"),
-                                                                         QStringLiteral("-c:a"), QStringLiteral("libvorbis")}});
+  const QString clip =
+      makeClip(QStringLiteral("clip.webm"),
+               {.seconds = 2,
+                .output = {QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-deadline"),
+                           QStringLiteral("realtime"), QStringLiteral("-c:a"), QStringLiteral("libvorbis")}});
   BurnCaptionsOptions options;
   options.minuteMs = kShortMinuteMs;
   const QString out = run(burnCaptions(clip, {word(200ms, 1200ms, "Hello")}, options));

@@ -1,5 +1,6 @@
 // FFprobe's JSON as the media service reads it: the length (or the
-// streams' lengths when it states none), the shown size and the sample rate.
+// streams' lengths when it states none), the shown size, the sample rate and the
+// streams an MP4 holds as they are.
 #include "fuzz_support.h"
 
 #include "json_files.h"
@@ -11,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)kelvo::lengthOfInfo(*info);
   (void)kelvo::displaySizeOfInfo(*info);
   (void)kelvo::sampleRateOfInfo(*info);
+  (void)kelvo::mp4CopyOfInfo(*info);
   // A file that states no length is measured, and the length written in.
   if (kelvo::statesNoLength(*info)) {
     kelvo::Json measured = *info;

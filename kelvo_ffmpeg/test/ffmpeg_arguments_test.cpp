@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 using ffmpeg_internal::lastError;
 
 QStringList words(const char* text) { return QString::fromUtf8(text).split(QLatin1Char(' ')); }
+QStringList words(const QString& text) { return text.split(QLatin1Char(' ')); }
 
 TEST(FfmpegText, SecondsHaveThreeDecimalsFromWholeMilliseconds) {
   EXPECT_EQ(secondsText(12345678us), QStringLiteral("12.345"));
@@ -173,6 +174,57 @@ TEST(TrimAndRenderArguments, AsListed) {
                 words("-map [v] -map 0:a? -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv -c:a copy -t 2.000 -map_metadata 0 -movflags +faststart O.mp4")));
   pictureOnly.mute = true;
   EXPECT_FALSE(renderArguments(QStringLiteral("V.mp4"), 0ms, 2s, pictureOnly, QStringLiteral("O.mp4")).contains(QStringLiteral("0:a?")));
+}
+
+// Streams an MP4 cannot hold are encoded where they would be copied: the
+// picture as every encoded picture, the sound as AAC; what it holds is
+// still copied.
+TEST(TrimAndRenderArguments, EncodeWhatAnMp4CannotHold) {
+  const QString pictures = QStringLiteral("-vf ") + encoderPictures() +
+                           QStringLiteral(" -c:v mpeg4 -q:v 2 -colorspace smpte170m -color_primaries bt709 -color_trc bt709 -color_range tv");
+  EXPECT_EQ(trimArguments(QStringLiteral("V.webm"), 0ms, 2s, false, QStringLiteral("O.mp4"), {.video = false, .sound = false}),
+            words("-y -ss 0.000 -to 2.000 -i V.webm -map 0:v:0 -map 0:a? " + pictures +
+                  " -c:a aac -b:a 192k -map_metadata 0 -movflags +faststart O.mp4"));
+  EXPECT_EQ(trimArguments(QStringLiteral("V.webm"), 0ms, 2s, false, QStringLiteral("O.mp4"), {.video = true, .sound = false}),
+            words("-y -ss 0.000 -to 2.000 -i V.webm -map 0:v:0 -map 0:a? -c:v copy -c:a aac -b:a 192k -map_metadata 0 "
+                  "-movflags +faststart O.mp4"));
+  // Muted, a sound it cannot hold does not matter.
+  EXPECT_EQ(trimArguments(QStringLiteral("V.webm"), 0ms, 2s, true, QStringLiteral("O.mp4"), {.video = true, .sound = false}),
+            words("-y -ss 0.000 -to 2.000 -i V.webm -map 0:v:0 -c copy -map_metadata 0 -movflags +faststart O.mp4"));
+
+  RenderChoice songAlone;
+  songAlone.song = QStringLiteral("S.m4a");
+  songAlone.copy = {.video = false, .sound = false};
+  EXPECT_EQ(renderArguments(QStringLiteral("V.webm"), 0ms, 2s, songAlone, QStringLiteral("O.mp4")),
+            words("-y -ss 0.000 -to 2.000 -i V.webm -i S.m4a -filter_complex [1:a]volume=1.00[a] -map 0:v:0 -map [a] " +
+                  pictures + " -c:a aac -b:a 192k -t 2.000 -map_metadata 0 -movflags +faststart O.mp4"));
+
+  const QStringList encoder = ffmpeg_internal::videoEncoders().front();
+  EXPECT_TRUE(filterVideoArguments(QStringLiteral("V.webm"), QStringLiteral("hflip"), encoder, QStringLiteral("O.mp4"),
+                                   {.video = false, .sound = false})
+                  .join(' ')
+                  .contains(QStringLiteral("-c:a aac -b:a 192k -map_metadata 0")));
+  EXPECT_EQ(captionJoinArguments(QStringLiteral("parts.txt"), QStringLiteral("V.webm"), QStringLiteral("O.mp4"),
+                                 {.video = false, .sound = false}),
+            words("-y -f concat -safe 0 -i parts.txt -i V.webm -map 0:v -map 1:a? -c:v copy -c:a aac -b:a 192k "
+                  "-map_metadata 1 -movflags +faststart O.mp4"));
+}
+
+TEST(MediaInfo, AnMp4HoldsTheCodecsItRegistersAndNoOthers) {
+  const auto copyOf = [](const char* video, const char* sound) {
+    Json streams = Json::array();
+    if (*video) streams.push_back(Json{{"codec_type", "video"}, {"codec_name", video}});
+    if (*sound) streams.push_back(Json{{"codec_type", "audio"}, {"codec_name", sound}});
+    return mp4CopyOfInfo(Json{{"streams", streams}, {"format", Json::object()}});
+  };
+  EXPECT_EQ(copyOf("h264", "aac"), (StreamCopy{true, true}));
+  EXPECT_EQ(copyOf("vp9", "opus"), (StreamCopy{true, true}));
+  EXPECT_EQ(copyOf("mpeg4", "mp3"), (StreamCopy{true, true}));
+  EXPECT_EQ(copyOf("vp8", "vorbis"), (StreamCopy{false, false}));
+  EXPECT_EQ(copyOf("theora", "flac"), (StreamCopy{false, false}));
+  EXPECT_EQ(copyOf("hevc", "pcm_s16le"), (StreamCopy{true, false}));
+  EXPECT_EQ(copyOf("", ""), (StreamCopy{true, true})) << "nothing to encode";
+  EXPECT_EQ(copyOf("av1", "some_new_codec"), (StreamCopy{true, false})) << "a codec not known is encoded";
 }
 
 TEST(FilterArguments, AsListed) {

@@ -81,6 +81,23 @@ TEST_F(FfmpegCaptions, BurnsCaptionsMinuteByMinuteAndKeepsTheSound) {
   for (size_t i = 1; i < progress.size(); ++i) EXPECT_GE(progress[i].first, progress[i - 1].first);
 }
 
+// A WebM's VP8 pictures are encoded minute by minute anyway; its Vorbis
+// sound, which an MP4 does not hold, is encoded as AAC at the join.
+TEST_F(FfmpegCaptions, ASoundAnMp4CannotHoldIsEncodedAgainAtTheJoin) {
+  const QString clip =
+      makeClip(QStringLiteral("clip.webm"),
+               {.seconds = 2,
+                .output = {QStringLiteral("-c:v"), QStringLiteral("libvpx"), QStringLiteral("-deadline"),
+                           QStringLiteral("realtime"), QStringLiteral("-c:a"), QStringLiteral("libvorbis")}});
+  BurnCaptionsOptions options;
+  options.minuteMs = kShortMinuteMs;
+  const QString out = run(burnCaptions(clip, {word(200ms, 1200ms, "Hello")}, options));
+  EXPECT_NE(out, clip);
+  EXPECT_EQ(probeEntry(out, QStringLiteral("stream=codec_name"), QStringLiteral("a")), QStringLiteral("aac"));
+  EXPECT_NEAR(probeEntry(out, QStringLiteral("stream=duration"), QStringLiteral("a")).toDouble(), 2.0, 0.05);
+  EXPECT_TRUE(testing::decodesToItsEnd(out));
+}
+
 TEST_F(FfmpegCaptions, AFailedBurnResumesWithTheMinutesItHadNotFinished) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 4, .size = QStringLiteral("160x120")});
   const std::vector<CaptionCue> cues = {{200ms, 800ms, QStringLiteral("one")}, {1200ms, 1800ms, QStringLiteral("two")},

@@ -71,11 +71,28 @@ QStringList wholePacketsArguments(const QString& path, const QString& out) {
          kFaststart + QStringList{out};
 }
 
-QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out) {
+QStringList copiedVideoArguments(bool copy) {
+  if (copy) return {s("-c:v"), s("copy")};
+  return QStringList{s("-vf"), encoderPictures()} + ffmpeg_internal::videoEncoders().front();
+}
+
+QStringList copiedSoundArguments(bool copy) {
+  if (copy) return {s("-c:a"), s("copy")};
+  return {s("-c:a"), s("aac"), s("-b:a"), s("192k")};
+}
+
+QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out,
+                          const StreamCopy& copy) {
   QStringList arguments{s("-y"), s("-ss"), secondsText(start), s("-to"), secondsText(end),
                         s("-i"), path,     s("-map"),          s("0:v:0")};
   if (!mute) arguments << s("-map") << s("0:a?");
-  return arguments + QStringList{s("-c"), s("copy"), s("-map_metadata"), s("0")} + kFaststart + QStringList{out};
+  if (copy.video && (copy.sound || mute)) {
+    arguments << s("-c") << s("copy");
+  } else {
+    arguments << copiedVideoArguments(copy.video);
+    if (!mute) arguments << copiedSoundArguments(copy.sound);
+  }
+  return arguments + QStringList{s("-map_metadata"), s("0")} + kFaststart + QStringList{out};
 }
 
 QStringList renderFilters(const RenderChoice& choice) {
@@ -109,23 +126,20 @@ QStringList renderArguments(const QString& path, Duration start, Duration end, c
   if (choice.picture) {
     arguments << choice.encoder;
   } else {
-    arguments << s("-c:v") << s("copy");
+    arguments << copiedVideoArguments(choice.copy.video);
   }
-  if (choice.song) {
-    arguments << s("-c:a") << s("aac") << s("-b:a") << s("192k");
-  } else {
-    arguments << s("-c:a") << s("copy");
-  }
+  // A song is mixed, and so encoded, whatever the video's sound is.
+  arguments << copiedSoundArguments(!choice.song && choice.copy.sound);
   arguments << s("-t") << secondsText(end - start) << s("-map_metadata") << s("0");
   return arguments + kFaststart + QStringList{out};
 }
 
 QStringList filterVideoArguments(const QString& path, const QString& chain, const QStringList& encoder,
-                                 const QString& out) {
+                                 const QString& out, const StreamCopy& copy) {
   QStringList arguments{s("-y"),    s("-i"),    path,     s("-vf"), chain + s(",") + encoderPictures(),
                         s("-map"), s("0:v:0"), s("-map"), s("0:a?")};
-  return arguments + encoder + QStringList{s("-c:a"), s("copy"), s("-map_metadata"), s("0")} + kFaststart +
-         QStringList{out};
+  return arguments + encoder + copiedSoundArguments(copy.sound) + QStringList{s("-map_metadata"), s("0")} +
+         kFaststart + QStringList{out};
 }
 
 QStringList filterPictureArguments(const QString& path, const QString& chain, const QString& quality,
@@ -243,11 +257,13 @@ QStringList captionPartArguments(const QString& video, Duration start, Duration 
   return arguments + encoder + QStringList{s("-t"), secondsText(length), out};
 }
 
-QStringList captionJoinArguments(const QString& partsList, const QString& video, const QString& out) {
-  return QStringList{s("-y"),   s("-f"),   s("concat"), s("-safe"), s("0"),    s("-i"),
-                     partsList, s("-i"),   video,       s("-map"),  s("0:v"),  s("-map"),
-                     s("1:a?"), s("-c"),   s("copy"),   s("-map_metadata"), s("1")} +
-         kFaststart + QStringList{out};
+QStringList captionJoinArguments(const QString& partsList, const QString& video, const QString& out,
+                                 const StreamCopy& copy) {
+  QStringList arguments{s("-y"), s("-f"),  s("concat"), s("-safe"), s("0"), s("-i"), partsList,
+                        s("-i"), video,    s("-map"),   s("0:v"),   s("-map"), s("1:a?")};
+  if (copy.sound) arguments << s("-c") << s("copy");
+  else arguments << copiedVideoArguments(true) << copiedSoundArguments(false);
+  return arguments + QStringList{s("-map_metadata"), s("1")} + kFaststart + QStringList{out};
 }
 
 }  // namespace kelvo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "services/ffmpeg_text.h"
+#include "services/media_info.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,8 +43,15 @@ QStringList decodeAllArguments(const QString& path);
 // of are dropped.
 QStringList wholePacketsArguments(const QString& path, const QString& out);
 
+// How a job writes into an MP4 a picture and a sound it would copy: as
+// they are where `copy` says the container holds them, else the picture
+// encoded with the first of the video encoder sets and the sound as AAC.
+QStringList copiedVideoArguments(bool copy);
+QStringList copiedSoundArguments(bool copy);
+
 // Trimming and rendering.
-QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out);
+QStringList trimArguments(const QString& path, Duration start, Duration end, bool mute, const QString& out,
+                          const StreamCopy& copy = {});
 
 struct RenderChoice {
   std::optional<QString> picture;  // the overlay picture's path
@@ -52,6 +60,7 @@ struct RenderChoice {
   bool mix = false;     // the song under the video's own sound
   bool mute = false;
   QStringList encoder;  // with a picture
+  StreamCopy copy;      // what the video's own streams may be copied of
 };
 QStringList renderFilters(const RenderChoice& choice);
 QStringList renderArguments(const QString& path, Duration start, Duration end, const RenderChoice& choice,
@@ -59,7 +68,7 @@ QStringList renderArguments(const QString& path, Duration start, Duration end, c
 
 // Filters, samples, stills and last frames.
 QStringList filterVideoArguments(const QString& path, const QString& chain, const QStringList& encoder,
-                                 const QString& out);
+                                 const QString& out, const StreamCopy& copy = {});
 // `quality` is "2" for a photo and "3" for a still.
 QStringList filterPictureArguments(const QString& path, const QString& chain, const QString& quality,
                                    const QString& out);
@@ -95,6 +104,8 @@ QStringList editAudioArguments(const QString& path, Duration start, Duration end
 QStringList captionPartArguments(const QString& video, Duration start, Duration length,
                                  const std::optional<QString>& captionList, int top, const QStringList& encoder,
                                  const QString& out);
-QStringList captionJoinArguments(const QString& partsList, const QString& video, const QString& out);
+// The video's sound is copied as `copy` allows; the parts' pictures always are.
+QStringList captionJoinArguments(const QString& partsList, const QString& video, const QString& out,
+                                 const StreamCopy& copy = {});
 
 }  // namespace kelvo

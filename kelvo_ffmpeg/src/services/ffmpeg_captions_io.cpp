@@ -218,9 +218,11 @@ QCoro::Task<QString> captionVideo(QString path, std::vector<CaptionCue> cues, Ca
   const QByteArray partsBytes = concatListOfFiles(parts);
   auto writing = writeWholeFile(partsList, partsBytes);
   co_await std::move(writing);
+  auto asking = ffmpeg_internal::mp4CopyOf(path);
+  const StreamCopy copy = co_await std::move(asking);
   const QString out = ffmpeg_internal::fresh(QStringLiteral("mp4"));
   QString log;
-  auto joining = ffmpeg_internal::runFFmpeg(captionJoinArguments(partsList, path, out), &log);
+  auto joining = ffmpeg_internal::runFFmpeg(captionJoinArguments(partsList, path, out, copy), &log);
   if (co_await std::move(joining)) {
     auto ready = whatsappReady(out);
     const QString result = co_await std::move(ready);

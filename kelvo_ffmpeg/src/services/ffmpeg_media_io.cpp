@@ -87,6 +87,17 @@ QCoro::Task<std::optional<int>> sampleRate(QString path) {
 QCoro::Task<std::optional<bool>> hasAudio(QString path) {
   return quietProbe<bool>(std::move(path), "sound stream", &hasAudioOfInfo);
 }
+
+QCoro::Task<StreamCopy> mp4CopyOf(QString path) {
+  // The codec names are all it reads: FFprobe's answer as it is, without
+  // the measuring of a length that probeInput adds for a file stating none.
+  auto checking = refuseUnlessFiles({path});
+  co_await std::move(checking);
+  auto probing = ffmpegRunner().probeFile(ffmpegInputPath(path));
+  const MediaInformation information = co_await std::move(probing);
+  const std::optional<Json> info = information.json ? parseJson(information.json->toStdString()) : std::nullopt;
+  co_return info ? mp4CopyOfInfo(*info) : StreamCopy{};
+}
 }  // namespace ffmpeg_internal
 
 QCoro::Task<std::optional<Duration>> playingLength(QString path) {
@@ -167,8 +178,10 @@ QCoro::Task<QString> wholePacketsOf(QString path) {
 }
 
 QCoro::Task<QString> trimVideo(QString path, Duration end, bool mute, Duration start) {
+  auto asking = ffmpeg_internal::mp4CopyOf(path);
+  const StreamCopy copy = co_await std::move(asking);
   const QString out = fresh(QStringLiteral("mp4"));
-  auto running = runToCompletion(trimArguments(path, start, end, mute, out));
+  auto running = runToCompletion(trimArguments(path, start, end, mute, out, copy));
   const FinishedJob job = co_await std::move(running);
   auto checking = failureLog(job, "trim video");
   if (const std::optional<QString> log = co_await std::move(checking))
@@ -200,6 +213,8 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
   QString lastLog;
 
   try {
+    auto asking = ffmpeg_internal::mp4CopyOf(path);
+    choice.copy = co_await std::move(asking);
     if (song && keepSound && !mute) {
       auto probing = ffmpeg_internal::hasAudio(path);
       const std::optional<bool> sound = co_await std::move(probing);
@@ -237,9 +252,11 @@ QCoro::Task<QString> renderVideo(QString path, Duration end, bool keepSound, boo
 QCoro::Task<QString> filterVideo(QString path, QString chain, JobStops stop) {
   QString last;
   QString lastLog;
+  auto asking = ffmpeg_internal::mp4CopyOf(path);
+  const StreamCopy copy = co_await std::move(asking);
   for (const QStringList& encoder : videoEncoders()) {
     const QString out = fresh(QStringLiteral("mp4"));
-    auto running = runToCompletion(filterVideoArguments(path, chain, encoder, out), stop);
+    auto running = runToCompletion(filterVideoArguments(path, chain, encoder, out, copy), stop);
     const FinishedJob job = co_await std::move(running);
     auto checking = failureLog(job, "filter video");
     const auto log = co_await std::move(checking);

@@ -30,7 +30,8 @@
 
 namespace kelvo {
 
-class JobStop;  // services/ffmpeg_jobs.h
+class JobStop;      // services/ffmpeg_jobs.h
+struct StreamCopy;  // services/media_info.h
 
 // Probes.
 QCoro::Task<std::optional<Duration>> videoLength(QString path);
@@ -48,6 +49,10 @@ namespace ffmpeg_internal {
 QCoro::Task<std::optional<int>> sampleRate(QString path);
 // Whether the file has a sound stream; nothing when it cannot be read.
 QCoro::Task<std::optional<bool>> hasAudio(QString path);
+// What of the file's streams a job may copy into an MP4, by the codec
+// names FFprobe reads; a file it cannot read is copied whole (the job then
+// tells what fails). Every job that copies streams into an MP4 asks this.
+QCoro::Task<StreamCopy> mp4CopyOf(QString path);
 }  // namespace ffmpeg_internal
 
 // Joining, trimming and rendering.

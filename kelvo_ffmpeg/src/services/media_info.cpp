@@ -4,6 +4,8 @@
 
 #include "kelvo/ffmpeg_runner/rotation_tag.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -114,6 +116,31 @@ std::optional<int> sampleRateOfInfo(const Json& info) {
 }
 
 std::optional<bool> hasAudioOfInfo(const Json& info) { return firstStream(info, "audio") != nullptr; }
+
+bool mp4HoldsCodec(const QString& codecName) {
+  // Vorbis is left out although FFmpeg writes it under a private tag: the
+  // players that read MP4 files do not play it from there.
+  static const QStringList kHeld = {
+      QStringLiteral("h264"),       QStringLiteral("hevc"),       QStringLiteral("mpeg4"), QStringLiteral("av1"),
+      QStringLiteral("vp9"),        QStringLiteral("mpeg1video"), QStringLiteral("mpeg2video"),
+      QStringLiteral("mjpeg"),      QStringLiteral("aac"),        QStringLiteral("mp3"),   QStringLiteral("mp2"),
+      QStringLiteral("ac3"),        QStringLiteral("eac3"),       QStringLiteral("opus"),  QStringLiteral("alac")};
+  return kHeld.contains(codecName);
+}
+
+StreamCopy mp4CopyOfInfo(const Json& info) {
+  StreamCopy copy;
+  if (const Json* video = firstStream(info, "video"))
+    copy.video = mp4HoldsCodec(propertyText(*video, "codec_name"));
+  if (!info.is_object()) return copy;
+  const auto streams = info.find("streams");
+  if (streams == info.end() || !streams->is_array()) return copy;
+  for (const Json& stream : *streams)
+    if (jsonString(stream, "codec_type") == QStringLiteral("audio") &&
+        !mp4HoldsCodec(propertyText(stream, "codec_name")))
+      copy.sound = false;
+  return copy;
+}
 
 namespace ffmpeg_internal {
 

@@ -41,6 +41,25 @@ std::optional<int> sampleRateOfInfo(const Json& info);
 // Whether the file has a sound stream (nothing answers false).
 std::optional<bool> hasAudioOfInfo(const Json& info);
 
+// Which streams of a file a job may copy as they are into an MP4: those
+// whose codec the container holds. The others are encoded again.
+struct StreamCopy {
+  bool video = true;  // the first picture stream
+  bool sound = true;  // every sound stream
+  friend bool operator==(const StreamCopy&, const StreamCopy&) = default;
+};
+
+// Whether an MP4 holds a stream of the codec FFprobe names ("h264",
+// "vp9", "aac", "opus"...) as it is: the codecs the MP4 family registers
+// and FFmpeg writes into it. VP8, Theora, Vorbis, FLAC, PCM and any codec
+// not known here are not held.
+bool mp4HoldsCodec(const QString& codecName);
+
+// From the "codec_name" of the first video stream and of every audio
+// stream; a file without such a stream copies it (there is nothing to
+// encode).
+StreamCopy mp4CopyOfInfo(const Json& info);
+
 namespace ffmpeg_internal {
 // A stream's turn in degrees, without its sign and rounded to a quarter
 // turn (0, 90, 180, 270): the "rotate" tag when it reads as an integer, else

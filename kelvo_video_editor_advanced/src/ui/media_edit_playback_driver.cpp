@@ -55,6 +55,9 @@ QCoro::Task<void> MediaEditPlayback::loadVideo(TrackRef track) {
     auto starting = opening->initialize();
     co_await std::move(starting);
     if (!alive || video_.get() != opening) co_return;
+    // The track's length is the one its probe measured: the player's own
+    // is a guess for a file that states none.
+    opening->useMeasuredLength(micros(track->length));
     opening->setVolume(0);
     videoReady_ = true;
   } catch (const std::exception& error) {

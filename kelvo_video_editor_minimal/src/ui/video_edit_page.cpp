@@ -4,6 +4,8 @@
 #include "ui/shape_dialog.h"
 #include "ui/text_layer.h"
 
+#include "services/camera_media.h"
+#include "services/ffmpeg_media_io.h"
 #include "services/media_drafts.h"
 #include "ui/draft_notice.h"
 
@@ -22,6 +24,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <exception>
 
 namespace kelvo {
 namespace {
@@ -58,10 +61,7 @@ VideoEditPage::~VideoEditPage() {
   player_.reset();
 }
 
-std::int64_t VideoEditPage::videoLength() const {
-  if (!player_ || !player_->value().initialized) return 0;
-  return wholeMs(player_->value().duration);
-}
+std::int64_t VideoEditPage::videoLength() const { return lengthMs_; }
 
 QCoro::Task<bool> VideoEditPage::mayClose() { co_return !busy_; }
 
@@ -72,9 +72,25 @@ QCoro::Task<void> VideoEditPage::open() {
   route_ = Route::of(this);  // none while the constructor runs
   try {
     if (!player_) throw VideoPlaybackError("no video player");
+    // The length comes from the media service's one probe, which reads the
+    // packets of a file that states none (a recording written live); the
+    // player's own figure for such a file is a guess that would cut the
+    // end off. Both run at once, and nothing can be saved before both end.
     auto initializing = player_->initialize();
-    co_await std::move(initializing);
+    auto measuring = kelvo::videoLength(path_);
+    std::exception_ptr notOpened;
+    try {
+      co_await std::move(initializing);
+    } catch (...) {
+      notOpened = std::current_exception();
+    }
+    const std::optional<Duration> length = co_await std::move(measuring);
+    if (notOpened) std::rethrow_exception(notOpened);
     if (!shown) co_return;
+    if (!length || *length <= Duration(0))
+      throw CameraMediaException(QStringLiteral("its length could not be read."));
+    lengthMs_ = wholeMs(*length);
+    player_->useMeasuredLength(*length);
     if (!route_) route_ = Route::of(this);
     subscription_ = player_->subscribe([this] { tick(); });
     edit_.trim = TrimRange{0, double(videoLength())};

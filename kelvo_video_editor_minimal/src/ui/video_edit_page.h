@@ -63,7 +63,9 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
   int progress() const { return progress_; }
   VideoPlayer* player() const { return player_.get(); }
   AudioPlayer* songPlayer() const { return songPlayer_.get(); }
-  // The player's duration in whole milliseconds (0 before it is open).
+  // The video's length in whole milliseconds as the media service's probe
+  // measured it when the page opened (0 before); the player is given the
+  // same length.
   std::int64_t videoLength() const;
   // Whether opening is over: the video open and its draft restored, or
   // the opening failed.
@@ -143,6 +145,7 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
   std::unique_ptr<AudioPlayer> songPlayer_;
   QString songPlayerPath_;
   int subscription_ = 0;
+  std::int64_t lengthMs_ = 0;  // measured when the page opens
   VideoEdit edit_;
   bool busy_ = false;
   std::optional<QString> message_;

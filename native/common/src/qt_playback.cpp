@@ -89,9 +89,21 @@ void QtPlayback::pause() {
 void QtPlayback::seekTo(std::chrono::microseconds position) {
   if (!initialized_) return;
   qint64 millis = std::max<qint64>(0, position.count() / 1000);
-  if (player_->duration() > 0) millis = std::min(millis, player_->duration());
+  if (lengthMs() > 0) millis = std::min(millis, lengthMs());
   player_->setPosition(millis);
   notify();
+}
+
+void QtPlayback::useMeasuredLength(std::chrono::microseconds length) {
+  const qint64 millis = length.count() / 1000;
+  if (millis <= 0 || millis == measuredMs_) return;
+  measuredMs_ = millis;
+  notify();
+}
+
+qint64 QtPlayback::lengthMs() const {
+  if (measuredMs_ > 0) return measuredMs_;
+  return player_ ? std::max<qint64>(0, player_->duration()) : 0;
 }
 
 void QtPlayback::setLooping(bool looping) {

@@ -31,6 +31,8 @@ QUrl urlOf(VideoSourceKind kind, const QString& source) {
 constexpr auto kSeekPatience = std::chrono::seconds(3);
 constexpr microseconds kArrivedWithin = std::chrono::milliseconds(60);
 constexpr microseconds kPlayingWithin = std::chrono::milliseconds(600);
+// How far before the back end's guessed end a seek past it goes first.
+constexpr microseconds kStepBack = std::chrono::milliseconds(200);
 
 
 QCoro::Task<void> tick() {
@@ -127,6 +129,17 @@ void QtVideoPlayer::pause() { playback_.pause(); }
 
 QCoro::Task<void> QtVideoPlayer::seekTo(microseconds position) {
   if (!playback_.initialized()) co_return;
+  const std::weak_ptr<int> alive = alive_;  // `this` may go while waiting
+  // Of a file that states no length the back end knows only the part it has
+  // read: a seek past the end it guessed does not take until it has read a
+  // place near that end. It is taken there first.
+  const microseconds guessed(std::max<qint64>(0, playback_.player().duration()) * 1000);
+  if (guessed > kStepBack && position > guessed && value().duration > guessed) {
+    auto stepping = seekTo(guessed - kStepBack);
+    const std::uint64_t step = seeks_;
+    co_await std::move(stepping);
+    if (alive.expired() || seeks_ != step) co_return;
+  }
   const std::uint64_t seek = ++seeks_;
   const std::uint64_t framesBefore = frames_;
   const bool paused = !value().playing;
@@ -136,7 +149,6 @@ QCoro::Task<void> QtVideoPlayer::seekTo(microseconds position) {
   const microseconds target =
       std::max(microseconds(0), length > microseconds(0) ? std::min(position, length) : position);
   const auto deadline = std::chrono::steady_clock::now() + kSeekPatience;
-  const std::weak_ptr<int> alive = alive_;  // `this` may go while waiting
   while (std::chrono::steady_clock::now() < deadline) {
     auto waiting = tick();
     co_await std::move(waiting);
@@ -156,6 +168,8 @@ VideoValue QtVideoPlayer::value() const {
   value.aspectRatio = frameAspect_;
   return value;
 }
+
+void QtVideoPlayer::useMeasuredLength(microseconds length) { playback_.useMeasuredLength(length); }
 
 QImage QtVideoPlayer::currentFrame() const {
   QImage image = frame_->picture();

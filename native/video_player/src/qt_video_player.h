@@ -51,6 +51,7 @@ class QtVideoPlayer final : public VideoPlayer {
   QCoro::Task<void> seekTo(std::chrono::microseconds position) override;
   void setVolume(double volume) override;
   VideoValue value() const override;
+  void useMeasuredLength(std::chrono::microseconds length) override;
   QImage currentFrame() const override;
   QWidget* createView(QWidget* parent) override;
   void setViewShape(QWidget* view, const VideoViewShape& shape) override;

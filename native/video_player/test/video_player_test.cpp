@@ -189,6 +189,31 @@ TEST_F(VideoPlayerTest, ASeekCompletesOnceThePictureOfTheNewPlaceHasCome) {
   EXPECT_NE(player->currentFrame(), there);
 }
 
+// A WebM written live to a pipe states no length; the back end's figure for
+// it is a guess short of its end. The length the application measured is
+// the player's duration, and a seek to a place past the guess arrives.
+TEST_F(VideoPlayerTest, TheMeasuredLengthOfAFileThatStatesNoneIsItsDuration) {
+  const QString live = folder_->file(QStringLiteral("live.webm"));
+  QProcess ffmpeg;
+  ffmpeg.setStandardOutputFile(live);
+  ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5",
+                                          "-f", "lavfi", "-i", "sine=duration=5", "-f", "webm", "pipe:1"});
+  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+  auto player = service->open(VideoSourceKind::file, live);
+  kelvo::testing::run(player->initialize());
+  int changes = 0;
+  player->subscribe([&] { ++changes; });
+
+  player->useMeasuredLength(5001ms);
+  EXPECT_EQ(player->value().duration, 5001ms);
+  EXPECT_GT(changes, 0) << "the listeners hear of the new length";
+  player->useMeasuredLength(0ms);
+  EXPECT_EQ(player->value().duration, 5001ms) << "no length is no measurement";
+
+  kelvo::testing::run(player->seekTo(4800ms));
+  EXPECT_LT(std::abs((player->value().position - microseconds(4'800'000)).count()), 100'000);
+}
+
 TEST_F(VideoPlayerTest, ARotationTagIsHonouredAndEachViewDrawsItsOwnShape) {
   const QString tagged = folder_->file(QStringLiteral("tagged.mp4"));
   QProcess ffmpeg;

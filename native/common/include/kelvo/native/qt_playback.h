@@ -59,7 +59,12 @@ class QtPlayback {
 
   void play();
   void pause();
+  // Held within the media: 0 to its length.
   void seekTo(std::chrono::microseconds position);
+  // The media's length as its owner measured it, over the back end's own
+  // figure (a guess for a file that states none): the values' duration and
+  // the end a seek is held to. A length of 0 or less is ignored.
+  void useMeasuredLength(std::chrono::microseconds length);
   void setVolume(double volume);
 
   // The fields every player's value has.
@@ -72,12 +77,14 @@ class QtPlayback {
     value.playing = player_->playbackState() == QMediaPlayer::PlayingState;
     value.ended = player_->mediaStatus() == QMediaPlayer::EndOfMedia;
     value.position = std::chrono::microseconds(player_->position() * 1000);
-    value.duration = std::chrono::microseconds(std::max<qint64>(0, player_->duration()) * 1000);
+    value.duration = lengthMs() * std::chrono::microseconds(1000);
     value.volume = audio_->volume();
   }
 
  private:
   bool hasLoaded() const;
+  // The measured length, else the back end's; 0 when unknown.
+  qint64 lengthMs() const;
   bool failed() const;
 
   // The context of every connection: gone first, so no late signal of the
@@ -89,6 +96,7 @@ class QtPlayback {
   bool initialized_ = false;
   bool looping_ = false;
   double volume_ = 1;
+  qint64 measuredMs_ = 0;  // 0: the back end's own length
   QString error_;
   std::shared_ptr<const void> alive_ = std::make_shared<int>(0);
 };

@@ -73,6 +73,11 @@ class VideoPlayer {
   virtual QCoro::Task<void> seekTo(std::chrono::microseconds position) = 0;
   virtual void setVolume(double volume) = 0;
   virtual VideoValue value() const = 0;
+  // The media's length as the application measured it (a file may state
+  // none, and the back end's own figure is then a guess): the value's
+  // duration from then on, and the end a seek is held to. A length of 0
+  // or less is ignored; a player that cannot take it keeps its own.
+  virtual void useMeasuredLength(std::chrono::microseconds length) { (void)length; }
 
   // The last picture decoded, upright as the file's rotation tag asks
   // (null before the first). The value's aspect ratio is that picture's.

@@ -22,6 +22,10 @@
 #include "icon_button.h"
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "banner_log.h"
+#include "ink_contrast.h"
+#include "look/theme.h"
+#include "picture_colours.h"
+#include "theme_controller.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -358,6 +362,31 @@ TEST_F(CameraTrashScreen, TheDaysLeftBadgeCoversNoNameNorLength) {
     EXPECT_FALSE(daysBox.intersects(coveredBox)) << "the badge lies over the " << part;
     EXPECT_EQ(daysBox.bottom(), on->height() - 1 - 4) << "the badge stays in the bottom right corner";
     EXPECT_EQ(daysBox.right(), on->width() - 1 - 4);
+  }
+}
+
+// A video's length on its trash tile reads white on its black pill, as on
+// the home grid, in both themes and after a switch between them.
+TEST_F(CameraTrashScreen, AVideoTilesLengthReadsWhiteOnItsPillInBothThemes) {
+  ThemeController& themes = ThemeController::instance();
+  themes.setThemes(AppTheme::light(), AppTheme::dark());
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("Birds.m4a"), "sound", true));
+  TrashPictureTile* on = tile(QStringLiteral("Kelvo 2.mp4"));
+  ASSERT_TRUE(on);
+  auto* text = on->findChild<QLabel*>(QStringLiteral("badgeText"));
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(waitUntil([&] { return text->isVisible() && text->text().contains(QLatin1Char(':')); }))
+      << text->text().toStdString();
+  for (const Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    themes.setBrightness(brightness, false);
+    QCoreApplication::processEvents();
+    const testing::Ink ink = testing::inkOf(testing::seenOf(text));
+    EXPECT_TRUE(testing::closeTo(ink.background, Qt::black, 8)) << ink.background.name().toStdString();
+    EXPECT_TRUE(testing::closeTo(ink.ink, Qt::white, 24)) << "the length reads " << ink.ink.name().toStdString();
   }
 }
 

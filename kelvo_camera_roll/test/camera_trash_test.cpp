@@ -271,6 +271,30 @@ TEST_F(CameraTrashScreen, AWavSoundPreviewedFromTheTrashPlaysWithoutTheWaveParse
   EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
 }
 
+// An AAC sound (.m4a) previewed from the trash plays on: its position
+// runs on after Play, through the media player route of every non-WAV.
+TEST_F(CameraTrashScreen, AnM4aSoundPreviewedFromTheTrashPlaysOn) {
+  const std::unique_ptr<AudioPlaybackService> sounds(makeAudioPlaybackServiceForTesting());
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, sounds.get());
+  const QString made = scratch.file(QStringLiteral("made.m4a"));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "aac", made}));
+  QFile file(made);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("Birds.m4a"), file.readAll()));
+  MediaViewerPage* shown = preview(QStringLiteral("Birds.m4a"));
+  ASSERT_TRUE(shown);
+  auto* sound = shown->findChild<AudioPreview*>();
+  ASSERT_TRUE(sound);
+  ASSERT_TRUE(waitUntil([&] { return !sound->loading(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(sound->ready()) << sound->timesLabel()->text().toStdString();
+  sound->playButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return sound->slider()->value() > 800; }, std::chrono::seconds(10)))
+      << sound->timesLabel()->text().toStdString();
+  shown->pressControl(QStringLiteral("OK"));
+  ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+}
+
 // The preview's sound card takes the page's width once the page is laid
 // out, and its line reads whole: the length of a sound that plays, the
 // whole reason of one that cannot.

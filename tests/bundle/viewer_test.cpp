@@ -138,10 +138,13 @@ Check allOf(std::vector<Check> checks) {
   };
 }
 
-// Where the trash screen shows the photo's tile.
+// Where the trash screen shows the photo's tile, once the video's tile
+// shows its picture beside it.
 std::optional<QPoint> photoTile(const QImage& look) {
-  const std::optional<QRect> tile = boundsNear(look, kPhoto, QRect(0, 150, look.width(), 300), 20);
-  if (!tile || tile->width() < 60) return std::nullopt;
+  const QRect tiles(0, 150, look.width(), 300);
+  const std::optional<QRect> tile = boundsNear(look, kPhoto, tiles, 20);
+  const std::optional<QRect> video = boundsNear(look, kClip, tiles, 30);
+  if (!tile || tile->width() < 60 || !video || video->width() < 60) return std::nullopt;
   return tile->center();
 }
 
@@ -254,6 +257,44 @@ TEST_F(RollViewer, ADragOnTheIdleOrThePlayingVideoEndsWithItsRelease) {
   EXPECT_EQ(waitWhole(x, window, allOf({videoProblem, barProblem}), QStringLiteral("viewer_drag_back.png")), "");
 }
 
+// The sound's card in the middle of the page, once its Play button is
+// ready (filled with the theme's colour): a click there plays, and its
+// slider and times move on.
+void expectSoundPlaysOn(XSession& x, xcb_window_t window) {
+  QImage shot;
+  QRect card;
+  QPoint play;
+  const auto ready = [&](const QImage& look) -> std::optional<QPoint> {
+    // The card's own colour, right of its times and under its slider.
+    const QPoint inside(look.width() / 2 + 200, kBarHeight + (look.height() - kBarHeight) / 2 + 20);
+    const std::optional<QRect> seen =
+        boundsNear(look, look.pixelColor(inside), QRect(0, kBarHeight, look.width(), look.height() - kBarHeight), 4);
+    if (!seen || seen->width() < 200) return std::nullopt;
+    card = *seen;
+    play = QPoint(card.left() + 10 + 16, card.top() + 30 + (card.height() - 38) / 2);
+    if (!saturated(look.pixelColor(play + QPoint(-12, 0)))) return std::nullopt;
+    return play;
+  };
+  ASSERT_TRUE(waitForSettled(x, window, "the sound's Play button", ready, shot, kPatience));
+  const QRect moving(card.left() + 52, card.top() + 24, card.width() - 64, card.height() - 28);
+  const QImage before = shot.copy(moving);
+  ASSERT_TRUE(x.click(window, play.x(), play.y()));
+  int changed = 0;
+  const bool plays = waitUntil(
+      [&] {
+        shot = x.grab(window);
+        if (shot.isNull()) return false;
+        const QImage now = shot.copy(moving);
+        changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+          for (int col = 0; col < now.width(); ++col) changed += now.pixel(col, y) != before.pixel(col, y) ? 1 : 0;
+        return changed > 30;
+      },
+      std::chrono::seconds(10));
+  saveShot(shot, QStringLiteral("trash_sound_playing.png"));
+  EXPECT_TRUE(plays) << "the sound stays where it was after Play (" << changed << " pixels changed)";
+}
+
 // The trash holds the photo, the video and the sound; each preview shows
 // whole with its bar of Put back, Delete forever and OK at both sizes.
 TEST(TrashPreview, EveryKindShowsWholeWithItsBarAtBothSizes) {
@@ -305,6 +346,9 @@ TEST(TrashPreview, EveryKindShowsWholeWithItsBarAtBothSizes) {
       EXPECT_EQ(waitWhole(x, *window, shown ? allOf({shown, barProblem}) : Check(barProblem),
                           QStringLiteral("trash_preview_%1_%2.png").arg(kind).arg(sizeName(size))),
                 "");
+    }
+    if (!shown) {
+      ASSERT_NO_FATAL_FAILURE(expectSoundPlaysOn(x, *window));
     }
     ASSERT_TRUE(x.keys({0xff1b}));  // Esc closes the preview
     ASSERT_TRUE(waitForSettled(x, *window, "the trash screen again", photoTile, shot, kPatience));

@@ -22,6 +22,10 @@
 #include "icon_button.h"
 #include "kelvo/audio_playback/audio_playback_service.h"
 #include "banner_log.h"
+#include "ink_contrast.h"
+#include "look/theme.h"
+#include "picture_colours.h"
+#include "theme_controller.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -267,6 +271,30 @@ TEST_F(CameraTrashScreen, AWavSoundPreviewedFromTheTrashPlaysWithoutTheWaveParse
   EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
 }
 
+// An AAC sound (.m4a) previewed from the trash plays on: its position
+// runs on after Play, through the media player route of every non-WAV.
+TEST_F(CameraTrashScreen, AnM4aSoundPreviewedFromTheTrashPlaysOn) {
+  const std::unique_ptr<AudioPlaybackService> sounds(makeAudioPlaybackServiceForTesting());
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, sounds.get());
+  const QString made = scratch.file(QStringLiteral("made.m4a"));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-c:a", "aac", made}));
+  QFile file(made);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("Birds.m4a"), file.readAll()));
+  MediaViewerPage* shown = preview(QStringLiteral("Birds.m4a"));
+  ASSERT_TRUE(shown);
+  auto* sound = shown->findChild<AudioPreview*>();
+  ASSERT_TRUE(sound);
+  ASSERT_TRUE(waitUntil([&] { return !sound->loading(); }, std::chrono::seconds(20)));
+  ASSERT_TRUE(sound->ready()) << sound->timesLabel()->text().toStdString();
+  sound->playButton()->click();
+  EXPECT_TRUE(waitUntil([&] { return sound->slider()->value() > 800; }, std::chrono::seconds(10)))
+      << sound->timesLabel()->text().toStdString();
+  shown->pressControl(QStringLiteral("OK"));
+  ASSERT_TRUE(waitUntil([&] { return navigator->current()->content() == page; }));
+  EngineBinding::setServiceForTesting(AudioPlaybackService::kRegistrarName, nullptr);
+}
+
 // The preview's sound card takes the page's width once the page is laid
 // out, and its line reads whole: the length of a sound that plays, the
 // whole reason of one that cannot.
@@ -358,6 +386,31 @@ TEST_F(CameraTrashScreen, TheDaysLeftBadgeCoversNoNameNorLength) {
     EXPECT_FALSE(daysBox.intersects(coveredBox)) << "the badge lies over the " << part;
     EXPECT_EQ(daysBox.bottom(), on->height() - 1 - 4) << "the badge stays in the bottom right corner";
     EXPECT_EQ(daysBox.right(), on->width() - 1 - 4);
+  }
+}
+
+// A video's length on its trash tile reads white on its black pill, as on
+// the home grid, in both themes and after a switch between them.
+TEST_F(CameraTrashScreen, AVideoTilesLengthReadsWhiteOnItsPillInBothThemes) {
+  ThemeController& themes = ThemeController::instance();
+  themes.setThemes(AppTheme::light(), AppTheme::dark());
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  ASSERT_NO_FATAL_FAILURE(openOnTrashedItems(QStringLiteral("Birds.m4a"), "sound", true));
+  TrashPictureTile* on = tile(QStringLiteral("Kelvo 2.mp4"));
+  ASSERT_TRUE(on);
+  auto* text = on->findChild<QLabel*>(QStringLiteral("badgeText"));
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(waitUntil([&] { return text->isVisible() && text->text().contains(QLatin1Char(':')); }))
+      << text->text().toStdString();
+  for (const Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    themes.setBrightness(brightness, false);
+    QCoreApplication::processEvents();
+    const testing::Ink ink = testing::inkOf(testing::seenOf(text));
+    EXPECT_TRUE(testing::closeTo(ink.background, Qt::black, 8)) << ink.background.name().toStdString();
+    EXPECT_TRUE(testing::closeTo(ink.ink, Qt::white, 24)) << "the length reads " << ink.ink.name().toStdString();
   }
 }
 

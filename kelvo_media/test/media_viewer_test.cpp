@@ -113,6 +113,12 @@ ViewableMedia photo(const QString& path, const QString& name) {
   return item;
 }
 
+ViewableMedia videoItem(const QString& path, const QString& name) {
+  ViewableMedia item = photo(path, name);
+  item.isVideo = true;
+  return item;
+}
+
 QString writePicture(const QString& path, const char* format) {
   QImage image(40, 30, QImage::Format_RGB32);
   image.fill(Qt::darkCyan);
@@ -323,6 +329,57 @@ TEST(MediaViewer, ThePageFollowsADragThenSlidesOnOrBack) {
   drag(next, 300);
   EXPECT_EQ(viewer->at(), 1);
   EXPECT_EQ(next->x(), 0);
+}
+
+// A drag that begins on a video page, idle or playing, ends with its
+// release: past a sixth of the width the page moves on, a shorter drag (or
+// one past the last page) slides it back; neither is a tap that plays.
+TEST(MediaViewer, ADragOnAVideoPageEndsWithItsReleaseIdleOrPlaying) {
+  Window window;
+  testing::FakeVideoService service;
+  service.aspect = 16.0 / 9;
+  const ViewableMedia video = videoItem("/videos/v.mp4", "v.mp4");
+  MediaViewerPage* viewer = window.open({video, photo({}, "b.jpg")});
+  // Presses the middle of `on`, moves by `by` in steps and lets go there,
+  // each point where the pointer is in the window (`on` moves with its page).
+  const auto drag = [](QWidget* on, int by) {
+    QWidget* still = on->window();
+    const QPoint middle = on->mapTo(still, on->rect().center());
+    const auto at = [&](int dx) { return on->mapFrom(still, middle + QPoint(dx, 0)); };
+    QTest::mousePress(on, Qt::LeftButton, {}, at(0));
+    for (int step = 1; step <= 4; ++step) QTest::mouseMove(on, at(by * step / 4));
+    QTest::mouseRelease(on, Qt::LeftButton, {}, at(by));
+  };
+  const int far = -(window.root.width() / 6 + 40);
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "idle");
+    viewer->go(0);
+    auto* player = viewer->findChild<InlineVideo*>("video0");
+    ASSERT_TRUE(player);
+    if (playing) {
+      run(player->start());
+      ASSERT_TRUE(waitUntil([&] { return player->player() != nullptr; }));
+      QCoreApplication::processEvents();
+    }
+    QWidget* page = viewer->pageWidget(0);
+    drag(player->picture(), -60);
+    EXPECT_EQ(viewer->at(), 0);
+    EXPECT_TRUE(waitUntil([&] { return page->x() == 0; })) << "the page stays at " << page->x();
+    drag(player->picture(), far);
+    EXPECT_EQ(viewer->at(), 1) << "the page did not move on";
+    QPointer<QWidget> next = viewer->pageWidget(1);
+    EXPECT_TRUE(waitUntil([&] { return next && next->x() == 0; }));
+    EXPECT_EQ(service.opened, playing ? 1 : 0) << "a drag played the video";
+    service.opened = 0;
+  }
+  // One video alone: a long drag takes it a third as far, then back.
+  Window alone;
+  MediaViewerPage* single = alone.open({video});
+  auto* player = single->findChild<InlineVideo*>("video0");
+  ASSERT_TRUE(player);
+  drag(player->picture(), far);
+  QWidget* page = single->pageWidget(0);
+  EXPECT_TRUE(waitUntil([&] { return page->x() == 0; })) << "the page stays at " << page->x();
 }
 
 TEST(MediaViewer, TwoFingersPinchTheZoomAboutTheirMiddle) {
@@ -588,8 +645,7 @@ TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   Window window;
   testing::FakeVideoService service;
   service.aspect = 4.0 / 3;
-  ViewableMedia video = photo("/videos/v.mp4", "v.mp4");
-  video.isVideo = true;
+  const ViewableMedia video = videoItem("/videos/v.mp4", "v.mp4");
   std::vector<ViewableMedia> items = {video, photo({}, "b.jpg")};
   MediaViewerPage* viewer = window.open(items);
   auto* player = viewer->findChild<InlineVideo*>("video0");
@@ -623,8 +679,7 @@ TEST(MediaViewer, EveryControlOfAPlayingVideoTakesItsOwnClicks) {
   window.navigator->resize(window.root.size());
   testing::FakeVideoService service;
   service.aspect = 16.0 / 9;
-  ViewableMedia video = photo("/videos/v.mp4", "v.mp4");
-  video.isVideo = true;
+  const ViewableMedia video = videoItem("/videos/v.mp4", "v.mp4");
   MediaViewerPage* viewer = window.open({video});
   auto* player = viewer->findChild<InlineVideo*>("video0");
   ASSERT_TRUE(player);

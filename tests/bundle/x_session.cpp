@@ -150,6 +150,12 @@ QString XSession::title(xcb_window_t window) {
   return QString::fromUtf8(name);
 }
 
+void XSession::resize(xcb_window_t window, int width, int height) {
+  const std::uint32_t size[] = {std::uint32_t(width), std::uint32_t(height)};
+  xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+  xcb_flush(connection_);
+}
+
 void XSession::requestClose(xcb_window_t window) {
   xcb_client_message_event_t message{};
   message.response_type = XCB_CLIENT_MESSAGE;

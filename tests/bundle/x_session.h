@@ -49,6 +49,9 @@ class XSession {
   // image when it cannot be read).
   QImage grab(xcb_window_t window);
   QImage grab(xcb_window_t window, const QRect& part);
+  // Gives the window a new size, as a window manager does when the user
+  // drags its edge.
+  void resize(xcb_window_t window, int width, int height);
   // Asks the window to close (WM_DELETE_WINDOW), as a window manager does.
   void requestClose(xcb_window_t window);
   // Moves the pointer to (x, y) of the window's content and clicks the

@@ -68,9 +68,9 @@ class Badge final : public QWidget {
     QFont font = text_->font();
     font.setPixelSize(12);
     text_->setFont(font);
-    QPalette palette = text_->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    text_->setPalette(palette);
+    // White in whatever holds the tile, a button's face included (the
+    // trash screen's tile), where an uncoloured role would be the theme's.
+    colourText(text_, QColor(Qt::white));
     row->addWidget(text_);
     setText(std::move(text));
     passMouseThrough(this);

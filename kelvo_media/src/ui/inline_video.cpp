@@ -17,7 +17,6 @@
 
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -55,7 +54,9 @@ void drawSpinner(QPainter& painter, const QPointF& centre, double radius, int ph
 }
 
 // The box before playback: the poster or a dark 16:9 box, with a spinner
-// while preparing, else a play symbol. A tap calls onTap.
+// while preparing, else a play symbol. A tap calls onTap. It takes no mouse
+// event itself: the press, the moves and the release all go on to the page
+// under it, so a drag that begins here is ended by its release there.
 class VideoBox final : public QWidget {
  public:
   VideoBox(std::optional<QPixmap> poster, std::function<void()> onTap, QWidget* parent)
@@ -97,9 +98,6 @@ class VideoBox final : public QWidget {
     else drawGlyph(painter, QRectF(centre.x() - 32, centre.y() - 32, 64, 64), QStringLiteral("play_circle"),
                    poster_ ? 40 : 56, Qt::white);
   }
-  // The press goes on to the page (whose drag it may start); the release
-  // ends here.
-  void mouseReleaseEvent(QMouseEvent*) override {}
  private:
   std::optional<QPixmap> poster_;
   QTimer spin_;

@@ -51,6 +51,16 @@ constexpr int kSlideMs = 250;
 // The control bar's distance from the page's edges.
 constexpr int kBarMargin = 16;
 
+// The faint light edge of the bar and the arrows: their dark translucent
+// fill alone vanishes where the page is black (beside a photo that does not
+// fill the page's width, or under a video), and they would seem to end at
+// the picture's edge.
+QPen edgePen(bool active) {
+  QPen pen(QColor(255, 255, 255, active ? 72 : 40));
+  pen.setWidthF(1);
+  return pen;
+}
+
 // One control of the bar: its icon over its label, white, or 38 % white
 // and inactive without a callback.
 class BarControl final : public QAbstractButton {
@@ -104,9 +114,9 @@ class ArrowButton final : public IconButton {
     {
       QPainter painter(this);
       painter.setRenderHint(QPainter::Antialiasing);
-      painter.setPen(Qt::NoPen);
+      painter.setPen(edgePen(isEnabled()));
       painter.setBrush(QColor(0, 0, 0, isEnabled() ? 110 : 50));
-      painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+      painter.drawEllipse(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
     }
     IconButton::paintEvent(event);
   }
@@ -120,9 +130,9 @@ class ControlBox final : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setPen(edgePen(true));
     painter.setBrush(QColor(0, 0, 0, 150));
-    painter.drawRoundedRect(QRectF(rect()), 16, 16);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
   }
 };
 

@@ -66,10 +66,10 @@ class LockFile {
 // Removes the lock file when no process holds its native lock; true once
 // the file is gone. What stands at its place is looked at before it is
 // opened and never followed: a folder, a link (dangling or not, to a file,
-// a pipe or a device), a pipe, a device, a socket, or a file of another
-// user that no process of this one holds, is moved aside under a name that
-// says so and named on the error stream, so that the start can make its
-// lock there. Call it under the folder's hold.
+// a pipe or a device), a pipe, a device, a socket, or another user's file
+// that no process holds (or that this user may not open), is moved aside
+// under a name that says so and named on the error stream, so that the
+// start can make its lock there. Call it under the folder's hold.
 bool RemoveLockNoOneHolds(const QString& lockFile);
 
 }  // namespace kelvo::host

@@ -142,8 +142,7 @@ RunningCopy::RunningCopy(const QString& supportFolder)
     : folder_(CanonicalFolder(supportFolder)),
       folderDescriptor_(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       places_(HandOverPlaces(folder_, folderDescriptor_)),
-      lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {
-}
+      lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {}
 
 RunningCopy::~RunningCopy() {
   server_.reset();

@@ -11,6 +11,10 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -24,6 +28,46 @@ namespace {
 constexpr char kLockFileName[] = "running.lock";
 constexpr char kSocketFileName[] = "running.socket";
 constexpr char kRequest[] = "forward\n";
+// What the running copy answers once its window is forward.
+constexpr char kAnswer[] = "ok\n";
+
+// How long a later start waits for the answer once the running copy took
+// its request. A running copy answers from its event loop within a few
+// milliseconds, and one still starting within about 0.3 s of taking its
+// lock (its first frame follows that soon): a copy that is stopped, or
+// uses no processor time in two seconds (it waits on something that never
+// comes), is told then. One that works on, as a copy does that a heavily
+// loaded machine slows down, is given up to ten seconds in all.
+constexpr std::chrono::milliseconds kAnswerWait{2000};
+constexpr std::chrono::milliseconds kLongestAnswerWait{10000};
+
+// What the kernel tells of a process: whether it is stopped (a stop
+// signal, a debugger), whether it waits for a processor, and the processor
+// time it has used, in clock ticks.
+struct ProcessState {
+  bool stopped = false;
+  bool runnable = false;
+  unsigned long long ticks = 0;
+};
+
+std::optional<ProcessState> StateOf(pid_t process) {
+  QFile file(QStringLiteral("/proc/%1/stat").arg(process));
+  if (process <= 0 || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray line = file.read(4096);
+  // "pid (name) state ...": the name may hold anything, up to the last ')'.
+  const qsizetype named = line.lastIndexOf(')');
+  if (named < 0) return std::nullopt;
+  const QList<QByteArray> fields = line.mid(named + 2).split(' ');
+  if (fields.size() < 13 || fields[0].isEmpty()) return std::nullopt;
+  const char state = fields[0][0];
+  return ProcessState{state == 'T' || state == 't', state == 'R', fields[11].toULongLong() + fields[12].toULongLong()};
+}
+
+// Whether a copy that has not answered yet may still answer: it is not
+// stopped, and it has worked since `before` or waits for a processor.
+bool WorksOn(const std::optional<ProcessState>& before, const std::optional<ProcessState>& now) {
+  return before && now && !now->stopped && (now->runnable || now->ticks != before->ticks);
+}
 
 void LogError(const QString& text) { std::fprintf(stderr, "host: error: %s\n", text.toLocal8Bit().constData()); }
 
@@ -49,12 +93,17 @@ bool FitsASocketAddress(const QString& path) {
   return std::size_t(QFile::encodeName(path).size()) <= kLongestSocketPath;
 }
 
-// Whether the other end of a connected socket runs as this user.
-bool PeerIsThisUser(const QLocalSocket& socket) {
+std::optional<ucred> PeerOf(const QLocalSocket& socket) {
   ucred peer{};
   socklen_t size = sizeof peer;
-  return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-         peer.uid == ::geteuid();
+  if (::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return std::nullopt;
+  return peer;
+}
+
+// Whether the other end of a connected socket runs as this user.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+  const std::optional<ucred> peer = PeerOf(socket);
+  return peer && peer->uid == ::geteuid();
 }
 
 // Where the running copy of `folder` (its canonical path, held open as
@@ -93,17 +142,13 @@ RunningCopy::RunningCopy(const QString& supportFolder)
     : folder_(CanonicalFolder(supportFolder)),
       folderDescriptor_(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
       places_(HandOverPlaces(folder_, folderDescriptor_)),
-      lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {
-  // Whether a lock is held is the native lock's to tell, never its age: a
-  // long-running copy keeps its lock however old it is.
-  lock_.setStaleLockTime(0);
-}
+      lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {}
 
 RunningCopy::~RunningCopy() {
   server_.reset();
-  if (lock_.isLocked()) {
+  if (lock_.IsLocked()) {
     const FolderHold hold(folderDescriptor_);
-    lock_.unlock();
+    lock_.Unlock();
   }
   if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
 }
@@ -113,16 +158,23 @@ StartClaim RunningCopy::Claim() {
   // one of them answers.
   const QDeadlineTimer deadline(kRunningCopyWait);
   for (;;) {
-    const Lock lock = TryLock();
-    if (lock == Lock::taken) {
+    const LockFile::Attempt lock = TryLock();
+    if (lock == LockFile::Attempt::taken) {
       Listen();
       return StartClaim::first;
     }
-    if (AskToComeForward()) return StartClaim::handedOver;
-    if (lock == Lock::cannot) {
+    const Asked asked = AskToComeForward();
+    if (asked == Asked::handedOver) return StartClaim::handedOver;
+    if (asked == Asked::noAnswer) {
+      // Stopped or hung: asking again would only wait as long again.
+      LogError(QStringLiteral("the copy that holds %1 took the request to come forward and does not answer").arg(folder_));
+      return StartClaim::noAnswer;
+    }
+    if (lock == LockFile::Attempt::cannot) {
       // No lock can be made here (a full disk, a read-only folder), and no
       // copy answers: nothing else runs for this folder.
-      LogError(QStringLiteral("cannot lock %1 and no other copy answers; going on without the lock").arg(lock_.fileName()));
+      LogError(QStringLiteral("cannot lock %1 (%2) and no other copy answers; going on without the lock")
+                   .arg(lock_.FileName(), lock_.Failure()));
       Listen();
       return StartClaim::first;
     }
@@ -131,22 +183,21 @@ StartClaim RunningCopy::Claim() {
       // Held by no process (a power cut's empty lock, a damaged one): ours
       // to take on the next round.
       const FolderHold hold(folderDescriptor_);
-      removed = RemoveLockNoOneHolds(lock_.fileName());
+      removed = RemoveLockNoOneHolds(lock_.FileName());
     }
     if (deadline.hasExpired()) break;
     if (!removed) QThread::msleep(static_cast<unsigned long>(kRunningCopyRetry.count()));
   }
-  LogError(QStringLiteral("another copy holds %1 and does not answer").arg(lock_.fileName()));
+  LogError(QStringLiteral("another copy holds %1 and does not answer").arg(lock_.FileName()));
   return StartClaim::noAnswer;
 }
 
-RunningCopy::Lock RunningCopy::TryLock() {
+LockFile::Attempt RunningCopy::TryLock() {
   const FolderHold hold(folderDescriptor_);
-  if (lock_.tryLock(0)) return Lock::taken;
-  return lock_.error() == QLockFile::LockFailedError ? Lock::held : Lock::cannot;
+  return lock_.TryLock();
 }
 
-bool RunningCopy::AskToComeForward() {
+RunningCopy::Asked RunningCopy::AskToComeForward() {
   for (const HandOverPlace& place : places_) {
     QLocalSocket socket;
     if (place.abstract) socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
@@ -156,14 +207,31 @@ bool RunningCopy::AskToComeForward() {
       LogError(QStringLiteral("%1 is held by another user's program").arg(place.name));
       continue;
     }
-    // Once written, the request waits in the socket for the running copy,
-    // however busy it is; this start need not wait for it.
+    // The kernel takes the connection and the request even for a copy that
+    // is stopped or hangs: only its answer tells that it runs.
+    const pid_t holder = PeerOf(socket).value_or(ucred{}).pid;
+    const QDeadlineTimer longest(kLongestAnswerWait);
+    QDeadlineTimer moment(kAnswerWait);
+    std::optional<ProcessState> before = StateOf(holder);
     socket.write(kRequest);
-    if (!socket.waitForBytesWritten(int(kRunningCopyWait.count()))) continue;
-    socket.disconnectFromServer();
-    return true;
+    for (;;) {
+      while (!socket.canReadLine() && socket.state() == QLocalSocket::ConnectedState && !moment.hasExpired())
+        socket.waitForReadyRead(int(std::max<qint64>(moment.remainingTime(), 1)));
+      if (socket.canReadLine() || socket.state() != QLocalSocket::ConnectedState) break;
+      const std::optional<ProcessState> now = StateOf(holder);
+      if (longest.hasExpired() || !WorksOn(before, now)) break;
+      before = now;
+      moment.setRemainingTime(std::min<qint64>(kAnswerWait.count(), longest.remainingTime()));
+    }
+    if (socket.canReadLine()) {
+      if (socket.readLine(64) == kAnswer) return Asked::handedOver;
+      continue;  // not one of ours
+    }
+    // Gone without an answer: a copy on its way out, whose lock goes next.
+    if (socket.state() != QLocalSocket::ConnectedState) continue;
+    return Asked::noAnswer;
   }
-  return false;
+  return Asked::notReached;
 }
 
 void RunningCopy::Listen() {
@@ -189,7 +257,7 @@ void RunningCopy::Listen() {
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { Answer(socket); });
-      // The later start writes its request and goes: what it wrote is read first.
+      // A later start that gave up waiting has gone: what it wrote is read first.
       QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, socket] {
         Answer(socket);
         socket->deleteLater();
@@ -204,8 +272,12 @@ void RunningCopy::Answer(QLocalSocket* socket) {
     if (socket->bytesAvailable() > 64) socket->abort();  // not one of ours
     return;
   }
-  if (socket->readLine(64) == kRequest && PeerIsThisUser(*socket)) BringForward(window_);
-  socket->abort();
+  if (socket->readLine(64) == kRequest && PeerIsThisUser(*socket)) {
+    BringForward(window_);
+    socket->write(kAnswer);
+    socket->flush();
+  }
+  socket->disconnectFromServer();
 }
 
 void TellNoAnswer() {

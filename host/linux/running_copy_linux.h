@@ -1,16 +1,18 @@
 // The one running copy on Linux: a lock file in the application-support
 // folder, held while the program runs (a lock no running process holds is
 // taken over, whatever it says), and a local socket through which a later
-// start asks the running copy to bring its window forward (beside the lock,
+// start asks the running copy to bring its window forward and waits a
+// moment for its answer, so that a copy that is stopped or hangs is told
+// to the user rather than asked in vain (the socket beside the lock,
 // else in the user's runtime folder, else under an abstract socket name, so
 // that a folder where nothing can be written still has one). Both are found
 // by the folder as the file system knows it, however its path is spelt.
 #pragma once
 
+#include "held_lock_linux.h"
 #include "running_copy.h"
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -46,11 +48,16 @@ class RunningCopy {
   void ForwardTo(QWidget* window) { window_ = window; }
 
  private:
-  enum class Lock { taken, held, cannot };
-  Lock TryLock();
-  bool AskToComeForward();
+  LockFile::Attempt TryLock();
+  enum class Asked {
+    handedOver,  // the running copy brought its window forward and said so
+    notReached,  // no copy listens, or the one that did went away
+    noAnswer,    // a copy took the request and never answered
+  };
+  Asked AskToComeForward();
   void Listen();
-  // Reads one request, once it is all there, and closes the socket.
+  // Reads one request, once it is all there, brings the window forward,
+  // answers and closes the socket.
   void Answer(QLocalSocket* socket);
 
   QString folder_;
@@ -59,7 +66,7 @@ class RunningCopy {
   int folderDescriptor_ = -1;
   // Where the running copy listens, in the order it tries them.
   std::vector<HandOverPlace> places_;
-  QLockFile lock_;
+  LockFile lock_;
   std::unique_ptr<QLocalServer> server_;
   QPointer<QWidget> window_;
 };

@@ -160,6 +160,26 @@ TEST_F(HomeCapture, RecoveredRecordingsAreListedAndTheSecondBannerReplacesTheFir
   EXPECT_TRUE(QFileInfo::exists(RecordingSession::root() + QStringLiteral("/c/part_0001.mp4")));
 }
 
+// A folder in the place of a cut-off recording's piece is no piece: the
+// start removes the recording's own files around it, keeps it with what
+// it holds, and says where.
+TEST_F(HomeCapture, AFolderInARecordingPiecesPlaceIsKeptWithWhatItHoldsAndTold) {
+  const QString folder = RecordingSession::root() + QStringLiteral("/a");
+  writeFile(folder + QStringLiteral("/session.json"), R"({"startedAt": "2024-05-03T09:30:00"})");
+  const QString inner = folder + QStringLiteral("/part_0001.mp4/kept.txt");
+  writeFile(inner, "the user's words");
+  openPage();
+  EXPECT_TRUE(waitUntil([&] {
+    return kelvo::testing::lastBanner() ==
+           QStringLiteral("Something this program did not make was found in a recording's folder. It is kept in \"%1\".")
+               .arg(folder);
+  }, std::chrono::seconds(20))) << kelvo::testing::lastBanner().value_or(QString()).toStdString();
+  QFile kept(inner);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+  EXPECT_EQ(kept.readAll(), QByteArray("the user's words"));
+  EXPECT_TRUE(items().empty());
+}
+
 TEST_F(HomeCapture, ARecoveryCutOffAfterTheRollsCopyFilesNothingTwiceAndLeavesNoLeftovers) {
   const QString folder = RecordingSession::root() + QStringLiteral("/a");
   const QString piece = folder + QStringLiteral("/part_0001.mp4");

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -321,6 +322,78 @@ TEST_F(RecordingRecovery, TwoPiecesOfOneSizeAndOtherBytesAreBothFiledWhenTheirJo
   std::sort(bytes.begin(), bytes.end());
   EXPECT_EQ(filed, bytes);
   EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
+}
+
+// The recovery removes only what a recording made in its folder: a folder
+// in a piece's place, a pipe, a link or a file of another name stays
+// whole, the folder with it, and is told at the start that finds it; a
+// later start leaves it alone without telling it again.
+TEST_F(RecordingRecovery, WhatTheProgramDidNotMakeInARecordingsFolderIsKeptWithItAndToldOnce) {
+  const QString session = QStringLiteral("/session.json");
+  const auto started = [&](const QString& name) {
+    writeFile(folder(name) + session, R"({"startedAt":"2024-05-01T10:20:30.000"})");
+  };
+  // A folder in the place of the recording's only piece, holding a file.
+  started(QStringLiteral("in a piece's place"));
+  const QString inner = folder(QStringLiteral("in a piece's place")) + QStringLiteral("/part_0001.mp4/kept.txt");
+  writeFile(inner, "the user's words");
+  Filing filing;
+  RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(testing::readFile(inner), QByteArray("the user's words"));
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("in a piece's place")) + session));
+  EXPECT_EQ(keptNotice(result).value_or(QString()),
+            QStringLiteral("Something this program did not make was found in a recording's folder. It is kept in \"%1\".")
+                .arg(folder(QStringLiteral("in a piece's place"))));
+
+  // More of them at the next start: each kept and told, the one told
+  // before left alone.
+  const QString outside = scratch.file(QStringLiteral("outside.txt"));
+  writeFile(outside, "elsewhere");
+  struct Case {
+    const char* name;
+    std::function<void(const QString& folder)> place;
+    const char* kept;  // what stays in the folder
+  };
+  const Case cases[] = {
+      {"a file of another name beside a piece that plays",
+       [&](const QString& at) {
+         piece(QFileInfo(at).fileName(), QStringLiteral("part_0001.mp4"), 1.0);
+         writeFile(at + QStringLiteral("/notes.txt"), "notes");
+       },
+       "notes.txt"},
+      {"a named pipe in a piece's place",
+       [](const QString& at) {
+         ASSERT_EQ(::mkfifo(QFile::encodeName(at + QStringLiteral("/part_0002.mp4")).constData(), 0600), 0);
+       },
+       "part_0002.mp4"},
+      {"a link to a file elsewhere",
+       [&](const QString& at) { ASSERT_TRUE(QFile::link(outside, at + QStringLiteral("/part_0001.mp4.idx"))); },
+       "part_0001.mp4.idx"},
+  };
+  for (const Case& c : cases) {
+    started(QString::fromUtf8(c.name));
+    c.place(folder(QString::fromUtf8(c.name)));
+  }
+  result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 1);
+  EXPECT_EQ(filing.filed.size(), 1u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(QFileInfo(folder(QString::fromUtf8(c.name)) + QLatin1Char('/') + QLatin1String(c.kept)).exists() ||
+                QFileInfo(folder(QString::fromUtf8(c.name)) + QLatin1Char('/') + QLatin1String(c.kept)).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(folder(QString::fromUtf8(c.name)) + session));
+  }
+  EXPECT_EQ(testing::readFile(folder(QString::fromUtf8(cases[0].name)) + QStringLiteral("/notes.txt")), QByteArray("notes"));
+  EXPECT_EQ(testing::readFile(outside), QByteArray("elsewhere"));
+  EXPECT_EQ(testing::readFile(inner), QByteArray("the user's words"));
+  EXPECT_EQ(keptNotice(result).value_or(QString()),
+            QStringLiteral("Things this program did not make were found in 3 recordings' folders. They are kept in \"%1\".")
+                .arg(RecordingSession::root()));
+
+  result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(keptNotice(result), std::nullopt) << "told again";
+  EXPECT_EQ(testing::readFile(inner), QByteArray("the user's words"));
+  EXPECT_EQ(filing.filed.size(), 1u);
 }
 
 TEST_F(RecordingRecovery, CapitalExtensionsAreNoPieces) {

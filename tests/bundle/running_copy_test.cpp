@@ -1,8 +1,10 @@
 // Two starts on one home: the second hands over to the running copy and
-// ends, touching none of its files, however the home is spelt and even
-// where no lock can be made or nothing written; a lock that no running copy
-// holds (a killed copy's, a power cut's empty one) never stops the next
-// start, and one that a copy holds without answering is told on screen.
+// ends, however the home is spelt and even where no lock can be made or
+// nothing written; a lock that no running copy holds (a killed copy's, a
+// power cut's empty one) and whatever else stands at its place (a pipe, a
+// link to a device) never stops the next start, and a copy that holds the
+// lock without answering (stopped, or its socket gone) is told on screen
+// by a start that touches none of its files.
 #include "bundle_copy.h"
 #include "disk_conditions.h"
 #include "program.h"
@@ -140,14 +142,13 @@ QString folderOfLength(const QString& parent, int length) {
   return path;
 }
 
-TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZero) {
+TEST(Bundle, ASecondStartBringsTheRunningWindowForwardAndEndsWithZero) {
   XSession x;
   ASSERT_TRUE(x.ok());
   BundleCopy bundle;
-  Program first(x, bundle.program(), {}, {}, storeUsersFiles);
+  Program first(x, bundle.program());
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window) << "the first start showed no window";
-  const QString support = supportFolder(first.home());
 
   // The window sent away as a user does, and what shows it came back.
   struct Away {
@@ -173,34 +174,142 @@ TEST(Bundle, ASecondStartBringsTheRunningWindowForwardTouchesNoFileAndEndsWithZe
     const std::function<bool()> cameBack = away.send();
     ASSERT_FALSE(cameBack());
     ASSERT_TRUE(waitUntil([&] { return x.focused() != *window; }, std::chrono::seconds(5)));
-    // What the running copy writes on its own as its window goes away is
-    // written before it is held still: whatever changes from then on, the
-    // second start changed.
-    (void)settledFiles(support);
-    {
-      const HeldStill held(first);
-      const Files before = filesOf(support);
-      ASSERT_TRUE(before.count(QStringLiteral("preferences.json")));
-      ASSERT_TRUE(before.count(QStringLiteral("drafts/draft.json")));
-      ASSERT_TRUE(before.count(QStringLiteral("photo_search/index.db")));
-
-      Program second(x, bundle.program(), {}, {}, {}, sameHome(first));
-      EXPECT_EQ(second.exitCode(8000), 0) << "the second start did not end with 0";
-      EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the second start showed a window";
-      const Files after = filesOf(support);
-      for (const auto& [name, bytes] : after) {
-        const auto was = before.find(name);
-        EXPECT_TRUE(was != before.end() && was->second == bytes) << name.toStdString() << " changed";
-      }
-      EXPECT_EQ(after.size(), before.size()) << "the second start added or removed a stored file";
-    }
-    // Going on, the running copy reads the request that waited for it.
-    // (Without a window manager here, the request to make it active that
-    // follows is Qt's to make and the desktop's to grant.)
+    Program second(x, bundle.program(), {}, {}, {}, sameHome(first));
+    EXPECT_EQ(second.exitCode(8000), 0) << "the second start did not end with 0";
+    EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the second start showed a window";
+    // The running copy answered once its window was forward. (Without a
+    // window manager here, the request to make it active that follows is
+    // Qt's to make and the desktop's to grant.)
     EXPECT_TRUE(waitUntil(cameBack, std::chrono::seconds(5))) << "the running window did not come forward";
   }
   x.requestClose(*window);
   EXPECT_EQ(first.exitCode(), 0);
+}
+
+// The message of a start that the running copy does not answer, once it
+// is on screen.
+std::optional<xcb_window_t> waitForNoAnswerMessage(XSession& x) {
+  const QString said = QStringLiteral("Kelvo Norra Camera is not answering");
+  std::optional<xcb_window_t> message;
+  waitUntil(
+      [&] {
+        const std::vector<xcb_window_t> shown = x.mappedWindows(said);
+        if (!shown.empty() && x.viewable(shown.front())) message = shown.front();
+        return message.has_value();
+      },
+      std::chrono::seconds(20));
+  return message;
+}
+
+// Every stored file as it was.
+void expectSameFiles(const Files& before, const Files& after) {
+  for (const auto& [name, bytes] : after) {
+    const auto was = before.find(name);
+    EXPECT_TRUE(was != before.end() && was->second == bytes) << name.toStdString() << " changed";
+  }
+  EXPECT_EQ(after.size(), before.size()) << "a stored file was added or removed";
+}
+
+// The kernel takes a later start's connection and request even for a copy
+// that is stopped: the later start waits a moment for the answer, says on
+// screen that the copy does not answer, and ends with 1 once that is read,
+// having touched none of the stored files.
+TEST(Bundle, ASecondStartAgainstAStoppedCopySaysItDoesNotAnswerAndTouchesNoFile) {
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  Program first(x, bundle.program(), {}, {}, storeUsersFiles);
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "the first start showed no window";
+  const QString support = supportFolder(first.home());
+  // What the running copy writes on its own is written before it is held
+  // still: whatever changes from then on, the second start changed.
+  (void)settledFiles(support);
+  {
+    const HeldStill held(first);
+    const Files before = filesOf(support);
+    ASSERT_TRUE(before.count(QStringLiteral("preferences.json")));
+    ASSERT_TRUE(before.count(QStringLiteral("drafts/draft.json")));
+    ASSERT_TRUE(before.count(QStringLiteral("photo_search/index.db")));
+
+    Program second(x, bundle.program(), {}, {}, {}, sameHome(first));
+    const std::optional<xcb_window_t> message = waitForNoAnswerMessage(x);
+    ASSERT_TRUE(message) << "the second start told nothing on screen";
+    EXPECT_LT(x.geometry(*message).width, x.geometry(*window).width) << "what it showed is no message";
+    EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the second start showed the program";
+    EXPECT_EQ(second.process().state(), QProcess::Running) << "it ended before the user read it";
+    expectSameFiles(before, filesOf(support));
+    x.requestClose(*message);
+    EXPECT_EQ(second.exitCode(15000), 1) << "the second start did not end with 1";
+    expectSameFiles(before, filesOf(support));
+  }
+  // Going on, the running copy reads the request the second start left and
+  // lives on.
+  x.requestClose(*window);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+// What a start meets at the lock's place that no lock file is: it is never
+// opened to be read nor followed (a pipe's open would wait for a writer
+// for good, a device's reads never end), but moved aside whole, and the
+// start shows its window as usual. Run without root's override of file
+// permissions, as a user's start runs.
+TEST(Bundle, APipeOrADeviceAtTheLocksPlaceIsMovedAsideAndTheStartGoesOn) {
+  if (ranWithoutFileOverride()) return;
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  struct Case {
+    const char* name;
+    // Puts it at `lock`; `pipe` is a named pipe beside the support folder.
+    std::function<void(const QString& lock, const QString& pipe)> place;
+  };
+  const Case cases[] = {
+      {"a named pipe",
+       [](const QString& lock, const QString&) {
+         ASSERT_EQ(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0) << std::strerror(errno);
+       }},
+      {"a link to /dev/zero",
+       [](const QString& lock, const QString&) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), lock)); }},
+      {"a link to a named pipe",
+       [](const QString& lock, const QString& pipe) { ASSERT_TRUE(QFile::link(pipe, lock)); }},
+  };
+  const auto kindAt = [](const QString& path) -> mode_t {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString lock;
+    QString pipe;
+    const auto placeIt = [&](const QString& home) {
+      const QString support = supportFolder(home);
+      ASSERT_TRUE(QDir().mkpath(support));
+      lock = support + QStringLiteral("/running.lock");
+      pipe = home + QStringLiteral("/a pipe");
+      ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0) << std::strerror(errno);
+      c.place(lock, pipe);
+    };
+    Program start(x, bundle.program(), {}, {}, placeIt, {QStringLiteral("XDG_RUNTIME_DIR=")});
+    ASSERT_FALSE(lock.isEmpty());
+    const QString leadsTo = QFileInfo(lock).symLinkTarget();
+    const auto window = waitForNewWindow(x, {});
+    EXPECT_TRUE(window) << "the start showed no window";
+    if (!window) continue;  // the next case has a start of its own
+    EXPECT_EQ(kindAt(lock), mode_t(S_IFREG)) << "the start holds no lock file of its own";
+    const QFileInfoList aside = QDir(QFileInfo(lock).path())
+                                    .entryInfoList({QStringLiteral("running.lock.not-a-lock-*")},
+                                                   QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(aside.size(), 1) << "what stood at the lock's place was not moved aside";
+    EXPECT_EQ(kindAt(aside[0].filePath()), leadsTo.isEmpty() ? mode_t(S_IFIFO) : mode_t(S_IFLNK));
+    EXPECT_EQ(aside[0].symLinkTarget(), leadsTo);
+    EXPECT_EQ(kindAt(pipe), mode_t(S_IFIFO));
+    x.requestClose(*window);
+    EXPECT_EQ(start.exitCode(), 0);
+    // Gone before the next start's window is looked for (the server may
+    // give that one the same number).
+    ASSERT_TRUE(waitUntil([&] { return x.mappedWindows(kTitle).empty(); }, std::chrono::seconds(5)));
+  }
 }
 
 TEST(Bundle, ACopyKilledWithItsLockHeldDoesNotStopTheNextStart) {
@@ -375,16 +484,8 @@ TEST(Bundle, ALaterStartThatTheRunningCopyDoesNotAnswerSaysSoOnScreenAndEndsWith
   ASSERT_TRUE(QFile::remove(supportFolder(running.home()) + QStringLiteral("/running.socket")));
 
   Program later(x, bundle.program(), {}, {}, {}, sameHome(running) << QStringLiteral("XDG_RUNTIME_DIR="));
-  const QString said = QStringLiteral("Kelvo Norra Camera is not answering");
-  std::optional<xcb_window_t> message;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const std::vector<xcb_window_t> shown = x.mappedWindows(said);
-        if (!shown.empty() && x.viewable(shown.front())) message = shown.front();
-        return message.has_value();
-      },
-      std::chrono::seconds(20)))
-      << "the later start told nothing on screen";
+  const std::optional<xcb_window_t> message = waitForNoAnswerMessage(x);
+  ASSERT_TRUE(message) << "the later start told nothing on screen";
   EXPECT_LT(x.geometry(*message).width, x.geometry(*window).width) << "what it showed is no message";
   EXPECT_EQ(x.mappedWindows(kTitle), std::vector<xcb_window_t>{*window}) << "the later start showed the program";
   EXPECT_EQ(later.process().state(), QProcess::Running) << "it ended before the user read it";

@@ -20,30 +20,38 @@
 namespace kelvo {
 namespace {
 
-// Removes what `folder` holds, its pieces first: a folder without a piece
-// is one the recovery only removes, so a kill at any point of this never
-// leaves a piece that the next start files again, without its
-// "session.json" and so under another time. A piece that cannot be
-// removed keeps everything else too. Whether the folder is gone.
-bool removeInOrder(const QString& folder) {
+// Removes what the recording made in `folder`, its pieces first: a folder
+// without a piece is one the recovery only removes, so a kill at any point
+// of this never leaves a piece that the next start files again, without
+// its "session.json" and so under another time. A piece that cannot be
+// removed keeps everything else too; what the recording did not make is
+// never removed, and keeps the folder. Whether the folder is gone.
+bool removeInOrder(const QString& folder, QStringList* notMade) {
   QFileInfoList entries =
       QDir(folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
   std::stable_partition(entries.begin(), entries.end(), isRecordingPiece);
+  if (notMade) notMade->clear();
+  QStringList kept;
   for (const QFileInfo& entry : entries) {
-    const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
-                                                          : QFile::remove(entry.filePath());
+    if (!isRecordingFile(entry)) {
+      kept << entry.fileName();
+      continue;
+    }
+    const bool gone = QFile::remove(entry.filePath());
     if (!gone && isRecordingPiece(entry)) return false;
     if (gone) FileSteps::reached(("recording folder: removed " + entry.fileName()).toUtf8().constData());
   }
+  if (notMade) *notMade = kept;
+  if (!kept.isEmpty()) return false;
   return QDir().rmdir(folder) || !QFileInfo::exists(folder);
 }
 
 }  // namespace
 
-bool RecordingLock::removeFolder(const QString& folder, std::shared_ptr<RecordingLock> lock) {
-  if (removeInOrder(folder)) return true;
+bool RecordingLock::removeFolder(const QString& folder, std::shared_ptr<RecordingLock> lock, QStringList* notMade) {
+  if (removeInOrder(folder, notMade)) return true;
   lock.reset();
-  return removeInOrder(folder);
+  return removeInOrder(folder, notMade);
 }
 
 #if defined(Q_OS_WIN)

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -22,13 +23,16 @@ class RecordingLock {
   // nothing when another holder has it or the file cannot be made.
   static std::unique_ptr<RecordingLock> take(const QString& folder);
 
-  // Removes `folder` with everything in it, its lock file too, the pieces
-  // before anything else (a kill midway leaves a folder without a piece,
-  // which is never filed again): removed while `lock` (the folder's) is
-  // still held, so nobody takes a piece in between, and, where an open lock
-  // file keeps a folder, once more after the lock is let go. Whether the
+  // Removes from `folder` what the recording made there (isRecordingFile),
+  // its lock file too, the pieces before anything else (a kill midway
+  // leaves a folder without a piece, which is never filed again), then the
+  // folder once nothing else is in it: removed while `lock` (the folder's)
+  // is still held, so nobody takes a piece in between, and, where an open
+  // lock file keeps a folder, once more after the lock is let go. Anything
+  // else in it (a folder, a link, a file of another name) stays, and the
+  // folder with it; `notMade`, when given, gets their names. Whether the
   // folder is gone. Blocks.
-  static bool removeFolder(const QString& folder, std::shared_ptr<RecordingLock> lock);
+  static bool removeFolder(const QString& folder, std::shared_ptr<RecordingLock> lock, QStringList* notMade = nullptr);
 
   ~RecordingLock();  // lets go
   RecordingLock(const RecordingLock&) = delete;

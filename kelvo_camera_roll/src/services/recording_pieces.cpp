@@ -36,6 +36,7 @@ struct Folder {
   QString path;
   QStringList pieces;  // ascending by path
   std::optional<std::int64_t> startedAt;
+  bool recorded = false;  // a recording made something in it besides its lock
 };
 
 QStringList piecesIn(const QString& folder) {
@@ -64,9 +65,31 @@ QCoro::Task<bool> anyPieceLeft(QString folder) {
   co_return co_await std::move(looking);
 }
 
-QCoro::Task<void> removeFolder(QString folder, std::shared_ptr<RecordingLock> lock) {
-  auto removing = onWorker([folder, lock]() mutable { RecordingLock::removeFolder(folder, std::move(lock)); });
-  co_await std::move(removing);
+bool holdsARecording(const QString& folder) {
+  const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+  return std::any_of(entries.begin(), entries.end(), [](const QFileInfo& entry) {
+    return isRecordingFile(entry) && entry.fileName() != RecordingLock::kName;
+  });
+}
+
+// Removes what the recording made in `folder`; answers the names of what
+// it did not make, which stay there with the folder.
+QCoro::Task<QStringList> removeFolder(QString folder, std::shared_ptr<RecordingLock> lock) {
+  auto removing = onWorker([folder, lock]() mutable {
+    QStringList notMade;
+    RecordingLock::removeFolder(folder, std::move(lock), &notMade);
+    return notMade;
+  });
+  co_return co_await std::move(removing);
+}
+
+// What a recording's folder kept that the program did not make is told
+// once: at the start that removes the recording from around it. A folder
+// that holds nothing of a recording any more is only left alone.
+void keepNotMade(RecoveryResult& result, const Folder& folder, const QStringList& notMade) {
+  if (notMade.isEmpty()) return;
+  note(folder.path + QStringLiteral(" holds what the program did not make, left there: ") + notMade.join(QStringLiteral(", ")));
+  if (folder.recorded) result.notMadeIn << folder.path;
 }
 
 void removeTemporary(const QString& path) {
@@ -104,7 +127,19 @@ QString milliseconds(RecordingSession::Length length) { return QString::number(l
 
 }  // namespace
 
-std::optional<QString> keptNotice(const RecoveryResult& result) {
+namespace {
+
+std::optional<QString> notMadeNotice(const RecoveryResult& result) {
+  if (result.notMadeIn.isEmpty()) return std::nullopt;
+  if (result.notMadeIn.size() == 1)
+    return QStringLiteral("Something this program did not make was found in a recording's folder. It is kept in \"%1\".")
+        .arg(QDir::toNativeSeparators(result.notMadeIn.front()));
+  return QStringLiteral("Things this program did not make were found in %1 recordings' folders. They are kept in \"%2\".")
+      .arg(result.notMadeIn.size())
+      .arg(QDir::toNativeSeparators(RecordingSession::root()));
+}
+
+std::optional<QString> keptPiecesNotice(const RecoveryResult& result) {
   if (result.kept <= 0) return std::nullopt;
   QString sentence;
   if (result.unsaved == 1) {
@@ -120,8 +155,26 @@ std::optional<QString> keptNotice(const RecoveryResult& result) {
   return sentence;
 }
 
+}  // namespace
+
+std::optional<QString> keptNotice(const RecoveryResult& result) {
+  const std::optional<QString> pieces = keptPiecesNotice(result);
+  const std::optional<QString> notMade = notMadeNotice(result);
+  if (pieces && notMade) return *pieces + QLatin1Char(' ') + *notMade;
+  return pieces ? pieces : notMade;
+}
+
 bool isRecordingPiece(const QFileInfo& entry) {
   return entry.isFile() && entry.filePath().endsWith(QStringLiteral(".mp4"));
+}
+
+bool isRecordingFile(const QFileInfo& entry) {
+  if (!entry.isFile() || entry.isSymLink()) return false;
+  // What the atomic write of "session.json" leaves when a kill cuts it off.
+  static const QRegularExpression writing(QStringLiteral("^session\\.json\\.[A-Za-z0-9]{6}$"));
+  const QString name = entry.fileName();
+  return isRecordingPiece(entry) || name.endsWith(QStringLiteral(".mp4.idx")) || name == QStringLiteral("session.json") ||
+         name == RecordingLock::kName || writing.match(name).hasMatch();
 }
 
 std::optional<std::int64_t> startOf(const QString& folder) {
@@ -247,7 +300,7 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
         const QStringList pieces = piecesIn(path);
         std::optional<std::int64_t> started = startOf(path);
         if (!started) started = startWithoutSession(path, pieces);
-        return Folder{path, pieces, started};
+        return Folder{path, pieces, started, holdsARecording(path)};
       });
       const Folder folder = co_await std::move(reading);
       note(QStringLiteral("recovering ") + folder.path);
@@ -317,13 +370,13 @@ QCoro::Task<RecoveryResult> RecordingSession::recoverAll(FileVideo fileVideo) {
           auto looking = anyPieceLeft(folder.path);
           if (!co_await std::move(looking)) {
             auto removing = removeFolder(folder.path, std::move(lock));
-            co_await std::move(removing);
+            keepNotMade(result, folder, co_await std::move(removing));
           }
           note(QStringLiteral("recovered ") + folder.path + (waiting > 0 ? QStringLiteral(", %1 kept").arg(waiting) : QString()));
         }
       } else if (waiting == 0) {
         auto removing = removeFolder(folder.path, std::move(lock));
-        co_await std::move(removing);
+        keepNotMade(result, folder, co_await std::move(removing));
       }
     }
   } catch (const std::exception& error) {

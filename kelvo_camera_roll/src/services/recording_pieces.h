@@ -38,16 +38,24 @@ struct RecoveryResult {
   int kept = 0;       // pieces that were not empty but of which nothing plays, left in their folders
   int unsaved = 0;    // recordings of which nothing plays: nothing of them was filed
   QStringList keptIn;  // the folders that hold the kept pieces
+  QStringList notMadeIn;  // recording folders kept for what the program did not make in them
   std::exception_ptr failure;  // the first failure to file a video, for the message
 };
 
-// What the user is told of the pieces a recovery kept, in plain words;
-// nothing when it kept none.
+// What the user is told of what a recovery kept (pieces of which nothing
+// plays, and what the program did not make in a recording's folder), in
+// plain words; nothing when it kept none.
 std::optional<QString> keptNotice(const RecoveryResult& result);
 
 // Whether a folder entry is a piece of its recording: a file whose path
 // ends in ".mp4", in lower case exactly.
 bool isRecordingPiece(const QFileInfo& entry);
+
+// Whether a recording made this entry of its folder: a file, never a link,
+// that is a piece, a piece's ".idx", "session.json" or the temporary file
+// of its writing, or the folder's lock. Nothing else there is the
+// program's to remove.
+bool isRecordingFile(const QFileInfo& entry);
 
 // When the recording in `folder` started: its "session.json"'s "startedAt";
 // nothing when the file is missing, unreadable or gives no time.

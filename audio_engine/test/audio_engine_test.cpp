@@ -185,9 +185,9 @@ TEST(AudioEngine, TheChunkWalkStepsOverThePadAfterAnOddChunk) {
 // A sound past 4 GiB (a sparse file: its header at the front, nothing
 // written after it) as the writers leave it: a RIFF writer that outgrew
 // its 32-bit sizes says 0xFFFFFFFF, and an RF64 writer says the same in
-// its sizes with the real one in its "ds64" chunk, which may be missing
-// or claim more than the file holds. Each reads to the end of the file
-// unless the 64-bit size says less.
+// its sizes with the real one in its "ds64" chunk (as does a BW64 writer),
+// which may be missing or claim more than the file holds. Each reads to
+// the end of the file unless the 64-bit size says less.
 TEST(AudioEngine, AWavPastFourGiBIsReadToItsEnd) {
   auto le32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
   auto le64 = [](quint64 v) { return QByteArray(reinterpret_cast<const char*>(&v), 8); };
@@ -208,6 +208,8 @@ TEST(AudioEngine, AWavPastFourGiBIsReadToItsEnd) {
        size - rf64Head - 1000},
       {"RF64 whose ds64 claims more", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + ds64(quint64(size) * 2) + format + data, -1},
       {"RF64 without ds64", "RF64" + le32(0xFFFFFFFFu) + "WAVE" + format + data, -1},
+      {"BW64 with its size", "BW64" + le32(0xFFFFFFFFu) + "WAVE" + ds64(quint64(size - rf64Head - 1000)) + format + data,
+       size - rf64Head - 1000},
   };
   testing::ScratchFolder folder;
   for (const Case& c : cases) {

@@ -4,13 +4,17 @@
 
 #include "clock.h"
 #include "disk_conditions.h"
+#include "json_files.h"
 #include "preferences.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+#include <cerrno>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace kelvo {
 namespace {
@@ -241,6 +245,63 @@ TEST(CameraSettings, AChangeTheDiskHasNoRoomForIsToldAndTheSettingIsBackToWhatIs
   EXPECT_TRUE(again.confirmDiscard());
   EXPECT_FALSE(again.compact());
   EXPECT_FALSE(again.showElectricEye());
+}
+
+// A disk that takes no more writes (not a full one) is told as such, and
+// the setting is back to what is stored.
+TEST(CameraSettings, AChangeADiskRefusesIsToldAsAFailedWriteNotAFullDisk) {
+  ScratchFolder scratch;
+  const QString folder = scratch.file(QStringLiteral("disk"));
+  testing::SmallDisk disk(folder, 256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  const QString path = folder + QStringLiteral("/preferences.json");
+  testing::writeFile(path, R"({"camera.sharedAt": 5})");
+  Preferences store(path);
+  CameraSettings settings(store);
+  run(settings.load());
+  ASSERT_TRUE(disk.makeReadOnly());
+  QSignalSpy told(&settings, &CameraSettings::notStored);
+  settings.setConfirmDiscard(false);
+  ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+  EXPECT_EQ(told.at(0).at(0).toString(), QStringLiteral("The setting could not be stored: it could not be written to the disk."));
+  EXPECT_TRUE(settings.confirmDiscard());
+  run(store.flush());
+}
+
+// A second change of a setting made while the first one's write is under
+// way and fails is stored: the first one's failure takes nothing back and
+// is not told, the later change having replaced it.
+TEST(CameraSettings, AQuickSecondChangeOutlivesTheFirstOnesFailedWrite) {
+  Fixture fixture;
+  run(fixture.settings->load());
+  CameraSettings& s = *fixture.settings;
+  const int before = s.frameTransparency();
+  ASSERT_NE(before, 20);
+  ASSERT_NE(before, 30);
+  // The first write waits for `go`, then fails as a disk that errs does;
+  // every later one is written.
+  std::atomic<bool> held{false};
+  std::atomic<bool> go{false};
+  std::atomic<int> writes{0};
+  setAtomicByteWriterForTesting([&](QIODevice& file, const QByteArray& bytes) -> qint64 {
+    if (writes++ > 0) return file.write(bytes);
+    held = true;
+    while (!go) std::this_thread::yield();
+    errno = EIO;
+    return -1;
+  });
+  QSignalSpy told(&s, &CameraSettings::notStored);
+  s.setFrameTransparency(20);
+  ASSERT_TRUE(waitUntil([&] { return held.load(); }));
+  s.setFrameTransparency(30);
+  go = true;
+  run(fixture.store->flush());  // both writes, and what their ends started
+  run(fixture.store->flush());
+  setAtomicByteWriterForTesting(nullptr);
+  EXPECT_EQ(writes.load(), 2);
+  EXPECT_EQ(s.frameTransparency(), 30);
+  EXPECT_TRUE(told.isEmpty()) << told.at(0).at(0).toString().toStdString();
+  EXPECT_EQ(fixture.onDisk()["camera.frameTransparency"], 30);
 }
 
 TEST(CameraSettings, DeviceOnlyChangesNeverStamp) {

@@ -167,5 +167,43 @@ TEST_F(DamagedRoll, EachElementReadsAsFarAsItReadsAndOneThatGivesNoItemIsFoundAg
   EXPECT_TRUE(store->takeNotices().isEmpty());
 }
 
+// Elements that give no item beside one that reads whole: the stored roll
+// is kept aside before it is written over, and the notice names five of
+// them at most, counting the rest.
+TEST_F(DamagedRoll, ElementsThatGiveNoItemAreKeptAsideAndNamedFiveAtMost) {
+  const QString kept = writeFile(inCamera(QStringLiteral("kept.jpg")), "a");
+  const auto places = [](int from, int to) {
+    QStringList named;
+    for (int i = from; i <= to; ++i) named << QStringLiteral("item %1 of the list").arg(i);
+    return named.join(QStringLiteral(", "));
+  };
+  struct Case {
+    int unread;
+    QString said;
+  };
+  const std::vector<Case> cases = {
+      {1, QStringLiteral("Not listed, as it could not be read: item 2 of the list.")},
+      {5, QStringLiteral("Not listed, as they could not be read: %1.").arg(places(2, 6))},
+      {6, QStringLiteral("Not listed, as they could not be read: %1 and 1 more.").arg(places(2, 6))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unread);
+    for (const QString& copy : copies()) QFile::remove(scratch.file(copy));
+    Json list = Json::array({storedItem(kept, "photo", "2024-05-03T10:00:00.000Z")});
+    for (int i = 0; i < c.unread; ++i) list.push_back(Json(i));
+    storeRaw(Json(list.dump()));
+    loadedRoll();
+    ASSERT_EQ(items().size(), 1u);
+    const QStringList aside = copies();
+    ASSERT_EQ(aside.size(), 1) << "written over untold";
+    EXPECT_EQ(store->takeNotices(),
+              QStringList({QStringLiteral("The stored camera roll could not be read; it was kept aside as %1.")
+                               .arg(scratch.file(aside.front())),
+                           c.said}));
+    closeStore();
+    store = std::make_unique<Preferences>(storePath());
+  }
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -7,6 +7,7 @@
 #include "roll_test_support.h"
 #include "test_support.h"
 
+#include "app_folders.h"
 #include "clock.h"
 
 #include <QCoreApplication>
@@ -159,10 +160,13 @@ TEST_F(RecordingRecovery, EmptyPiecesGoAndPiecesThatDoNotPlayStay) {
   writeFile(folder(QStringLiteral("broken")) + QStringLiteral("/session.json"), R"({"startedAt":"not a date"})");
   writeFile(folder(QStringLiteral("mixed")) + QStringLiteral("/a.mp4"), "");
   piece(QStringLiteral("mixed"), QStringLiteral("b.mp4"), 1.0);
+  writeFile(folder(QStringLiteral("broken too")) + QStringLiteral("/a.mp4"), "not a video either");
   Filing filing;
   const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
   EXPECT_EQ(result.recovered, 1);
-  EXPECT_EQ(result.kept, 1);
+  EXPECT_EQ(result.kept, 2);
+  EXPECT_EQ(keptNotice(result), QStringLiteral("2 recordings could not be saved: nothing in them plays. They are kept in \"%1\".")
+                                    .arg(RecordingSession::root()));
   EXPECT_EQ(filing.filed.size(), 1u);
   EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("empty"))));
   EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("mixed"))));
@@ -285,6 +289,36 @@ TEST_F(RecordingRecovery, ACutOffRecordingIsFiledAsFarAsItDecodesOrKeptAndTold) 
                     kept);
     }
   }
+}
+
+// A piece whose header states far more than it holds (its header written
+// first, its pictures cut off between two of them, so that all it holds
+// decodes): what plays of it is filed, not the length its header claims,
+// and the copies made on the way leave the temporary folder.
+TEST_F(RecordingRecovery, APieceFarShorterThanItsHeaderIsFiledAsFarAsItPlays) {
+  const QString made = makeClip(QStringLiteral("whole.mp4"), {.seconds = 60, .sound = false,
+                                                              .output = {QStringLiteral("-movflags"), QStringLiteral("+faststart")}});
+  const QStringList pictures = testing::probeEntry(made, QStringLiteral("packet=pos"), QStringLiteral("v")).split(QLatin1Char('\n'));
+  ASSERT_EQ(pictures.size(), 1500);
+  const QString cut = folder(QStringLiteral("rec")) + QStringLiteral("/part_0001.mp4");
+  writeFile(cut, testing::readFile(made).left(pictures[62].toLongLong()));  // 62 of its 1,500 pictures
+  const QString temporary = AppFolders::temporary();
+  const auto leftIn = [&temporary] {
+    QStringList files;
+    for (const QString& folder : {temporary, temporary + QStringLiteral("/camera")})
+      for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) files << file.filePath();
+    return files;
+  };
+  const QStringList before = leftIn();
+  Filing filing;
+  const RecoveryResult result = run(RecordingSession::recoverAll(into(&filing)));
+  EXPECT_EQ(result.recovered, 1);
+  ASSERT_EQ(filing.filed.size(), 1u);
+  ASSERT_TRUE(filing.filed[0].length);
+  EXPECT_LT(double(filing.filed[0].length->count()) / 1e6, 5.0) << "filed with the length its header claims";
+  EXPECT_TRUE(filing.filed[0].decodes);
+  EXPECT_FALSE(QFileInfo::exists(folder(QStringLiteral("rec"))));
+  EXPECT_EQ(leftIn(), before) << "a copy made on the way stayed";
 }
 
 QCoro::Task<void> fileInRoll(CameraRoll* roll, QString path, QDateTime startedAt) {

@@ -9,6 +9,7 @@
 #include "services/camera_media.h"
 #include "services/file_steps.h"
 #include "services/roll_files.h"
+#include "services/media_drafts.h"
 
 #include "disk_flush.h"
 
@@ -349,6 +350,40 @@ TEST_F(RollSteps, ADeleteCutOffClaimsItsOwnFileNotAnEarlierOneOfTheSamePath) {
     }
   }
   EXPECT_TRUE(items().empty());
+}
+
+// Three Deletes of one path in the bin, the middle one cut off before its
+// drafts followed it: at the next start they go to that one's entry, never
+// to the earlier or the later one of the same path.
+TEST_F(RollSteps, ADeleteCutOffTakesItsDraftsToItsOwnEntryNotAnotherOfTheSamePath) {
+  std::vector<TrashEntry> entries;
+  for (int i = 0; i < 3; ++i) {
+    if (roll) run(roll->idle());
+    roll.reset();
+    const CameraItem item = listedPhoto();
+    const std::optional<TrashEntry> entry = run(roll->trash(item));
+    ASSERT_TRUE(entry);
+    entries.push_back(*entry);
+  }
+  run(roll->idle());
+  roll.reset();
+  ASSERT_LT(entries[0].at(), entries[1].at() - 1);
+  ASSERT_LT(entries[1].at(), entries[2].at());
+  MediaDrafts& drafts = MediaDrafts::instance();
+  const QString kind = QString::fromLatin1(MediaDrafts::kPhotoEdit);
+  const Json draft = {{"edit", "left behind"}};
+  drafts.save(kind, original, draft);
+  storeRoll(Json::array({storedItem(original, "photo", "2024-05-01T10:20:30.000Z",
+                                    {{"mime", "image/jpeg"},
+                                     {"trashing", {{"from", original.toStdString()}, {"at", entries[1].at() - 1}}}})}));
+  loadedRoll();
+  run(roll->idle());
+  EXPECT_TRUE(items().empty());
+  EXPECT_EQ(run(drafts.load(kind, entries[1].bin())), std::optional<Json>(draft));
+  for (const TrashEntry& other : {entries[0], entries[2]})
+    EXPECT_EQ(run(drafts.load(kind, other.bin())), std::nullopt) << other.bin().toStdString();
+  EXPECT_EQ(run(drafts.load(kind, original)), std::nullopt);
+  run(drafts.clear(kind, entries[1].bin()));
 }
 
 // A Put back cut off with the copy in place shorter than the bin's file (a

@@ -125,15 +125,16 @@ TEST_F(FfmpegCaptions, AFailedBurnResumesWithTheMinutesItHadNotFinished) {
       QRegularExpression(QStringLiteral("caption video: minute 2 of 4 took \\d+s \\(mpeg4, sw reading\\)"))))
       << log.text().toStdString();
 
-  // Again: only the unfinished minutes are made, and a part without its
-  // marker counts as unfinished.
+  // Again: only the unfinished minutes are made; a part without its
+  // marker, and a marker whose part is gone, count as unfinished.
   failThree = false;
   drawn.clear();
+  QFile::remove(work.filePath(QStringLiteral("part-0000.mp4")));
   QFile::remove(work.filePath(QStringLiteral("part-0001.mp4.ok")));
   testing::CountingRunner counting;
   const QString out = run(captionVideo(clip, cues, {}, maker, top, kShortMinuteMs));
-  EXPECT_EQ(drawn, QStringList({QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")}));
-  EXPECT_EQ(counting.jobs, 4);  // minutes 2, 3 and 4, then the join
+  EXPECT_EQ(drawn, QStringList({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three"), QStringLiteral("four")}));
+  EXPECT_EQ(counting.jobs, 5);  // every minute, then the join
   EXPECT_NEAR(probeEntry(out, QStringLiteral("format=duration")).toDouble(), 4.0, 0.1);
   EXPECT_FALSE(work.exists());
 }

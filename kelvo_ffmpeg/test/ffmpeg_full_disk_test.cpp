@@ -10,6 +10,7 @@
 
 #include "app_folders.h"
 #include "disk_conditions.h"
+#include "json_files.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -189,6 +190,54 @@ TEST_F(FfmpegFullDisk, AResultThatIsNotWholeFailsWhateverTheCode) {
       EXPECT_EQ(made(), before);
     }
   }
+}
+
+// The same results on a disk with less than a buffer's room left, where
+// FFmpeg itself logs no write error: the room left says why they are not
+// whole, and the disk-full sentence is said. A caption picture written
+// short without a reason on that disk says the same.
+TEST_F(FfmpegFullDisk, AResultCutShortOnANearlyFullDiskSaysTheDiskIsFull) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 2, .size = QStringLiteral("320x240")});
+  const QString results = AppFolders::temporary() + QStringLiteral("/camera");
+  testing::SmallDisk disk(results, 400 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+  struct Shape {
+    const char* name;
+    QByteArray script;  // a stand-in for ffmpeg; its last argument is the output
+  };
+  const std::vector<Shape> shapes = {
+      {"no file", "#!/bin/sh\nexit 0\n"},
+      {"not media", "#!/bin/sh\nfor last; do :; done\nprintf 'RIFF half a sound' > \"$last\"\nexit 0\n"},
+      {"cut short", writesAndSays(0.5, 2)},
+  };
+  struct Routine {
+    const char* name;
+    std::function<QCoro::Task<QString>()> make;
+  };
+  const std::vector<Routine> routines = {
+      {"audioPreviewWav", [&] { return audioPreviewWav(clip); }},
+      {"trimVideo", [&] { return trimVideo(clip, 2s, false, 0s); }},
+  };
+  for (const Shape& shape : shapes) {
+    const testing::FakeFfmpeg fake(shape.script);
+    for (const Routine& routine : routines) {
+      SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(shape.name), QLatin1String(routine.name)).toStdString());
+      testing::CapturedLog log;
+      EXPECT_EQ(failureOf(routine.make()), QString::fromLatin1(kDiskFullSentence));
+      EXPECT_EQ(QDir(results).entryList(QDir::Files), QStringList()) << "a result that is not whole stayed";
+    }
+  }
+
+  // Half of every picture reaches the disk and the write says nothing more.
+  setAtomicByteWriterForTesting([](QIODevice& file, const QByteArray& bytes) { return file.write(bytes.left(bytes.size() / 2)); });
+  const std::vector<CaptionCue> cues = {{200ms, 900ms, QStringLiteral("Hello there")}};
+  const CaptionPictureMaker maker = [](QString text) { return captionPicture(text, 320, 240); };
+  testing::CapturedLog log;
+  const QString failure = failureOf(captionVideo(clip, cues, {}, maker, captionStripTop(320, 240)));
+  setAtomicByteWriterForTesting(nullptr);
+  EXPECT_EQ(failure, QString::fromLatin1(kDiskFullSentence));
+  EXPECT_EQ(QDir(results).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList())
+      << "a burn that made no minute left its work";
 }
 
 // Within the tolerance a timed result is kept: 9.6 s of the 10 s said.

@@ -64,12 +64,22 @@ TEST_F(FfmpegProbes, OnlyFfprobesOwnWordsSayAFileIsNoMedia) {
 
 // A file that states no length of its own (a recording written live) is
 // measured for every caller of the probe: by the streams' own lengths when
-// they state them, else by a read of its packets.
+// they state them, else by a read of its packets that reaches its end.
 TEST_F(FfmpegProbes, AFileThatStatesNoLengthIsMeasured) {
   const QString live = makeLiveWebm(QStringLiteral("live.webm"), 2);
   const std::optional<Duration> measured = run(videoLength(live));
   ASSERT_TRUE(measured);
   EXPECT_NEAR(double(measured->count()) / 1e6, 2.0, 0.1);
+
+  // A read of its packets that fails part way measures nothing: the time
+  // it reached is not the file's length.
+  {
+    const testing::FakeFfmpeg ffmpeg(
+        "#!/bin/sh\nprintf 'out_time_us=700000\\nprogress=continue\\n'\n"
+        "echo '[error] Error during demuxing: Input/output error' >&2\nexit 1\n");
+    testing::CapturedLog log;
+    EXPECT_EQ(run(videoLength(live)), std::nullopt);
+  }
 
   testing::FakeFfmpeg ffprobe(
       "#!/bin/sh\necho '{\"format\":{\"duration\":\"N/A\"},\"streams\":[{\"codec_type\":\"video\",\"duration\":"

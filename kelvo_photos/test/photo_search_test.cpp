@@ -7,6 +7,7 @@
 #include "services/places/places.h"
 
 #include "services/photo_search/photo_index_store.h"
+#include "services/sqlite_db.h"
 
 #include "background.h"
 #include "engine_binding.h"
@@ -61,6 +62,18 @@ void writeJpeg(const QString& path, QColor colour, std::int64_t modifiedMs, cons
   ASSERT_TRUE(f.open(QIODevice::ReadWrite));
   ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(modifiedMs), QFileDevice::FileModificationTime));
 }
+
+// The index's `column` ("seq", "place") of the photo under `key`, read
+// beside the service.
+QString storedOf(const QString& indexFolder, const QString& key, const char* column) {
+  SqliteDb db(indexFolder + QStringLiteral("/index.db"), SqliteDb::Mode::readOnly);
+  SqliteStatement s(db.handle(), (std::string("SELECT ") + column + " FROM photos WHERE key = ?").c_str());
+  s.bind(1, key);
+  if (!s.step()) return QStringLiteral("missing");
+  return s.isNull(0) ? QStringLiteral("none") : s.text(0);
+}
+
+QString seqOf(const QString& indexFolder, const QString& key) { return storedOf(indexFolder, key, "seq"); }
 
 class PhotoSearchTest : public testing::RollTest {
  protected:
@@ -121,9 +134,12 @@ TEST_F(PhotoSearchTest, IndexesTheRollAndFindsPhotosByTheirColourAndYear) {
   writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), in2021);
   writeJpeg(inCamera(QStringLiteral("blue.jpg")), QColor(20, 30, 220), in2021);
   makeSearch();
+  // Nothing counted yet: an answer now would not be the whole index's.
+  EXPECT_FALSE(search->settled());
   openAndIndex(3);
   EXPECT_EQ(search->counts().total, 3);
   EXPECT_EQ(search->counts().failed, 0);
+  EXPECT_TRUE(waitUntil([&] { return search->settled(); }));
 
   for (const auto& [words, best] : {std::pair{"red", "red.jpg"}, std::pair{"Photos of blue", "blue.jpg"},
                                     std::pair{"green 2021", "green.jpg"}}) {
@@ -307,6 +323,48 @@ TEST_F(PhotoSearchTest, ACityListDamagedAtItsLengthIsPutTogetherAgainAndIndexing
   EXPECT_NO_THROW(CityStore::open(cities)->nearest(40.44, -79.99));
 }
 
+// The index damaged once the service has started (the file loses its
+// tail, as a failing disk loses pages): the search that meets it has it
+// kept aside and told, and the index is built again from the roll, so the
+// photos are found again without a new start.
+TEST_F(PhotoSearchTest, AnIndexDamagedWhileRunningIsKeptAsideAndBuiltAgain) {
+  writeJpeg(inCamera(QStringLiteral("red.jpg")), QColor(230, 20, 20), 1'600'000'000'000);
+  writeJpeg(inCamera(QStringLiteral("green.jpg")), QColor(20, 210, 30), 1'600'000'100'000);
+  makeSearch();
+  openAndIndex(2);
+  // The next run starts on a sound index.
+  search.reset();
+  run(roll->idle());
+  makeSearch();
+  openAndIndex(2);
+  QStringList told;
+  int fewestDone = search->counts().done;  // what the counts have said since
+  QObject heard;
+  QObject::connect(search.get(), &PhotoSearch::indexKeptAside, &heard, [&told](const QString& copy) { told << copy; });
+  QObject::connect(search.get(), &PhotoSearch::changed, &heard,
+                   [&] { fewestDone = std::min(fewestDone, search->counts().done); });
+  const QString index = scratch.file(QStringLiteral("photo_search/index.db"));
+  {
+    // A change by another writer since, so that the service reads the
+    // file again rather than the pages it keeps.
+    SqliteDb other(index);
+    other.exec("CREATE TABLE written_since (x)");
+    other.exec("DROP TABLE written_since");
+  }
+  ASSERT_TRUE(QFile::resize(index, 4096));
+  (void)find("red");
+  ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+  EXPECT_TRUE(QFileInfo(told[0]).fileName().startsWith(QStringLiteral("index.db.unreadable-"))) << told[0].toStdString();
+  // Built again: counted anew, then indexed.
+  ASSERT_TRUE(waitUntil([&] { return fewestDone < 2 && search->settled() && search->counts().done == 2; },
+                        std::chrono::seconds(60)))
+      << search->counts().done << " of " << search->counts().total << ", the fewest since " << fewestDone;
+  const std::vector<QString> found = find("red");
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front(), QStringLiteral("red.jpg"));
+  EXPECT_EQ(told.size(), 1);
+}
+
 TEST_F(PhotoSearchTest, SearchedFoldersAreWalkedWithoutLinksHiddenFoldersOrTheCameraFolder) {
   const QString root = scratch.file(QStringLiteral("pictures"));
   writeJpeg(root + QStringLiteral("/top.jpg"), Qt::red, 1'500'000'000'000);
@@ -364,14 +422,6 @@ TEST_F(PhotoSearchTest, AnUnpluggedFolderKeepsItsRowsAndTheFoldersAfterItAreStil
 
 // The seq of the row of `key` in the index ("none" without a vector,
 // "missing" without a row).
-QString seqOf(const QString& indexFolder, const QString& key) {
-  SqliteDb db(indexFolder + QStringLiteral("/index.db"), SqliteDb::Mode::readOnly);
-  SqliteStatement s(db.handle(), "SELECT seq FROM photos WHERE key = ?");
-  s.bind(1, key);
-  if (!s.step()) return QStringLiteral("missing");
-  return s.isNull(0) ? QStringLiteral("none") : s.text(0);
-}
-
 TEST_F(PhotoSearchTest, TheLoopsAnswersForAPhotoThatWentNeverLandOnTheNewPhotoInItsRow) {
   // The roll's one photo is a file whose read waits: the loop reads it
   // while the test trashes it and a new photo takes its row.

@@ -166,7 +166,8 @@ TEST_F(Banner, StickyBannersHaveNoCountdownAndStay) {
 
 // Sticky messages found at one start are each seen: a later message shows
 // at once and the sticky one it replaced comes back once it has gone, the
-// latest replaced first; the same sticky text is shown once.
+// latest replaced first; the same sticky text is shown once, and a passing
+// one of its words does not take its place in the queue.
 TEST_F(Banner, AStickyMessageReplacedComesBackOnceTheLaterOneHasGone) {
   const auto dismiss = [this] {
     banner()->findChild<QPushButton*>(QStringLiteral("Dismiss"))->click();
@@ -185,6 +186,13 @@ TEST_F(Banner, AStickyMessageReplacedComesBackOnceTheLaterOneHasGone) {
   EXPECT_EQ(banner()->findChild<QWidget*>(QStringLiteral("Countdown")), nullptr);
   dismiss();
   EXPECT_EQ(NotificationBar::currentText(), QStringLiteral("The settings were kept aside."));
+  // A passing message of the same words leaves the sticky one waiting.
+  NotificationBar::show(page, QStringLiteral("Recovered a video."));
+  NotificationBar::show(page, QStringLiteral("The settings were kept aside."));
+  ASSERT_NE(banner()->findChild<QWidget*>(QStringLiteral("Countdown")), nullptr);
+  clock.advance(4000);  // its countdown ran out
+  ASSERT_EQ(NotificationBar::currentText(), QStringLiteral("The settings were kept aside."));
+  EXPECT_EQ(banner()->findChild<QWidget*>(QStringLiteral("Countdown")), nullptr);
   dismiss();
   EXPECT_TRUE(gone());
   // A short message replaced by another short one does not come back.

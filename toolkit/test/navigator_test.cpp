@@ -166,6 +166,40 @@ TEST(Navigator, TheSystemBackActionClosesTheTopRouteWhereverTheFocusIs) {
   EXPECT_EQ(guarded->asked, 1);
 }
 
+// The arrow keys alone, or with Shift or Ctrl, move the cursor in a field
+// and never go back; Alt+Left then does.
+TEST(Navigator, ArrowKeysWithoutAltMoveTheCursorAndCloseNothing) {
+  Window w;
+  (void)w.navigator->push(page(QStringLiteral("under")));
+  QLineEdit* field = nullptr;
+  (void)w.navigator->push(std::make_unique<PageRoute>(
+      [&field] {
+        auto* page = new QWidget;
+        field = new QLineEdit(QStringLiteral("one two"));
+        (new QVBoxLayout(page))->addWidget(field);
+        return page;
+      },
+      RouteSettings{QStringLiteral("field"), {}}));
+  field->setFocus();
+  field->end(false);
+  const Qt::KeyboardModifiers modifiers[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier,
+                                             Qt::ControlModifier | Qt::AltModifier};
+  for (const Qt::KeyboardModifiers with : modifiers) {
+    SCOPED_TRACE(int(with));
+    const int before = field->cursorPosition();
+    QTest::keyClick(field, Qt::Key_Left, with);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.navigator->current()->settings().name, QStringLiteral("field"));
+    if (!(with & Qt::AltModifier)) {
+      EXPECT_LT(field->cursorPosition(), before);
+    }
+  }
+  QTest::keyClick(field, Qt::Key_Left, Qt::AltModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(w.navigator->current()->settings().name, QStringLiteral("under"));
+  EXPECT_EQ(w.navigator->routes().size(), 2u);
+}
+
 TEST(Navigator, PopupRoutesLieInTheOverlayHostAndTheBarrierDismisses) {
   Window w;
   PopupRoute::Options options;

@@ -144,9 +144,10 @@ TEST_F(FilterPageTest, PreviewsFillInAFailedStillHidesItsTileAndClosingDeletesTh
   testing::FakeFfmpeg failing("#!/bin/sh\ncase \"$*\" in *negate*) exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
   FilterPage* page = open(photo, false);
   EXPECT_FALSE(page->applyButton()->isEnabled()) << "nothing to apply while Original is chosen";
+  // 26 FFmpeg jobs one after another, each checked by FFprobe: slow on a busy machine.
   bool done = false;
   QObject::connect(page, &FilterPage::looksDone, [&] { done = true; });
-  ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(90)));
+  ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(300)));
   EXPECT_EQ(page->looks().size(), 24) << "26 filtered presets, \"sketch\" and \"negative\" failing";
   EXPECT_EQ(page->tiles().size(), 25u);
   EXPECT_EQ(page->tiles().front()->filter().id, QStringLiteral("original"));

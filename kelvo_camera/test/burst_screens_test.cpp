@@ -6,6 +6,9 @@
 #include "ui/zoom_picture.h"
 
 #include "burst_fixture.h"
+#include "kelvo/engine/disk_full.h"
+#include "messages/notification_bar.h"
+#include "services/camera_media.h"
 #include "kit_window.h"
 #include "test_support.h"
 
@@ -168,6 +171,25 @@ TEST_F(BurstScreensTest, AnUnreadableArchiveShowsTheCoverAlone) {
   ASSERT_TRUE(waitUntil([&] { return viewer->opened().has_value(); }));
   EXPECT_EQ(viewer->title(), "1 of 1");
   EXPECT_EQ(viewer->caption(), "★ The burst's photo");
+}
+
+// Shots that cannot be made (here a full disk, as the media service says
+// it): the cover shows alone and the user is told why.
+TEST_F(BurstScreensTest, StillsThatCannotBeMadeAreToldAndTheCoverShowsAlone) {
+  place(QStringLiteral("%1.kelvoburst").arg(kMs), archiveOf(kZstd, Json{{"count", 3}}, clipOf(3)));
+  BurstArchive::setStillsMaker([](QString, QString) -> QCoro::Task<QStringList> {
+    throw CameraMediaException(QString::fromLatin1(kDiskFullSentence));
+    co_return QStringList();
+  });
+  BurstArchivesPage* page = openGrid();
+  ASSERT_EQ(page->tiles().size(), 1u);
+  page->openViewer(page->entries()->front());
+  auto* viewer = dynamic_cast<BurstViewer*>(window_->top());
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return viewer->opened().has_value(); }, std::chrono::seconds(30)));
+  EXPECT_EQ(viewer->title(), "1 of 1");
+  EXPECT_TRUE(waitUntil([] { return NotificationBar::currentText() == QString::fromLatin1(kDiskFullSentence); }))
+      << NotificationBar::currentText().value_or(QString()).toStdString();
 }
 
 TEST(BurstPicture, AnUnzoomedDragSwipesAndAZoomedOnePans) {

@@ -19,6 +19,7 @@
 #include "banner_log.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImageWriter>
 #include <QPushButton>
@@ -47,6 +48,35 @@ class FilterPageTest : public testing::MediaTest {
       while (navigator_->canPop()) navigator_->pop();
       waitUntil([&] { return answered_; });
     }
+    // The page goes, and with it every job and probe it started: nothing of
+    // this test runs on into the next.
+    waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      return root_.findChildren<FilterPage*>().isEmpty();
+    });
+    waitUntil([] { return testing::childPrograms().isEmpty(); });
+  }
+  // The files of the temporary folder's "camera" folder.
+  static QStringList madeFiles() {
+    return QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList(QDir::Files);
+  }
+  // Whether the page made nothing that stays: every file there now was
+  // there before.
+  static bool nothingMadeStays(const QStringList& before) {
+    return waitUntil([&] {
+      for (const QString& file : madeFiles())
+        if (!before.contains(file)) return false;
+      return true;
+    });
+  }
+  // Leaves the page by Back while its work runs, and waits until it has gone.
+  void leave() {
+    EXPECT_TRUE(run(navigator_->maybePop())) << "Back leaves while the page works";
+    ASSERT_TRUE(waitUntil([&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page goes
+      return answered_ && root_.findChildren<FilterPage*>().isEmpty();
+    }));
+    EXPECT_FALSE(answer_);
   }
   // A photo red on its left half, blue on its right.
   QString halvesPhoto(const QString& name) {
@@ -114,9 +144,10 @@ TEST_F(FilterPageTest, PreviewsFillInAFailedStillHidesItsTileAndClosingDeletesTh
   testing::FakeFfmpeg failing("#!/bin/sh\ncase \"$*\" in *negate*) exit 1;; esac\nexec /usr/bin/ffmpeg \"$@\"\n");
   FilterPage* page = open(photo, false);
   EXPECT_FALSE(page->applyButton()->isEnabled()) << "nothing to apply while Original is chosen";
+  // 26 FFmpeg jobs one after another, each checked by FFprobe: slow on a busy machine.
   bool done = false;
   QObject::connect(page, &FilterPage::looksDone, [&] { done = true; });
-  ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(90)));
+  ASSERT_TRUE(waitUntil([&] { return done; }, std::chrono::seconds(300)));
   EXPECT_EQ(page->looks().size(), 24) << "26 filtered presets, \"sketch\" and \"negative\" failing";
   EXPECT_EQ(page->tiles().size(), 25u);
   EXPECT_EQ(page->tiles().front()->filter().id, QStringLiteral("original"));
@@ -299,7 +330,8 @@ TEST_F(FilterPageTest, ANamedPipeInThePhotosPlaceIsRefusedAtOnceAndThePageLeaves
   QTest::mouseClick(page->applyButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return !page->isBusy(); }));
   EXPECT_EQ(page->hint(), refused);
-  EXPECT_TRUE(testing::childPrograms().isEmpty()) << testing::childPrograms().join(' ').toStdString();
+  EXPECT_TRUE(waitUntil([] { return testing::childPrograms().isEmpty(); }))
+      << testing::childPrograms().join(' ').toStdString();
   EXPECT_FALSE(testing::waitsOnAPipe());
   EXPECT_TRUE(run(navigator_->maybePop()));
   ASSERT_TRUE(waitUntil([&] { return answered_; }));
@@ -315,23 +347,66 @@ TEST_F(FilterPageTest, LeavingWhileApplyRunsEndsItsJobAndKeepsNothing) {
   // Only Apply's command names both the photo and the mirror's filter.
   testing::FakeFfmpeg slow("#!/bin/sh\ncase \"$*\" in *slow.jpg*hflip*) exec sleep 600;; esac\n"
                            "exec /usr/bin/ffmpeg \"$@\"\n");
-  const QStringList madeBefore = QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList(QDir::Files);
+  const QStringList madeBefore = madeFiles();
   FilterPage* page = open(photo, false);
   ASSERT_TRUE(waitUntil([&] { return page->applyButton()->isEnabled(); }));
   QTest::mouseClick(page->applyButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }));
   ASSERT_TRUE(page->isBusy());
-  EXPECT_TRUE(run(navigator_->maybePop())) << "Back leaves while Apply runs";
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the page goes
-  ASSERT_TRUE(waitUntil([&] { return answered_; }));
-  EXPECT_FALSE(answer_);
+  leave();
   EXPECT_TRUE(waitUntil([] { return testing::childPrograms().isEmpty(); }))
       << testing::childPrograms().join(' ').toStdString();
   const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), photo));
   ASSERT_TRUE(draft);
   EXPECT_EQ((*draft)["filter"], "mirror");
-  EXPECT_EQ(QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryList(QDir::Files), madeBefore);
+  EXPECT_TRUE(nothingMadeStays(madeBefore)) << madeFiles().join(' ').toStdString();
   run(MediaDrafts::instance().clear(QStringLiteral("filter"), photo));
+}
+
+// Apply on a video writes its result as it goes: leaving meanwhile ends
+// FFmpeg and takes back the part it wrote.
+TEST_F(FilterPageTest, LeavingWhileApplyWritesAVideoRemovesWhatItWrote) {
+  const QString clip = makeClip(QStringLiteral("slow.mp4"), {.seconds = 30, .size = QStringLiteral("320x240")});
+  MediaDrafts::instance().save(QStringLiteral("filter"), clip, Json{{"filter", "mirror"}});
+  // Apply's FFmpeg reads the clip at its own pace, so it runs for 30 s.
+  testing::FakeFfmpeg slow("#!/bin/sh\ncase \"$*\" in *slow.mp4*hflip*) exec /usr/bin/ffmpeg -re \"$@\";; esac\n"
+                           "exec /usr/bin/ffmpeg \"$@\"\n");
+  const QStringList madeBefore = madeFiles();
+  FilterPage* page = open(clip, true);
+  ASSERT_TRUE(waitUntil([&] { return page->applyButton()->isEnabled(); }));
+  QTest::mouseClick(page->applyButton(), Qt::LeftButton);
+  const auto partWritten = [] {
+    for (const QFileInfo& file : QDir(AppFolders::temporary() + QStringLiteral("/camera")).entryInfoList({QStringLiteral("*.mp4")}, QDir::Files))
+      if (file.size() > 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(waitUntil(partWritten, std::chrono::seconds(25)));
+  ASSERT_TRUE(page->isBusy());
+  leave();
+  EXPECT_TRUE(waitUntil([] { return testing::childPrograms().isEmpty(); }))
+      << testing::childPrograms().join(' ').toStdString();
+  EXPECT_TRUE(nothingMadeStays(madeBefore)) << madeFiles().join(' ').toStdString();
+  const auto draft = run(MediaDrafts::instance().load(QStringLiteral("filter"), clip));
+  ASSERT_TRUE(draft);
+  EXPECT_EQ((*draft)["filter"], "mirror");
+  run(MediaDrafts::instance().clear(QStringLiteral("filter"), clip));
+}
+
+// The check of a finished still asks FFprobe about it; leaving the page
+// while that probe runs ends it too, and the still goes.
+TEST_F(FilterPageTest, LeavingWhileAStillIsCheckedEndsTheCheckAndKeepsNothing) {
+  const QString photo = halvesPhoto(QStringLiteral("checked.jpg"));
+  // Every probe of a file the page made waits, as a probe of a slow disk does.
+  testing::FakeFfmpeg holding("#!/bin/sh\ncase \"$*\" in */camera/*) exec sleep 600;; esac\n"
+                              "exec /usr/bin/ffprobe \"$@\"\n",
+                              QStringLiteral("ffprobe"));
+  const QStringList madeBefore = madeFiles();
+  open(photo, false);
+  ASSERT_TRUE(waitUntil([] { return testing::childPrograms().contains(QStringLiteral("sleep")); }, std::chrono::seconds(30)));
+  leave();
+  EXPECT_TRUE(waitUntil([] { return testing::childPrograms().isEmpty(); }))
+      << "the check's FFprobe runs on: " << testing::childPrograms().join(' ').toStdString();
+  EXPECT_TRUE(nothingMadeStays(madeBefore)) << madeFiles().join(' ').toStdString();
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 #include "ui/editor_canvas.h"
 
 #include "app_folders.h"
+#include "disk_conditions.h"
+#include "json_files.h"
+#include "kelvo/engine/disk_full.h"
+#include "services/camera_media_io.h"
 #include "messages/notification_bar.h"
 #include "navigator.h"
 #include "overlay_host.h"
@@ -115,11 +119,11 @@ class PhotoEditorTest : public ::testing::Test {
 
   // Opens the page and waits until its view shows the photo.
   PhotoEditorPage* open(std::optional<QString> key, PhotoEditorConfigs configs = cameraEditorConfigs(),
-                        PhotoEditHooks::Keep keep = {}) {
+                        PhotoEditHooks::Keep keep = {}, QByteArray photo = photoJpeg()) {
     answer_.reset();
     answered_ = false;
     QWidget* context = navigator_->current()->content();
-    opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photoJpeg(), configs, key, std::move(keep))));
+    opening_ = std::make_unique<QCoro::Task<void>>(wait(editPhoto(context, photo, configs, key, std::move(keep))));
     PhotoEditorPage* page = nullptr;
     EXPECT_TRUE(waitUntil([&] {
       page = nullptr;
@@ -411,6 +415,68 @@ TEST_F(PhotoEditorTest, DoneKeepsTheResultBeforeTheDraftGoesAndCanBeTriedAgain) 
   ASSERT_TRUE(probe.kept && answer_);
   EXPECT_EQ(*answer_, *probe.kept);
   EXPECT_FALSE(storedDraft(probe.key));
+}
+
+// Done on a nearly full disk, with the roll's own keep: the cut copy goes,
+// the editor says that the disk is full, and that stays until read, also
+// when the draft's failure on the same disk is told meanwhile.
+TEST_F(PhotoEditorTest, DoneOnANearlyFullDiskLeavesNothingAndItsMessageStaysUntilRead) {
+  testing::ScratchFolder folder;
+  const QString results = AppFolders::temporary() + QStringLiteral("/camera");
+  const QString told = QStringLiteral("Could not keep the edited photo: ") + QString::fromLatin1(kDiskFullSentence);
+  const QString draftTold = QStringLiteral("The edit cannot be kept for later: the disk is full.");
+  // A photo of noise, whose edited copy is far larger than the room left.
+  QImage noise(1600, 1200, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < noise.height(); ++y)
+    for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+  QByteArray photo;
+  QBuffer buffer(&photo);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && QImageWriter(&buffer, "jpeg").write(noise));
+  const PhotoEditHooks::Keep keep = [](QByteArray bytes) -> QCoro::Task<void> {
+    auto keeping = keepPhoto(std::move(bytes));
+    co_await std::move(keeping);
+  };
+  MediaDrafts& drafts = MediaDrafts::instance();
+  for (const qint64 free : {4 * 1024, 24 * 1024}) {
+    SCOPED_TRACE(QStringLiteral("%1 KB free").arg(free / 1024).toStdString());
+    const QString key = folder.file(QStringLiteral("IMG_%1.jpg").arg(free));
+    PhotoEditorPage* page = open(key, cameraEditorConfigs(), keep, photo);
+    ImageEditorView* view = page->editor();
+    view->addLayer(stroke({10, 10}, {300, 300}));
+    ASSERT_TRUE(draftHasSteps(key, 2));
+    {
+      QDir().mkpath(results);
+      testing::SmallDisk disk(results, free);
+      if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here";
+      click(view, "image-editor-done");
+      ASSERT_TRUE(waitUntil([&] { return NotificationBar::currentText() == told; }, std::chrono::seconds(30)))
+          << NotificationBar::currentText().value_or(QString()).toStdString();
+      EXPECT_EQ(QDir(results).entryList(QDir::Files), QStringList()) << "the cut copy stayed";
+      // The draft's next write meets the full disk too, and says so.
+      drafts.setTextWriterForTesting([](const QString& path, const QByteArray&) {
+        throw WriteFailure(("cannot write " + path + ": No space left on device").toStdString(), true);
+      });
+      view->addLayer(stroke({20, 400}, {300, 400}));
+      EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == draftTold; }))
+          << NotificationBar::currentText().value_or(QString()).toStdString();
+      EXPECT_TRUE(waitUntil([&] { return NotificationBar::currentText() == told; }, std::chrono::seconds(15)))
+          << "the editor's message did not come back: " << NotificationBar::currentText().value_or(QString()).toStdString();
+      drafts.setTextWriterForTesting(nullptr);
+      // Read: the user dismisses it, and it goes.
+      QAbstractButton* dismiss = nullptr;
+      if (QWidget* banner = NotificationBar::currentBanner())
+        for (QAbstractButton* button : banner->findChildren<QAbstractButton*>())
+          if (button->text() == QStringLiteral("Dismiss")) dismiss = button;
+      ASSERT_NE(dismiss, nullptr);
+      QTest::mouseClick(dismiss, Qt::LeftButton);
+      EXPECT_TRUE(waitUntil([] { return !NotificationBar::currentText(); }));
+    }
+    EXPECT_FALSE(answered_) << "the editor stays open";
+    EXPECT_TRUE(storedDraft(key)) << "the draft stays";
+    navigator_->pop();
+    ASSERT_TRUE(waitUntil([&] { return answered_; }));
+  }
 }
 
 TEST_F(PhotoEditorTest, ADamagedDraftRestoresWhatItCanAndKeepsTheFaces) {

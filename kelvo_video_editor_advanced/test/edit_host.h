@@ -37,6 +37,7 @@ class StandInPage final : public MediaEditHost {
   void soundVolumeChanged(TrackRef, double volume) override { volumes.push_back(volume); }
   void trackFileChanged(TrackRef track) override { changedFiles.push_back(track); }
   void setRunningExport(std::shared_ptr<MediaExport> control) override { running = std::move(control); }
+  void setRunningReading(std::shared_ptr<JobStop> stop) override { reading = std::move(stop); }
   void markSaved() override {
     unsaved = false;
     ++saved;
@@ -58,6 +59,7 @@ class StandInPage final : public MediaEditHost {
   std::vector<TrackRef> loaded;
   std::vector<TrackRef> changedFiles;
   std::shared_ptr<MediaExport> running;
+  std::shared_ptr<JobStop> reading;
 };
 
 }  // namespace kelvo::testing

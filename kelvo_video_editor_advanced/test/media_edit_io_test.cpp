@@ -149,6 +149,34 @@ TEST_F(MediaEditIoTest, AStoredProjectKeepsMediaWhereverItLiesBoundedByTheirOwnL
   EXPECT_TRUE(run(checkStoredProject(project)).project.video);
 }
 
+// A stored project's files are probed side by side: each probe here waits
+// until the test lets it go, and all of them are under way at once.
+TEST_F(MediaEditIoTest, AStoredProjectsProbesRunSideBySide) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const QString tone = makeTone(QStringLiteral("tone.m4a"), 1, 440);
+  const QString marks = scratch.file(QStringLiteral("probes"));
+  ASSERT_TRUE(QDir().mkpath(marks));
+  FakeFfmpeg held(QStringLiteral("#!/bin/sh\ntouch \"%1/started.$$\"\n"
+                                 "while [ ! -e \"%1/go\" ]; do sleep 0.05; done\n"
+                                 "exec /usr/bin/ffprobe \"$@\"\n")
+                      .arg(marks)
+                      .toUtf8(),
+                  QStringLiteral("ffprobe"));
+  EditProject project;
+  project.video = trackOf(TrackKind::video, clip, 0, 1);
+  project.audio = {trackOf(TrackKind::audio, clip, 0, 1), trackOf(TrackKind::audio, tone, 0, 1)};
+  auto checking = checkStoredProject(project);
+  const auto started = [&] { return QDir(marks).entryList({QStringLiteral("started.*")}, QDir::Files).size(); };
+  EXPECT_TRUE(waitUntil([&] { return started() == 3; })) << started() << " of the 3 probes run together";
+  QFile go(marks + QStringLiteral("/go"));
+  ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  go.close();
+  const StoredProjectCheck checked = run(std::move(checking));
+  EXPECT_TRUE(checked.unprobed.empty());
+  ASSERT_TRUE(checked.project.video);
+  EXPECT_EQ(checked.project.audio.size(), 2u);
+}
+
 TEST_F(MediaEditIoTest, AStoredProjectsOwnLengthsStayWithinWhatTheEditorCouldSet) {
   const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
   const QString picture = makePicture(QStringLiteral("dot.png"), QStringLiteral("red"), QStringLiteral("32x32"));

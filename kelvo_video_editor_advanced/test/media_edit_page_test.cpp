@@ -21,12 +21,14 @@
 #include "navigator.h"
 #include "ui/media_edit_adding_flow.h"
 #include "banner_log.h"
+#include "named_pipe.h"
 
 #include "engine_binding.h"
 #include "kelvo/file_dialogs/file_dialogs_service.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -235,6 +237,28 @@ TEST_F(MediaEditPageTest, AStoredProjectWhoseFilesCannotBeProbedStaysWholeAndSto
   ASSERT_TRUE(page->project().video);
   EXPECT_EQ(page->project().audio.size(), 2u);
   EXPECT_EQ(page->project().toJson(), before);
+}
+
+// A file that states no length is read to its end to measure it, which for
+// a large one takes long: Back ends the reading, and the page stays as it
+// was, with nothing added and nothing to tell.
+TEST_F(MediaEditPageTest, BackWhileALongFileIsReadEndsTheReading) {
+  const QString head = makeLiveWebm(QStringLiteral("head.webm"), 2);
+  const QString sparse = scratch.file(QStringLiteral("sparse.webm"));
+  ASSERT_TRUE(QFile::copy(head, sparse));
+  ASSERT_TRUE(QFile::resize(sparse, qint64(10) << 30)) << "a 10 GB file whose tail takes no room";
+  MediaEditPage* page = open();
+  ASSERT_NE(page, nullptr);
+  forgetBanners();
+  auto adding = addPath(page, sparse, QStringLiteral("sparse.webm"));
+  ASSERT_TRUE(waitUntil([&] { return page->busy() && !childPrograms().isEmpty(); }, std::chrono::seconds(30)));
+  EXPECT_FALSE(run(window.navigator->maybePop())) << "Back ends the reading, not the page";
+  EXPECT_TRUE(waitUntil([&] { return !page->busy() && childPrograms().isEmpty(); }))
+      << "still reading: " << childPrograms().join(' ').toStdString();
+  run(std::move(adding));
+  EXPECT_TRUE(page->project().isEmpty());
+  EXPECT_FALSE(lastBanner()) << lastBanner().value_or(QString()).toStdString();
+  EXPECT_EQ(window.top(), page);
 }
 
 // A recording written live states no length: it is measured, so it opens

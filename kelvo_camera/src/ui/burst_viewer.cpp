@@ -6,6 +6,8 @@
 #include "background.h"
 #include "controls/busy_dot.h"
 #include "debug_log.h"
+#include "messages/failure_text.h"
+#include "messages/notification_bar.h"
 #include "navigation/app_bar.h"
 #include "still_shown.h"
 #include "text_style.h"
@@ -101,12 +103,15 @@ BurstViewer::~BurstViewer() {
 
 QCoro::Task<void> BurstViewer::runOpen(QPointer<BurstViewer> viewer, BurstArchiveEntry entry) {
   OpenedBurst opened;
+  std::optional<QString> failure;
   try {
     auto opening = BurstArchive::open(entry);
     opened = co_await std::move(opening);
   } catch (const std::exception& error) {
-    // The cover alone is still worth showing.
+    // The cover alone is still worth showing, and the user hears why the
+    // shots are missing.
     debugLog(kArea, error.what());
+    failure = failureText(error);
   }
   if (!viewer) {
     // Nobody will look at these stills.
@@ -114,7 +119,10 @@ QCoro::Task<void> BurstViewer::runOpen(QPointer<BurstViewer> viewer, BurstArchiv
     co_return;
   }
   viewer->adopt(std::move(opened));
+  if (failure) viewer->say(*failure);
 }
+
+void BurstViewer::say(const QString& text) { NotificationBar::show(this, text); }
 
 void BurstViewer::adopt(OpenedBurst opened) {
   opened_ = std::move(opened);

@@ -38,6 +38,8 @@ class BurstViewer final : public QWidget {
   QString title() const;
   QString caption() const;
   void showPage(int page);
+  // Tells the user in the window's banner; nothing once the viewer is gone.
+  void say(const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

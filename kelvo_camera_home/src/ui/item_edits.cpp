@@ -35,9 +35,16 @@ QCoro::Task<void> replaceWith(CameraRoll* roll, CameraItem item, QString path, Q
 QCoro::Task<void> keepAndReplace(CameraRoll* roll, CameraItem item, QByteArray bytes) {
   auto keeping = keepPhoto(std::move(bytes));
   const QString kept = co_await std::move(keeping);
-  auto replacing = replaceWith(roll, std::move(item), kept, QStringLiteral("image/jpeg"),
-                               QString::fromLatin1(MediaDrafts::kPhotoEdit));
-  co_await std::move(replacing);
+  try {
+    auto replacing = replaceWith(roll, std::move(item), kept, QStringLiteral("image/jpeg"),
+                                 QString::fromLatin1(MediaDrafts::kPhotoEdit));
+    co_await std::move(replacing);
+  } catch (...) {
+    // The editor keeps its draft and Done can be pressed again: this copy
+    // is nobody's.
+    QFile::remove(kept);
+    throw;
+  }
   QFile::remove(kept);
 }
 

@@ -52,12 +52,12 @@ namespace {
 // The time of a file's last packet, read without decoding: FFmpeg copies
 // every sound and picture packet to nothing and reports how far it got.
 // Nothing when the read fails or reaches no time.
-QCoro::Task<std::optional<double>> lastPacketSeconds(QString path) {
+QCoro::Task<std::optional<double>> lastPacketSeconds(QString path, JobStops stop) {
   auto lastMs = std::make_shared<std::int64_t>(0);
   auto reading = runToCompletion({QStringLiteral("-i"), path, QStringLiteral("-map"), QStringLiteral("0:v?"),
                                   QStringLiteral("-map"), QStringLiteral("0:a?"), QStringLiteral("-c"),
                                   QStringLiteral("copy"), QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
-                                 {}, [lastMs](std::int64_t ms) { *lastMs = std::max(*lastMs, ms); });
+                                 std::move(stop), [lastMs](std::int64_t ms) { *lastMs = std::max(*lastMs, ms); });
   const FinishedJob job = co_await std::move(reading);
   if (job.succeeded() && *lastMs > 0) co_return double(*lastMs) / 1000.0;
   debugLog("probe length", job.log);
@@ -68,13 +68,13 @@ QCoro::Task<std::optional<double>> lastPacketSeconds(QString path) {
 // a browser's WebM) is measured: by the longest length its streams state,
 // else by a read of its packets. The length found is written into the
 // answer as FFprobe would state it; without one the answer stays as it was.
-QCoro::Task<MediaInformation> withMeasuredLength(QString path, MediaInformation information) {
+QCoro::Task<MediaInformation> withMeasuredLength(QString path, MediaInformation information, JobStops stop) {
   std::optional<Json> info = information.json ? parseJson(information.json->toStdString()) : std::nullopt;
   if (!info || !statesNoLength(*info)) co_return information;
   std::optional<double> seconds = streamsLengthSeconds(*info);
   if (!seconds) {
     try {
-      auto reading = lastPacketSeconds(path);
+      auto reading = lastPacketSeconds(path, std::move(stop));
       seconds = co_await std::move(reading);
     } catch (const std::exception& error) {
       debugLog("probe length", error);
@@ -88,7 +88,19 @@ QCoro::Task<MediaInformation> withMeasuredLength(QString path, MediaInformation 
 
 }  // namespace
 
-QCoro::Task<MediaInformation> probeInput(QString path) {
+QCoro::Task<MediaInformation> probeStoppably(QString path, JobStops stop) {
+  if (stop && stop->stopped()) {
+    MediaInformation stopped;
+    stopped.failure = QStringLiteral("FFprobe was stopped");
+    co_return stopped;
+  }
+  std::function<void(FfmpegJobHandle)> onStarted;
+  if (stop) onStarted = [stop](FfmpegJobHandle probe) { stop->started(probe); };
+  auto probing = ffmpegRunner().probeFile(std::move(path), std::move(onStarted));
+  co_return co_await std::move(probing);
+}
+
+QCoro::Task<MediaInformation> probeInput(QString path, JobStops stop) {
   try {
     auto checking = refuseUnlessFiles({path});
     co_await std::move(checking);
@@ -98,9 +110,10 @@ QCoro::Task<MediaInformation> probeInput(QString path) {
     co_return refused;
   }
   // As every FFmpeg input: a name with a colon is not taken for a protocol.
-  auto probing = ffmpegRunner().probeFile(ffmpegInputPath(path));
+  auto probing = probeStoppably(ffmpegInputPath(path), stop);
   MediaInformation information = co_await std::move(probing);
-  auto measuring = withMeasuredLength(path, std::move(information));
+  if (stop && stop->stopped()) co_return information;
+  auto measuring = withMeasuredLength(path, std::move(information), std::move(stop));
   co_return co_await std::move(measuring);
 }
 
@@ -182,16 +195,20 @@ QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop, s
   auto reading = ffmpegRunner().log(job.handle);
   job.log = (co_await std::move(reading)).value_or(QString());
   if (job.returnCode == 0) {
-    auto judging = outputNotWhole(arguments, job.log, *writtenMs);
+    auto judging = outputNotWhole(arguments, job.log, *writtenMs, stop);
     job.notWhole = co_await std::move(judging);
+    // Stopped while its output was checked: the check did not end.
+    if (!job.notWhole && stop && stop->stopped()) job.notWhole = QStringLiteral("Stopped before its result was checked");
   }
   if (job.notWhole) {
     if (!job.log.isEmpty() && !job.log.endsWith(QLatin1Char('\n'))) job.log += QLatin1Char('\n');
     job.log += asFfmpegErrorLine(*job.notWhole) + QLatin1Char('\n');
   }
   // A file cut off by a failed write is nobody's, and on a full disk it only
-  // takes room; what another failure left stays where it is.
-  if (job.notWhole || (!job.succeeded() && logSaysWriteFailed(job.log)))
+  // takes room; so is what a stopped job was writing, for an owner that has
+  // gone. What another failure left stays where it is.
+  const bool stopped = stop && stop->stopped();
+  if (job.notWhole || (!job.succeeded() && (stopped || logSaysWriteFailed(job.log))))
     if (const std::optional<QString> output = jobOutputFile(arguments)) removeQuietly(*output);
   co_return job;
 }

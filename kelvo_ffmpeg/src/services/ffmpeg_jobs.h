@@ -41,15 +41,17 @@ struct FinishedJob {
 
 // Ends the jobs of one owner: a page that closes stops the jobs it runs,
 // so that no FFmpeg works on for a page that is gone. A job run with a
-// stop is killed by stop(); a job asked for after it never starts (its
-// routine fails with "Stopped."). Application thread only.
+// stop is killed by stop(), and so is every FFprobe asked for it (the
+// check of a job's output, a probe of an input); a job asked for after it
+// never starts (its routine fails with "Stopped."), and what a stopped job
+// was writing is removed. Application thread only.
 class JobStop {
  public:
   void stop();
   bool stopped() const { return stopped_; }
 
   // The job layer's: throws "Stopped." once stopped; else remembers a job
-  // that has started, to kill it at stop().
+  // or probe that has started, to end it at stop().
   void refuseIfStopped() const;
   void started(const FfmpegJobHandle& job);
 
@@ -81,8 +83,14 @@ QCoro::Task<void> refuseUnlessFiles(QStringList paths);
 // What FFprobe answers of a file that refuseUnlessFiles lets through; a
 // path it refuses answers as no media, without FFprobe. A file whose
 // answer states no length of its own is measured (its streams' lengths,
-// else a read of its packets) and the answer carries that length.
-QCoro::Task<MediaInformation> probeInput(QString path);
+// else a read of its packets) and the answer carries that length. `stop`,
+// when given, ends the probe and the read: the answer is then that the
+// file could not be probed.
+QCoro::Task<MediaInformation> probeInput(QString path, JobStops stop = {});
+
+// FFprobe's answer on a file as the runner gives it, ended by `stop` when
+// one is given.
+QCoro::Task<MediaInformation> probeStoppably(QString path, JobStops stop);
 
 // The job's whole log; the empty text when there is none.
 QCoro::Task<QString> logOf(FinishedJob job);

@@ -84,7 +84,7 @@ bool logSaysWriteFailed(const QString& log) {
 }
 
 QCoro::Task<std::optional<QString>> outputNotWhole(QStringList arguments, QString log,
-                                                   std::optional<std::int64_t> writtenMs) {
+                                                   std::optional<std::int64_t> writtenMs, JobStops stop) {
   if (logSaysWriteFailed(log)) {
     // The line that says what failed, e.g. "Error writing trailer of x:
     // No space left on device".
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<QString>> outputNotWhole(QStringList arguments, QStrin
   if (!output) co_return std::nullopt;
   if (!isNonEmptyFile(*output)) co_return withDiskState(QStringLiteral("The result is missing or empty"), *output);
 
-  auto probing = ffmpegRunner().probeFile(ffmpegInputPath(*output));
+  auto probing = probeStoppably(ffmpegInputPath(*output), std::move(stop));
   const MediaInformation information = co_await std::move(probing);
   if (information.notMedia) co_return withDiskState(QStringLiteral("The result cannot be read"), *output);
   // A result FFprobe could not be asked about (no FFprobe, a time-out) is

@@ -14,9 +14,12 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace kelvo {
+
+class JobStop;
 
 // The file a job writes: its last argument, unless that is an input, one of
 // FFmpeg's outputs that are no file ("-", "pipe:...") or a numbered
@@ -30,7 +33,9 @@ bool logSaysWriteFailed(const QString& log);
 // Why the output of a job that exited with 0 is not whole, as one log line
 // (its text holds "No space left on device" when the disk is full); nothing
 // when it is whole. `writtenMs` is the last output time FFmpeg reported.
+// `stop`, when given, ends the check's FFprobe with the job's other work.
 QCoro::Task<std::optional<QString>> outputNotWhole(QStringList arguments, QString log,
-                                                   std::optional<std::int64_t> writtenMs);
+                                                   std::optional<std::int64_t> writtenMs,
+                                                   std::shared_ptr<JobStop> stop = {});
 
 }  // namespace kelvo

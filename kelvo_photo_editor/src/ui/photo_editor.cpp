@@ -7,7 +7,7 @@
 #include "services/media_drafts.h"
 #include "ui/draft_notice.h"
 
-#include "messages/friendly_error.h"
+#include "messages/failure_text.h"
 #include "messages/notification_bar.h"
 
 #include "background.h"
@@ -244,9 +244,11 @@ QCoro::Task<void> PhotoEditorPage::keepResult(QByteArray bytes) {
     keeping_ = false;
     if (view_) view_->setEnabled(true);
     // The caller's reason (the roll's own message, the file system's) in
-    // its words, unless it reads as raw technical output.
-    NotificationBar::show(this, QStringLiteral("Could not keep the edited photo: ") +
-                                    friendlyError(QString::fromUtf8(error.what())));
+    // its words, unless it reads as raw technical output. It stays until
+    // read: a later message (the draft's own failure on the same full
+    // disk) shows at once and this one comes back after it.
+    NotificationBar::show(this, QStringLiteral("Could not keep the edited photo: ") + failureText(error),
+                          {.sticky = true});
     // The edit as it stands now goes into the draft again.
     lastSignature_.clear();
     watch();

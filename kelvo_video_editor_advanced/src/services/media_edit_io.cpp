@@ -39,8 +39,8 @@ std::int64_t uniqueMicros() {
 
 QString editName(std::int64_t micros) { return QStringLiteral("edit_%1").arg(micros); }
 
-QCoro::Task<std::optional<Json>> mediaJson(QString path) {
-  auto probing = probeInput(std::move(path));
+QCoro::Task<std::optional<Json>> mediaJson(QString path, JobStops stop = {}) {
+  auto probing = probeInput(std::move(path), std::move(stop));
   const MediaInformation information = co_await std::move(probing);
   if (!information.json) co_return std::nullopt;
   co_return parseJson(information.json->toStdString());
@@ -234,9 +234,9 @@ QString exportFailure(const QString& lastLog) {
 
 }  // namespace media_edit_internal
 
-QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
+QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path, JobStops stop) {
   try {
-    auto reading = mediaJson(path);
+    auto reading = mediaJson(path, stop);
     const std::optional<Json> info = co_await std::move(reading);
     if (info) co_return probeOf(*info);
   } catch (const std::exception& error) {
@@ -248,22 +248,26 @@ QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path) {
 QCoro::Task<StoredProjectCheck> checkStoredProject(EditProject project) {
   StoredProjectCheck checked;
   try {
-    if (project.video) {
-      auto checking = fitToItsMedia(project.video);
-      const TrackCheck check = co_await std::move(checking);
-      if (!check.keep) project.video.reset();
+    // Every track's probe starts before the first is awaited: a file whose
+    // probe hangs holds the opening for one probe's time, not each in turn.
+    std::vector<TrackRef> tracks;
+    if (project.video) tracks.push_back(project.video);
+    for (const std::vector<TrackRef>* list : {&project.audio, &project.overlays})
+      tracks.insert(tracks.end(), list->begin(), list->end());
+    std::vector<QCoro::Task<TrackCheck>> checking;
+    checking.reserve(tracks.size());
+    for (const TrackRef& track : tracks) checking.push_back(fitToItsMedia(track));
+    std::vector<TrackRef> dropped;
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      const TrackCheck check = co_await std::move(checking[i]);
+      if (!check.keep) dropped.push_back(tracks[i]);
       if (!check.unprobed.isEmpty()) checked.unprobed.push_back(check.unprobed);
     }
-    for (std::vector<TrackRef>* list : {&project.audio, &project.overlays}) {
-      std::vector<TrackRef> kept;
-      for (const TrackRef& track : *list) {
-        auto checking = fitToItsMedia(track);
-        const TrackCheck check = co_await std::move(checking);
-        if (check.keep) kept.push_back(track);
-        if (!check.unprobed.isEmpty()) checked.unprobed.push_back(check.unprobed);
-      }
-      *list = std::move(kept);
-    }
+    const auto isDropped = [&dropped](const TrackRef& track) {
+      return std::find(dropped.begin(), dropped.end(), track) != dropped.end();
+    };
+    if (project.video && isDropped(project.video)) project.video.reset();
+    for (std::vector<TrackRef>* list : {&project.audio, &project.overlays}) std::erase_if(*list, isDropped);
     boundUserLengths(project);
   } catch (const std::exception& error) {
     debugLog("stored project", error);

@@ -33,9 +33,11 @@ struct MediaProbe {
   bool hasAudio = false;
 };
 
-// What a file holds; nothing when it cannot be read or has no length.
-// Never throws.
-QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path);
+class JobStop;
+
+// What a file holds; nothing when it cannot be read or has no length, or
+// once `stop` (when given) has ended the reading. Never throws.
+QCoro::Task<std::optional<MediaProbe>> probeMedia(QString path, std::shared_ptr<JobStop> stop = {});
 
 // A stored project made fit to open, and why some of its files could not be
 // probed.
@@ -51,8 +53,8 @@ struct StoredProjectCheck {
 // is not a regular file or no media by its probe is dropped, and a file's
 // length is bounded by its probed length. A track whose file could not be
 // probed, or whose answer gives no length or no stream of the track's kind,
-// stays as it was stored, to be probed again at the next opening. Never
-// throws.
+// stays as it was stored, to be probed again at the next opening. The
+// tracks' files are probed side by side. Never throws.
 QCoro::Task<StoredProjectCheck> checkStoredProject(EditProject project);
 
 // What the editor says once when tracks could not be probed: "Some tracks

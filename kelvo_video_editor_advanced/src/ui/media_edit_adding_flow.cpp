@@ -10,6 +10,7 @@
 #include "engine_binding.h"
 #include "messages/failure_text.h"
 #include "services/camera_media.h"
+#include "services/ffmpeg_jobs.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -68,11 +69,19 @@ QCoro::Task<void> addPath(MediaEditHost* host, QString path, QString name) {
     co_return;
   }
   const QPointer<QWidget> shown(host->page());
-  host->rebuild([host, name] { host->setBusy(QStringLiteral("Reading ") + name + QStringLiteral("…")); });
-  auto probing = probeMedia(path);
+  // A file that states no length is read to its end, which takes as long as
+  // the file is large: Stop and Back end the reading.
+  auto reading = std::make_shared<JobStop>();
+  host->setRunningReading(reading);
+  host->rebuild([host, name, reading] {
+    host->setBusy(QStringLiteral("Reading ") + name + QStringLiteral("…"), std::nullopt, [reading] { reading->stop(); });
+  });
+  auto probing = probeMedia(path, reading);
   const std::optional<MediaProbe> probe = co_await std::move(probing);
   if (!shown) co_return;
+  host->setRunningReading(nullptr);
   host->rebuild([host] { host->setBusy(std::nullopt); });
+  if (reading->stopped()) co_return;
   if (!probe) {
     host->say(QStringLiteral("That is not a video or sound this editor can read."));
     co_return;

@@ -45,6 +45,8 @@ class MediaEditHost {
   virtual void trackFileChanged(TrackRef track) = 0;
   // The export running (nothing once it ended): leaving the page cancels it.
   virtual void setRunningExport(std::shared_ptr<MediaExport> control) = 0;
+  // The reading of a file running (nothing once it ended): Back ends it.
+  virtual void setRunningReading(std::shared_ptr<JobStop> reading) = 0;
   // The work was saved where the user chose: not unsaved, the draft cleared.
   virtual void markSaved() = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "services/media_edit_changes.h"
 #include "services/media_edit_io.h"
+#include "services/ffmpeg_jobs.h"
 #include "services/media_edit_model.h"
 #include "ui/draft_notice.h"
 #include "ui/media_edit_adding_flow.h"
@@ -120,6 +121,7 @@ MediaEditPage::MediaEditPage(QWidget* parent) : QWidget(parent) {
 
 MediaEditPage::~MediaEditPage() {
   if (running_) (void)running_->cancel();
+  if (reading_) reading_->stop();
   playback_.reset();
 }
 
@@ -287,7 +289,12 @@ QCoro::Task<void> MediaEditPage::newProject() {
 }
 
 QCoro::Task<bool> MediaEditPage::mayClose() {
-  if (busyText_) co_return false;
+  if (busyText_) {
+    // A file's reading can take as long as the file is large: Back ends it
+    // and the page stays as it was. Other work ends by its own Stop.
+    if (reading_) reading_->stop();
+    co_return false;
+  }
   if (!unsaved_) co_return true;
   const QPointer<MediaEditPage> shown(this);
   auto asking = askLeave(this);

@@ -57,9 +57,11 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
   void soundVolumeChanged(TrackRef track, double volume) override;
   void trackFileChanged(TrackRef track) override;
   void setRunningExport(std::shared_ptr<MediaExport> control) override { running_ = std::move(control); }
+  void setRunningReading(std::shared_ptr<JobStop> reading) override { reading_ = std::move(reading); }
   void markSaved() override;
 
-  // ClosingGuard: busy refuses; unsaved work asks "Save your work?".
+  // ClosingGuard: busy refuses (Back ends a file's reading); unsaved work
+  // asks "Save your work?".
   QCoro::Task<bool> mayClose() override;
 
   // The draft has been read at start-up (after the first frame); the
@@ -97,6 +99,7 @@ class MediaEditPage final : public QWidget, public MediaEditHost, public Closing
   bool cropping_ = false;
   CropRect cropRect_;
   std::shared_ptr<MediaExport> running_;
+  std::shared_ptr<JobStop> reading_;
   std::unique_ptr<MediaEditPlayback> playback_;
 
   KelvoAppBar* appBar_ = nullptr;

@@ -21,8 +21,9 @@
 
 namespace kelvo {
 
-// One job. The process side is touched only on the jobs thread, the
-// finished side only on the answering thread.
+// One job, or one probe. The process side is touched only on the jobs
+// thread (a probe's on the probes thread), the finished side only on the
+// answering thread.
 class FfmpegJob {
  public:
   FfmpegJob(QStringList arguments, FfmpegJobRunner::CompletionCallback onComplete,
@@ -32,6 +33,8 @@ class FfmpegJob {
         onStatistics(std::move(onStatistics)) {}
 
   const QStringList arguments;
+  // A probe's handle: cancel() ends its FFprobe. Set before it is handed out.
+  bool probe = false;
   FfmpegJobRunner::CompletionCallback onComplete;
   FfmpegJobRunner::StatisticsCallback onStatistics;
 
@@ -156,7 +159,7 @@ class Implementation final : public FfmpegJobRunner {
   void cancel(FfmpegJobHandle job) override {
     if (!job) return;
     QMetaObject::invokeMethod(
-        jobsContext_,
+        job->probe ? probesContext_ : jobsContext_,
         [job] {
           job->cancelled = true;
           if (job->process != nullptr) job->process->kill();
@@ -171,10 +174,19 @@ class Implementation final : public FfmpegJobRunner {
   }
 
   QCoro::Task<MediaInformation> probeFile(QString path) override {
+    auto probing = probeFile(std::move(path), {});
+    co_return co_await std::move(probing);
+  }
+
+  QCoro::Task<MediaInformation> probeFile(QString path, std::function<void(FfmpegJobHandle)> onStarted) override {
+    auto job = std::make_shared<FfmpegJob>(QStringList{path}, CompletionCallback(), StatisticsCallback());
+    job->probe = true;
     auto promise = std::make_shared<QPromise<MediaInformation>>();
     promise->start();
     QFuture<MediaInformation> future = promise->future();
-    QMetaObject::invokeMethod(probesContext_, [this, path, promise] { probe(path, promise); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(probesContext_, [this, path, promise, job] { probe(path, promise, job); },
+                              Qt::QueuedConnection);
+    if (onStarted) onStarted(job);
     co_return co_await future;
   }
 
@@ -241,7 +253,7 @@ class Implementation final : public FfmpegJobRunner {
   }
 
   // Probes thread.
-  void probe(const QString& path, const std::shared_ptr<QPromise<MediaInformation>>& promise) {
+  void probe(const QString& path, const std::shared_ptr<QPromise<MediaInformation>>& promise, const FfmpegJobHandle& job) {
     auto answer = [promise](MediaInformation value) {
       promise->addResult(std::move(value));
       promise->finish();
@@ -251,17 +263,20 @@ class Implementation final : public FfmpegJobRunner {
       information.failure = why;
       return information;
     };
+    if (job->cancelled) return answer(failed(QStringLiteral("FFprobe was stopped")));
     const QString program = findFfmpegProgram(QStringLiteral("ffprobe"));
     if (program.isEmpty()) return answer(failed(QStringLiteral("FFprobe was not found")));
 
     auto* process = new QProcess(probesContext_);
+    job->process = process;
     auto* timer = new QTimer(process);
     auto output = std::make_shared<QByteArray>();
     auto errors = std::make_shared<QByteArray>();
     auto answered = std::make_shared<bool>(false);
-    auto finish = [process, answer, answered](MediaInformation value) {
+    auto finish = [process, answer, answered, job](MediaInformation value) {
       if (*answered) return;
       *answered = true;
+      job->process = nullptr;
       process->disconnect();
       process->kill();
       process->deleteLater();
@@ -283,9 +298,10 @@ class Implementation final : public FfmpegJobRunner {
       if (errors->size() > kProbeErrorsKept) errors->remove(0, errors->size() - kProbeErrorsKept);
     });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, output, errors, finish, failed](int code, QProcess::ExitStatus status) {
+                     [process, output, errors, finish, failed, job](int code, QProcess::ExitStatus status) {
                        output->append(process->readAllStandardOutput());
                        errors->append(process->readAllStandardError());
+                       if (job->cancelled) return finish(failed(QStringLiteral("FFprobe was stopped")));
                        if (status != QProcess::NormalExit) return finish(failed(QStringLiteral("FFprobe stopped")));
                        if (code != 0) return finish(probeFailure(code, *errors));
                        const QJsonDocument document = QJsonDocument::fromJson(*output);

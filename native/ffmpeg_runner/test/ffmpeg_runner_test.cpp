@@ -30,12 +30,12 @@ QStringList clipArguments(const QString& out, const QString& seconds, const QStr
           QStringLiteral("mpeg4"), out};
 }
 
-// Puts a program named "ffmpeg" with the given text first on the search path
-// while it lives.
+// Puts a program named `name` ("ffmpeg", "ffprobe") with the given text
+// first on the search path while it lives.
 class FakeFfmpeg {
  public:
-  explicit FakeFfmpeg(const QByteArray& text) : oldPath_(qgetenv("PATH")) {
-    QFile file(folder_.file(QStringLiteral("ffmpeg")));
+  explicit FakeFfmpeg(const QByteArray& text, const QString& name = QStringLiteral("ffmpeg")) : oldPath_(qgetenv("PATH")) {
+    QFile file(folder_.file(name));
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
     file.close();
@@ -172,6 +172,28 @@ bool running(qint64 pid) {
   if (!stat.open(QIODevice::ReadOnly)) return false;
   const QByteArray line = stat.readAll();
   return line.mid(line.lastIndexOf(')') + 2, 1) != "Z";
+}
+
+// A probe asked for with a handle is ended by cancel(): its FFprobe goes,
+// and the probe answers that it was stopped.
+TEST_F(FfmpegRunnerTest, CancellingAProbeEndsItsFfprobe) {
+  FakeFfmpeg fake("#!/bin/sh\nexec sleep 600\n", QStringLiteral("ffprobe"));
+  FfmpegJobHandle probe;
+  auto probing = runner->probeFile(scratch.file(QStringLiteral("any.mp4")), [&probe](FfmpegJobHandle started) { probe = started; });
+  ASSERT_TRUE(probe) << "the handle comes at once";
+  const auto probes = [] {
+    QList<qint64> living;
+    for (const qint64 child : childrenOf(QCoreApplication::applicationPid()))
+      if (running(child)) living << child;
+    return living;
+  };
+  ASSERT_TRUE(waitUntil([&] { return !probes().isEmpty(); }));
+  runner->cancel(probe);
+  const MediaInformation answer = run(std::move(probing));
+  EXPECT_FALSE(answer.json);
+  EXPECT_FALSE(answer.notMedia);
+  EXPECT_EQ(answer.failure, QStringLiteral("FFprobe was stopped"));
+  EXPECT_TRUE(waitUntil([&] { return probes().isEmpty(); }));
 }
 
 TEST(FfmpegChildren, FfmpegEndsWhenTheProgramThatStartedItIsKilled) {

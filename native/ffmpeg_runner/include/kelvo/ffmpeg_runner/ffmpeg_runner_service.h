@@ -68,7 +68,8 @@ class FfmpegJobRunner {
   virtual QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) = 0;
 
   // Stops a job: its process is killed (or never started); it then finishes
-  // without a return code.
+  // without a return code. A probe's handle (below) ends its FFprobe: the
+  // probe then answers as one that could not be probed.
   virtual void cancel(FfmpegJobHandle job) = 0;
 
   // The media information of a file as FFprobe's JSON text (an object with
@@ -85,6 +86,14 @@ class FfmpegJobRunner {
     if (json) information.json = std::move(json);
     else information.failure = QStringLiteral("FFprobe could not read it");
     co_return information;
+  }
+
+  // As probeFile, and `onStarted` is given the probe's handle at once, so
+  // that its owner can end it with cancel() before FFprobe answers. A
+  // runner whose probes cannot be ended gives no handle.
+  virtual QCoro::Task<MediaInformation> probeFile(QString path, std::function<void(FfmpegJobHandle)> onStarted) {
+    (void)onStarted;
+    return probeFile(std::move(path));
   }
 };
 

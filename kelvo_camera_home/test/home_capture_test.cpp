@@ -126,6 +126,10 @@ TEST_F(HomeCapture, ARecordingCutOffByTheWindowClosingIsListedFirst) {
   const QStringList pieces = startRecording(home);
   ASSERT_EQ(pieces.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
+  // Pictures are written a fragment at a time: once the piece has grown
+  // past its first write, some of it plays.
+  const qint64 first = QFileInfo(pieces.front()).size();
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(pieces.front()).size() > first; }, std::chrono::seconds(10)));
 
   window.reset();  // the window closes while recording
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));

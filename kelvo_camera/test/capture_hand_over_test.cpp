@@ -11,6 +11,7 @@
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
+#include "media_fixture.h"
 #include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
@@ -97,6 +98,8 @@ class CaptureHandOverTest : public ::testing::Test {
   }
 
   testing::ScratchFolder scratch;
+  // A stopped recording is judged through FFmpeg before it is kept.
+  testing::CountingRunner runner;
   std::unique_ptr<Preferences> store;
   std::unique_ptr<CameraSettings> settings;
   std::unique_ptr<CameraRoll> roll;

@@ -18,6 +18,7 @@
 #include "engine_binding.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
+#include "media_fixture.h"
 #include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
@@ -151,6 +152,7 @@ class CaptureScreenTest : public ::testing::Test {
       testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
     // The recordings' folder holds only what this test records.
     QDir(RecordingSession::root()).removeRecursively();
+    runner = std::make_unique<testing::CountingRunner>();
     window = std::make_unique<testing::KitWindow>();
   }
   void TearDown() override {
@@ -178,6 +180,8 @@ class CaptureScreenTest : public ::testing::Test {
     };
   }
 
+  // A stopped recording is judged through FFmpeg before it is kept.
+  std::unique_ptr<testing::CountingRunner> runner;
   std::unique_ptr<testing::KitWindow> window;
   Capture result;
 };
@@ -277,8 +281,18 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   waitUntil([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_TRUE(page->recording());
 
+  // While the stopped recording is read through, the screen says it is
+  // saving it.
+  runner->hold();
   page->tapShutter();
   ASSERT_TRUE(clickWhenShown("Save"));
+  ASSERT_TRUE(waitUntil([&] { return runner->held() > 0; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(page->saving());
+  EXPECT_TRUE(page->recordingPill()->isVisible());
+  EXPECT_EQ(page->recordingPill()->text(), QStringLiteral("Saving the recording…"));
+  EXPECT_FALSE(page->shutter()->isEnabled());
+  EXPECT_FALSE(result.done);
+  runner->release();
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
   ASSERT_TRUE(result.answer);
   EXPECT_EQ(result.answer->mimeType, "video/mp4");
@@ -328,25 +342,39 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
        it.hasNext();)
     piece = it.next();
   ASSERT_FALSE(piece.isEmpty());
+  // The recording is written a fragment at a time: once it has grown twice,
+  // its first fragment is whole, and plays.
   ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > 0; }, std::chrono::seconds(10)));
+  const qint64 first = QFileInfo(piece).size();
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > first; }, std::chrono::seconds(10)));
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
   rlimit limit = before;
   limit.rlim_cur = rlim_t(QFileInfo(piece).size() + 64 * 1024);
+  // The limit holds for this program's children too: it is lifted once the
+  // stopped recording's first read through has run, before the copy of
+  // what plays of it is written.
+  runner->hold();
   setrlimit(RLIMIT_FSIZE, &limit);
-  const bool stopped = waitUntil([&] { return result.done; }, std::chrono::seconds(30));
+  const bool stopped = waitUntil([&] { return runner->held() > 0; }, std::chrono::seconds(30));
   setrlimit(RLIMIT_FSIZE, &before);
+  runner->release();
   ASSERT_TRUE(stopped);
+  ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(30)));
   EXPECT_EQ(kelvo::testing::lastBanner().value_or(QString()),
             QStringLiteral("The recording stopped: The recording could not be written: File too large. "
                            "What was recorded until then is kept."));
   ASSERT_TRUE(result.answer);
-  EXPECT_EQ(result.answer->path, piece);
+  // The piece, or a copy of what plays of it that stands for it: all of
+  // the answer plays.
+  EXPECT_TRUE(result.answer->path == piece || RecordingFolder::holds(result.answer->path));
+  EXPECT_TRUE(testing::decodesToItsEnd(result.answer->path));
   EXPECT_GT(QFileInfo(piece).size(), 0);
-  EXPECT_LE(QFileInfo(piece).size(), qint64(limit.rlim_cur));
   EXPECT_EQ(RecordingLock::take(QFileInfo(piece).absolutePath()), nullptr);  // still handed over
-  testing::run(RecordingFolder::remove(piece));
+  testing::run(RecordingFolder::remove(result.answer->path));
+  EXPECT_FALSE(QFileInfo::exists(result.answer->path));
+  EXPECT_FALSE(QFileInfo::exists(piece));
 }
 
 // A camera pulled out (the synthetic one's pictures end after two seconds):

@@ -126,6 +126,10 @@ TEST_F(HomeCapture, ARecordingCutOffByTheWindowClosingIsListedFirst) {
   const QStringList pieces = startRecording(home);
   ASSERT_EQ(pieces.size(), 1);
   EXPECT_TRUE(QFileInfo::exists(QFileInfo(pieces.front()).absolutePath() + QStringLiteral("/session.json")));
+  // Pictures are written a fragment at a time: once the piece has grown
+  // past its first write, some of it plays.
+  const qint64 first = QFileInfo(pieces.front()).size();
+  ASSERT_TRUE(waitUntil([&] { return QFileInfo(pieces.front()).size() > first; }, std::chrono::seconds(10)));
 
   window.reset();  // the window closes while recording
   ASSERT_TRUE(waitUntil([&] { return items().size() == 2; }, std::chrono::seconds(20)));
@@ -249,8 +253,15 @@ TEST_P(HomeCaptureOnAFullDisk, ARecordingItStoppedIsFiledAtTheNextStartAsFarAsIt
     ASSERT_EQ(pieces.size(), 1);
     piece = pieces.front();
     parts.leaveFree(GetParam());
+    // What plays of it is kept for when there is room; of a recording of
+    // which nothing plays yet, the stop says so as the next start does.
+    const QString nothingPlays = QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".")
+                                     .arg(QFileInfo(piece).absolutePath());
     EXPECT_TRUE(waitUntil(
-        [] { return kelvo::testing::lastBanner() == "The disk is full. The recording is kept and will be filed when there is room."; },
+        [&] {
+          return kelvo::testing::lastBanner() == "The disk is full. The recording is kept and will be filed when there is room." ||
+                 kelvo::testing::lastBanner() == nothingPlays;
+        },
         std::chrono::seconds(60)))
         << kelvo::testing::lastBanner().value_or(QString()).toStdString();
     window.reset();
@@ -272,6 +283,32 @@ TEST_P(HomeCaptureOnAFullDisk, ARecordingItStoppedIsFiledAtTheNextStartAsFarAsIt
     EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(piece); }));
   } else {
     EXPECT_EQ(testing::readFile(piece), recording.value(QStringLiteral("part_0001.mp4")));
+  }
+}
+
+// The small disk holds only the recording folders; the camera folder has
+// room: the stop files at once what of the recording plays, judged as the
+// next start's recovery judges a piece, and the recording's folder goes.
+TEST_P(HomeCaptureOnAFullDisk, ARecordingWhosePartsDiskFillsIsFiledAtTheStopAsFarAsItPlays) {
+  SmallDisk parts(RecordingSession::root(), 32 << 20);
+  if (!parts.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  kelvo::testing::forgetBanners();
+  const QStringList pieces = startRecording(openPage());
+  ASSERT_EQ(pieces.size(), 1);
+  parts.leaveFree(GetParam());
+  const QString nothingPlays = QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".")
+                                   .arg(QFileInfo(pieces.front()).absolutePath());
+  ASSERT_TRUE(waitUntil([&] { return items().size() == 1 || kelvo::testing::lastBanner() == nothingPlays; },
+                        std::chrono::seconds(60)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(kelvo::testing::bannersShown().front().startsWith(QStringLiteral("The recording stopped: ")))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  if (items().size() == 1) {
+    EXPECT_EQ(items().front().kind(), CameraKind::video);
+    EXPECT_TRUE(decodesToItsEnd(items().front().path())) << "the video filed does not decode to its end";
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(QFileInfo(pieces.front()).absolutePath()); }));
+  } else {
+    EXPECT_TRUE(QFileInfo(pieces.front()).size() > 0) << "what nothing of plays is kept";
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "qt_printers.h"
 
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
+
 #include "kelvo/ffmpeg_runner/rotation_tag.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +66,17 @@ TEST(FfmpegText, LastErrorPicksTheMostTellingLine) {
 }
 
 // A file's name and its tags stand in the lines FFmpeg logs as "info";
-// only the lines it logs as errors tell of a full disk or a failed write.
+// only the lines it logs as errors tell of a full disk or a failed write,
+// and only in FFmpeg's own words: the paths a job handed it are taken out
+// first, in every form FFmpeg prints them (after "file:", with a control
+// character as "?", from a join list), so a name that holds a line feed,
+// brackets or FFmpeg's words says nothing.
 TEST(FfmpegText, OnlyLinesLoggedAsErrorsTellOfAFullDiskOrAFailedWrite) {
   struct Case {
     const char* log;
     bool diskFull;
     bool writeFailed;
+    QStringList paths = {};
   } cases[] = {
       {"[info] Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:/c/No space left on device.mp4':\n"
        "[info]     title           : Error writing\n"
@@ -83,12 +90,34 @@ TEST(FfmpegText, OnlyLinesLoggedAsErrorsTellOfAFullDiskOrAFailedWrite) {
       // Words outside a tagged error line are not FFmpeg's error.
       {"No space left on device\nError writing trailer\n", false, false},
       {"[info] [error] in a tag: Error writing\n", false, false},
+      {"[error] file:/c/No space left on device.mp4: Invalid data found when processing input\n", false, false,
+       {QStringLiteral("/c/No space left on device.mp4")}},
+      {"[error] file:/c/x\n[error] No space left on device.mp4: Invalid data found when processing input\n", false,
+       false, {QStringLiteral("/c/x\n[error] No space left on device.mp4")}},
+      {"[info] Input #0, mov,mp4,m4a,3gp,3g2,mj2, from 'file:/c/y\n[error] Error writing trailer.mp4':\n", false, false,
+       {QStringLiteral("file:/c/y\n[error] Error writing trailer.mp4")}},
+      {"[info] Output #0, wav, to '/o/a?\n[fatal] Disk quota exceeded.wav':\n", false, false,
+       {QStringLiteral("/o/a\x01\n[fatal] Disk quota exceeded.wav")}},
+      {"[concat @ 0x1] [error] Impossible to open 'file:/p/[error] [mp4 @ 0x2] File too large\n[error] z.mp4'\n", false,
+       false, {QStringLiteral("/l.txt"), QStringLiteral("/p/[error] [mp4 @ 0x2] File too large\n[error] z.mp4")}},
+      {"[image2 @ 0x1] [error] Could not open file : /s/x\n[error] Error writing/frame_0001.jpg\n", false, false,
+       {QStringLiteral("/s/x\n[error] Error writing/frame_%04d.jpg"), QStringLiteral("/s/x\n[error] Error writing")}},
+      // FFmpeg's own words stay whatever the names.
+      {"[mp4 @ 0x1] [error] Error writing trailer of /t/No space left on device.mp4: Input/output error\n", false,
+       true, {QStringLiteral("/t/No space left on device.mp4")}},
+      {"[mp4 @ 0x1] [error] Error writing trailer of /t/o.mp4: No space left on device\n", true, true,
+       {QStringLiteral("/t/o.mp4"), QStringLiteral("/t")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
-    EXPECT_EQ(logSaysDiskFull(QString::fromUtf8(c.log)), c.diskFull);
-    EXPECT_EQ(logSaysWriteFailed(QString::fromUtf8(c.log)), c.writeFailed);
+    const QString log = withoutPaths(QString::fromUtf8(c.log), c.paths);
+    EXPECT_EQ(logSaysDiskFull(log), c.diskFull);
+    EXPECT_EQ(logSaysWriteFailed(log), c.writeFailed);
   }
+  EXPECT_EQ(lastError(withoutPaths(
+                QStringLiteral("[error] file:/c/x\n[error] Disk full.mp4: Invalid data found when processing input\n"),
+                {QStringLiteral("/c/x\n[error] Disk full.mp4")})),
+            QStringLiteral("<file>: Invalid data found when processing input"));
 }
 
 // The file a job writes, which a failed check removes: never one it reads.
@@ -102,6 +131,14 @@ TEST(JobOutput, IsTheLastArgumentUnlessThatIsAnInputOrNoFile) {
       {words("out.mp4"), std::nullopt},
   };
   for (const auto& [arguments, file] : cases) EXPECT_EQ(jobOutputFile(arguments), file) << arguments.join(' ').toStdString();
+}
+
+TEST(ConcatList, AListIsReadBackAsFfmpegReadsIt) {
+  const QStringList paths = {QStringLiteral("/a.mp4"), QStringLiteral("/clips/Sam's day.mp4"),
+                             QStringLiteral("/c/[error] No space left on device.mp4")};
+  EXPECT_EQ(concatListFiles(concatListOfFiles(paths) + concatDurationLine(2s).toUtf8() + '\n'), paths);
+  EXPECT_EQ(concatListFiles("file a\\ b.mp4 # note\nfilex '/no.mp4'\n  file '/c d'\\''e'\n"),
+            (QStringList{QStringLiteral("a b.mp4"), QStringLiteral("/c d'e")}));
 }
 
 TEST(ConcatList, QuotesApostrophesAndRefusesLineBreaks) {

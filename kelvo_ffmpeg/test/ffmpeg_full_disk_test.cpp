@@ -5,6 +5,7 @@
 // still converted.
 #include "media_fixture.h"
 #include "services/camera_media.h"
+#include "services/ffmpeg_jobs.h"
 #include "services/ffmpeg_media_io.h"
 #include "ui/caption_picture.h"
 
@@ -75,17 +76,93 @@ TEST_F(FfmpegFullDisk, EveryRoutineFailsWithTheDiskFullSentenceAndLeavesNothing)
 TEST_F(FfmpegFullDisk, NamesAndTagsThatHoldWriteErrorsFailNothing) {
   const QStringList phrases = {QStringLiteral("Error writing practice"), QStringLiteral("No space left on device"),
                                QStringLiteral("File too large")};
-  QStringList clips;
   for (const QString& phrase : phrases) {
-    clips.append(makeClip(phrase + QStringLiteral(".mp4"), {.seconds = 2}));
-    clips.append(makeClip(QStringLiteral("tagged %1.mp4").arg(clips.size()),
-                          {.seconds = 2, .output = {QStringLiteral("-metadata"), QStringLiteral("title=") + phrase}}));
-  }
-  for (const QString& clip : clips) {
-    SCOPED_TRACE(clip.toStdString());
+    const QString clip = makeClip(QStringLiteral("tagged %1.mp4").arg(phrases.indexOf(phrase)),
+                                  {.seconds = 2, .output = {QStringLiteral("-metadata"), QStringLiteral("title=") + phrase}});
+    SCOPED_TRACE(phrase.toStdString());
     EXPECT_NEAR(testing::secondsOf(run(trimVideo(clip, 2s, false, 0s))), 2.0, 0.1);
     EXPECT_NEAR(testing::secondsOf(run(filterVideo(clip, QStringLiteral("hflip")))), 2.0, 0.1);
     EXPECT_NEAR(testing::secondsOf(run(audioPreviewWav(clip))), 2.0, 0.1);
+  }
+}
+
+// FFmpeg quotes the paths it was handed in its error lines, and a name
+// that holds a line feed goes on as a line of its own: names made of
+// FFmpeg's words, after a path, after a line feed and in brackets, fail no
+// job on a disk with room, and a damaged file under such a name fails each
+// job with its own sentence, never with the disk-full one or as not whole.
+TEST_F(FfmpegFullDisk, NamesThatHoldFfmpegsWordsAreNeverReadAsItsLog) {
+  const QStringList names = {
+      QStringLiteral("No space left on device"),
+      QStringLiteral("x\n[error] No space left on device"),
+      QStringLiteral("y\n[error] Error writing trailer"),
+      QStringLiteral("[error] [mp4 @ 0x1] File too large: z\x01\n[fatal] Disk quota exceeded"),
+  };
+  const QString song = makeTone(QStringLiteral("song.m4a"), 3, 300);
+  const std::vector<CaptionCue> cues = {{200ms, 900ms, QStringLiteral("Hello there")}};
+  const CaptionPictureMaker maker = [](QString text) { return captionPicture(text, 160, 120); };
+  struct Job {
+    const char* name;
+    // Makes a result of the clip or the photo under the name: a file.
+    std::function<QCoro::Task<QString>(QString clip, QString photo, QString name)> make;
+  };
+  const auto firstOf = [](QCoro::Task<QStringList> stills) -> QCoro::Task<QString> {
+    const QStringList made = co_await std::move(stills);
+    co_return made.value(0);
+  };
+  const auto pathOf = [](QCoro::Task<std::optional<QString>> lookup) -> QCoro::Task<QString> {
+    const std::optional<QString> made = co_await std::move(lookup);
+    co_return made.value_or(QString());
+  };
+  const std::vector<Job> jobs = {
+      {"trimVideo", [](QString clip, QString, QString) { return trimVideo(clip, 2s, false, 0s); }},
+      {"renderVideo with a song",
+       [&](QString clip, QString, QString) { return renderVideo(clip, 2s, true, false, std::nullopt, song, 0.5, 0s); }},
+      {"filterVideo", [](QString clip, QString, QString) { return filterVideo(clip, QStringLiteral("hflip")); }},
+      {"filterSample", [](QString clip, QString, QString) { return filterSample(clip, true); }},
+      {"filterPhoto", [](QString, QString photo, QString) { return filterPhoto(photo, QStringLiteral("hflip")); }},
+      {"videoStills",
+       [&](QString clip, QString, QString name) { return firstOf(videoStills(clip, scratch.file(name + QStringLiteral(" stills")))); }},
+      {"videoLastFrame", [&](QString clip, QString, QString) { return pathOf(videoLastFrame(clip)); }},
+      {"audioPreviewWav", [](QString clip, QString, QString) { return audioPreviewWav(clip); }},
+      {"editAudio", [](QString clip, QString, QString) { return editAudio(clip, 2s, 0s, {.volume = 0.8}); }},
+      {"runAudioGraph",
+       [&](QString clip, QString, QString name) -> QCoro::Task<QString> {
+         const QString out = scratch.file(name + QStringLiteral(" graph.wav"));
+         auto running = runAudioGraph({clip}, QStringLiteral("[0:a]volume=0.5[out]"), out);
+         co_await std::move(running);
+         co_return out;
+       }},
+      {"captionVideo",
+       [&](QString clip, QString, QString) { return captionVideo(clip, cues, {}, maker, captionStripTop(160, 120)); }},
+      {"joinAll", [](QString clip, QString, QString) { return joinAll({clip, clip}); }},
+  };
+  const QString lineBreakInAList = QStringLiteral("A file name holds a line break, so FFmpeg cannot be given it in a list.");
+  for (const QString& name : names) {
+    const QString clip = makeClip(name + QStringLiteral(".mp4"), {.seconds = 2});
+    const QString photo = scratch.file(name + QStringLiteral(".jpg"));
+    ASSERT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("testsrc2=size=160x120"), QStringLiteral("-frames:v"), QStringLiteral("1"), photo}));
+    const QString damaged = scratch.file(name + QStringLiteral(" damaged.mp4"));
+    {
+      QFile file(damaged);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray(3000, '\x5a'));
+    }
+    EXPECT_NEAR(double(run(videoLength(clip)).value_or(0s).count()) / 1e6, 2.0, 0.1) << name.toStdString();
+    EXPECT_TRUE(run(probeInput(damaged)).notMedia) << name.toStdString();
+    for (const Job& job : jobs) {
+      SCOPED_TRACE(QStringLiteral("%1 of \"%2\"").arg(QLatin1String(job.name), name).toStdString());
+      testing::CapturedLog log;
+      if (job.name == std::string_view("joinAll") && name.contains(QLatin1Char('\n'))) {
+        EXPECT_EQ(failureOf(job.make(clip, photo, name)), lineBreakInAList);
+      } else {
+        EXPECT_TRUE(isNonEmptyFile(run(job.make(clip, photo, name))));
+      }
+      const QString failure = failureOf(job.make(damaged, damaged, name + QStringLiteral(" damaged")));
+      EXPECT_NE(failure, QString::fromLatin1(kDiskFullSentence));
+      EXPECT_FALSE(failure.contains(QStringLiteral("not whole"))) << failure.toStdString();
+    }
   }
 }
 

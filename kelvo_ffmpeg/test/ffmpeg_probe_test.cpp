@@ -46,13 +46,14 @@ TEST_F(FfmpegProbes, LengthSizeAndSampleRateOfRealFiles) {
 }
 
 // FFprobe names the file in the line that tells what it found there: only
-// its own words after the name say that a file holds no media.
+// its own words, with the name taken out, say that a file holds no media.
 TEST_F(FfmpegProbes, OnlyFfprobesOwnWordsSayAFileIsNoMedia) {
-  const MediaInformation missing =
-      run(probeInput(scratch.file(QStringLiteral("Invalid data found when processing input.mp4"))));
-  EXPECT_FALSE(missing.notMedia);
-  EXPECT_TRUE(missing.failure.startsWith(QStringLiteral("FFprobe could not read it (file:"))) << missing.failure.toStdString();
-  EXPECT_TRUE(missing.failure.endsWith(QStringLiteral(": No such file or directory)"))) << missing.failure.toStdString();
+  for (const char* name : {"Invalid data found when processing input.mp4",
+                           "x: Invalid data found when processing input\n[error] y: Invalid data found when processing input"}) {
+    const MediaInformation missing = run(probeInput(scratch.file(QString::fromUtf8(name))));
+    EXPECT_FALSE(missing.notMedia) << name;
+    EXPECT_EQ(missing.failure, QStringLiteral("FFprobe could not read it (<file>: No such file or directory)"));
+  }
 
   const QString text = scratch.file(QStringLiteral("notes.mp4"));
   QFile file(text);

@@ -11,6 +11,7 @@
 #include "worker.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <map>
@@ -28,7 +29,27 @@ std::map<QString, std::shared_ptr<RecordingLock>>& held() {
   return *locks;
 }
 
-QString folderOf(const QString& piece) { return QFileInfo(piece).absolutePath(); }
+// The copies of what plays of cut recordings (playable), each with the
+// piece it stands for; used on the application thread.
+std::map<QString, QString>& standIns() {
+  static auto* copies = new std::map<QString, QString>;
+  return *copies;
+}
+
+// The piece `path` stands for: the piece of a copy, else `path` itself.
+QString pieceOf(const QString& path) {
+  const auto found = standIns().find(path);
+  return found == standIns().end() ? path : found->second;
+}
+
+// A copy that stood for a piece is let go of and deleted: the piece is
+// filed, or waits for the next start, which judges it again.
+void dropStandIn(const QString& path) {
+  if (standIns().erase(path) == 0) return;
+  if (!QFile::remove(path) && QFileInfo::exists(path)) debugLog(kArea, QStringLiteral("Cannot delete ") + path);
+}
+
+QString folderOf(const QString& piece) { return QFileInfo(pieceOf(piece)).absolutePath(); }
 
 struct Made {
   QString piece;
@@ -75,6 +96,7 @@ QCoro::Task<QString> RecordingFolder::make(QDateTime startedAt) {
 QCoro::Task<void> RecordingFolder::remove(QString piece) {
   if (!holds(piece)) co_return;
   const QString folder = folderOf(piece);
+  dropStandIn(piece);
   std::shared_ptr<RecordingLock> lock;
   if (auto found = held().find(folder); found != held().end()) {
     lock = std::move(found->second);
@@ -84,7 +106,18 @@ QCoro::Task<void> RecordingFolder::remove(QString piece) {
   if (!co_await std::move(removing)) debugLog(kArea, QStringLiteral("Cannot delete the folder of ") + piece);
 }
 
-void RecordingFolder::release(const QString& piece) { held().erase(folderOf(piece)); }
+void RecordingFolder::release(const QString& piece) {
+  held().erase(folderOf(piece));
+  dropStandIn(piece);
+}
+
+QCoro::Task<std::optional<QString>> RecordingFolder::playable(QString piece) {
+  auto judging = RecordingSession::playableOf(piece);
+  const std::optional<RecordingSession::Playable> playing = co_await std::move(judging);
+  if (!playing) co_return std::nullopt;
+  if (playing->copied()) standIns()[playing->video] = piece;
+  co_return playing->video;
+}
 
 QCoro::Task<CameraItem> RecordingFolder::fileIn(CameraRoll& roll, QString piece, QString mime) {
   if (!holds(piece)) {

@@ -38,6 +38,16 @@ class RecordingFolder {
   // the recovery at the next start.
   static void release(const QString& piece);
 
+  // What of the stopped recording at `piece` is filed, judged as the
+  // recovery at the next start judges a piece (RecordingSession::
+  // playableOf): the piece itself when all of it plays; else a copy of
+  // what plays of it in the temporary folder, which from then on stands
+  // for the piece: fileIn files it under the recording's time, and
+  // remove and release take the piece's folder by it (and delete it).
+  // Nothing when nothing of it plays. Decodes the recording, through
+  // FFmpeg.
+  static QCoro::Task<std::optional<QString>> playable(QString piece);
+
   // Files the stopped recording at `piece` in `roll` as the recovery
   // does: once, under the recording's start time, so that a copy the roll
   // stored before a kill cut this short is recognised at the next start.
@@ -46,7 +56,7 @@ class RecordingFolder {
   // A file outside the recording folders is simply added.
   static QCoro::Task<CameraItem> fileIn(CameraRoll& roll, QString piece, QString mime);
 
-  // Whether `path` is a piece in a recording folder.
+  // Whether `path` is a piece in a recording folder, or what plays of one.
   static bool holds(const QString& path);
 };
 

@@ -3,6 +3,7 @@
 #include "services/camera_enums.h"
 #include "services/recording_clock.h"
 #include "services/recording_folder.h"
+#include "services/recording_pieces.h"
 #include "ui/stop_dialog.h"
 
 #include "kelvo/camera/camera_service.h"
@@ -35,8 +36,13 @@ QCoro::Task<void> keepInterrupted(CameraService* service, int id, QString piece,
   try {
     auto stopping = service->stopVideoRecording(id);
     const QString file = co_await std::move(stopping);
+    std::optional<QString> playing;
     if (keep) {
-      auto keeping = keep(CapturedFile{file, kVideoMime});
+      auto judging = RecordingFolder::playable(file);
+      playing = co_await std::move(judging);
+    }
+    if (playing) {
+      auto keeping = keep(CapturedFile{*playing, kVideoMime});
       co_await std::move(keeping);
     } else {
       RecordingFolder::release(file);
@@ -165,20 +171,37 @@ QCoro::Task<void> CaptureRecording::stopRecording(bool discard) {
         startLogged(disposeCamera(service, id), kCaptureArea);
         co_return;
       }
-      recording_ = false;
-      stopping_ = false;
-      broken_ = false;
-      recordingSince_.reset();
-      hooks_.say(QStringLiteral("The recording could not be kept: ") + failureText(error));
-      hooks_.rebuild();
+      stopFailed(QStringLiteral("The recording could not be kept: ") + failureText(error));
       co_return;
     }
     debugLog(kCaptureArea, error);
     kept = piece;
   }
-  // The video is answered where it was recorded: its folder goes once the
-  // roll holds its copy.
-  const CapturedFile video{*kept, kVideoMime};
+  // What is filed is what plays of the recording, judged as the next
+  // start's recovery judges a piece; the screen shows it is saving.
+  if (shown) {
+    saving_ = true;
+    hooks_.rebuild();
+  }
+  auto judging = RecordingFolder::playable(*kept);
+  const std::optional<QString> playing = co_await std::move(judging);
+  if (!playing) {
+    // Nothing of it plays: it stays in its folder for the next start.
+    RecordingFolder::release(*kept);
+    if (!shown) {
+      startLogged(disposeCamera(service, id), kCaptureArea);
+      co_return;
+    }
+    RecoveryResult left;
+    left.kept = 1;
+    left.unsaved = 1;
+    left.keptIn = {QFileInfo(*kept).absolutePath()};
+    stopFailed(keptNotice(left).value_or(QString()));
+    co_return;
+  }
+  // The video is answered where it was recorded, or as what plays of it:
+  // its folder goes once the roll holds its copy.
+  const CapturedFile video{*playing, kVideoMime};
   if (!shown) {
     // The screen went during the stop: the video is still kept.
     if (keepInterrupted) {
@@ -190,10 +213,22 @@ QCoro::Task<void> CaptureRecording::stopRecording(bool discard) {
     startLogged(disposeCamera(service, id), kCaptureArea);
     co_return;
   }
+  stopOver();
+  if (!hooks_.popWith(video)) RecordingFolder::release(video.path);
+}
+
+void CaptureRecording::stopOver() {
   recording_ = false;
   stopping_ = false;
+  saving_ = false;
   broken_ = false;
-  if (!hooks_.popWith(video)) RecordingFolder::release(video.path);
+  recordingSince_.reset();
+}
+
+void CaptureRecording::stopFailed(const QString& sentence) {
+  stopOver();
+  hooks_.say(sentence);
+  hooks_.rebuild();
 }
 
 void CaptureRecording::recordingBroke(int cameraId, const QString& message) {

@@ -26,6 +26,8 @@ class CaptureRecording {
 
   bool recording() const { return recording_; }
   bool stopping() const { return stopping_; }
+  // A stopped recording is judged for what of it plays before it is kept.
+  bool saving() const { return saving_; }
   std::optional<int> countdown() const { return countdown_; }
   QString clock() const;
 
@@ -50,6 +52,11 @@ class CaptureRecording {
 
  private:
   QCoro::Task<void> stopRecording(bool discard = false);
+  // The stop has ended: nothing is recording.
+  void stopOver();
+  // The stop kept nothing: the screen stays, ready to record again, and
+  // says why.
+  void stopFailed(const QString& sentence);
   // Stops at once after `sentence`, keeping what was recorded.
   void breakOff(int cameraId, const QString& sentence);
   QCoro::Task<void> countDown(std::uint64_t serial);
@@ -62,6 +69,7 @@ class CaptureRecording {
   bool stopping_ = false;
   QString piece_;  // where the running recording is written
   bool broken_ = false;  // writing it failed: the stop keeps what was written
+  bool saving_ = false;
   std::optional<QDateTime> recordingSince_;
   QTimer clockTimer_;
   bool askingStop_ = false;

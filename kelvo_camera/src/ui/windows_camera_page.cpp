@@ -467,7 +467,8 @@ void WindowsCameraPage::rebuild() {
                       .tone = tone(),
                       .onTone = [this](double tone) { changeTone(tone); }});
   pill_->setVisible(showPreview && recording);
-  pill_->setText(QStringLiteral("<span style=\"color:#FF3B30\">●</span> ") + clock());
+  pill_->setText(recorder_.saving() ? QStringLiteral("Saving the recording…")
+                                    : QStringLiteral("<span style=\"color:#FF3B30\">●</span> ") + clock());
   const std::optional<int> seconds = countdown();
   countdownOverlay_->setVisible(showPreview && seconds.has_value());
   if (seconds) countdownOverlay_->setSeconds(*seconds);

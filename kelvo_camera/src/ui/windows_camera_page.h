@@ -64,6 +64,8 @@ class WindowsCameraPage final : public QWidget, public ClosingGuard {
   bool noCamera() const { return noCamera_; }
   std::optional<QString> openError() const { return openError_; }
   bool recording() const { return recorder_.recording(); }
+  bool saving() const { return recorder_.saving(); }
+  QLabel* recordingPill() const { return pill_; }
   bool videoMode() const { return video_; }
   bool sound() const { return sound_; }
   std::optional<CapturedFile> review() const { return photos_.review(); }

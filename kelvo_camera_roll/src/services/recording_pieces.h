@@ -103,7 +103,6 @@ class RecordingSession {
   // The "recording_parts" folder (not made).
   static QString root();
 
- private:
   // A piece and the video that stands for it: the piece itself, or a copy
   // of its whole packets in the temporary folder; `length` is what plays.
   struct Playable {
@@ -112,8 +111,12 @@ class RecordingSession {
     Length length{0};
     bool copied() const { return video != piece; }
   };
-  // What plays of a piece; nothing when nothing of it decodes.
+  // What plays of a piece; nothing when nothing of it decodes. The one
+  // judge of a recording: the recovery's, and the capture screen's when it
+  // stops one.
   static QCoro::Task<std::optional<Playable>> playableOf(QString piece);
+
+ private:
   static QCoro::Task<bool> checks(QString joined, std::vector<Length> lengths);
   static Media& media();
 };

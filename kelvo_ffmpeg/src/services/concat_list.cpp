@@ -26,4 +26,32 @@ QByteArray concatListOfFiles(const QStringList& paths) {
   return concatListBytes(lines);
 }
 
+QStringList concatListFiles(const QByteArray& bytes) {
+  static const QString kFile = QStringLiteral("file");
+  QStringList files;
+  for (const QString& whole : QString::fromUtf8(bytes).split(QLatin1Char('\n'))) {
+    const QString line = whole.trimmed();
+    if (!line.startsWith(kFile) || line.size() == kFile.size() || !line.at(kFile.size()).isSpace()) continue;
+    const QString token = line.mid(kFile.size()).trimmed();
+    QString name;
+    bool quoted = false;
+    for (qsizetype at = 0; at < token.size(); ++at) {
+      const QChar c = token.at(at);
+      if (c == QLatin1Char('\'')) {
+        quoted = !quoted;
+      } else if (quoted) {
+        name += c;
+      } else if (c == QLatin1Char('\\') && at + 1 < token.size()) {
+        name += token.at(++at);
+      } else if (c.isSpace()) {
+        break;
+      } else {
+        name += c;
+      }
+    }
+    if (!name.isEmpty()) files.append(name);
+  }
+  return files;
+}
+
 }  // namespace kelvo

@@ -24,4 +24,9 @@ QByteArray concatListBytes(const QStringList& lines);
 // A file line for every path, in order.
 QByteArray concatListOfFiles(const QStringList& paths);
 
+// The files a list names, as FFmpeg's concat reader takes them from its
+// "file" lines: a quoted part is taken as it stands, outside quotes a
+// backslash keeps the character after it, and a blank ends the name.
+QStringList concatListFiles(const QByteArray& bytes);
+
 }  // namespace kelvo

@@ -31,4 +31,8 @@ QStringList withFileInputs(QStringList arguments);
 // FFmpeg's filter source, without the "file:" form.
 QStringList fileInputsOf(const QStringList& arguments);
 
+// The paths of the inputs `arguments` read as join lists ("-f concat"),
+// without the "file:" form.
+QStringList concatListsOf(const QStringList& arguments);
+
 }  // namespace kelvo

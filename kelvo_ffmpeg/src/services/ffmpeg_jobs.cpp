@@ -4,6 +4,7 @@
 #include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_text.h"
 #include "services/job_output_check.h"
+#include "services/job_paths.h"
 #include "services/media_info.h"
 
 #include "app_folders.h"
@@ -161,12 +162,16 @@ QCoro::Task<FfmpegJobHandle> runInBackgroundToEnd(QStringList arguments, FfmpegJ
   co_return co_await finished;
 }
 
-// Checks a job's inputs, and its stop, before it starts.
-QCoro::Task<void> mayStart(QStringList arguments, JobStops stop) {
+// Checks a job's inputs, and its stop, before it starts; answers the paths
+// the job hands FFmpeg, to be taken out of its log.
+QCoro::Task<QStringList> mayStart(QStringList arguments, JobStops stop) {
   if (stop) stop->refuseIfStopped();
   auto checking = refuseUnlessFiles(fileInputsOf(arguments));
   co_await std::move(checking);
+  auto naming = onWorker([arguments] { return pathsHandedTo(arguments); });
+  QStringList paths = co_await std::move(naming);
   if (stop) stop->refuseIfStopped();
+  co_return paths;
 }
 
 }  // namespace
@@ -177,7 +182,7 @@ QCoro::Task<void> mayStart(QStringList arguments, JobStops stop) {
 QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop, std::function<void(std::int64_t)> onTime,
                                          std::function<void(FfmpegJobHandle)> onStarted) {
   auto checking = mayStart(arguments, stop);
-  co_await std::move(checking);
+  const QStringList handed = co_await std::move(checking);
   // The last output time FFmpeg reported: the length it says it wrote.
   auto writtenMs = std::make_shared<std::optional<std::int64_t>>();
   FfmpegJobRunner::StatisticsCallback onStatistics = [onTime, writtenMs](FfmpegStatistics statistics) {
@@ -193,7 +198,9 @@ QCoro::Task<FinishedJob> runToCompletion(QStringList arguments, JobStops stop, s
   auto asking = ffmpegRunner().returnCode(job.handle);
   job.returnCode = co_await std::move(asking);
   auto reading = ffmpegRunner().log(job.handle);
-  job.log = (co_await std::move(reading)).value_or(QString());
+  // Every reader of the log, here and in the routines, reads it without
+  // the names of the job's files: no name is ever read as FFmpeg's words.
+  job.log = withoutPaths((co_await std::move(reading)).value_or(QString()), handed);
   if (job.returnCode == 0) {
     auto judging = outputNotWhole(arguments, job.log, *writtenMs, stop);
     job.notWhole = co_await std::move(judging);

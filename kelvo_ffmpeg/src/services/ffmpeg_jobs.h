@@ -33,8 +33,9 @@ struct FinishedJob {
   // Why an output is not whole although FFmpeg exited with 0; nothing when
   // it is whole or the job failed by its code.
   std::optional<QString> notWhole;
-  // The job's whole log, with the line of `notWhole` at its end, logged as
-  // an error.
+  // The job's whole log with the paths it handed FFmpeg taken out
+  // (withoutPaths), and the line of `notWhole` at its end, logged as an
+  // error.
   QString log;
   bool succeeded() const { return returnCode == 0 && !notWhole; }
 };
@@ -63,7 +64,8 @@ using JobStops = std::shared_ptr<JobStop>;
 
 // Runs a job to completion, reads its return code and log and checks its
 // output; an output that is not whole, or that a failed write cut off, is
-// removed. Every job of the media service is judged here. Refuses a job
+// removed. Every job of the media service is judged here, by its log with
+// the paths of its files taken out. Refuses a job
 // that would read something other than a regular file, as
 // refuseUnlessFiles; `stop`, when given, can end the job while it runs.
 // `onTime` is given the processed time in milliseconds while the job runs;

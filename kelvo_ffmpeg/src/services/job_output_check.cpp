@@ -66,13 +66,18 @@ QCoro::Task<std::optional<Duration>> lengthOfWav(QString path) {
 
 }  // namespace
 
-std::optional<QString> jobOutputFile(const QStringList& arguments) {
+std::optional<QString> jobOutputName(const QStringList& arguments) {
   if (arguments.size() < 2) return std::nullopt;
   const QString& last = arguments.back();
   if (arguments.at(arguments.size() - 2) == QLatin1String("-i")) return std::nullopt;
   if (last == QLatin1String("-") || last.startsWith(QLatin1String("pipe:"))) return std::nullopt;
-  if (last.contains(QLatin1Char('%'))) return std::nullopt;
   return last;
+}
+
+std::optional<QString> jobOutputFile(const QStringList& arguments) {
+  const std::optional<QString> name = jobOutputName(arguments);
+  if (!name || name->contains(QLatin1Char('%'))) return std::nullopt;
+  return name;
 }
 
 bool logSaysWriteFailed(const QString& log) {

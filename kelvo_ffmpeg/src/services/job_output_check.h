@@ -21,8 +21,11 @@ namespace kelvo {
 
 class JobStop;
 
-// The file a job writes: its last argument, unless that is an input, one of
-// FFmpeg's outputs that are no file ("-", "pipe:...") or a numbered
+// The name a job writes to: its last argument, unless that is an input or
+// one of FFmpeg's outputs that are no file ("-", "pipe:...").
+std::optional<QString> jobOutputName(const QStringList& arguments);
+
+// The file a job writes: its output name, unless that is a numbered
 // pattern ("frame_%04d.jpg").
 std::optional<QString> jobOutputFile(const QStringList& arguments);
 

@@ -66,27 +66,45 @@ constexpr qsizetype kProbeOutputLimit = 32 * 1024 * 1024;
 // The end of FFprobe's error text that is kept to tell why it failed.
 constexpr qsizetype kProbeErrorsKept = 16 * 1024;
 
-// What FFprobe's failure says of the file. It reports a file whose
-// contents no demuxer takes as "<name>: Invalid data found when processing
-// input" (its words are never translated; the name before them may hold
-// any words); any other failure (a file it could not open, a read error, a
-// program in its place that ends with an error) leaves the file's kind
-// unknown.
-MediaInformation probeFailure(int code, const QByteArray& errors) {
+// What FFprobe's failure says of the file, from its error text with the
+// file's path taken out. It reports a file whose contents no demuxer takes
+// as "<name>: Invalid data found when processing input" (its words are
+// never translated); any other failure (a file it could not open, a read
+// error, a program in its place that ends with an error) leaves the file's
+// kind unknown.
+MediaInformation probeFailure(int code, const QString& errors) {
   MediaInformation information;
-  const QStringList errorLines = ffmpegErrorLines(QString::fromUtf8(errors));
+  const QStringList errorLines = ffmpegErrorLines(errors);
   if (std::any_of(errorLines.begin(), errorLines.end(), [](const QString& line) {
         return line.endsWith(QLatin1String("Invalid data found when processing input"));
       })) {
     information.notMedia = true;
     return information;
   }
-  const QList<QByteArray> lines = errors.trimmed().split('\n');
-  const QString last =
-      lines.isEmpty() ? QString() : readFfmpegLogLine(QString::fromUtf8(lines.back().trimmed())).text.trimmed();
+  const QStringList lines = errors.trimmed().split(QLatin1Char('\n'));
+  const QString last = lines.isEmpty() ? QString() : readFfmpegLogLine(lines.back().trimmed()).text.trimmed();
   information.failure = last.isEmpty() ? QStringLiteral("FFprobe ended with the code %1").arg(code)
                                        : QStringLiteral("FFprobe could not read it (%1)").arg(last);
   return information;
+}
+
+// Keeps FFprobe's error text to about its last kProbeErrorsKept bytes.
+// The path is taken out before the text is cut, so that no cut leaves a
+// piece of it to be read as words of FFprobe's; a character whose bytes
+// have not all come yet stays as bytes until they do.
+void keepLastErrors(QByteArray& errors, const QString& path) {
+  if (errors.size() <= kProbeErrorsKept) return;
+  qsizetype whole = errors.size();
+  for (qsizetype back = 1; back <= 3 && back <= errors.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(errors.at(errors.size() - back));
+    if ((byte & 0xC0) == 0x80) continue;
+    const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    if (length > back) whole = errors.size() - back;
+    break;
+  }
+  QByteArray kept = withoutPaths(QString::fromUtf8(errors.left(whole)), {path}).toUtf8() + errors.mid(whole);
+  if (kept.size() > kProbeErrorsKept) kept.remove(0, kept.size() - kProbeErrorsKept);
+  errors = std::move(kept);
 }
 
 class Implementation final : public FfmpegJobRunner {
@@ -293,17 +311,17 @@ class Implementation final : public FfmpegJobRunner {
       output->append(process->readAllStandardOutput());
       if (output->size() > kProbeOutputLimit) finish(failed(QStringLiteral("FFprobe answered too much")));
     });
-    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
+    QObject::connect(process, &QProcess::readyReadStandardError, process, [process, path, errors] {
       errors->append(process->readAllStandardError());
-      if (errors->size() > kProbeErrorsKept) errors->remove(0, errors->size() - kProbeErrorsKept);
+      keepLastErrors(*errors, path);
     });
     QObject::connect(process, &QProcess::finished, process,
-                     [process, output, errors, finish, failed, job](int code, QProcess::ExitStatus status) {
+                     [process, path, output, errors, finish, failed, job](int code, QProcess::ExitStatus status) {
                        output->append(process->readAllStandardOutput());
                        errors->append(process->readAllStandardError());
                        if (job->cancelled) return finish(failed(QStringLiteral("FFprobe was stopped")));
                        if (status != QProcess::NormalExit) return finish(failed(QStringLiteral("FFprobe stopped")));
-                       if (code != 0) return finish(probeFailure(code, *errors));
+                       if (code != 0) return finish(probeFailure(code, withoutPaths(QString::fromUtf8(*errors), {path})));
                        const QJsonDocument document = QJsonDocument::fromJson(*output);
                        if (!document.isObject()) return finish(failed(QStringLiteral("FFprobe's answer could not be read")));
                        MediaInformation information;

@@ -286,9 +286,13 @@ class TrashedSoundPreview : public CameraTrashScreen {
     auto* card = shown->findChild<AudioPreview*>();
     ASSERT_TRUE(card);
     ASSERT_TRUE(waitUntil([&] { return !card->loading(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(card->width(), 480) << "the card is not as wide as the page lets it be";
     QLabel* line = card->timesLabel();
+    // The wrapped line's new height climbs the nested layouts one level a
+    // pass: the line is judged once the layouts have settled.
+    EXPECT_TRUE(waitUntil([&] {
+      return card->width() == 480 && line->text() == expected && line->heightForWidth(line->width()) <= line->height();
+    }));
+    EXPECT_EQ(card->width(), 480) << "the card is not as wide as the page lets it be";
     EXPECT_EQ(line->text(), expected);
     EXPECT_LE(line->heightForWidth(line->width()), line->height()) << "the line is cut";
     EXPECT_GE(line->width(), std::min(line->fontMetrics().horizontalAdvance(expected), 300)) << "the line is cut";

@@ -319,9 +319,18 @@ TEST_F(CameraTrashScreen, ThePreviewsActionBarShowsWholeForEveryKind) {
     SCOPED_TRACE(name.toStdString());
     MediaViewerPage* shown = preview(name);
     ASSERT_TRUE(shown);
-    QCoreApplication::processEvents();
     auto* bar = shown->findChild<QWidget*>(QStringLiteral("controls"));
-    ASSERT_TRUE(bar && bar->isVisible());
+    ASSERT_TRUE(bar);
+    // Judged once the page's layouts have settled: every action as wide as
+    // its label, the bar inside the page.
+    const auto laidOut = [&] {
+      if (!bar->isVisible() || !bar->parentWidget()->rect().contains(bar->geometry())) return false;
+      for (auto* action : bar->findChildren<QAbstractButton*>())
+        if (action->width() < action->sizeHint().width()) return false;
+      return true;
+    };
+    EXPECT_TRUE(waitUntil(laidOut));
+    ASSERT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry())) << "the bar runs out of the page";
     const QRect onScreen(bar->mapTo(&root, QPoint(0, 0)), bar->size());
     EXPECT_TRUE(root.rect().contains(onScreen)) << "the bar runs out of the window";

@@ -36,6 +36,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A last frame is an FFmpeg run: a loaded machine may take far longer than
+// the default wait.
+constexpr std::chrono::seconds kFrameTime{60};
+
 // Runs the ffmpeg program; true when it made its output.
 bool ffmpeg(const QStringList& arguments) {
   QProcess process;
@@ -311,7 +315,7 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlon
 
   LastFrame broken(junk);
   const QPixmap waiting = broken.poster(320, 400);  // asks now
-  ASSERT_TRUE(waitUntil([&] { return broken.answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return broken.answered(); }, kFrameTime));
   for (const QPixmap& poster : {waiting, broken.poster(320, 400)}) {
     EXPECT_EQ(poster.size(), QSize(320, 180));  // 16:9
     const QColor pixel = poster.toImage().pixelColor(160, 90);
@@ -321,7 +325,7 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlon
 
   LastFrame good(clip);
   (void)good.poster(320, 400);
-  ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return good.answered(); }, kFrameTime));
   ASSERT_FALSE(good.picture().isNull());
   // With its picture the poster is that picture alone, fitted within the
   // width and the height limit (at least 120): no box around it.
@@ -337,7 +341,7 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlon
   good.setPath(junk);
   EXPECT_FALSE(good.answered());
   EXPECT_FALSE(good.picture().isNull());
-  ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return good.answered(); }, kFrameTime));
   EXPECT_TRUE(good.picture().isNull());
 }
 
@@ -358,7 +362,7 @@ TEST_F(CardMedia, AVideoCardWithItsPictureHasNoBoxAroundItAndFitsTheWindow) {
   ASSERT_TRUE(waitUntil([&] { return video->videoHeight() == 720 - 256; }));
   const int limit = video->posterHeight();
   // Judged once the player has come to its size.
-  ASSERT_TRUE(waitUntil([&] { return video->video() && video->video()->height() == limit; }))
+  ASSERT_TRUE(waitUntil([&] { return video->video() && video->video()->height() == limit; }, kFrameTime))
       << video->video()->width() << "x" << video->video()->height() << " for a limit of " << limit;
   InlineVideo* player = video->video();
   EXPECT_EQ(player->height(), limit);
@@ -400,7 +404,7 @@ TEST_F(CardMedia, AVideoCardsTilesStayPutWhileItsPictureAndThenItsPlayerCome) {
   EXPECT_EQ(tag->pos(), pictureCorner() + QPoint(4, 4));
 
   runner.release();
-  ASSERT_TRUE(waitUntil([&] { return video->lastFrame()->answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return video->lastFrame()->answered(); }, kFrameTime));
   ASSERT_FALSE(video->lastFrame()->picture().isNull());
   QCoreApplication::processEvents();
   EXPECT_EQ(tiles(), first) << "when the last frame came";

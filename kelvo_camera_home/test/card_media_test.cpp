@@ -37,6 +37,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A last frame is an FFmpeg run: a loaded machine may take far longer than
+// the default wait.
+constexpr std::chrono::seconds kFrameTime{60};
+
 // Runs the ffmpeg program; true when it made its output.
 bool ffmpeg(const QStringList& arguments) {
   QProcess process;
@@ -218,9 +222,21 @@ TEST_F(SoundPreview, OddWavsPlayOrTheCardSaysWhyNot) {
     ASSERT_TRUE(waitUntil([&] { return !preview.loading(); }));
     ASSERT_TRUE(preview.ready()) << timesOf(preview).toStdString();
     EXPECT_NEAR(preview.slider()->maximum(), 1000, 30);
+    // Every value the slider takes is caught as it is set, not sampled: a
+    // stalled machine may skip the sound's last moments on its way to the
+    // end, where the preview goes back to its start.
+    int furthest = 0;
+    QObject::connect(preview.slider(), &QSlider::valueChanged, &preview,
+                     [&furthest](int value) { furthest = std::max(furthest, value); });
     preview.playButton()->click();
-    EXPECT_TRUE(waitUntil([&] { return preview.slider()->value() > 700; }, std::chrono::seconds(10)))
-        << "it did not play on";
+    EXPECT_TRUE(waitUntil(
+        [&] {
+          return furthest > 0 && preview.slider()->value() == 0 &&
+                 preview.playButton()->toolTip() == QStringLiteral("Play");
+        },
+        std::chrono::seconds(10)))
+        << "it did not play on to its end (it came to " << furthest << " ms)";
+    EXPECT_EQ(timesOf(preview), QStringLiteral("Recording · 0:00 / 0:01"));
   }
   AudioPreview refused(adpcm);
   ASSERT_TRUE(waitUntil([&] { return !refused.loading(); }));
@@ -242,6 +258,9 @@ TEST_F(SoundPreview, APreviewGoneWhileLoadingIsHarmless) {
 
 class CardMedia : public HomeTest {
  protected:
+  // The window and its players go before the stand-in service that made them.
+  ~CardMedia() override { window.reset(); }
+
   TakenCard* cardOf(const QString& path) const {
     for (TakenCard* card : page().list()->cards())
       if (card->item().path() == path) return card;
@@ -250,6 +269,7 @@ class CardMedia : public HomeTest {
   static CardVideo* videoOf(TakenCard* card) { return card ? card->findChild<CardVideo*>() : nullptr; }
 
   CountingRunner runner;  // the real FFmpeg job runner, for the last frames
+  std::unique_ptr<FakeVideoService> videos;  // made by the tests that play
 };
 
 TEST_F(CardMedia, AZoomChangeResizesTheVideosOfEveryCard) {
@@ -296,7 +316,7 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlon
 
   LastFrame broken(junk);
   const QPixmap waiting = broken.poster(320, 400);  // asks now
-  ASSERT_TRUE(waitUntil([&] { return broken.answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return broken.answered(); }, kFrameTime));
   for (const QPixmap& poster : {waiting, broken.poster(320, 400)}) {
     EXPECT_EQ(poster.size(), QSize(320, 180));  // 16:9
     const QColor pixel = poster.toImage().pixelColor(160, 90);
@@ -306,7 +326,7 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlon
 
   LastFrame good(clip);
   (void)good.poster(320, 400);
-  ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return good.answered(); }, kFrameTime));
   ASSERT_FALSE(good.picture().isNull());
   // With its picture the poster is that picture alone, fitted within the
   // width and the height limit (at least 120): no box around it.
@@ -322,7 +342,7 @@ TEST_F(CardMedia, APosterIsTheBlackBoxUntilThereIsALastFrameAndThenThatFrameAlon
   good.setPath(junk);
   EXPECT_FALSE(good.answered());
   EXPECT_FALSE(good.picture().isNull());
-  ASSERT_TRUE(waitUntil([&] { return good.answered(); }));
+  ASSERT_TRUE(waitUntil([&] { return good.answered(); }, kFrameTime));
   EXPECT_TRUE(good.picture().isNull());
 }
 
@@ -342,9 +362,9 @@ TEST_F(CardMedia, AVideoCardWithItsPictureHasNoBoxAroundItAndFitsTheWindow) {
   ASSERT_NE(video, nullptr);
   ASSERT_TRUE(waitUntil([&] { return video->videoHeight() == 720 - 256; }));
   const int limit = video->posterHeight();
-  ASSERT_TRUE(waitUntil([&] { return video->video() && video->video()->height() <= limit; }))
+  // Judged once the player has come to its size.
+  ASSERT_TRUE(waitUntil([&] { return video->video() && video->video()->height() == limit; }, kFrameTime))
       << video->video()->width() << "x" << video->video()->height() << " for a limit of " << limit;
-  QCoreApplication::processEvents();
   InlineVideo* player = video->video();
   EXPECT_EQ(player->height(), limit);
   EXPECT_NEAR(player->width(), limit * 16 / 9, 2);
@@ -396,12 +416,13 @@ TEST_F(CardMedia, TheHomeCardsFitNarrowWindows) {
 // frame coming nor the player coming moves its tiles; its size tag sits
 // over the picture's top left corner throughout.
 TEST_F(CardMedia, AVideoCardsTilesStayPutWhileItsPictureAndThenItsPlayerCome) {
-  FakeVideoService videos;
-  videos.aspect = 16.0 / 9;
+  videos = std::make_unique<FakeVideoService>();
+  videos->aspect = 16.0 / 9;
   const QString clip = inCamera(QStringLiteral("wide.mp4"));
   QDir().mkpath(QFileInfo(clip).absolutePath());
   ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=1", "-c:v", "mpeg4", clip}));
   storeRoll(Json::array({storedItem(clip, "video", "2024-05-02T10:00:00.000Z")}));
+  runner.hold();  // the last frame waits until the card has been seen without it
   openPage();
   TakenCard* card = cardOf(clip);
   CardVideo* video = videoOf(card);
@@ -414,12 +435,14 @@ TEST_F(CardMedia, AVideoCardsTilesStayPutWhileItsPictureAndThenItsPlayerCome) {
   // The room under the bar at 800 high leaves the 16:9 picture narrower than
   // the card: it stands centred, and the tag with it.
   QCoreApplication::processEvents();
-  ASSERT_FALSE(video->lastFrame()->answered()) << "the last frame came too soon to see the card without it";
+  ASSERT_FALSE(video->lastFrame()->answered()) << "the last frame came while its job was held back";
   const QRect first = tiles();
   EXPECT_GT(pictureCorner().x(), 20);
   EXPECT_EQ(tag->pos(), pictureCorner() + QPoint(4, 4));
 
-  ASSERT_TRUE(waitUntil([&] { return video->lastFrame()->answered(); }));
+  runner.release();
+  ASSERT_TRUE(waitUntil([&] { return video->lastFrame()->answered(); }, kFrameTime));
+  ASSERT_FALSE(video->lastFrame()->picture().isNull());
   QCoreApplication::processEvents();
   EXPECT_EQ(tiles(), first) << "when the last frame came";
   EXPECT_EQ(tag->pos(), pictureCorner() + QPoint(4, 4));

@@ -587,5 +587,32 @@ TEST_F(CameraRollQueue, OverlappingChangesLoseNothing) {
   }
 }
 
+// Idle answers once nothing of the roll is under way: a load begun, and
+// every change queued, the last store of each included.
+TEST_F(CameraRollQueue, IdleWaitsForTheLoadAndEveryQueuedChange) {
+  const QString a = writeFile(scratch.file(QStringLiteral("roll/a.jpg")), "a");
+  const QString b = writeFile(scratch.file(QStringLiteral("roll/b.jpg")), "b");
+  storeRoll({storedItem(a, "photo", "2024-05-02T00:00:00.000Z"), storedItem(b, "photo", "2024-05-01T00:00:00.000Z")});
+  CameraRoll& roll = makeRoll();
+  auto loading = roll.load();
+  run(roll.idle());
+  EXPECT_TRUE(loading.isReady()) << "idle answered while the load ran";
+  run(std::move(loading));
+  EXPECT_EQ(paths().size(), 2);
+
+  int done = 0;
+  const std::vector<CameraItem> now = items();
+  auto first = renameTo(&roll, now[0], QStringLiteral("first"), &done);
+  auto second = renameTo(&roll, now[1], QStringLiteral("second"), &done);
+  run(roll.idle());
+  EXPECT_EQ(done, 2) << "idle answered while renames were queued";
+  QStringList stored = storedPaths();
+  stored.sort();
+  EXPECT_EQ(stored, QStringList({scratch.file(QStringLiteral("roll/first.jpg")), scratch.file(QStringLiteral("roll/second.jpg"))}));
+  EXPECT_FALSE(store->getString(CameraRoll::kRollKey).value_or(QString()).contains(QStringLiteral("renaming")));
+  run(std::move(first));
+  run(std::move(second));
+}
+
 }  // namespace
 }  // namespace kelvo

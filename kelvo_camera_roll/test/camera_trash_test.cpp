@@ -314,9 +314,13 @@ class TrashedSoundPreview : public CameraTrashScreen {
     auto* card = shown->findChild<AudioPreview*>();
     ASSERT_TRUE(card);
     ASSERT_TRUE(waitUntil([&] { return !card->loading(); }));
-    QCoreApplication::processEvents();
-    EXPECT_EQ(card->width(), 480) << "the card is not as wide as the page lets it be";
     QLabel* line = card->timesLabel();
+    // The wrapped line's new height climbs the nested layouts one level a
+    // pass: the line is judged once the layouts have settled.
+    EXPECT_TRUE(waitUntil([&] {
+      return card->width() == 480 && line->text() == expected && line->heightForWidth(line->width()) <= line->height();
+    }));
+    EXPECT_EQ(card->width(), 480) << "the card is not as wide as the page lets it be";
     EXPECT_EQ(line->text(), expected);
     EXPECT_LE(line->heightForWidth(line->width()), line->height()) << "the line is cut";
     EXPECT_GE(line->width(), std::min(line->fontMetrics().horizontalAdvance(expected), 300)) << "the line is cut";
@@ -343,9 +347,18 @@ TEST_F(CameraTrashScreen, ThePreviewsActionBarShowsWholeForEveryKind) {
     SCOPED_TRACE(name.toStdString());
     MediaViewerPage* shown = preview(name);
     ASSERT_TRUE(shown);
-    QCoreApplication::processEvents();
     auto* bar = shown->findChild<QWidget*>(QStringLiteral("controls"));
-    ASSERT_TRUE(bar && bar->isVisible());
+    ASSERT_TRUE(bar);
+    // Judged once the page's layouts have settled: every action as wide as
+    // its label, the bar inside the page.
+    const auto laidOut = [&] {
+      if (!bar->isVisible() || !bar->parentWidget()->rect().contains(bar->geometry())) return false;
+      for (auto* action : bar->findChildren<QAbstractButton*>())
+        if (action->width() < action->sizeHint().width()) return false;
+      return true;
+    };
+    EXPECT_TRUE(waitUntil(laidOut));
+    ASSERT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->parentWidget()->rect().contains(bar->geometry())) << "the bar runs out of the page";
     const QRect onScreen(bar->mapTo(&root, QPoint(0, 0)), bar->size());
     EXPECT_TRUE(root.rect().contains(onScreen)) << "the bar runs out of the window";

@@ -123,11 +123,44 @@ TEST_F(FfmpegFilters, TheLastFrameIsSharedByConcurrentCallersAndCached) {
   EXPECT_TRUE(a->startsWith(QDir::tempPath() + QStringLiteral("/camera_frames/")));
   EXPECT_EQ(cacheFiles(), QStringList{QFileInfo(*a).fileName()});  // no working file is left
 
-  // Within the run a touched file is answered from memory.
+  // Within the run the same file is answered from memory.
   counting.jobs = 0;
-  QFile(clip).setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime);
   EXPECT_EQ(run(videoLastFrame(clip)), a);
   EXPECT_EQ(counting.jobs, 0);
+}
+
+// A last frame belongs to its file, not to its path: another video renamed
+// into a freed name, or written over one, shows its own last frame. The
+// clips' shapes tell their frames apart.
+TEST_F(FfmpegFilters, AnotherFileAtTheSamePathGetsItsOwnLastFrame) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.size = QStringLiteral("160x120"), .sound = false});
+  const auto first = run(videoLastFrame(clip));
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(QImage(*first).size(), QSize(720, 540));
+
+  // The file goes elsewhere and a wide one is renamed into its name.
+  ASSERT_TRUE(QFile::rename(clip, scratch.file(QStringLiteral("moved.mp4"))));
+  const QString wide = makeClip(QStringLiteral("wide.mp4"), {.seconds = 2, .size = QStringLiteral("320x180"), .sound = false});
+  ASSERT_TRUE(QFile::rename(wide, clip));
+  const auto renamed = run(videoLastFrame(clip));
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_EQ(QImage(*renamed).size(), QSize(720, 406)) << "the old file's last frame was shown";
+
+  // A square one is written over it.
+  const QString square = makeClip(QStringLiteral("square.mp4"), {.seconds = 3, .size = QStringLiteral("120x120"), .sound = false});
+  {
+    QFile source(square);
+    QFile target(clip);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(target.write(source.readAll()), source.size());
+  }
+  const auto written = run(videoLastFrame(clip));
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(QImage(*written).size(), QSize(720, 720)) << "the old file's last frame was shown";
+  // The first file under its new name still has its own.
+  EXPECT_EQ(QImage(run(videoLastFrame(scratch.file(QStringLiteral("moved.mp4")))).value_or(QString())).size(),
+            QSize(720, 540));
 }
 
 // A clip of non-square pixels (144 x 108 stored, shown 16:9) gives its last

@@ -642,8 +642,8 @@ TEST(MediaViewer, LeftAndRightPageAndEscCloses) {
 }
 
 TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
+  testing::FakeVideoService service;  // outlives the window's players
   Window window;
-  testing::FakeVideoService service;
   service.aspect = 4.0 / 3;
   const ViewableMedia video = videoItem("/videos/v.mp4", "v.mp4");
   std::vector<ViewableMedia> items = {video, photo({}, "b.jpg")};
@@ -664,20 +664,20 @@ TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   })) << player->x() << "," << player->y() << " " << player->width() << "x" << player->height() << " in "
       << page->width() << "x" << page->height();
   viewer->go(1);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  waitUntil([&] { return !service.lastAlive; }, std::chrono::milliseconds(1000));
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(service.lastAlive);
+  EXPECT_TRUE(waitUntil([&] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !service.lastAlive;
+  })) << "the player stayed after its page went";
 }
 
 // The bar never lies over a playing video's own controls: at the window
 // size where the video is widest, a click on each of the player's buttons
 // and on its seek slider reaches that control, not the bar's Share or OK.
 TEST(MediaViewer, EveryControlOfAPlayingVideoTakesItsOwnClicks) {
+  testing::FakeVideoService service;  // outlives the window's players
   Window window;
   window.root.resize(1600, 1000);
   window.navigator->resize(window.root.size());
-  testing::FakeVideoService service;
   service.aspect = 16.0 / 9;
   const ViewableMedia video = videoItem("/videos/v.mp4", "v.mp4");
   MediaViewerPage* viewer = window.open({video});

@@ -132,7 +132,11 @@ TEST_F(CityStoreTest, AListDamagedAtItsLengthIsPutTogetherAgain) {
   testing::markChanged(list);
   EXPECT_FALSE(index.nearest(48.86, 2.34).has_value());
   EXPECT_EQ(index.failures(), 1);
-  EXPECT_FALSE(index.at(48.8566, 2.3522).has_value()) << "answered while put together again";
+  // While the list is put together again a lookup answers none; once it is
+  // open again (the reopen may finish before this looks), the right city.
+  if (const std::optional<City> meanwhile = index.at(48.8566, 2.3522)) {
+    EXPECT_EQ(meanwhile->label(), QStringLiteral("Paris, Île-de-France, France"));
+  }
   kelvo::testing::run(index.ensureLoaded());
   EXPECT_EQ(index.nearest(48.86, 2.34).value_or(City{}).name, QStringLiteral("Paris"));
   EXPECT_EQ(index.at(48.8566, 2.3522).value_or(City{}).label(), QStringLiteral("Paris, Île-de-France, France"));

@@ -64,8 +64,8 @@ class MediaEditPageTest : public MediaTest {
     return run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
   }
 
+  FakeVideoService videos;  // outlives the window's players
   KitWindow window{{}, QSize(800, 900)};
-  FakeVideoService videos;
   std::optional<QCoro::Task<void>> opening;
 };
 

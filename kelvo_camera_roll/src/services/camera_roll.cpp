@@ -216,7 +216,15 @@ QCoro::Task<void> CameraRoll::settled() {
 }
 
 QCoro::Task<void> CameraRoll::idle() {
-  if (std::shared_ptr<SharedAnswer<bool>> purged = purged_) co_await purged->wait();
+  // A change queued while this waits (a rename's last store, a load's
+  // rescan) is waited for too: the roll is idle only once the queue is free
+  // with no load under way and the purge done.
+  while (true) {
+    if (std::shared_ptr<SharedAnswer<bool>> settled = settled_) co_await settled->wait();
+    if (std::shared_ptr<SharedAnswer<bool>> purged = purged_) co_await purged->wait();
+    if (!queue_.held() && (!settled_ || settled_->ready()) && (!purged_ || purged_->ready())) co_return;
+    AsyncLock::Guard guard{co_await queue_.lock()};
+  }
 }
 
 QCoro::Task<std::vector<UnreadElement>> CameraRoll::readStored() {

@@ -144,8 +144,10 @@ class CameraRoll : public QObject {
   // left in the folders the roll names files in (the start-up's clean-up).
   QCoro::Task<void> removeLeftovers();
 
-  // Completes once the bin's purge that load started has finished; a roll
-  // that is destroyed (tests, tools) waits for it first.
+  // Completes once nothing of the roll is under way: the first load, every
+  // change queued (also those queued while it waits) and the bin's purge
+  // that load started. A roll that is destroyed (tests, tools) waits for it
+  // first.
   QCoro::Task<void> idle();
 
   // The roll's trash bin, made on first use.

@@ -361,7 +361,8 @@ namespace {
 
 using LastFrame = std::optional<QString>;
 
-// The answers of videoLastFrame by video path, pending or finished.
+// The answers of videoLastFrame by the video's file (see fileStamp),
+// pending or finished.
 QHash<QString, QFuture<LastFrame>>& lastFrames() {
   static QHash<QString, QFuture<LastFrame>> answers;
   return answers;
@@ -377,6 +378,13 @@ std::uint32_t pathHash(const QString& path) {
   return hash;
 }
 
+// What tells the file at a path from another that takes its place later (a
+// rename into a freed name, a file written over): its size and its change
+// time. The cache's names and the answers kept in memory both carry it.
+QString fileStamp(const QFileInfo& file) {
+  return QStringLiteral("%1_%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
+}
+
 // Moves the finished picture over its cache name in one step.
 void publishFile(const QString& from, const QString& to) {
   std::error_code error;
@@ -385,17 +393,13 @@ void publishFile(const QString& from, const QString& to) {
   if (error) throw std::runtime_error("cannot rename " + from.toStdString() + ": " + error.message());
 }
 
-QCoro::Task<LastFrame> makeLastFrame(QString path) {
-  const QFileInfo video(path);
-  if (!video.isFile()) throw std::runtime_error("no video file at " + path.toStdString());
+QCoro::Task<LastFrame> makeLastFrame(QString path, QString stamp) {
+  if (!QFileInfo(path).isFile()) throw std::runtime_error("no video file at " + path.toStdString());
   const QString folder = AppFolders::temporary() + QStringLiteral("/camera_frames");
   QDir().mkpath(folder);
   // "display": frames in the clip's display shape (earlier ones, kept under
   // the bare name, may be squeezed and are not served).
-  const QString name = QStringLiteral("%1_%2_%3_display")
-                           .arg(pathHash(path))
-                           .arg(video.size())
-                           .arg(video.lastModified().toMSecsSinceEpoch());
+  const QString name = QStringLiteral("%1_%2_display").arg(pathHash(path)).arg(stamp);
   const QString cached = folder + QLatin1Char('/') + name + QStringLiteral(".jpg");
   if (isNonEmptyFile(cached)) co_return cached;
 
@@ -419,16 +423,18 @@ QCoro::Task<LastFrame> makeLastFrame(QString path) {
   co_return std::nullopt;
 }
 
-// Makes the last frame and settles the shared answer; never throws.
-QCoro::Task<void> settleLastFrame(QString path, std::shared_ptr<QPromise<LastFrame>> promise) {
+// Makes the last frame and settles the shared answer kept under `key`;
+// never throws.
+QCoro::Task<void> settleLastFrame(QString path, QString stamp, QString key,
+                                  std::shared_ptr<QPromise<LastFrame>> promise) {
   LastFrame answer;
   try {
-    auto making = makeLastFrame(path);
+    auto making = makeLastFrame(path, stamp);
     answer = co_await std::move(making);
   } catch (const std::exception& error) {
     debugLog("last frame", error);
   }
-  if (!answer) lastFrames().remove(path);  // a later request tries again
+  if (!answer) lastFrames().remove(key);  // a later request tries again
   promise->addResult(answer);
   promise->finish();
 }
@@ -436,15 +442,19 @@ QCoro::Task<void> settleLastFrame(QString path, std::shared_ptr<QPromise<LastFra
 }  // namespace
 
 QCoro::Task<std::optional<QString>> videoLastFrame(QString path) {
+  // Another file at the same path (a rename into a freed name, a file
+  // written over) is another video, with a last frame of its own.
+  const QString stamp = fileStamp(QFileInfo(path));
+  const QString key = path + QLatin1Char('\n') + stamp;
   QFuture<LastFrame> answer;
-  if (const auto found = lastFrames().constFind(path); found != lastFrames().constEnd()) {
+  if (const auto found = lastFrames().constFind(key); found != lastFrames().constEnd()) {
     answer = *found;
   } else {
     auto promise = std::make_shared<QPromise<LastFrame>>();
     promise->start();
     answer = promise->future();
-    lastFrames().insert(path, answer);
-    (void)settleLastFrame(path, promise);
+    lastFrames().insert(key, answer);
+    (void)settleLastFrame(path, stamp, key, promise);
   }
   co_return co_await answer;
 }

@@ -51,7 +51,8 @@ bool writeBytes(const QString& path, const QByteArray& bytes) {
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-// The three files, made in `folder`: the photo, a four-second video and a
+// The three files, made in `folder`: the photo, a minute-long video (it
+// plays on through a test that drags it while it plays) and a
 // six-second AAC sound.
 struct Files {
   QString photo, video, sound;
@@ -62,7 +63,7 @@ Files makeFiles(const QString& folder, const QString& prefix) {
               folder + QLatin1Char('/') + prefix + QStringLiteral("Kelvo 2024-05-02 11.00.00.mp4"),
               folder + QLatin1Char('/') + prefix + QStringLiteral("Birds.m4a")};
   writeBytes(files.photo, jpegOf(kPhoto, kPhotoSize));
-  ffmpeg({"-f", "lavfi", "-i", "color=c=0xF0DC00:size=320x240:rate=25", "-t", "4", "-c:v", "mpeg4", files.video});
+  ffmpeg({"-f", "lavfi", "-i", "color=c=0xF0DC00:size=320x240:rate=25", "-t", "60", "-c:v", "mpeg4", files.video});
   ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-c:a", "aac", files.sound});
   return files;
 }

@@ -37,14 +37,15 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   windowSystem.reset();
   MarkStart("application");
+  // Beside the claim, the window and the engine: the fonts are no files of
+  // the application's, and the lock's write waits for the disk.
+  const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   // Before anything reads or writes the application's files: a copy that
   // already runs for this folder brings its window forward instead.
   RunningCopy runningCopy(ApplicationSupportFolder());
   const StartClaim claim = runningCopy.Claim();
   if (claim == StartClaim::noAnswer) TellNoAnswer();
   if (const std::optional<int> exitCode = ExitInsteadOfRunning(claim)) return *exitCode;
-  // Beside the window and the engine.
-  const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
   QApplication::setApplicationName(QStringLiteral(KELVO_PRODUCT_NAME));
   QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION_STRING));

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   std::vector<kelvo::testing::Start> program, bare, text, before;
   // Each phase of the bundle's start: the time from the mark before it.
   QStringList phases;
-  std::map<QString, std::vector<double>> phaseTimes;
+  std::map<QString, std::vector<double>> phaseTimes, earlierPhaseTimes;
   // The host's font rule for the text window: the icon font from its
   // TrueType file, not the compressed web forms installed beside it.
   QTemporaryDir fontRule;
@@ -131,15 +131,22 @@ int main(int argc, char** argv) {
   const QStringList textFonts{QStringLiteral("FONTCONFIG_FILE=") + fonts};
   // Alternating, so all see the same machine load.
   for (int i = 0; i < rounds; ++i) {
-    if (earlier) before.push_back(kelvo::testing::firstFrame(earlier->program(), true));
+    const auto notePhases = [&phases](const kelvo::testing::StartMarks& marks,
+                                      std::map<QString, std::vector<double>>& times) {
+      double last = 0;
+      for (const auto& [name, at] : marks) {
+        if (!phases.contains(name)) phases.push_back(name);
+        times[name].push_back(at - last);
+        last = at;
+      }
+    };
     kelvo::testing::StartMarks marks;
-    program.push_back(kelvo::testing::firstFrame(bundle.program(), true, &marks));
-    double last = 0;
-    for (const auto& [name, at] : marks) {
-      if (phaseTimes.find(name) == phaseTimes.end()) phases.push_back(name);
-      phaseTimes[name].push_back(at - last);
-      last = at;
+    if (earlier) {
+      before.push_back(kelvo::testing::firstFrame(earlier->program(), true, &marks));
+      notePhases(marks, earlierPhaseTimes);
     }
+    program.push_back(kelvo::testing::firstFrame(bundle.program(), true, &marks));
+    notePhases(marks, phaseTimes);
     bare.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_WINDOW), false));
     text.push_back(kelvo::testing::firstFrame(QStringLiteral(KELVO_BARE_TEXT_WINDOW), false, nullptr, textFonts));
   }
@@ -155,6 +162,7 @@ int main(int argc, char** argv) {
   const double tc = kelvo::testing::median(text, &Start::content);
   std::printf("the bare window with the home screen's text, on the screen: %.1f ms, ratio %.2f to the bare window\n", tc,
               bc > 0 ? tc / bc : 0.0);
+  std::printf("the bundle's first frame against the text window's: ratio %.2f\n", tc > 0 ? ac / tc : 0.0);
   if (!phases.empty()) {
     std::printf("where the bundle's time goes (medians, each from the mark before):");
     for (const QString& name : phases) {
@@ -167,6 +175,15 @@ int main(int argc, char** argv) {
     const double ec = kelvo::testing::median(before, &Start::content);
     std::printf("the earlier bundle, same rounds: on the screen %.1f ms (ratio %.2f), mapped %.1f ms (ratio %.2f)\n", ec,
                 bc > 0 ? ec / bc : 0.0, e, b > 0 ? e / b : 0.0);
+    std::printf("the earlier bundle's first frame against the text window's: ratio %.2f\n", tc > 0 ? ec / tc : 0.0);
+    if (!earlierPhaseTimes.empty()) {
+      std::printf("where the earlier bundle's time goes (medians, each from the mark before):");
+      for (const QString& name : phases) {
+        if (earlierPhaseTimes.count(name) != 0)
+          std::printf(" %s %.1f ms;", qPrintable(name), kelvo::testing::median(earlierPhaseTimes[name]));
+      }
+      std::printf("\n");
+    }
   }
   return a > 0 && b > 0 && ac > 0 && bc > 0 ? 0 : 1;
 }

@@ -18,19 +18,12 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
 int main(int argc, char** argv) {
   using namespace kelvo::host;
   MarkStart("main");
-  // Without a window system Qt would abort: the start says why and ends as
-  // one whose window cannot be made.
-  if (const std::optional<std::string> why = WhyNoWindowCanOpen(argc, argv)) {
-    std::fprintf(stderr, "%s\n", why->c_str());
-    return kExitNoWindow;
-  }
   // Taken before Qt sees argv: Qt removes the options it knows.
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
   // The environment is set while this is the only thread: the C library
@@ -38,16 +31,21 @@ int main(int argc, char** argv) {
   DisableBusStartWithoutABus();
   kelvo::native::chooseMediaBackend();
 
+  // Without a window system Qt would abort: the start says why and ends as
+  // one whose window cannot be made.
+  std::optional<WindowSystemWatch> windowSystem(std::in_place, argc, argv);
   QApplication application(argc, argv);
+  windowSystem.reset();
   MarkStart("application");
+  // Beside the claim, the window and the engine: the fonts are no files of
+  // the application's, and the lock's write waits for the disk.
+  const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   // Before anything reads or writes the application's files: a copy that
   // already runs for this folder brings its window forward instead.
   RunningCopy runningCopy(ApplicationSupportFolder());
   const StartClaim claim = runningCopy.Claim();
   if (claim == StartClaim::noAnswer) TellNoAnswer();
   if (const std::optional<int> exitCode = ExitInsteadOfRunning(claim)) return *exitCode;
-  // Beside the window and the engine.
-  const StartUpTask fonts(QStringLiteral("font database"), ReadFontDatabase);
   QApplication::setOrganizationName(QStringLiteral(KELVO_COMPANY_NAME));
   QApplication::setApplicationName(QStringLiteral(KELVO_PRODUCT_NAME));
   QApplication::setApplicationVersion(QStringLiteral(KELVO_VERSION_STRING));

@@ -1,10 +1,19 @@
 #include "window_system_linux.h"
 
+#include "host_constants.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -57,7 +66,74 @@ bool WaylandSocketThere() {
   return ::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// What the watch holds while the application object is made; one at a time.
+struct Watched {
+  std::mutex mutex;
+  QtMessageHandler previous = nullptr;
+  std::vector<char*> arguments;
+  struct Held {
+    QtMsgType type;
+    QByteArray category, file, function;
+    int line;
+    QString message;
+  };
+  std::vector<Held> held;
+};
+
+Watched& watched() {
+  static Watched state;
+  return state;
+}
+
+// Gives the held words to the handler the watch stood in for. Holds the mutex.
+void GiveHeld(Watched& state) {
+  for (const Watched::Held& word : std::exchange(state.held, {})) {
+    const QMessageLogContext context(word.file.constData(), word.line, word.function.constData(),
+                                     word.category.constData());
+    state.previous(word.type, context, word.message);
+  }
+}
+
+void Watch(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  Watched& state = watched();
+  const std::lock_guard<std::mutex> locker(state.mutex);
+  if (type == QtFatalMsg) {
+    // Qt found no platform that can make a window.
+    if (const std::optional<std::string> why =
+            WhyNoWindowCanOpen(int(state.arguments.size()) - 1, state.arguments.data())) {
+      std::fprintf(stderr, "%s\n", why->c_str());
+      std::fflush(stderr);
+      // The application object is half made: nothing of it may be torn down.
+      std::_Exit(kExitNoWindow);
+    }
+    GiveHeld(state);
+    state.previous(type, context, message);  // and Qt aborts, as it would have
+    return;
+  }
+  if (context.category != nullptr && std::string_view(context.category).rfind("qt.qpa.", 0) == 0) {
+    state.held.push_back({type, context.category, context.file, context.function, context.line, message});
+    return;
+  }
+  state.previous(type, context, message);
+}
+
 }  // namespace
+
+WindowSystemWatch::WindowSystemWatch(int argc, char** argv) {
+  Watched& state = watched();
+  const std::lock_guard<std::mutex> locker(state.mutex);
+  state.arguments.assign(argv, argv + argc);
+  state.arguments.push_back(nullptr);
+  state.previous = qInstallMessageHandler(Watch);
+}
+
+WindowSystemWatch::~WindowSystemWatch() {
+  Watched& state = watched();
+  qInstallMessageHandler(state.previous);
+  const std::lock_guard<std::mutex> locker(state.mutex);
+  GiveHeld(state);
+  state.arguments.clear();
+}
 
 std::optional<std::string> WhyNoWindowCanOpen(int argc, char** argv) {
   std::string platforms = ArgumentAfter(argc, argv, "-platform");

@@ -142,5 +142,30 @@ TEST_F(Folds, AnImposedStateShowsAndTogglesStillStore) {
   EXPECT_TRUE(imposed->isOpen());
 }
 
+// A title too long for a narrow card breaks its lines: the card stays as
+// narrow as it is given, and the header is as high as every line needs; in
+// a wide card again the title asks for one line only.
+TEST_F(Folds, ALongTitleBreaksItsLinesInANarrowCardAndAllOfThemShow) {
+  storeWith("{}");
+  KelvoFoldCard made(KelvoFoldCard::Params{QStringLiteral("camera.settings.interface"), QStringLiteral("tune"),
+                                           QStringLiteral("A title of many words that a narrow card cannot hold on one line"),
+                                           QStringLiteral("summary"), new QLabel(QStringLiteral("body")), false,
+                                           std::nullopt});
+  made.resize(220, 400);
+  made.show();
+  testing::run(KelvoFolds::load());  // the card's own wait for the store ends before the store does
+  QLabel* title = made.panel()->titleLabel();
+  const int oneLine = title->fontMetrics().height();
+  const auto allShown = [&] {
+    return title->width() <= made.width() && title->height() >= title->heightForWidth(title->width());
+  };
+  EXPECT_TRUE(testing::waitUntil([&] { return allShown() && title->height() > 2 * oneLine; }))
+      << title->width() << " wide, " << title->height() << " high, needs " << title->heightForWidth(title->width());
+  EXPECT_LE(made.minimumSizeHint().width(), 220);
+  made.resize(1400, 400);
+  EXPECT_TRUE(testing::waitUntil([&] { return allShown() && title->minimumHeight() < 2 * oneLine; }))
+      << title->width() << " wide, " << title->minimumHeight() << " high at least";
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -23,10 +23,13 @@ class WrapRow final : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // Lays the children out for `width`; answers the height used.
-  int place(int width, bool move) const;
+  // Each child's size hint, asked once for a layout.
+  std::vector<QSize> hints() const;
+  // Lays the children, of those sizes, out for `width`; answers the height used.
+  int place(int width, const std::vector<QSize>& sizes, bool move) const;
   int gap_;
   std::vector<QWidget*> children_;
+  int oneRowHeight_ = 0;  // the highest child's height, as each was added
 };
 
 }  // namespace kelvo

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelvo {
@@ -29,6 +30,33 @@ QColor laidOver(const QColor& top, double alpha, const QColor& base) {
 QColor surfaceContainerLow(const ColorScheme& s) {
   return s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface;
 }
+
+// A title that breaks its lines where the card is narrow. Its height
+// follows its width as it is resized, never through a height-for-width
+// query: that query would run through every layout of the page, for each
+// width asked, on the way to the first frame too.
+class WrappedTitle final : public QLabel {
+ public:
+  explicit WrappedTitle(const QString& text) : QLabel(text) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+  }
+  bool hasHeightForWidth() const override { return false; }
+  // As narrow as its longest word, one line high until it is given a width.
+  QSize minimumSizeHint() const override { return {QLabel::minimumSizeHint().width(), sizeHint().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    // The lines the text needs at this width, measured here: the label's
+    // own answer never falls below its minimum, so a title once broken
+    // would keep its height in a wider card.
+    const QRect lines = fontMetrics().boundingRect(QRect(0, 0, std::max(1, contentsRect().width()), QWIDGETSIZE_MAX),
+                                                   int(alignment()) | Qt::TextWordWrap, text());
+    const int height = lines.height() + this->height() - contentsRect().height();
+    if (height != minimumHeight()) setMinimumHeight(height);
+  }
+};
 
 }  // namespace
 
@@ -212,8 +240,7 @@ KelvoPanel::KelvoPanel(Params params, QWidget* parent) : KitControl(parent), par
   auto* textsLayout = new QVBoxLayout(texts);
   textsLayout->setContentsMargins(0, 0, 0, 0);
   textsLayout->setSpacing(0);
-  title_ = plainLabel(params_.title);
-  title_->setWordWrap(true);
+  title_ = new WrappedTitle(params_.title);
   textsLayout->addWidget(title_);
   summaryRow_ = new QWidget;
   auto* summaryLayout = new QHBoxLayout(summaryRow_);

@@ -14,6 +14,7 @@
 
 #include "mixer.h"
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QThread>
@@ -44,14 +45,17 @@ class AudioEngine {
 
   enum class Output { automatic, silent };
   bool initialized() const { return thread_ != nullptr; }
-  // Starts the mixer thread and its output: the default device unless
-  // `output` is silent or there is none. A second call does nothing.
+  // Starts the mixer thread and its output: the sound server unless
+  // `output` is silent or there is none (the silent sink then). Ends once
+  // the server plays or is found missing, a few seconds at most; a second
+  // call waits for the same.
   QCoro::Task<void> initialize(Output output = Output::automatic);
-  // Stops the output and ends the mixer's thread; initialize starts them
-  // again. Called when the application object goes.
+  // Stops the output and ends the mixer's thread, waiting a few seconds at
+  // most whatever the sound server does; initialize starts them again.
+  // Called when the application object goes.
   void shutDown();
-  // Whether a real device plays (false for the silent sink).
-  bool playsAloud() const { return aloud_; }
+  // Whether the sound server plays (false for the silent sink).
+  bool playsAloud() const;
 
   // Takes a 16-bit PCM WAV of any channel count (played as stereo) on a
   // worker, which reads only its layout: the frames stream from the file
@@ -60,7 +64,9 @@ class AudioEngine {
   void release(int source) { mixer_.releaseSource(source); }
   void setPitchFilter(int source, bool on) { mixer_.setPitchFilter(source, on); }
 
-  std::optional<int> play(int source, double volume) { return mixer_.play(source, volume); }
+  // A new paused voice. While the server is missing, this also tries it
+  // again: a server that came back plays the voices from then on.
+  std::optional<int> play(int source, double volume);
   bool isValid(int voice) const { return mixer_.isValid(voice); }
   void setPaused(int voice, bool paused) { mixer_.setPaused(voice, paused); }
   void seek(int voice, double ms) { mixer_.seek(voice, ms); }
@@ -78,7 +84,9 @@ class AudioEngine {
   AudioEngineNotices* notices_;
   QThread* thread_ = nullptr;
   AudioOutput* output_ = nullptr;
-  std::atomic<bool> aloud_ = false;
+  bool server_ = false;
+  QFuture<bool> ready_;
+  static constexpr int kEndBound = 2000;
 };
 
 }  // namespace kelvo

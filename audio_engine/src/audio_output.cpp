@@ -1,10 +1,6 @@
 #include "audio_output.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
-
 #include <algorithm>
-#include <cmath>
 
 namespace kelvo {
 namespace {
@@ -12,82 +8,117 @@ namespace {
 constexpr int kBlockFrames = 1024;
 // The silent sink never catches up more than this after a stall.
 constexpr qint64 kMostBehind = Mixer::kRate / 2;
-
-QAudioFormat sinkFormat() {
-  QAudioFormat format;
-  format.setSampleRate(Mixer::kRate);
-  format.setChannelCount(2);
-  format.setSampleFormat(QAudioFormat::Int16);
-  return format;
-}
+// How long a stream may take to begin playing.
+constexpr qint64 kConnectMs = 4000;
+// A library whose loop has not turned for this long hangs: its stream is
+// left, whatever it says.
+constexpr qint64 kLoopStallMs = 500;
+// A playing stream that has taken no frame for this long has a server that
+// no longer answers (a sink may take a second or two of frames at once).
+constexpr qint64 kStallMs = 3000;
+// A watch that comes this late says this thread was held, not the server:
+// the stall is counted afresh.
+constexpr qint64 kLateWatchMs = 250;
+constexpr int kWatchMs = 50;
 
 }  // namespace
 
-MixerDevice::MixerDevice(Mixer& mixer, QObject* parent) : QIODevice(parent), mixer_(mixer) {
+// The timers are children, so they move to the mixer's thread with it.
+AudioOutput::AudioOutput(Mixer& mixer, bool server)
+    : mixer_(mixer), server_(server), watchTimer_(this), silentTimer_(this) {
   block_.resize(kBlockFrames * 2);
+  watchTimer_.setInterval(kWatchMs);
+  QObject::connect(&watchTimer_, &QTimer::timeout, this, &AudioOutput::watch);
+  silentTimer_.setTimerType(Qt::PreciseTimer);
+  silentTimer_.setInterval(10);
+  QObject::connect(&silentTimer_, &QTimer::timeout, this, &AudioOutput::silentTick);
 }
 
-qint64 MixerDevice::readData(char* data, qint64 maxSize) {
-  auto* out = reinterpret_cast<qint16*>(data);
-  const qint64 frames = maxSize / 4;
-  qint64 done = 0;
-  while (done < frames) {
-    const int n = int(std::min<qint64>(kBlockFrames, frames - done));
-    mixer_.render(block_.data(), n);
-    for (int k = 0; k < 2 * n; ++k)
-      out[2 * done + k] = qint16(std::lround(std::clamp(block_[std::size_t(k)] * 32768.0f, -32768.0f, 32767.0f)));
-    done += n;
-  }
-  return frames * 4;
-}
+AudioOutput::~AudioOutput() { answer(false); }
 
-AudioOutput::AudioOutput(Mixer& mixer, QAudioDevice device) : mixer_(mixer), deviceInfo_(std::move(device)) {
-  block_.resize(kBlockFrames * 2);
-}
-
-QAudioDevice AudioOutput::usableDefault() {
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull() || !device.isFormatSupported(sinkFormat())) return {};
-  return device;
-}
-
-bool AudioOutput::start() {
+void AudioOutput::start(std::shared_ptr<QPromise<bool>> aloud) {
   mixer_.setLive(true);
-  if (!deviceInfo_.isNull()) {
-    device_ = std::make_unique<MixerDevice>(mixer_);
-    device_->open(QIODevice::ReadOnly);
-    sink_ = std::make_unique<QAudioSink>(deviceInfo_, sinkFormat());
-    sink_->setBufferSize(Mixer::kRate / 10 * 4);  // 100 ms
-    sink_->start(device_.get());
-    if (sink_->error() == QAudio::NoError) {
-      QObject::connect(sink_.get(), &QAudioSink::stateChanged, this, &AudioOutput::deviceStateChanged);
-      return true;
-    }
-    sink_.reset();
-    device_.reset();
-  }
+  answer_ = std::move(aloud);
+  answer_->start();
+  // The clock plays until the server does.
   startSilent();
-  return false;
+  if (server_) {
+    connectStream();
+  } else {
+    answer(false);
+  }
 }
 
-void AudioOutput::deviceStateChanged(QAudio::State state) {
-  if (state != QAudio::StoppedState || !sink_ || sink_->error() == QAudio::NoError) return;
-  // Inside the sink's own signal: it and its device go once it returns.
-  sink_.release()->deleteLater();
-  device_.release()->deleteLater();
+void AudioOutput::tryServer() {
+  if (server_ && !stream_ && silentTimer_.isActive()) connectStream();
+}
+
+void AudioOutput::connectStream() {
+  stream_ = std::make_unique<PulseStream>(mixer_);
+  connecting_.start();
+  sinceWatched_.start();
+  beats_.restart(0);
+  watchTimer_.start();
+}
+
+void AudioOutput::watch() {
+  if (!stream_) return;
+  const bool late = sinceWatched_.restart() > kLateWatchMs;
+  if (beats_.stalled(stream_->beats(), late, kLoopStallMs)) {
+    dropStream();
+    return;
+  }
+  switch (stream_->state()) {
+    case PulseStream::State::connecting:
+      if (connecting_.elapsed() > kConnectMs) dropStream();
+      break;
+    case PulseStream::State::playing:
+      if (!aloud_) {
+        stopSilent();
+        stream_->takeOver();
+        taken_.restart(stream_->framesTaken());
+        aloud_ = true;
+        answer(true);
+        emit found();
+        break;
+      }
+      if (taken_.stalled(stream_->framesTaken(), late, kStallMs)) dropStream();
+      break;
+    case PulseStream::State::failed:
+      dropStream();
+      break;
+  }
+}
+
+void AudioOutput::dropStream() {
+  watchTimer_.stop();
+  // It takes nothing more from the mixer from here on; its ending is its own.
+  stream_.reset();
+  if (!aloud_) {
+    answer(false);
+    return;
+  }
+  aloud_ = false;
   mixer_.pauseAll();
   startSilent();
   emit lost();
 }
 
-void AudioOutput::startSilent() {
-  rendered_ = 0;
-  timer_ = std::make_unique<QTimer>();
-  timer_->setTimerType(Qt::PreciseTimer);
-  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { silentTick(); });
-  clock_.start();
-  timer_->start(10);
+void AudioOutput::answer(bool aloud) {
+  if (!answer_) return;
+  answer_->addResult(aloud);
+  answer_->finish();
+  answer_.reset();
 }
+
+void AudioOutput::startSilent() {
+  if (silentTimer_.isActive()) return;
+  rendered_ = 0;
+  clock_.start();
+  silentTimer_.start();
+}
+
+void AudioOutput::stopSilent() { silentTimer_.stop(); }
 
 void AudioOutput::silentTick() {
   const qint64 due = clock_.nsecsElapsed() * Mixer::kRate / 1'000'000'000;
@@ -100,10 +131,11 @@ void AudioOutput::silentTick() {
 }
 
 void AudioOutput::shutDown() {
-  if (sink_) sink_->stop();
-  sink_.reset();
-  device_.reset();
-  timer_.reset();
+  watchTimer_.stop();
+  silentTimer_.stop();
+  stream_.reset();
+  aloud_ = false;
+  answer(false);
 }
 
 }  // namespace kelvo

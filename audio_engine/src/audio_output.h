@@ -1,68 +1,94 @@
-// Where the mixer's sound goes, on the mixer's own thread: a pull-mode
-// device read by a QAudioSink, or, with no output device, a silent sink
-// that renders and drops as many frames as a clock says have passed.
+// Where the mixer's sound goes, driven from the mixer's own thread: a
+// stream on the desktop's sound server, or, without one, a silent sink that
+// renders and drops as many frames as a clock says have passed. The sound
+// server's library runs on threads of its own, so this thread never waits
+// on the server: it watches the stream, and a stream that fails, whose
+// library stops turning, or whose server stops taking frames is left for
+// the silent sink.
 #pragma once
 
 #include "mixer.h"
+#include "pulse_stream.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QElapsedTimer>
-#include <QIODevice>
 #include <QObject>
+#include <QPromise>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kelvo {
 
-// The device a QAudioSink pulls from: 16-bit stereo at the mixer's rate.
-class MixerDevice final : public QIODevice {
-  Q_OBJECT
+// A count that should keep going up, and whether it has stood still for
+// longer than a bound (a look that came late, `late`, counts afresh).
+class Progress {
  public:
-  explicit MixerDevice(Mixer& mixer, QObject* parent = nullptr);
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override { return 1 << 16; }
-
- protected:
-  qint64 readData(char* data, qint64 maxSize) override;
-  qint64 writeData(const char*, qint64) override { return -1; }
+  void restart(std::uint64_t count) {
+    count_ = count;
+    since_.start();
+  }
+  bool stalled(std::uint64_t count, bool late, qint64 boundMs) {
+    if (count != count_ || late) restart(count);
+    return since_.elapsed() > boundMs;
+  }
 
  private:
-  Mixer& mixer_;
-  std::vector<float> block_;
+  std::uint64_t count_ = 0;
+  QElapsedTimer since_;
 };
 
-// Lives on the mixer thread; start() picks the output.
+// Lives on the mixer thread.
 class AudioOutput final : public QObject {
   Q_OBJECT
  public:
-  // `device` null: the silent sink.
-  AudioOutput(Mixer& mixer, QAudioDevice device);
-  // The default output when it exists and takes 16-bit stereo at the
-  // mixer's rate; else a null device. Asked on the application thread.
-  static QAudioDevice usableDefault();
-  // Answers whether a real device plays.
-  Q_INVOKABLE bool start();
+  // `server` false: the silent sink only.
+  AudioOutput(Mixer& mixer, bool server);
+  ~AudioOutput() override;
+
+  // Starts the silent clock and, when asked for, a stream on the server;
+  // `aloud` is told whether the server plays, once it does or fails (at
+  // most a few seconds).
+  void start(std::shared_ptr<QPromise<bool>> aloud);
+  // While silent, tries the server again (it may be back); answers at once.
+  Q_INVOKABLE void tryServer();
+  // Stops the output; nothing of it waits on the server.
   Q_INVOKABLE void shutDown();
+  // Whether the server plays (false for the silent sink); read from any thread.
+  bool aloud() const { return aloud_; }
 
  signals:
-  // The device stopped with an error while it played (it went away): every
+  // The server went away or stopped taking frames while it played: every
   // voice was paused and the silent sink took over.
   void lost();
+  // The server plays again.
+  void found();
 
  private:
+  void connectStream();
+  void watch();
+  void dropStream();
+  void answer(bool aloud);
   void startSilent();
+  void stopSilent();
   void silentTick();
-  void deviceStateChanged(QAudio::State state);
 
   Mixer& mixer_;
-  QAudioDevice deviceInfo_;
-  std::unique_ptr<QAudioSink> sink_;
-  std::unique_ptr<MixerDevice> device_;
-  std::unique_ptr<QTimer> timer_;
+  bool server_;
+  std::atomic<bool> aloud_ = false;
+  std::shared_ptr<QPromise<bool>> answer_;
+
+  std::unique_ptr<PulseStream> stream_;
+  QTimer watchTimer_;
+  QElapsedTimer connecting_;
+  QElapsedTimer sinceWatched_;
+  Progress beats_;
+  Progress taken_;
+
+  QTimer silentTimer_;
   QElapsedTimer clock_;
   qint64 rendered_ = 0;
   std::vector<float> block_;

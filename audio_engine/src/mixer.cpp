@@ -103,6 +103,7 @@ void Mixer::render(float* out, int frames) {
   const bool wait = !live_;
   for (auto& [handle, voice] : voices_) voice->mixInto(out, frames, wait);
   std::erase_if(voices_, [](const auto& entry) { return entry.second->finished(); });
+  rendered_ += std::uint64_t(frames);
 }
 
 }  // namespace kelvo

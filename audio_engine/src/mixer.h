@@ -9,6 +9,7 @@
 #include "voice.h"
 
 #include <atomic>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,8 @@ class Mixer {
   // Sums every voice into `out` (stereo, interleaved, overwritten) and
   // drops the voices that played to their end.
   void render(float* out, int frames);
+  // How many frames have been rendered so far, by any sink.
+  std::uint64_t framesRendered() const { return rendered_; }
   // Live, the mixer feeds an output in real time and never waits for the
   // disk (a voice whose frames are not read yet is silent); offline (the
   // default) it reads them at once, so every render is complete.
@@ -66,6 +69,7 @@ class Mixer {
   std::map<int, Source> sources_;
   std::map<int, std::unique_ptr<Voice>> voices_;
   std::atomic<bool> live_ = false;
+  std::atomic<std::uint64_t> rendered_ = 0;
   int nextSource_ = 1;
   int nextVoice_ = 1;
 };

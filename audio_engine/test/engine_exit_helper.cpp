@@ -1,7 +1,10 @@
-// Starts the audio engine's silent output under an application object, lets
-// the application go, and prints how many of the program's threads are still
+// Starts the audio engine under an application object, lets the
+// application go, and prints how many of the program's threads are still
 // the engine's mixer once they had a few seconds to end (Linux only: -1
-// elsewhere).
+// elsewhere). With "aloud", the engine plays on the sound server the
+// environment names: it prints "aloud" once it does, then waits for the
+// engine to tell that its output was lost (printing "lost") before the
+// application goes.
 #include "audio_engine.h"
 
 #include <QCoreApplication>
@@ -9,13 +12,29 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  const bool aloud = argc > 1 && std::strcmp(argv[1], "aloud") == 0;
   {
     QCoreApplication application(argc, argv);
-    QCoro::waitFor(kelvo::AudioEngine::instance().initialize(kelvo::AudioEngine::Output::silent));
+    kelvo::AudioEngine& engine = kelvo::AudioEngine::instance();
+    QCoro::waitFor(engine.initialize(aloud ? kelvo::AudioEngine::Output::automatic : kelvo::AudioEngine::Output::silent));
+    if (aloud) {
+      std::printf("%s\n", engine.playsAloud() ? "aloud" : "silent");
+      std::fflush(stdout);
+      if (!engine.playsAloud()) return 1;
+      QObject::connect(&engine.notices(), &kelvo::AudioEngineNotices::outputLost, &application, [] {
+        std::printf("lost\n");
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
+      QTimer::singleShot(60'000, &application, &QCoreApplication::quit);
+      application.exec();
+    }
   }
   int mixers = -1;
 #if defined(Q_OS_LINUX)

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -72,9 +73,20 @@ bool SoundServer::start(QString* why) {
     kill();
     return false;
   }
-  qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
-  qputenv("PULSE_RUNTIME_PATH", folder_.path().toUtf8());
+  // Set only when it changes: a start again at the same place leaves the
+  // environment, which other threads may be reading, as it is.
+  const QByteArray address = "unix:" + socket.toUtf8();
+  if (qgetenv("PULSE_SERVER") != address) qputenv("PULSE_SERVER", address);
+  if (qgetenv("PULSE_RUNTIME_PATH") != folder_.path().toUtf8()) qputenv("PULSE_RUNTIME_PATH", folder_.path().toUtf8());
   return true;
+}
+
+void SoundServer::freeze() {
+  if (server_ && server_->state() == QProcess::Running) ::kill(pid_t(server_->processId()), SIGSTOP);
+}
+
+void SoundServer::thaw() {
+  if (server_ && server_->state() == QProcess::Running) ::kill(pid_t(server_->processId()), SIGCONT);
 }
 
 void SoundServer::kill() {

@@ -22,8 +22,14 @@ class SoundServer {
   // Starts the server and points this process's sound clients at it;
   // false with the reason when it cannot run here.
   bool start(QString* why);
+  // Starts the server again at the same place after a kill.
+  bool restart(QString* why) { return start(why); }
   // Ends the server at once, as a device that goes away.
   void kill();
+  // Stops the server where it is, as one that no longer answers, and lets
+  // it go on again.
+  void freeze();
+  void thaw();
 
  private:
   QTemporaryDir folder_;

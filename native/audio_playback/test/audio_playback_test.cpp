@@ -5,6 +5,7 @@
 
 #include "pool_latch.h"
 #include "test_support.h"
+#include "tone_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,10 +25,8 @@ using namespace std::chrono_literals;
 
 TEST(AudioPlayback, PlaysPausesSeeksAndFailsWithAReason) {
   testing::ScratchFolder folder;
-  const QString path = folder.file("tone.m4a");
-  QProcess ffmpeg;
-  ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", path});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  const QString path = testing::aacTone(folder, "tone.m4a", 2);
+  ASSERT_FALSE(path.isEmpty());
   std::unique_ptr<AudioPlaybackService> service(makeAudioPlaybackServiceForTesting());
 
   auto player = service->open(path);
@@ -56,7 +55,7 @@ TEST(AudioPlayback, PlaysPausesSeeksAndFailsWithAReason) {
     auto loading = leaving->initialize();
     testing::waitUntil([] { return false; }, 1ms);
     leaving.reset();
-    testing::waitUntil([] { return false; }, 400ms);
+    EXPECT_TRUE(testing::waitUntil([&] { return loading.isReady(); }, 30s)) << "the load never ended";
   }
 
   // Looping, asked for before the sound is loaded or after: the sound

@@ -41,6 +41,10 @@ void QtPlayback::makeParts(QVideoSink* sink) {
   QObject::connect(player_.get(), &QMediaPlayer::errorOccurred, context,
                    [this](QMediaPlayer::Error, const QString& text) {
                      error_ = text.isEmpty() ? QStringLiteral("the player failed") : text;
+                     // A failure while it plays (the sound server went away)
+                     // leaves the back end playing nothing: it pauses where
+                     // it stopped instead of being told as playing on.
+                     if (player_->playbackState() == QMediaPlayer::PlayingState) player_->pause();
                      notify();
                    });
 }

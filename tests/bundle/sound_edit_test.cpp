@@ -7,6 +7,7 @@
 #include "bundle_copy.h"
 #include "program.h"
 #include "screen_search.h"
+#include "sound_server.h"
 #include "test_support.h"
 #include "x_session.h"
 
@@ -40,12 +41,12 @@ void writeText(const QString& path, const std::string& text) {
   file.write(QByteArray::fromStdString(text));
 }
 
-bool makeRecording(const QString& path) {
+bool makeRecording(const QString& path, int seconds = 3) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   QProcess ffmpeg;
   ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-nostdin"),
                                           QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                          QStringLiteral("sine=frequency=440:duration=3"), path});
+                                          QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), path});
   return ffmpeg.waitForFinished(60'000) && ffmpeg.exitCode() == 0;
 }
 
@@ -77,29 +78,77 @@ bool waitForTheEditor(XSession& x, xcb_window_t window, QImage& shot) {
       kPatience);
 }
 
+// A home whose roll holds one recording of `seconds` with the sound editor
+// on it open at the last use and an unfinished edit twice as loud in its
+// draft; answers the recording's path.
+QString editorHome(const QString& home, int seconds) {
+  const QString recording = home + QStringLiteral("/Documents/camera_roll/REC 2024-05-02 10.00.00.m4a");
+  EXPECT_TRUE(makeRecording(recording, seconds));
+  QDir().mkpath(home + QStringLiteral("/Pictures"));
+  const nlohmann::json roll = nlohmann::json::array({rollItem(recording, "audio", "audio/mp4", "2024-05-02T10:00:00.000Z")});
+  const nlohmann::json screens = nlohmann::json::array({{{"s", "edit"}, {"path", recording.toStdString()}}});
+  const nlohmann::json preferences = {{"camera.roll", roll.dump()},
+                                      {"camera.openScreens", screens.dump()},
+                                      {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
+  writeText(home + kSupport + QStringLiteral("/preferences.json"), preferences.dump());
+  const QString key =
+      QString::fromLatin1(QCryptographicHash::hash(recording.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+  writeText(home + kSupport + QStringLiteral("/drafts/audio_edit-") + key + QStringLiteral(".json"), R"({"volume":2})");
+  return recording;
+}
+
+bool red(QColor c) { return c.red() > 140 && c.green() < 90 && c.blue() < 90; }
+bool filled(QColor c) { return saturated(c) && c.blue() > c.red() + 30; }
+
+// The editor's Play/Pause button: the filled circle (32 pixels across) at
+// the left of the row below the overview, whose frame is the lowest red at
+// the window's middle.
+std::optional<QPoint> playButton(const QImage& shot) {
+  if (shot.isNull()) return std::nullopt;
+  int frame = -1;
+  for (int y = 56; y < shot.height() * 3 / 4; ++y)
+    if (red(shot.pixelColor(shot.width() / 2, y))) frame = y;
+  if (frame < 0) return std::nullopt;
+  for (int y = frame + 1; y < shot.height() * 3 / 4; ++y) {
+    for (int x = 0; x < shot.width() / 4; ++x) {
+      if (!filled(shot.pixelColor(x, y))) continue;
+      // The circle's top: its middle lies 16 below, its left edge there.
+      const int middle = y + 16;
+      int left = 0;
+      while (left < shot.width() / 4 && !filled(shot.pixelColor(left, middle))) ++left;
+      return QPoint(left + 16, middle);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the button at `centre` shows Pause: its glyph's middle row is two
+// bars, where Play's triangle is one run.
+bool showsPause(const QImage& shot, QPoint centre) {
+  int runs = 0;
+  bool inGlyph = false;
+  for (int x = centre.x() - 12; x <= centre.x() + 12; ++x) {
+    const QColor c = shot.pixelColor(x, centre.y());
+    const bool light = c.lightness() > 200;
+    if (light && !inGlyph) ++runs;
+    inGlyph = light;
+  }
+  return runs == 2;
+}
+
+// Where the play line stands on row `y` of the waveform: its red column.
+std::optional<int> playLine(const QImage& shot, int y) {
+  for (int x = 0; x < shot.width(); ++x)
+    if (red(shot.pixelColor(x, y))) return x;
+  return std::nullopt;
+}
+
 TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   XSession x;
   ASSERT_TRUE(x.ok());
   BundleCopy bundle;
   QString recording;
-  const auto prepare = [&recording](const QString& home) {
-    recording = home + QStringLiteral("/Documents/camera_roll/REC 2024-05-02 10.00.00.m4a");
-    ASSERT_TRUE(makeRecording(recording));
-    QDir().mkpath(home + QStringLiteral("/Pictures"));
-    const nlohmann::json roll =
-        nlohmann::json::array({rollItem(recording, "audio", "audio/mp4", "2024-05-02T10:00:00.000Z")});
-    const nlohmann::json screens = nlohmann::json::array({{{"s", "edit"}, {"path", recording.toStdString()}}});
-    const nlohmann::json preferences = {{"camera.roll", roll.dump()},
-                                        {"camera.openScreens", screens.dump()},
-                                        {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}};
-    writeText(home + kSupport + QStringLiteral("/preferences.json"), preferences.dump());
-    // The unfinished edit: twice as loud.
-    const QString key = QString::fromLatin1(
-        QCryptographicHash::hash(recording.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
-    writeText(home + kSupport + QStringLiteral("/drafts/audio_edit-") + key + QStringLiteral(".json"),
-              R"({"volume":2})");
-  };
-  Program program(x, bundle.program(), {}, {}, prepare);
+  Program program(x, bundle.program(), {}, {}, [&recording](const QString& home) { recording = editorHome(home, 3); });
   const QString preferences = program.home() + kSupport + QStringLiteral("/preferences.json");
   const QByteArray original = contentOf(recording);
   const auto window = waitForWindow(x);
@@ -135,6 +184,54 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
 
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The sound server goes away while the editor plays: the preview pauses
+// where it was (or goes on, on the silent clock), and the program, asked to
+// close, ends at once with 0.
+TEST(Bundle, TheSoundServerGoingAwayWhileTheEditorPlaysStillLetsTheProgramEnd) {
+  SoundServer server;
+  QString why;
+  if (!server.start(&why)) GTEST_SKIP() << "no sound server can run here: " << why.toStdString();
+  XSession x;
+  ASSERT_TRUE(x.ok());
+  BundleCopy bundle;
+  // The program's sound goes to this server (the environment names it).
+  Program program(x, bundle.program(), {}, {}, [](const QString& home) { editorHome(home, 60); });
+  const auto window = waitForWindow(x);
+  ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
+  QImage shot;
+  ASSERT_TRUE(waitForTheEditor(x, *window, shot)) << "the sound editor did not reopen";
+  const auto play = waitForSettled(x, *window, "the Play button", playButton, shot, kPatience);
+  ASSERT_TRUE(play);
+  ASSERT_FALSE(showsPause(shot, *play));
+  ASSERT_TRUE(x.click(*window, play->x(), play->y()));
+
+  // It plays: the button shows Pause and the line moves on from the start.
+  const int row = 72;  // the waveform's upper part, above the sound
+  const bool playing = waitUntil(
+      [&] {
+        shot = x.grab(*window);
+        return showsPause(shot, *play) && playLine(shot, row).value_or(0) > 40;
+      },
+      kPatience);
+  saveShot(shot, QStringLiteral("sound_editor_playing.png"));
+  ASSERT_TRUE(playing) << "the preview never played";
+  const int before = *playLine(shot, row);
+
+  server.kill();
+  // Paused where it was (Play shows again), or going on (the line moves).
+  const bool leftOrOn = waitUntil(
+      [&] {
+        shot = x.grab(*window);
+        return !showsPause(shot, *play) || playLine(shot, row).value_or(0) > before + 80;
+      },
+      kPatience);
+  saveShot(shot, QStringLiteral("sound_editor_server_gone.png"));
+  EXPECT_TRUE(leftOrOn) << "the preview stands still, told as playing";
+
+  x.requestClose(*window);
+  EXPECT_EQ(program.exitCode(10'000), 0) << "the program did not end within 10 s";
 }
 
 // A home whose roll holds one recording with an unfinished edit (twice as

@@ -8,11 +8,12 @@ namespace {
 constexpr int kBlockFrames = 1024;
 // The silent sink never catches up more than this after a stall.
 constexpr qint64 kMostBehind = Mixer::kRate / 2;
-// How long a stream may take to begin playing.
+// How long a stream may take to begin playing (the time this thread was
+// held, told by late watches, not counted).
 constexpr qint64 kConnectMs = 4000;
 // A library whose loop has not turned for this long hangs: its stream is
 // left, whatever it says.
-constexpr qint64 kLoopStallMs = 500;
+constexpr qint64 kLoopStallMs = 900;
 // A playing stream that has taken no frame for this long has a server that
 // no longer answers (a sink may take a second or two of frames at once).
 constexpr qint64 kStallMs = 3000;
@@ -55,7 +56,7 @@ void AudioOutput::tryServer() {
 
 void AudioOutput::connectStream() {
   stream_ = std::make_unique<PulseStream>(mixer_);
-  connecting_.start();
+  connectingMs_ = 0;
   sinceWatched_.start();
   beats_.restart(0);
   watchTimer_.start();
@@ -63,14 +64,16 @@ void AudioOutput::connectStream() {
 
 void AudioOutput::watch() {
   if (!stream_) return;
-  const bool late = sinceWatched_.restart() > kLateWatchMs;
+  const qint64 gap = sinceWatched_.restart();
+  const bool late = gap > kLateWatchMs;
   if (beats_.stalled(stream_->beats(), late, kLoopStallMs)) {
     dropStream();
     return;
   }
   switch (stream_->state()) {
     case PulseStream::State::connecting:
-      if (connecting_.elapsed() > kConnectMs) dropStream();
+      if (!late) connectingMs_ += gap;
+      if (connectingMs_ > kConnectMs) dropStream();
       break;
     case PulseStream::State::playing:
       if (!aloud_) {

@@ -83,7 +83,7 @@ class AudioOutput final : public QObject {
 
   std::unique_ptr<PulseStream> stream_;
   QTimer watchTimer_;
-  QElapsedTimer connecting_;
+  qint64 connectingMs_ = 0;
   QElapsedTimer sinceWatched_;
   Progress beats_;
   Progress taken_;

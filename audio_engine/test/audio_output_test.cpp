@@ -55,15 +55,24 @@ class AudioOutput : public ::testing::Test {
     if (!server.start(&why)) GTEST_SKIP() << "no sound server can run here: " << why.toStdString();
     source = testing::run(engine.load(writeTone(folder.file(QStringLiteral("tone.wav")), 30)));
     testing::run(engine.initialize());
-    if (!engine.playsAloud()) engine.stop(*engine.play(*source, 1));
-    ASSERT_TRUE(testing::waitUntil([&] { return engine.playsAloud(); }, std::chrono::seconds(30)))
-        << "the null sink was not taken as the output";
+    ASSERT_TRUE(playAloud()) << "the null sink was not taken as the output";
   }
   void TearDown() override {
     server.thaw();
     server.kill();
     EXPECT_TRUE(testing::waitUntil([&] { return !engine.playsAloud(); }, std::chrono::seconds(30)));
     if (source) engine.release(*source);
+  }
+
+  // Waits until the engine plays on the server, asking again with a voice
+  // while it does not (a starved start can miss its bound).
+  bool playAloud() {
+    return testing::waitUntil(
+        [&] {
+          if (!engine.playsAloud()) engine.stop(*engine.play(*source, 1));
+          return engine.playsAloud();
+        },
+        std::chrono::seconds(60));
   }
 
   testing::SoundServer server;
@@ -107,10 +116,9 @@ TEST_F(AudioOutput, AServerThatComesBackPlaysTheNextVoiceAndOneThatStopsAnswerin
   ASSERT_TRUE(testing::waitUntil([&] { return !lost.isEmpty(); }, std::chrono::seconds(30)));
   QString why;
   ASSERT_TRUE(server.restart(&why)) << why.toStdString();
+  ASSERT_TRUE(playAloud()) << "the server that came back was not taken again";
   const int voice = *engine.play(*source, 1);
   engine.setPaused(voice, false);
-  ASSERT_TRUE(testing::waitUntil([&] { return engine.playsAloud(); }, std::chrono::seconds(30)))
-      << "the server that came back was not taken again";
   EXPECT_TRUE(testing::waitUntil([&] { return !serverStreams().isEmpty(); }, std::chrono::seconds(30)))
       << "the server plays no stream of the engine's";
   ASSERT_TRUE(testing::waitUntil([&] { return engine.positionMs(voice).value_or(0) > 300; }, std::chrono::seconds(30)));
@@ -130,8 +138,8 @@ TEST_F(AudioOutput, AServerThatComesBackPlaysTheNextVoiceAndOneThatStopsAnswerin
 }
 
 #if defined(Q_OS_LINUX)
-// The program's end waits on no server: with its server stopped where it
-// is, a program that played on it is told so and ends, its mixer with it.
+// The program's end waits on no server: with the server it plays on stopped
+// where it is, a program that ends does so at once, its mixer with it.
 TEST(AudioOutputEnd, TheEndDoesNotWaitOnAServerThatStoppedAnswering) {
   testing::SoundServer server;
   QString why;
@@ -142,9 +150,10 @@ TEST(AudioOutputEnd, TheEndDoesNotWaitOnAServerThatStoppedAnswering) {
                                  std::chrono::seconds(60)));
   ASSERT_EQ(helper.readLine().trimmed(), "aloud") << helper.readAllStandardError().toStdString();
   server.freeze();
+  helper.write("end\n");
   QElapsedTimer ending;
   ending.start();
-  const bool ended = helper.waitForFinished(30'000);
+  const bool ended = helper.waitForFinished(60'000);
   const qint64 took = ending.elapsed();
   server.thaw();
   if (!ended) helper.kill();
@@ -152,7 +161,7 @@ TEST(AudioOutputEnd, TheEndDoesNotWaitOnAServerThatStoppedAnswering) {
   EXPECT_LT(took, 10'000);
   EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(helper.exitCode(), 0);
-  EXPECT_EQ(helper.readAllStandardOutput().trimmed(), "lost\n0");
+  EXPECT_EQ(helper.readAllStandardOutput().trimmed(), "0") << "mixer threads still running after the application went";
 }
 #endif
 

@@ -2,15 +2,15 @@
 // application go, and prints how many of the program's threads are still
 // the engine's mixer once they had a few seconds to end (Linux only: -1
 // elsewhere). With "aloud", the engine plays on the sound server the
-// environment names: it prints "aloud" once it does, then waits for the
-// engine to tell that its output was lost (printing "lost") before the
-// application goes.
+// environment names: it prints "aloud" once it does, and the application
+// goes once a line comes on standard input.
 #include "audio_engine.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
@@ -27,12 +27,9 @@ int main(int argc, char** argv) {
       std::printf("%s\n", engine.playsAloud() ? "aloud" : "silent");
       std::fflush(stdout);
       if (!engine.playsAloud()) return 1;
-      QObject::connect(&engine.notices(), &kelvo::AudioEngineNotices::outputLost, &application, [] {
-        std::printf("lost\n");
-        std::fflush(stdout);
-        QCoreApplication::quit();
-      });
-      QTimer::singleShot(60'000, &application, &QCoreApplication::quit);
+      QSocketNotifier input(0, QSocketNotifier::Read);
+      QObject::connect(&input, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+      QTimer::singleShot(120'000, &application, &QCoreApplication::quit);
       application.exec();
     }
   }

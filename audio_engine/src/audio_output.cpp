@@ -17,8 +17,8 @@ constexpr qint64 kLoopStallMs = 900;
 // A playing stream that has taken no frame for this long has a server that
 // no longer answers (a sink may take a second or two of frames at once).
 constexpr qint64 kStallMs = 3000;
-// A watch that comes this late says this thread was held, not the server:
-// the stall is counted afresh.
+// A watch that comes this late says this thread was held: the time since
+// the last one counts for no stall.
 constexpr qint64 kLateWatchMs = 250;
 constexpr int kWatchMs = 50;
 
@@ -56,7 +56,7 @@ void AudioOutput::tryServer() {
 
 void AudioOutput::connectStream() {
   stream_ = std::make_unique<PulseStream>(mixer_);
-  connectingMs_ = 0;
+  connecting_.restart(0);
   sinceWatched_.start();
   beats_.restart(0);
   watchTimer_.start();
@@ -66,14 +66,13 @@ void AudioOutput::watch() {
   if (!stream_) return;
   const qint64 gap = sinceWatched_.restart();
   const bool late = gap > kLateWatchMs;
-  if (beats_.stalled(stream_->beats(), late, kLoopStallMs)) {
+  if (beats_.stalled(stream_->beats(), gap, late, kLoopStallMs)) {
     dropStream();
     return;
   }
   switch (stream_->state()) {
     case PulseStream::State::connecting:
-      if (!late) connectingMs_ += gap;
-      if (connectingMs_ > kConnectMs) dropStream();
+      if (connecting_.stalled(0, gap, late, kConnectMs)) dropStream();
       break;
     case PulseStream::State::playing:
       if (!aloud_) {
@@ -85,7 +84,7 @@ void AudioOutput::watch() {
         emit found();
         break;
       }
-      if (taken_.stalled(stream_->framesTaken(), late, kStallMs)) dropStream();
+      if (taken_.stalled(stream_->framesTaken(), gap, late, kStallMs)) dropStream();
       break;
     case PulseStream::State::failed:
       dropStream();

@@ -24,21 +24,24 @@
 namespace kelvo {
 
 // A count that should keep going up, and whether it has stood still for
-// longer than a bound (a look that came late, `late`, counts afresh).
+// longer than a bound. Only the time between looks that came on time is
+// counted: a look that came late says this thread was held, and whatever
+// it watches may have been held with it.
 class Progress {
  public:
   void restart(std::uint64_t count) {
     count_ = count;
-    since_.start();
+    stillMs_ = 0;
   }
-  bool stalled(std::uint64_t count, bool late, qint64 boundMs) {
-    if (count != count_ || late) restart(count);
-    return since_.elapsed() > boundMs;
+  bool stalled(std::uint64_t count, qint64 sinceLastLookMs, bool late, qint64 boundMs) {
+    if (count != count_) restart(count);
+    else if (!late) stillMs_ += sinceLastLookMs;
+    return stillMs_ > boundMs;
   }
 
  private:
   std::uint64_t count_ = 0;
-  QElapsedTimer since_;
+  qint64 stillMs_ = 0;
 };
 
 // Lives on the mixer thread.
@@ -83,7 +86,7 @@ class AudioOutput final : public QObject {
 
   std::unique_ptr<PulseStream> stream_;
   QTimer watchTimer_;
-  qint64 connectingMs_ = 0;
+  Progress connecting_;  // nothing goes up: only its time counts
   QElapsedTimer sinceWatched_;
   Progress beats_;
   Progress taken_;

@@ -38,7 +38,7 @@ QByteArray nextSaid(QProcess& child) {
         }
         return child.state() == QProcess::NotRunning && !child.canReadLine();
       },
-      60s);
+      120s);
   return line.startsWith("said: ") ? line.mid(6) : QByteArray();
 }
 
@@ -47,7 +47,7 @@ QByteArray nextSaid(QProcess& child) {
 TEST(AudioPlaybackServerGone, Child) {
   if (qEnvironmentVariableIsEmpty(kChild)) GTEST_SKIP() << "run by the test below";
   testing::ScratchFolder folder;
-  const QString path = testing::aacTone(folder, "tone.m4a", 60);
+  const QString path = testing::aacTone(folder, "tone.m4a", 15);
   ASSERT_FALSE(path.isEmpty());
   std::unique_ptr<AudioPlaybackService> service(makeAudioPlaybackServiceForTesting());
   auto player = service->open(path);

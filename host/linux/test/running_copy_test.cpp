@@ -17,12 +17,14 @@
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -189,12 +191,12 @@ TEST(HeldLock, WhatStandsAtTheLocksPlaceIsNeverFollowedAndMovedAsideForTheStart)
 }
 
 // A running copy whose event loop runs on a thread of its own, answering
-// later starts as the program's loop does, for as long as this lives; busy
-// with other work for `busyFirst` once it holds the folder.
+// later starts as the program's loop does, for as long as this lives; its
+// loop turns `answerAfter` after it holds the folder.
 class RunningElsewhere final : public QThread {
  public:
-  explicit RunningElsewhere(QString support, std::chrono::milliseconds busyFirst = {})
-      : support_(std::move(support)), busyFirst_(busyFirst) {
+  explicit RunningElsewhere(QString support, std::chrono::milliseconds answerAfter = {})
+      : support_(std::move(support)), answerAfter_(answerAfter) {
     start();
     claimed_.acquire();
   }
@@ -212,16 +214,13 @@ class RunningElsewhere final : public QThread {
     RunningCopy copy(support_);
     claim_ = copy.Claim();
     claimed_.release();
-    QElapsedTimer working;
-    working.start();
-    volatile unsigned long long sum = 0;
-    while (working.elapsed() < busyFirst_.count()) sum = sum + 1;
+    QThread::msleep(static_cast<unsigned long>(answerAfter_.count()));
     exec();
   }
 
  private:
   QString support_;
-  std::chrono::milliseconds busyFirst_;
+  std::chrono::milliseconds answerAfter_;
   StartClaim claim_ = StartClaim::noAnswer;
   QSemaphore claimed_;
 };
@@ -344,23 +343,33 @@ TEST(RunningCopyHandOver, AStoppedCopyIsToldAfterAMoment) {
 }
 
 // A copy that is busy when asked (its processor time grows while its main
-// thread waits for nothing) is given more than a moment to answer, and
-// answers.
+// thread waits for nothing, as it waits for a worker's result) is given
+// more than a moment to answer, and answers.
 TEST(RunningCopyHandOver, ACopyThatWorksOnIsGivenMoreThanAMoment) {
   testing::ScratchFolder home;
   const QString support = home.file(QStringLiteral("support"));
-  // Busy for a little longer than a moment.
+  // It answers a little later than a moment; its workers work all the
+  // while, several of them, so that its time grows on a starved machine too.
   const RunningElsewhere busy(support, std::chrono::milliseconds(2500));
   ASSERT_EQ(busy.claim(), StartClaim::first);
+  std::atomic<bool> answered{false};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&] {
+      while (!answered.load(std::memory_order_relaxed)) {
+      }
+    });
   // The later start asks from a thread of its own, so that the process's
   // main thread (the one the kernel tells the state of) waits for nothing
-  // but its end, as a busy copy's may.
+  // but its end.
   StartClaim claim = StartClaim::noAnswer;
   std::thread later([&] {
     RunningCopy copy(support);
     claim = copy.Claim();
   });
   later.join();
+  answered = true;
+  for (std::thread& worker : workers) worker.join();
   EXPECT_EQ(claim, StartClaim::handedOver);
 }
 

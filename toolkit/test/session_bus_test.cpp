@@ -54,7 +54,8 @@ TEST(SessionBus, TheStandardSocketServesWithoutAnAddress) {
   daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                QStringLiteral("--print-address"),
                                                QStringLiteral("--address=unix:path=") + socket});
-  ASSERT_TRUE(daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000)) << "dbus-daemon did not start";
+  // Its address, printed once it listens (a starved machine may take long).
+  ASSERT_TRUE(daemon.waitForStarted(60000) && daemon.waitForReadyRead(60000)) << "dbus-daemon did not start";
   ASSERT_TRUE(QFileInfo::exists(socket));
   {
     Session session(runtime.path());

@@ -10,9 +10,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstddef>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -141,8 +141,7 @@ bool XDisplayAnswers(const std::string& display) {
   // Asked on a connection of its own first, with a bound: the X library's
   // own connect waits for the answer without one.
   const int probe = OpenDisplayProbe(display);
-  const bool answered =
-      ProbeAnswered(probe, int(std::chrono::milliseconds(kDisplayAnswerWait).count()));
+  const bool answered = ProbeAnswered(probe, int(std::chrono::milliseconds(kDisplayAnswerWait).count()));
   if (probe >= 0) ::close(probe);
   if (!answered) return false;
   xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
@@ -166,7 +165,11 @@ DisplayWait displayWait;
 // Runs when the wait is up, on whichever thread the signal finds: only
 // calls that are safe in a signal handler.
 void OnDisplayWaitOver(int) {
-  if (ProbeAnswered(displayWait.probe.load(), 0)) return;  // it answered: Qt goes on as it does
+  const int interrupted = errno;
+  if (ProbeAnswered(displayWait.probe.load(), 0)) {
+    errno = interrupted;
+    return;  // it answered: Qt goes on as it does
+  }
   const std::string& said = displayWait.sentence;
   for (std::size_t at = 0; at < said.size();) {
     const ssize_t written = ::write(STDERR_FILENO, said.data() + at, said.size() - at);

@@ -24,17 +24,23 @@
 int main(int argc, char** argv) {
   using namespace kelvo::host;
   MarkStart("main");
-  // Taken before Qt sees argv: Qt removes the options it knows.
   std::vector<std::string> arguments = CommandLineArgumentsUtf8(argc, argv);
   // The environment is set while this is the only thread: the C library
   // may free the old list of variables under another thread's getenv.
   DisableBusStartWithoutABus();
   kelvo::native::chooseMediaBackend();
 
-  // Without a window system Qt would abort: the start says why and ends as
-  // one whose window cannot be made.
-  std::optional<WindowSystemWatch> windowSystem(std::in_place, argc, argv);
-  QApplication application(argc, argv);
+  // Qt is given the program's name alone: the arguments are the
+  // application's, and no option of Qt's own (-platform, -reverse, -style)
+  // may change what the program does.
+  char programName[] = "kelvo_norra_camera";
+  char* qtArguments[] = {argc > 0 && argv[0] != nullptr ? argv[0] : programName, nullptr};
+  int qtArgumentCount = 1;
+  // Without a window system Qt would abort, and on a display that never
+  // answers it would wait for good: the start says why and ends as one
+  // whose window cannot be made.
+  std::optional<WindowSystemWatch> windowSystem(std::in_place);
+  QApplication application(qtArgumentCount, qtArguments);
   windowSystem.reset();
   MarkStart("application");
   // Beside the claim, the window and the engine: the fonts are no files of

@@ -79,10 +79,16 @@ QString CanonicalFolder(const QString& folder) {
   return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
 }
 
-bool IsOwnFolder(const QString& path) {
+// The user's runtime folder ($XDG_RUNTIME_DIR) held open, when it is a
+// folder of this user's; else -1.
+int OpenOwnRuntimeFolder() {
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!QDir::isAbsolutePath(runtime)) return -1;
+  const int descriptor = ::open(QFile::encodeName(runtime).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   struct stat info {};
-  return QDir::isAbsolutePath(path) && ::stat(QFile::encodeName(path).constData(), &info) == 0 &&
-         S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+  if (descriptor >= 0 && ::fstat(descriptor, &info) == 0 && info.st_uid == ::geteuid()) return descriptor;
+  if (descriptor >= 0) ::close(descriptor);
+  return -1;
 }
 
 // The longest socket path Qt's local server listens on: two bytes fewer
@@ -106,25 +112,33 @@ bool PeerIsThisUser(const QLocalSocket& socket) {
   return peer && peer->uid == ::geteuid();
 }
 
+// The socket `name` in `folder` (held open as `descriptor`): by its path,
+// else, when that is too long for a socket's address, through the open
+// folder; nothing without either.
+std::optional<QString> SocketIn(const QString& folder, int descriptor, const QString& name) {
+  const QString path = QDir::cleanPath(folder) + QLatin1Char('/') + name;
+  if (FitsASocketAddress(path)) return path;
+  if (descriptor >= 0) return QStringLiteral("/proc/self/fd/%1/").arg(descriptor) + name;
+  return std::nullopt;
+}
+
 // Where the running copy of `folder` (its canonical path, held open as
-// `descriptor`) listens, in the order it tries them: beside its files
-// (named through the open folder when the path is too long for a socket's
-// address), else in the user's runtime folder ($XDG_RUNTIME_DIR, when it is
-// a folder of this user's), else under a name of the folder and the user in
-// the system's abstract socket names, which needs no folder that can be
-// written (anyone may take such a name: a later start talks only to a
-// copy that runs as this user). None depends on the temporary folder.
-std::vector<HandOverPlace> HandOverPlaces(const QString& folder, int descriptor) {
+// `descriptor`) listens, in the order it tries them: beside its files, else
+// in the user's runtime folder (held open as `runtime` when it is a folder
+// of this user's), each named through its open folder when its path is too
+// long for a socket's address, else under a name of the folder and the user
+// in the system's abstract socket names, which needs no folder that can be
+// written (anyone may take such a name: a later start talks only to a copy
+// that runs as this user). None depends on the temporary folder.
+std::vector<HandOverPlace> HandOverPlaces(const QString& folder, int descriptor, int runtime) {
   std::vector<HandOverPlace> places;
-  const QString beside = folder + QLatin1Char('/') + QLatin1String(kSocketFileName);
-  if (FitsASocketAddress(beside))
-    places.push_back({beside, false});
-  else if (descriptor >= 0)
-    places.push_back({QStringLiteral("/proc/self/fd/%1/").arg(descriptor) + QLatin1String(kSocketFileName), false});
+  if (const std::optional<QString> beside = SocketIn(folder, descriptor, QLatin1String(kSocketFileName)))
+    places.push_back({*beside, false});
   const QString name = QString::fromStdString(RunningCopyName(folder.toStdString()));
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  const QString inRuntime = QDir::cleanPath(runtime) + QLatin1Char('/') + name;
-  if (IsOwnFolder(runtime) && FitsASocketAddress(inRuntime)) places.push_back({inRuntime, false});
+  if (runtime >= 0) {
+    if (const std::optional<QString> inRuntime = SocketIn(qEnvironmentVariable("XDG_RUNTIME_DIR"), runtime, name))
+      places.push_back({*inRuntime, false});
+  }
   places.push_back({name + QStringLiteral("-%1").arg(::geteuid()), true});
   return places;
 }
@@ -141,7 +155,8 @@ QString ApplicationSupportFolder() {
 RunningCopy::RunningCopy(const QString& supportFolder)
     : folder_(CanonicalFolder(supportFolder)),
       folderDescriptor_(::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-      places_(HandOverPlaces(folder_, folderDescriptor_)),
+      runtimeDescriptor_(OpenOwnRuntimeFolder()),
+      places_(HandOverPlaces(folder_, folderDescriptor_, runtimeDescriptor_)),
       lock_(folder_ + QLatin1Char('/') + QLatin1String(kLockFileName)) {}
 
 RunningCopy::~RunningCopy() {
@@ -151,6 +166,7 @@ RunningCopy::~RunningCopy() {
     lock_.Unlock();
   }
   if (folderDescriptor_ >= 0) ::close(folderDescriptor_);
+  if (runtimeDescriptor_ >= 0) ::close(runtimeDescriptor_);
 }
 
 StartClaim RunningCopy::Claim() {

@@ -4,9 +4,11 @@
 // start asks the running copy to bring its window forward and waits a
 // moment for its answer, so that a copy that is stopped or hangs is told
 // to the user rather than asked in vain (the socket beside the lock,
-// else in the user's runtime folder, else under an abstract socket name, so
-// that a folder where nothing can be written still has one). Both are found
-// by the folder as the file system knows it, however its path is spelt.
+// else in the user's runtime folder, each named through its open folder
+// when its path is too long for a socket's address, else under an
+// abstract socket name, so that a folder where nothing can be written
+// still has one). Both are found by the folder as the file system knows
+// it, however its path is spelt.
 #pragma once
 
 #include "held_lock_linux.h"
@@ -64,6 +66,8 @@ class RunningCopy {
   // The folder held open, by which a socket in it is named however long
   // its path is.
   int folderDescriptor_ = -1;
+  // The user's runtime folder held open, when it is this user's.
+  int runtimeDescriptor_ = -1;
   // Where the running copy listens, in the order it tries them.
   std::vector<HandOverPlace> places_;
   LockFile lock_;

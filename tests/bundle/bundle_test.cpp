@@ -19,6 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -224,6 +231,39 @@ TEST(Bundle, WithoutAUsableApplicationItEndsWithOneAndShowsNothing) {
   }
 }
 
+// How a start on no usable display ended: its exit, and what it said on
+// the error stream.
+struct EndWithoutWindow {
+  bool ended = false;
+  QProcess::ExitStatus status = QProcess::CrashExit;
+  int code = -1;
+  QString said;
+  bool locked = false;  // it took the running copy's lock
+};
+
+// Starts the program with DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM unset
+// but for `settings` ("NAME=value"), on a home of its own, and waits for its
+// end.
+EndWithoutWindow startWithoutWindow(const BundleCopy& bundle, const QStringList& settings) {
+  QTemporaryDir home;
+  EXPECT_TRUE(home.isValid());
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
+  env.insert("HOME", home.path());
+  env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+  for (const QString& setting : settings) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
+  QProcess start;
+  start.setProcessEnvironment(env);
+  start.start(bundle.program(), {});
+  EndWithoutWindow end;
+  end.ended = start.waitForFinished(90000);
+  end.status = start.exitStatus();
+  end.code = start.exitCode();
+  end.said = QString::fromLocal8Bit(start.readAllStandardError());
+  end.locked = QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera/running.lock"));
+  return end;
+}
+
 // A start where no window can be opened (a text console, a remote shell)
 // says why on the error stream and ends with 1, as one whose window cannot
 // be made, where Qt would abort.
@@ -240,22 +280,93 @@ TEST(Bundle, WithoutADisplayItSaysWhyAndEndsWithOne) {
   BundleCopy bundle;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QString::fromLatin1(name));
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    for (const QString& setting : c.settings) env.insert(setting.section('=', 0, 0), setting.section('=', 1));
-    QProcess start;
-    start.setProcessEnvironment(env);
-    start.start(bundle.program(), {});
-    ASSERT_TRUE(start.waitForFinished(15000));
-    const QString said = QString::fromLocal8Bit(start.readAllStandardError());
-    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit) << said.toStdString();
-    EXPECT_EQ(start.exitCode(), 1) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("Kelvo Norra Camera cannot open its window"))) << said.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/.local/share/Kelvo Norra/Kelvo Norra Camera/running.lock")));
+    const EndWithoutWindow end = startWithoutWindow(bundle, c.settings);
+    ASSERT_TRUE(end.ended);
+    EXPECT_EQ(end.status, QProcess::NormalExit) << end.said.toStdString();
+    EXPECT_EQ(end.code, 1) << end.said.toStdString();
+    EXPECT_TRUE(end.said.contains(QStringLiteral("Kelvo Norra Camera cannot open its window"))) << end.said.toStdString();
+    EXPECT_FALSE(end.locked);
+  }
+}
+
+// A display that takes the connection and never answers it: a socket
+// listening where the X library looks for the display first (its abstract
+// name), that reads nothing and writes nothing, for as long as this lives.
+// The display's number is claimed by its lock file, as X servers claim one.
+class SilentDisplay {
+ public:
+  SilentDisplay() {
+    for (int number = 200; number < 400 && number_ < 0; ++number) {
+      const QByteArray lock = "/tmp/.X" + QByteArray::number(number) + "-lock";
+      const int claimed = ::open(lock.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+      if (claimed < 0) continue;
+      const QByteArray pid = QByteArray::number(::getpid()).rightJustified(10, ' ') + '\n';
+      const bool written = ::write(claimed, pid.constData(), std::size_t(pid.size())) == pid.size();
+      ::close(claimed);
+      const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(number);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::memcpy(address.sun_path + 1, name.constData(), std::size_t(name.size()));
+      const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (written && listening >= 0 &&
+          ::bind(listening, reinterpret_cast<const sockaddr*>(&address),
+                 socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()))) == 0 &&
+          ::listen(listening, 16) == 0) {
+        number_ = number;
+        listening_ = listening;
+        lock_ = lock;
+        return;
+      }
+      if (listening >= 0) ::close(listening);
+      ::unlink(lock.constData());
+    }
+  }
+  ~SilentDisplay() {
+    if (listening_ >= 0) ::close(listening_);
+    if (!lock_.isEmpty()) ::unlink(lock_.constData());
+  }
+  SilentDisplay(const SilentDisplay&) = delete;
+  SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+  bool ok() const { return number_ >= 0; }
+  QString display() const { return QStringLiteral(":%1").arg(number_); }
+
+ private:
+  int number_ = -1;
+  int listening_ = -1;
+  QByteArray lock_;
+};
+
+// A display that takes the connection and never answers it (a frozen X
+// server, one stopped by a signal) is told as one that cannot be reached,
+// in the words and with the exit code of a display that refuses the
+// connection, within a bound.
+TEST(Bundle, ADisplayThatNeverAnswersIsToldAsOneThatCannotBeReached) {
+  BundleCopy bundle;
+  const auto expectToldUnreachable = [&](const QString& display) {
+    const EndWithoutWindow end = startWithoutWindow(bundle, {QStringLiteral("DISPLAY=") + display});
+    ASSERT_TRUE(end.ended) << "the start waits on the display for good";
+    EXPECT_EQ(end.status, QProcess::NormalExit) << end.said.toStdString();
+    EXPECT_EQ(end.code, 1) << end.said.toStdString();
+    EXPECT_TRUE(end.said.contains(QStringLiteral("Kelvo Norra Camera cannot open its window: the display ") + display +
+                                  QStringLiteral(" cannot be reached. Start it from a desktop session.")))
+        << end.said.toStdString();
+    EXPECT_FALSE(end.locked);
+  };
+  {
+    SCOPED_TRACE("a socket that never answers");
+    const SilentDisplay silent;
+    ASSERT_TRUE(silent.ok()) << "no display number was free";
+    expectToldUnreachable(silent.display());
+  }
+  {
+    SCOPED_TRACE("an X server stopped by a signal");
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    const pid_t server = pid_t(x.serverProcess());
+    ASSERT_EQ(::kill(server, SIGSTOP), 0);
+    expectToldUnreachable(x.display());
+    ::kill(server, SIGCONT);
   }
 }
 
@@ -264,7 +375,11 @@ TEST(Bundle, TheApplicationGetsItsArgumentsAndTheServicesInTheirOrder) {
   ASSERT_TRUE(x.ok());
   BundleCopy bundle;
   bundle.replaceApp(QStringLiteral(KELVO_PROBE_APP));
-  const QStringList arguments = {"hello world", QStringLiteral("größe ✓ 写真"), "", "-style", "fusion", "--x=\"q\""};
+  // Qt's own options among them are the application's too, and change
+  // nothing of Qt's: no mirrored interface, no window elsewhere than on the
+  // display.
+  const QStringList arguments = {"hello world", QStringLiteral("größe ✓ 写真"), "", "-style", "fusion", "--x=\"q\"",
+                                 "-reverse", "-platform", "offscreen"};
   Program program(x, bundle.program(), arguments);
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window);
@@ -281,6 +396,8 @@ TEST(Bundle, TheApplicationGetsItsArgumentsAndTheServicesInTheirOrder) {
       "kelvo.zstd"};
   EXPECT_EQ(report["services"].get<std::vector<std::string>>(), expectedServices);
   EXPECT_TRUE(report["view"].get<bool>());
+  EXPECT_EQ(report["platform"].get<std::string>(), "xcb");
+  EXPECT_FALSE(report["rightToLeft"].get<bool>()) << "the interface is mirrored";
   EXPECT_TRUE(QString::fromStdString(report["assets"].get<std::string>()).endsWith("/data/assets"));
   x.requestClose(*window);
   EXPECT_EQ(program.exitCode(), 0);

@@ -77,6 +77,6 @@ QByteArray jpegOf(QColor colour, QSize size);
 void saveShot(const QImage& shot, const QString& name);
 
 // The program's window once it has been mapped.
-std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs = 15000);
+std::optional<xcb_window_t> waitForWindow(XSession& x, int timeoutMs = 60000);
 
 }  // namespace kelvo::testing

@@ -17,9 +17,11 @@ XSession::XSession(std::optional<int> dpi) {
   server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                                          QStringLiteral("0"), QStringLiteral("3200x2000x24"), QStringLiteral("-nolisten"),
                                          QStringLiteral("tcp"), QStringLiteral("-noreset")});
-  if (!server_.waitForStarted(10000)) return;
+  // Bounds for a server that never comes, far above what a starved
+  // machine takes.
+  if (!server_.waitForStarted(60000)) return;
   QByteArray number;
-  QDeadlineTimer deadline(15000);
+  QDeadlineTimer deadline(60000);
   while (!number.contains('\n') && !deadline.hasExpired()) {
     server_.waitForReadyRead(200);
     number += server_.readAllStandardOutput();

@@ -33,6 +33,8 @@ class XSession {
 
   bool ok() const { return connection_ != nullptr; }
   QString display() const { return display_; }
+  // The X server's process.
+  qint64 serverProcess() const { return server_.processId(); }
 
   // Reads the events that arrived; counts map notifications per window.
   void pump();

@@ -3,7 +3,15 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QFile>
 #include <QFileInfo>
+
+#include "debug_log.h"
+
+#include <cstddef>
+#include <utility>
+
+#include <sys/un.h>
 
 namespace kelvo {
 
@@ -15,12 +23,20 @@ QVariant unwrapPortalValue(QVariant value) {
 }
 
 std::optional<QDBusConnection> sessionBusIfAny() {
-  // Without an address or the standard socket, libdbus would fork this
-  // process to start a bus of its own, on which no portal runs.
-  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") &&
-      (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
-    return std::nullopt;
+  if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
+    // Without an address or the standard socket, libdbus would fork this
+    // process to start a bus of its own, on which no portal runs.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString standard = runtime + QStringLiteral("/bus");
+    if (runtime.isEmpty() || !QFileInfo::exists(standard)) return std::nullopt;
+    if (std::size_t(QFile::encodeName(standard).size()) >= sizeof(sockaddr_un::sun_path)) {
+      static bool told = false;
+      if (!std::exchange(told, true))
+        debugLog("desktop settings",
+                 QStringLiteral("the session bus at %1 cannot be reached: its path is too long for a socket").arg(standard));
+      return std::nullopt;
+    }
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
   return bus;

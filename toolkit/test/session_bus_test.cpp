@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -43,13 +44,18 @@ TEST(SessionBus, WithoutAnAddressOrTheStandardSocketNoBusIsAsked) {
 }
 
 TEST(SessionBus, TheStandardSocketServesWithoutAnAddress) {
-  testing::ScratchFolder runtime;
-  const QString socket = runtime.file(QStringLiteral("bus"));
+  // A runtime folder of a short path, as the desktop's is: the socket's
+  // path fits a socket's address wherever the machine keeps its temporary
+  // files.
+  QTemporaryDir runtime(QStringLiteral("/tmp/kelvo-run-XXXXXX"));
+  ASSERT_TRUE(runtime.isValid());
+  const QString socket = runtime.filePath(QStringLiteral("bus"));
   QProcess daemon;
   daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                QStringLiteral("--print-address"),
                                                QStringLiteral("--address=unix:path=") + socket});
-  ASSERT_TRUE(daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000)) << "dbus-daemon did not start";
+  // Its address, printed once it listens (a starved machine may take long).
+  ASSERT_TRUE(daemon.waitForStarted(60000) && daemon.waitForReadyRead(60000)) << "dbus-daemon did not start";
   ASSERT_TRUE(QFileInfo::exists(socket));
   {
     Session session(runtime.path());

@@ -9,21 +9,33 @@
 #include "test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSemaphore>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -31,31 +43,62 @@
 namespace kelvo::host {
 namespace {
 
-// A lock file of no permissions is still this user's to test and remove:
-// checked without root's override of file permissions, which would open it
-// whatever its mode.
-TEST(HeldLock, ALockOfNoPermissionsIsTakenOverUnlessItIsHeld) {
+// Every entry of `folder` that a start moved aside as no lock.
+QStringList movedAside(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("running.lock.not-a-lock-*")},
+                                QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// This user's lock file that no process holds is taken over (removed, not
+// kept aside: a crash leaves one behind every time) whatever its mode; one
+// that is held never is. A lock of no permissions is still this user's to
+// test and remove: checked without root's override of file permissions,
+// which would open it whatever its mode.
+TEST(HeldLock, ThisUsersLockIsRemovedWhateverItsModeUnlessItIsHeld) {
   if (testing::ranWithoutFileOverride()) return;
   testing::ScratchFolder folder;
-  for (const bool held : {false, true}) {
-    SCOPED_TRACE(held ? "held" : "held by no one");
-    const QString lock = folder.file(QStringLiteral("running.lock"));
-    QFile made(lock);
-    ASSERT_TRUE(made.open(QIODevice::WriteOnly));
-    made.close();
-    // Its holder took its native lock before its mode was taken away.
-    const int holder = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    if (held) {
-      ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const auto readWrite = QFile::ReadOwner | QFile::WriteOwner;
+  for (const QFileDevice::Permissions mode : {QFileDevice::Permissions(readWrite), QFileDevice::Permissions()}) {
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (held ? "held" : "held by no one") << ", mode " << int(mode));
+      const QString lock = folder.file(QStringLiteral("running.lock"));
+      QFile made(lock);
+      ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+      made.close();
+      // Its holder took its native lock before its mode was taken away.
+      const int holder = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(holder, 0);
+      if (held) {
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+      }
+      ASSERT_TRUE(QFile::setPermissions(lock, mode));
+      if (mode == QFileDevice::Permissions()) {
+        ASSERT_FALSE(QFile(lock).open(QIODevice::ReadOnly)) << "this process opens a file of no permissions";
+      }
+      EXPECT_EQ(RemoveLockNoOneHolds(lock), !held);
+      EXPECT_EQ(QFileInfo::exists(lock), held);
+      EXPECT_EQ(movedAside(folder.path()), QStringList()) << "this user's own lock was kept aside";
+      ::close(holder);
+      QFile::remove(lock);
     }
-    ASSERT_TRUE(QFile::setPermissions(lock, QFileDevice::Permissions()));
-    ASSERT_FALSE(QFile(lock).open(QIODevice::ReadOnly)) << "this process opens a file of no permissions";
-    EXPECT_EQ(RemoveLockNoOneHolds(lock), !held);
-    EXPECT_EQ(QFileInfo::exists(lock), held);
-    ::close(holder);
-    QFile::remove(lock);
   }
+}
+
+// A copy that gives its lock up removes only its own file: one that took
+// its name meanwhile (another start's fresh lock) stays.
+TEST(HeldLock, GivingTheLockUpLeavesAFileThatTookItsName) {
+  testing::ScratchFolder folder;
+  const QString path = folder.file(QStringLiteral("running.lock"));
+  LockFile lock(path);
+  ASSERT_EQ(lock.TryLock(), LockFile::Attempt::taken);
+  QFile fresh(folder.file(QStringLiteral("fresh")));
+  ASSERT_TRUE(fresh.open(QIODevice::WriteOnly) && fresh.write("another start's lock\n") > 0);
+  fresh.close();
+  ASSERT_EQ(::rename(QFile::encodeName(fresh.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+  lock.Unlock();
+  QFile kept(path);
+  ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << "the other start's lock was removed";
+  EXPECT_EQ(kept.readAll(), QByteArray("another start's lock\n"));
 }
 
 mode_t kindAt(const QString& path) {
@@ -148,10 +191,12 @@ TEST(HeldLock, WhatStandsAtTheLocksPlaceIsNeverFollowedAndMovedAsideForTheStart)
 }
 
 // A running copy whose event loop runs on a thread of its own, answering
-// later starts as the program's loop does, for as long as this lives.
+// later starts as the program's loop does, for as long as this lives; its
+// loop turns `answerAfter` after it holds the folder.
 class RunningElsewhere final : public QThread {
  public:
-  explicit RunningElsewhere(QString support) : support_(std::move(support)) {
+  explicit RunningElsewhere(QString support, std::chrono::milliseconds answerAfter = {})
+      : support_(std::move(support)), answerAfter_(answerAfter) {
     start();
     claimed_.acquire();
   }
@@ -169,11 +214,13 @@ class RunningElsewhere final : public QThread {
     RunningCopy copy(support_);
     claim_ = copy.Claim();
     claimed_.release();
+    QThread::msleep(static_cast<unsigned long>(answerAfter_.count()));
     exec();
   }
 
  private:
   QString support_;
+  std::chrono::milliseconds answerAfter_;
   StartClaim claim_ = StartClaim::noAnswer;
   QSemaphore claimed_;
 };
@@ -218,6 +265,163 @@ TEST(RunningCopyHandOver, TheRuntimeFolderIsUsedOnlyWhenItIsThisUsers) {
     RunningCopy later(support);
     EXPECT_EQ(later.Claim(), StartClaim::handedOver);
   }
+}
+
+// `name` in the folder held open as `folder`, by a path short enough for a
+// socket's address however long the folder's own path is.
+QString throughOpenFolder(int folder, const char* name) {
+  return QStringLiteral("/proc/self/fd/%1/").arg(folder) + QLatin1String(name);
+}
+
+// A copy of the program in a process of its own that holds the folder (its
+// lock file locked, its socket listening) and is stopped, as by a
+// terminal's Ctrl+Z or a debugger, for as long as this lives.
+class StoppedCopy {
+ public:
+  explicit StoppedCopy(const QString& support) {
+    const int folder = ::open(QFile::encodeName(support).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const QByteArray lockPath = QFile::encodeName(support + QStringLiteral("/running.lock"));
+    const QByteArray socketPath = QFile::encodeName(throughOpenFolder(folder, "running.socket"));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(), std::size_t(socketPath.size()));
+    int ready[2] = {-1, -1};
+    if (folder < 0 || ::pipe2(ready, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // Only calls that are safe in the child of a process with threads.
+      const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0 || listening < 0 ||
+          ::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+          ::listen(listening, 8) != 0)
+        ::_exit(1);
+      const char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool listening = pid_ > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    ::close(folder);
+    int status = 0;
+    stopped_ = listening && ::kill(pid_, SIGSTOP) == 0 && ::waitpid(pid_, &status, WUNTRACED) == pid_ &&
+               WIFSTOPPED(status);
+  }
+  ~StoppedCopy() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  StoppedCopy(const StoppedCopy&) = delete;
+  StoppedCopy& operator=(const StoppedCopy&) = delete;
+
+  bool stopped() const { return stopped_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool stopped_ = false;
+};
+
+// The kernel takes a later start's request even for a copy that is
+// stopped: the later start tells it once the copy has neither answered nor
+// worked for a moment, long before the longest wait it gives a copy that
+// works on.
+TEST(RunningCopyHandOver, AStoppedCopyIsToldAfterAMoment) {
+  testing::ScratchFolder home;
+  const QString support = home.file(QStringLiteral("support"));
+  ASSERT_TRUE(QDir().mkpath(support));
+  const StoppedCopy stopped(support);
+  ASSERT_TRUE(stopped.stopped());
+  RunningCopy later(support);
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(later.Claim(), StartClaim::noAnswer);
+  // A moment is two seconds; the longest wait, ten.
+  EXPECT_LT(waited.elapsed(), 6000) << "the stopped copy was waited for as one that works on";
+}
+
+// A copy that is busy when asked (its processor time grows while its main
+// thread waits for nothing, as it waits for a worker's result) is given
+// more than a moment to answer, and answers.
+TEST(RunningCopyHandOver, ACopyThatWorksOnIsGivenMoreThanAMoment) {
+  testing::ScratchFolder home;
+  const QString support = home.file(QStringLiteral("support"));
+  // It answers a little later than a moment; its workers work all the
+  // while, several of them, so that its time grows on a starved machine too.
+  const RunningElsewhere busy(support, std::chrono::milliseconds(2500));
+  ASSERT_EQ(busy.claim(), StartClaim::first);
+  std::atomic<bool> answered{false};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < 4; ++i)
+    workers.emplace_back([&] {
+      while (!answered.load(std::memory_order_relaxed)) {
+      }
+    });
+  // The later start asks from a thread of its own, so that the process's
+  // main thread (the one the kernel tells the state of) waits for nothing
+  // but its end.
+  StartClaim claim = StartClaim::noAnswer;
+  std::thread later([&] {
+    RunningCopy copy(support);
+    claim = copy.Claim();
+  });
+  later.join();
+  answered = true;
+  for (std::thread& worker : workers) worker.join();
+  EXPECT_EQ(claim, StartClaim::handedOver);
+}
+
+// A copy on its way out: it holds the folder's lock and listens, and at the
+// first request closes the connection unanswered and gives the lock up, as
+// a copy does that is closing.
+class LeavingCopy final : public QThread {
+ public:
+  explicit LeavingCopy(QString support) : support_(std::move(support)) {
+    start();
+    ready_.acquire();
+  }
+  ~LeavingCopy() override {
+    quit();
+    wait();
+  }
+  LeavingCopy(const LeavingCopy&) = delete;
+  LeavingCopy& operator=(const LeavingCopy&) = delete;
+
+  bool holds() const { return holds_; }
+
+ protected:
+  void run() override {
+    const int folder = ::open(QFile::encodeName(support_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    LockFile lock(support_ + QStringLiteral("/running.lock"));
+    QLocalServer server;
+    holds_ = folder >= 0 && lock.TryLock() == LockFile::Attempt::taken &&
+             server.listen(throughOpenFolder(folder, "running.socket"));
+    QObject::connect(&server, &QLocalServer::newConnection, &server, [&] {
+      if (QLocalSocket* socket = server.nextPendingConnection()) socket->abort();
+      server.close();
+      lock.Unlock();
+    });
+    ready_.release();
+    exec();
+    if (folder >= 0) ::close(folder);
+  }
+
+ private:
+  QString support_;
+  bool holds_ = false;
+  QSemaphore ready_;
+};
+
+TEST(RunningCopyHandOver, ACopyOnItsWayOutIsWaitedOutAndTheFolderTaken) {
+  testing::ScratchFolder home;
+  const QString support = home.file(QStringLiteral("support"));
+  ASSERT_TRUE(QDir().mkpath(support));
+  const LeavingCopy leaving(support);
+  ASSERT_TRUE(leaving.holds());
+  RunningCopy later(support);
+  EXPECT_EQ(later.Claim(), StartClaim::first);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "preferences.h"
 #include "test_support.h"
 #include "banner_log.h"
+#include "running_recording.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -270,7 +271,7 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
   EXPECT_FALSE(page->photoModeButton()->isEnabled());
-  waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
 
   // Back while recording asks; dismissing the dialog keeps recording.
   QTest::keyClick(window->navigator, Qt::Key_Left, Qt::AltModifier);
@@ -319,11 +320,14 @@ TEST_F(CaptureScreenTest, AnotherCamerasFailureLeavesTheRecordingRunning) {
   WindowsCameraPage* page = open({.video = true});
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  // The screen hears the service's failures as they are sent: once it is
+  // sent, a stop it would start has started.
   emit realCameras()->recordingFailed(-1, QStringLiteral("The recording could not be written: Input/output error"));
-  waitUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_TRUE(page->recording()) << "another camera's failure stopped this recording";
+  EXPECT_TRUE(page->shutter()->isEnabled()) << "another camera's failure started a stop";
   EXPECT_FALSE(result.done);
   EXPECT_FALSE(kelvo::testing::lastBanner().value_or(QString()).startsWith(QStringLiteral("The recording stopped")));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
   page->tapShutter();
   ASSERT_TRUE(clickWhenShown("Save"));
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
@@ -336,17 +340,10 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
   // Files grow no further than a little beyond what the recording has now
-  // (a full disk as the recorder meets it: a write that fails).
-  QString piece;
-  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-       it.hasNext();)
-    piece = it.next();
+  // (a full disk as the recorder meets it: a write that fails), once
+  // something of it plays.
+  const QString piece = testing::pieceThatPlays();
   ASSERT_FALSE(piece.isEmpty());
-  // The recording is written a fragment at a time: once it has grown twice,
-  // its first fragment is whole, and plays.
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > 0; }, std::chrono::seconds(10)));
-  const qint64 first = QFileInfo(piece).size();
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > first; }, std::chrono::seconds(10)));
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
@@ -411,7 +408,7 @@ TEST_F(CaptureScreenTest, ARecordingRunningWhenTheWindowClosesIsKept) {
   }});
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
-  waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
   window.reset();
   ASSERT_TRUE(waitUntil([&] { return kept.has_value(); }, std::chrono::seconds(20)));
   EXPECT_EQ(kept->mimeType, "video/mp4");

@@ -254,8 +254,9 @@ TEST_F(CameraTileTest, ATapAndALongPressCallBackAndATileWithoutThemIgnoresThePoi
   CameraTile* tile = show(itemOf(photo, CameraKind::photo), [&taps] { ++taps; }, [&holds] { ++holds; });
   press(QTest::MouseClick, QPoint(70, 70));
   EXPECT_EQ(taps, 1);
+  // Held until the hold is told: the release after it is no tap.
   press(QTest::MousePress, QPoint(70, 70));
-  waitUntil([] { return false; }, std::chrono::milliseconds(CameraTile::kLongPressMs + 150));
+  ASSERT_TRUE(waitUntil([&holds] { return holds > 0; }));
   press(QTest::MouseRelease, QPoint(70, 70));
   EXPECT_EQ(holds, 1);
   EXPECT_EQ(taps, 1);

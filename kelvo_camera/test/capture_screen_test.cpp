@@ -23,6 +23,7 @@
 #include "preferences.h"
 #include "test_support.h"
 #include "banner_log.h"
+#include "disk_conditions.h"
 #include "running_recording.h"
 
 #include <QApplication>
@@ -373,6 +374,68 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
   EXPECT_FALSE(QFileInfo::exists(result.answer->path));
   EXPECT_FALSE(QFileInfo::exists(piece));
 }
+
+// A recording whose disk fills while the stop dialog is open stops and is
+// kept, as the banner says: the dialog closes, and while the stop keeps
+// what was written no stop is asked again (no Discard is offered). The
+// video is then answered once, or, when nothing of it plays, kept in its
+// folder for the next start.
+class CaptureScreenBreakOff : public CaptureScreenTest, public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(CaptureScreenBreakOff, WhileTheStopDialogIsOpenClosesItAndKeepsTheRecording) {
+  testing::SmallDisk parts(RecordingSession::root(), 32 << 20);
+  if (!parts.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  kelvo::testing::forgetBanners();
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  const QString piece = testing::pieceThatPlays();
+  ASSERT_FALSE(piece.isEmpty());
+  const std::size_t depth = window->depth();
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([] { return shownButton("Discard") && shownButton("Discard")->isEnabled(); }));
+  ASSERT_EQ(window->depth(), depth + 1);
+
+  // The stop holds where it reads through what was written.
+  runner->hold();
+  parts.leaveFree(GetParam());
+  ASSERT_TRUE(waitUntil([&] { return runner->held() > 0; }, std::chrono::seconds(60)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(kelvo::testing::lastBanner().value_or(QString()).startsWith(QStringLiteral("The recording stopped: ")))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return window->depth() == depth && shownButton("Discard") == nullptr; }))
+      << "the stop dialog stayed open after the recording stopped";
+  // A dialog opens as it is asked for: a shutter tap or a back gesture
+  // that asked now would show it at once.
+  page->tapShutter();
+  QTest::keyClick(window->navigator, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(window->depth(), depth);
+  EXPECT_EQ(shownButton("Discard"), nullptr);
+  EXPECT_TRUE(page->recording());
+  EXPECT_TRUE(page->saving());
+  runner->release();
+
+  const QString folder = QFileInfo(piece).absolutePath();
+  const QString nothingPlays =
+      QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".").arg(folder);
+  ASSERT_TRUE(waitUntil([&] { return result.done || kelvo::testing::lastBanner() == nothingPlays; },
+                        std::chrono::seconds(60)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  if (result.done) {
+    ASSERT_TRUE(result.answer);
+    EXPECT_EQ(result.answer->mimeType, "video/mp4");
+    EXPECT_TRUE(result.answer->path == piece || RecordingFolder::holds(result.answer->path));
+    EXPECT_TRUE(testing::decodesToItsEnd(result.answer->path));
+    EXPECT_EQ(RecordingLock::take(folder), nullptr);  // still handed over
+    testing::run(RecordingFolder::remove(result.answer->path));
+  } else {
+    EXPECT_FALSE(page->recording());
+    EXPECT_GT(QFileInfo(piece).size(), 0);
+    EXPECT_NE(RecordingLock::take(folder), nullptr);  // left for the next start
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Free, CaptureScreenBreakOff, ::testing::Values(4 << 10, 24 << 10));
 
 // A camera pulled out (the synthetic one's pictures end after two seconds):
 // while recording, the screen says so at once, stops and keeps what was

@@ -1,4 +1,5 @@
 #include "services/camera_enums.h"
+#include "services/camera_folder.h"
 #include "services/camera_settings.h"
 #include "services/camera_take_in.h"
 #include "services/recording_folder.h"
@@ -436,6 +437,41 @@ TEST_P(CaptureScreenBreakOff, WhileTheStopDialogIsOpenClosesItAndKeepsTheRecordi
 }
 
 INSTANTIATE_TEST_SUITE_P(Free, CaptureScreenBreakOff, ::testing::Values(4 << 10, 24 << 10));
+
+// A recording does not start on a disk without room for it: with nothing,
+// one block or a few blocks left on the disk of the recording folders,
+// alone or with the camera folder's disk as full, the screen says the disk
+// is full, records nothing and leaves nothing in the recording folders.
+TEST_F(CaptureScreenTest, ARecordingOnAFullDiskDoesNotStartAndSaysTheDiskIsFull) {
+  const QString root = RecordingSession::root();
+  const QString camera = testing::run(CameraFolder::windows(true));
+  for (const bool cameraToo : {false, true}) {
+    for (const qint64 left : {0, 4 << 10, 24 << 10}) {
+      SCOPED_TRACE(QStringLiteral("%1 bytes left%2").arg(left).arg(cameraToo ? " with the camera folder's disk" : "").toStdString());
+      // A window of its own: the banner of the row before is not showing.
+      window = std::make_unique<testing::KitWindow>();
+      WindowsCameraPage* page = open({.video = true});
+      testing::SmallDisk parts(root, 1 << 20);
+      testing::SmallDisk photos(cameraToo ? camera : QDir::tempPath() + QStringLiteral("/unused"), 256 << 10);
+      if (!parts.mounted() || !photos.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+      for (const testing::SmallDisk* disk : {&parts, &photos}) {
+        if (left == 0) disk->fill();
+        else disk->leaveFree(left);
+      }
+      kelvo::testing::forgetBanners();
+      page->tapShutter();
+      ASSERT_TRUE(waitUntil([] {
+        return kelvo::testing::lastBanner() ==
+               QStringLiteral("Recording could not start: The disk is full. Make room on it and try again.");
+      })) << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+      EXPECT_FALSE(page->recording());
+      EXPECT_TRUE(page->shutter()->isEnabled());
+      EXPECT_TRUE(workersSettled());
+      EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList{QStringLiteral("filler")});
+    }
+  }
+}
 
 // A camera pulled out (the synthetic one's pictures end after two seconds):
 // while recording, the screen says so at once, stops and keeps what was

@@ -109,6 +109,35 @@ class PendingPhotoCamera final : public CameraService {
   QTimer fail;  // its time-out fails the photo
 };
 
+// A camera whose recordings hold nothing that plays; made once and never
+// freed, like the real one.
+class UnplayableCamera final : public CameraService {
+ public:
+  QCoro::Task<QList<CameraDescription>> availableCameras() override {
+    co_return QList<CameraDescription>{{QStringLiteral("Unplayable"), QStringLiteral("unplayable")}};
+  }
+  QCoro::Task<int> createCamera(CameraDescription, ResolutionPreset, bool) override { co_return 5; }
+  QCoro::Task<> initializeCamera(int id) override {
+    QTimer::singleShot(0, this, [this, id] { emit cameraInitialized(id, 640, 480); });
+    co_return;
+  }
+  QCoro::Task<QString> takePicture(int) override { co_return QString(); }
+  QCoro::Task<> startVideoRecording(int, QString path) override {
+    piece = path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("not a video") < 0) throw std::runtime_error("cannot write");
+    co_return;
+  }
+  QCoro::Task<QString> stopVideoRecording(int) override { co_return piece; }
+  QCoro::Task<> dispose(int) override { co_return; }
+  QWidget* createPreview(int, QWidget* parent) override { return new QWidget(parent); }
+  static UnplayableCamera& instance() {
+    static auto* camera = new UnplayableCamera;
+    return *camera;
+  }
+  QString piece;
+};
+
 // Made once and never freed, like the real one (a screen still recording
 // when it goes disposes its camera after the test); each test counts afresh.
 PendingPhotoCamera& countingCamera() {
@@ -471,6 +500,30 @@ TEST_F(CaptureScreenTest, ARecordingOnAFullDiskDoesNotStartAndSaysTheDiskIsFull)
                 QStringList{QStringLiteral("filler")});
     }
   }
+}
+
+// A stop of which nothing plays says where the recording is kept and lets
+// its folder go, so that the next start's recovery (of this program or of
+// a second one) can take it.
+TEST_F(CaptureScreenTest, AStopOfWhichNothingPlaysSaysWhereItIsKeptAndLetsItsFolderGo) {
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &UnplayableCamera::instance());
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  const QString piece = UnplayableCamera::instance().piece;
+  const QString folder = QFileInfo(piece).absolutePath();
+  EXPECT_EQ(RecordingLock::take(folder), nullptr);  // held while it records
+  page->tapShutter();
+  ASSERT_TRUE(clickWhenShown("Save"));
+  const QString kept = QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".").arg(folder);
+  ASSERT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == kept; }, std::chrono::seconds(20)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(page->recording());
+  EXPECT_FALSE(result.done);
+  QFile file(piece);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("not a video"));
+  EXPECT_NE(RecordingLock::take(folder), nullptr) << "the folder is still held";
 }
 
 // A camera pulled out (the synthetic one's pictures end after two seconds):

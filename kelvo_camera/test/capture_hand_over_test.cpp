@@ -16,6 +16,7 @@
 #include "preferences.h"
 #include "test_support.h"
 #include "banner_log.h"
+#include "running_recording.h"
 
 #include <QApplication>
 #include <QDir>
@@ -122,7 +123,7 @@ TEST_F(CaptureHandOverTest, APhotoTakenIsInTheRollAndAKeptVideoToo) {
   ASSERT_TRUE(waitUntil([&] { return page->cameraOpen() && page->videoMode(); }));
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
-  waitUntil([] { return false; }, std::chrono::milliseconds(1200));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
   page->tapShutter();
   ASSERT_TRUE(waitUntil([] { return shownButton("Save", true) != nullptr; }));
   QTest::mouseClick(shownButton("Save", true), Qt::LeftButton);

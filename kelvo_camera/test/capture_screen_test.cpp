@@ -1,4 +1,5 @@
 #include "services/camera_enums.h"
+#include "services/camera_folder.h"
 #include "services/camera_settings.h"
 #include "services/camera_take_in.h"
 #include "services/recording_folder.h"
@@ -23,6 +24,8 @@
 #include "preferences.h"
 #include "test_support.h"
 #include "banner_log.h"
+#include "disk_conditions.h"
+#include "running_recording.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -104,6 +107,35 @@ class PendingPhotoCamera final : public CameraService {
   bool asked = false;
   int starts = 0;
   QTimer fail;  // its time-out fails the photo
+};
+
+// A camera whose recordings hold nothing that plays; made once and never
+// freed, like the real one.
+class UnplayableCamera final : public CameraService {
+ public:
+  QCoro::Task<QList<CameraDescription>> availableCameras() override {
+    co_return QList<CameraDescription>{{QStringLiteral("Unplayable"), QStringLiteral("unplayable")}};
+  }
+  QCoro::Task<int> createCamera(CameraDescription, ResolutionPreset, bool) override { co_return 5; }
+  QCoro::Task<> initializeCamera(int id) override {
+    QTimer::singleShot(0, this, [this, id] { emit cameraInitialized(id, 640, 480); });
+    co_return;
+  }
+  QCoro::Task<QString> takePicture(int) override { co_return QString(); }
+  QCoro::Task<> startVideoRecording(int, QString path) override {
+    piece = path;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("not a video") < 0) throw std::runtime_error("cannot write");
+    co_return;
+  }
+  QCoro::Task<QString> stopVideoRecording(int) override { co_return piece; }
+  QCoro::Task<> dispose(int) override { co_return; }
+  QWidget* createPreview(int, QWidget* parent) override { return new QWidget(parent); }
+  static UnplayableCamera& instance() {
+    static auto* camera = new UnplayableCamera;
+    return *camera;
+  }
+  QString piece;
 };
 
 // Made once and never freed, like the real one (a screen still recording
@@ -270,7 +302,7 @@ TEST_F(CaptureScreenTest, AVideoIsKeptThroughTheStopDialog) {
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
   EXPECT_FALSE(page->photoModeButton()->isEnabled());
-  waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
 
   // Back while recording asks; dismissing the dialog keeps recording.
   QTest::keyClick(window->navigator, Qt::Key_Left, Qt::AltModifier);
@@ -319,11 +351,14 @@ TEST_F(CaptureScreenTest, AnotherCamerasFailureLeavesTheRecordingRunning) {
   WindowsCameraPage* page = open({.video = true});
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  // The screen hears the service's failures as they are sent: once it is
+  // sent, a stop it would start has started.
   emit realCameras()->recordingFailed(-1, QStringLiteral("The recording could not be written: Input/output error"));
-  waitUntil([] { return false; }, std::chrono::milliseconds(500));
   EXPECT_TRUE(page->recording()) << "another camera's failure stopped this recording";
+  EXPECT_TRUE(page->shutter()->isEnabled()) << "another camera's failure started a stop";
   EXPECT_FALSE(result.done);
   EXPECT_FALSE(kelvo::testing::lastBanner().value_or(QString()).startsWith(QStringLiteral("The recording stopped")));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
   page->tapShutter();
   ASSERT_TRUE(clickWhenShown("Save"));
   ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
@@ -336,17 +371,10 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
   // Files grow no further than a little beyond what the recording has now
-  // (a full disk as the recorder meets it: a write that fails).
-  QString piece;
-  for (QDirIterator it(RecordingSession::root(), {QStringLiteral("*.mp4")}, QDir::Files, QDirIterator::Subdirectories);
-       it.hasNext();)
-    piece = it.next();
+  // (a full disk as the recorder meets it: a write that fails), once
+  // something of it plays.
+  const QString piece = testing::pieceThatPlays();
   ASSERT_FALSE(piece.isEmpty());
-  // The recording is written a fragment at a time: once it has grown twice,
-  // its first fragment is whole, and plays.
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > 0; }, std::chrono::seconds(10)));
-  const qint64 first = QFileInfo(piece).size();
-  ASSERT_TRUE(waitUntil([&] { return QFileInfo(piece).size() > first; }, std::chrono::seconds(10)));
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit before{};
   getrlimit(RLIMIT_FSIZE, &before);
@@ -375,6 +403,127 @@ TEST_F(CaptureScreenTest, ARecordingWhoseWritesFailStopsAtOnceSaysWhyAndKeepsWha
   testing::run(RecordingFolder::remove(result.answer->path));
   EXPECT_FALSE(QFileInfo::exists(result.answer->path));
   EXPECT_FALSE(QFileInfo::exists(piece));
+}
+
+// A recording whose disk fills while the stop dialog is open stops and is
+// kept, as the banner says: the dialog closes, and while the stop keeps
+// what was written no stop is asked again (no Discard is offered). The
+// video is then answered once, or, when nothing of it plays, kept in its
+// folder for the next start.
+class CaptureScreenBreakOff : public CaptureScreenTest, public ::testing::WithParamInterface<qint64> {};
+
+TEST_P(CaptureScreenBreakOff, WhileTheStopDialogIsOpenClosesItAndKeepsTheRecording) {
+  testing::SmallDisk parts(RecordingSession::root(), 32 << 20);
+  if (!parts.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  kelvo::testing::forgetBanners();
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  const QString piece = testing::pieceThatPlays();
+  ASSERT_FALSE(piece.isEmpty());
+  const std::size_t depth = window->depth();
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([] { return shownButton("Discard") && shownButton("Discard")->isEnabled(); }));
+  ASSERT_EQ(window->depth(), depth + 1);
+
+  // The stop holds where it reads through what was written.
+  runner->hold();
+  parts.leaveFree(GetParam());
+  ASSERT_TRUE(waitUntil([&] { return runner->held() > 0; }, std::chrono::seconds(60)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(kelvo::testing::lastBanner().value_or(QString()).startsWith(QStringLiteral("The recording stopped: ")))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(waitUntil([&] { return window->depth() == depth && shownButton("Discard") == nullptr; }))
+      << "the stop dialog stayed open after the recording stopped";
+  // A dialog opens as it is asked for: a shutter tap or a back gesture
+  // that asked now would show it at once.
+  page->tapShutter();
+  QTest::keyClick(window->navigator, Qt::Key_Left, Qt::AltModifier);
+  EXPECT_EQ(window->depth(), depth);
+  EXPECT_EQ(shownButton("Discard"), nullptr);
+  EXPECT_TRUE(page->recording());
+  EXPECT_TRUE(page->saving());
+  runner->release();
+
+  const QString folder = QFileInfo(piece).absolutePath();
+  const QString nothingPlays =
+      QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".").arg(folder);
+  ASSERT_TRUE(waitUntil([&] { return result.done || kelvo::testing::lastBanner() == nothingPlays; },
+                        std::chrono::seconds(60)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  if (result.done) {
+    ASSERT_TRUE(result.answer);
+    EXPECT_EQ(result.answer->mimeType, "video/mp4");
+    EXPECT_TRUE(result.answer->path == piece || RecordingFolder::holds(result.answer->path));
+    EXPECT_TRUE(testing::decodesToItsEnd(result.answer->path));
+    EXPECT_EQ(RecordingLock::take(folder), nullptr);  // still handed over
+    testing::run(RecordingFolder::remove(result.answer->path));
+  } else {
+    EXPECT_FALSE(page->recording());
+    EXPECT_GT(QFileInfo(piece).size(), 0);
+    EXPECT_NE(RecordingLock::take(folder), nullptr);  // left for the next start
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Free, CaptureScreenBreakOff, ::testing::Values(4 << 10, 24 << 10));
+
+// A recording does not start on a disk without room for it: with nothing,
+// one block or a few blocks left on the disk of the recording folders,
+// alone or with the camera folder's disk as full, the screen says the disk
+// is full, records nothing and leaves nothing in the recording folders.
+TEST_F(CaptureScreenTest, ARecordingOnAFullDiskDoesNotStartAndSaysTheDiskIsFull) {
+  const QString root = RecordingSession::root();
+  const QString camera = testing::run(CameraFolder::windows(true));
+  for (const bool cameraToo : {false, true}) {
+    for (const qint64 left : {0, 4 << 10, 24 << 10}) {
+      SCOPED_TRACE(QStringLiteral("%1 bytes left%2").arg(left).arg(cameraToo ? " with the camera folder's disk" : "").toStdString());
+      // A window of its own: the banner of the row before is not showing.
+      window = std::make_unique<testing::KitWindow>();
+      WindowsCameraPage* page = open({.video = true});
+      testing::SmallDisk parts(root, 1 << 20);
+      testing::SmallDisk photos(cameraToo ? camera : QDir::tempPath() + QStringLiteral("/unused"), 256 << 10);
+      if (!parts.mounted() || !photos.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+      for (const testing::SmallDisk* disk : {&parts, &photos}) {
+        if (left == 0) disk->fill();
+        else disk->leaveFree(left);
+      }
+      kelvo::testing::forgetBanners();
+      page->tapShutter();
+      ASSERT_TRUE(waitUntil([] {
+        return kelvo::testing::lastBanner() ==
+               QStringLiteral("Recording could not start: The disk is full. Make room on it and try again.");
+      })) << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+      EXPECT_FALSE(page->recording());
+      EXPECT_TRUE(page->shutter()->isEnabled());
+      EXPECT_TRUE(workersSettled());
+      EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList{QStringLiteral("filler")});
+    }
+  }
+}
+
+// A stop of which nothing plays says where the recording is kept and lets
+// its folder go, so that the next start's recovery (of this program or of
+// a second one) can take it.
+TEST_F(CaptureScreenTest, AStopOfWhichNothingPlaysSaysWhereItIsKeptAndLetsItsFolderGo) {
+  EngineBinding::setServiceForTesting(CameraService::kRegistrarName, &UnplayableCamera::instance());
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  const QString piece = UnplayableCamera::instance().piece;
+  const QString folder = QFileInfo(piece).absolutePath();
+  EXPECT_EQ(RecordingLock::take(folder), nullptr);  // held while it records
+  page->tapShutter();
+  ASSERT_TRUE(clickWhenShown("Save"));
+  const QString kept = QStringLiteral("A recording could not be saved: nothing in it plays. It is kept in \"%1\".").arg(folder);
+  ASSERT_TRUE(waitUntil([&] { return kelvo::testing::lastBanner() == kept; }, std::chrono::seconds(20)))
+      << kelvo::testing::bannersShown().join(QLatin1Char('\n')).toStdString();
+  EXPECT_FALSE(page->recording());
+  EXPECT_FALSE(result.done);
+  QFile file(piece);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("not a video"));
+  EXPECT_NE(RecordingLock::take(folder), nullptr) << "the folder is still held";
 }
 
 // A camera pulled out (the synthetic one's pictures end after two seconds):
@@ -411,7 +560,7 @@ TEST_F(CaptureScreenTest, ARecordingRunningWhenTheWindowClosesIsKept) {
   }});
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
-  waitUntil([] { return false; }, std::chrono::milliseconds(1500));
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
   window.reset();
   ASSERT_TRUE(waitUntil([&] { return kept.has_value(); }, std::chrono::seconds(20)));
   EXPECT_EQ(kept->mimeType, "video/mp4");

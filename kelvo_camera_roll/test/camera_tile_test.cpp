@@ -254,8 +254,10 @@ TEST_F(CameraTileTest, ATapAndALongPressCallBackAndATileWithoutThemIgnoresThePoi
   CameraTile* tile = show(itemOf(photo, CameraKind::photo), [&taps] { ++taps; }, [&holds] { ++holds; });
   press(QTest::MouseClick, QPoint(70, 70));
   EXPECT_EQ(taps, 1);
+  // Held until the hold is told (a starved test process may see its timer
+  // late): the release after it is no tap.
   press(QTest::MousePress, QPoint(70, 70));
-  waitUntil([] { return false; }, std::chrono::milliseconds(CameraTile::kLongPressMs + 150));
+  ASSERT_TRUE(waitUntil([&holds] { return holds > 0; }, std::chrono::seconds(60)));
   press(QTest::MouseRelease, QPoint(70, 70));
   EXPECT_EQ(holds, 1);
   EXPECT_EQ(taps, 1);

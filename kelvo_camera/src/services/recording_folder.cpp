@@ -7,8 +7,12 @@
 
 #include "clock.h"
 #include "debug_log.h"
+#include "disk_room.h"
 #include "json_files.h"
 #include "worker.h"
+
+#include "kelvo/engine/disk_full.h"
+#include "kelvo/engine/sentence_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,6 +63,10 @@ struct Made {
 Made makeNow(const QDateTime& startedAt) {
   const QString root = RecordingSession::root();
   if (!QDir().mkpath(root)) throw std::runtime_error(("Cannot make the folder " + root).toStdString());
+  // A recording is written a fragment at a time: on a disk without a
+  // buffer's room it would stop at its first, so it does not start.
+  if (diskNearlyFull(root))
+    throw SentenceError(QString::fromLatin1(kDiskFullSentence), ("No room for a recording in " + root).toStdString());
   for (int attempt = 0; attempt < 100; ++attempt) {
     const QString folder = root + QStringLiteral("/recording_") + QString::number(Clock::nowMicros()) +
                            (attempt > 0 ? QLatin1Char('_') + QString::number(attempt) : QString());

@@ -26,7 +26,8 @@ class RecordingFolder {
   // Makes a new recording folder, locked, with its "session.json" for a
   // recording started at `startedAt` and answers the path its piece is to
   // be written at. Throws std::runtime_error when the folder cannot be
-  // made.
+  // made, with the disk-full sentence when its disk has no room for a
+  // recording (nothing is made then).
   static QCoro::Task<QString> make(QDateTime startedAt);
 
   // Removes the folder of the piece at `piece` with what is left in it,

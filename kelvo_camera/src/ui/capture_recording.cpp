@@ -15,6 +15,7 @@
 #include "still_shown.h"
 #include "worker.h"
 #include "messages/failure_text.h"
+#include "navigation/routes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -111,14 +112,16 @@ QString CaptureRecording::clock() const {
 }
 
 QCoro::Task<void> CaptureRecording::askStop() {
-  if (askingStop_) co_return;
+  // A stop under way (one that broke off, say) has already chosen.
+  if (askingStop_ || stopping_) co_return;
   auto shown = stillShown(hooks_.screen);
   askingStop_ = true;
-  auto asking = askStopRecording(hooks_.screen);
+  auto asking = askStopRecording(hooks_.screen, true, [this](QWidget* dialog) { stopDialog_ = dialog; });
   const StopChoice choice = co_await std::move(asking);
   if (!shown) co_return;
   askingStop_ = false;
-  if (!recording_) co_return;
+  stopDialog_.clear();
+  if (!recording_ || stopping_) co_return;
   if (choice == StopChoice::save) {
     auto stopping = stopRecording(false);
     co_await std::move(stopping);
@@ -246,6 +249,9 @@ void CaptureRecording::breakOff(int cameraId, const QString& sentence) {
   broken_ = true;
   hooks_.say(sentence);
   startLogged(stopRecording(false), kCaptureArea);
+  // What was recorded is kept, as the banner says: the stop dialog's
+  // choices are over.
+  if (stopDialog_) closeRouteOf(stopDialog_);
 }
 
 // The start of recording.

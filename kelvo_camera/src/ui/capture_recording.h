@@ -8,7 +8,9 @@
 #include "ui/capture_screen_hooks.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
@@ -73,6 +75,7 @@ class CaptureRecording {
   std::optional<QDateTime> recordingSince_;
   QTimer clockTimer_;
   bool askingStop_ = false;
+  QPointer<QWidget> stopDialog_;  // the stop dialog's content while it is open
   std::optional<int> countdown_;
   std::uint64_t countdownSerial_ = 0;
   bool autoStarted_ = false;

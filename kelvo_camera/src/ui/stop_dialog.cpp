@@ -56,8 +56,12 @@ QWidget* stopFrame(bool canDiscard) {
 
 }  // namespace
 
-QCoro::Task<StopChoice> askStopRecording(const QWidget* context, bool canDiscard) {
-  auto shown = kelvoDialog<StopChoice>(context, {.builder = [canDiscard] { return stopFrame(canDiscard); }});
+QCoro::Task<StopChoice> askStopRecording(const QWidget* context, bool canDiscard, std::function<void(QWidget*)> opened) {
+  auto shown = kelvoDialog<StopChoice>(context, {.builder = [canDiscard, opened = std::move(opened)] {
+                                                   QWidget* frame = stopFrame(canDiscard);
+                                                   if (opened) opened(frame);
+                                                   return frame;
+                                                 }});
   const std::optional<StopChoice> choice = co_await std::move(shown);
   co_return choice.value_or(StopChoice::keepRecording);
 }

@@ -1,6 +1,7 @@
 #include "video_recorder.h"
 
 #include "kelvo/camera/camera_service.h"
+#include "kelvo/engine/disk_full.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -20,6 +21,13 @@ constexpr std::int64_t kMicrosPerSecond = 1000000;
 
 [[noreturn]] void fail(const QString& what, int code) {
   throw CameraException(CameraError::failed, QStringLiteral("%1: %2").arg(what, avErrorText(code)));
+}
+
+// A recording that cannot start on a full disk says the one sentence for
+// it; anything else says what failed.
+[[noreturn]] void failToStart(const QString& what, int code) {
+  if (diskIsFull(AVUNERROR(code))) throw CameraException(CameraError::failed, QString::fromLatin1(kDiskFullSentence));
+  fail(what, code);
 }
 
 void check(int code, const char* what) {
@@ -46,7 +54,7 @@ VideoRecorder::VideoRecorder(const QString& path, PictureFormat picture, std::op
     // The "file:" form: no name is read as another protocol.
     const QByteArray url = "file:" + file;
     int result = avio_open(&output_->pb, url.constData(), AVIO_FLAG_WRITE);
-    if (result < 0) fail(QStringLiteral("The recording file could not be created"), result);
+    if (result < 0) failToStart(QStringLiteral("The recording file could not be created"), result);
     // Every fragment goes to disk as soon as it is complete.
     output_->flags |= AVFMT_FLAG_FLUSH_PACKETS;
     output_->flush_packets = 1;
@@ -54,7 +62,7 @@ VideoRecorder::VideoRecorder(const QString& path, PictureFormat picture, std::op
     av_dict_set(&options, "movflags", "+frag_keyframe+empty_moov+default_base_moof", 0);
     result = avformat_write_header(output_, &options);
     av_dict_free(&options);
-    if (result < 0) fail(QStringLiteral("The recording file could not be written"), result);
+    if (result < 0) failToStart(QStringLiteral("The recording file could not be written"), result);
   } catch (...) {
     close();
     throw;

@@ -164,6 +164,24 @@ TEST_F(CameraServiceTest, APhotoOnANearlyFullDiskSaysTheDiskIsFull) {
   qputenv("TMPDIR", temporary);
 }
 
+// A recording whose file cannot be begun for want of room says the
+// disk-full sentence.
+TEST_F(CameraServiceTest, ARecordingThatCannotStartOnAFullDiskSaysTheDiskIsFull) {
+  const QString folder = QDir::tempPath() + QStringLiteral("/small");
+  testing::SmallDisk disk(folder, 1 << 20);
+  if (!disk.mounted()) GTEST_SKIP() << "no small file system can be mounted here";
+  const int id = open(false);
+  disk.fill();
+  try {
+    run(service->startVideoRecording(id, folder + QStringLiteral("/recording.mp4")));
+    ADD_FAILURE() << "the recording started";
+    run(service->stopVideoRecording(id));
+  } catch (const CameraException& error) {
+    EXPECT_EQ(error.message().toStdString(), kDiskFullSentence);
+  }
+  run(service->dispose(id));
+}
+
 TEST_F(CameraServiceTest, RecordsThreeSecondsOfVideoWithSound) {
   const int id = open(true);
   run(service->startVideoRecording(id));

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const kelvo::EditProject project = kelvo::EditProject::fromJson(*stored, usable);
   (void)project.cutExpression();
   (void)project.ffmpegArgs(QStringLiteral("/out/edit.mp4"), false, {QStringLiteral("-c:v"), QStringLiteral("libx264")});
-  (void)project.ffmpegArgs(QStringLiteral("/out/edit.mp3"), true, {}, false);
+  (void)project.ffmpegArgs(QStringLiteral("/out/edit.mp3"), true, {}, {.squarePixels = false, .constantRate = true});
   const kelvo::Json map = project.toJson();
   if (kelvo::EditProject::fromJson(map, usable).toJson() != map) std::abort();
   return 0;

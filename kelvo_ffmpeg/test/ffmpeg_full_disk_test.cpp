@@ -4,8 +4,12 @@
 // was and leaves nothing half-written behind; a damaged input that plays is
 // still converted.
 #include "media_fixture.h"
+#include "kelvo/ffmpeg_runner/ffmpeg_log.h"
 #include "services/camera_media.h"
+#include "services/concat_list.h"
+#include "services/ffmpeg_arguments.h"
 #include "services/ffmpeg_jobs.h"
+#include "services/ffmpeg_text.h"
 #include "services/ffmpeg_media_io.h"
 #include "ui/caption_picture.h"
 
@@ -164,6 +168,30 @@ TEST_F(FfmpegFullDisk, NamesThatHoldFfmpegsWordsAreNeverReadAsItsLog) {
       EXPECT_FALSE(failure.contains(QStringLiteral("not whole"))) << failure.toStdString();
     }
   }
+}
+
+// FFmpeg names the files of a join list in its errors too: they are taken
+// out of the log as its inputs are, so a piece named with the words of a
+// full disk never reads as one.
+TEST_F(FfmpegFullDisk, TheFilesOfAJoinListAreTakenOutOfItsLog) {
+  const QString piece = scratch.file(QStringLiteral("No space left on device.mp4"));
+  {
+    QFile file(piece);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(3000, '\x5a'));
+  }
+  const QString list = scratch.file(QStringLiteral("pieces.txt"));
+  {
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(concatListOfFiles({piece, piece}));
+  }
+  const QString out = scratch.file(QStringLiteral("joined.mp4"));
+  const FinishedJob job = run(runToCompletion(joinCopyArguments(list, out)));
+  EXPECT_FALSE(job.succeeded());
+  EXPECT_TRUE(job.log.contains(kPathInLog)) << "FFmpeg named no file: " << job.log.toStdString();
+  EXPECT_FALSE(job.log.contains(QStringLiteral("No space left"))) << job.log.toStdString();
+  EXPECT_FALSE(logSaysDiskFull(job.log));
 }
 
 // The stills of a burst and the captions of a video write files of their

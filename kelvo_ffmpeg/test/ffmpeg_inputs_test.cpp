@@ -1,5 +1,6 @@
 // Input names reach FFmpeg and FFprobe as files, whatever they hold.
 #include "media_fixture.h"
+#include "engine_binding.h"
 #include "named_pipe.h"
 #include "services/ffmpeg_inputs.h"
 #include "services/ffmpeg_jobs.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 
@@ -109,6 +111,60 @@ TEST_F(FfmpegInputNames, AStopEndsItsRunningJobAndStartsNoOther) {
     EXPECT_EQ(failureOf(routine.make(stop)), QStringLiteral("Stopped."));
     EXPECT_EQ(runner.jobs, 0);
   }
+}
+
+// The runner while it lives: the one it replaced, with the stop pressed
+// once FFprobe has answered for `output`, so the job is stopped while its
+// result is being checked.
+class StopWhileChecked final : public FfmpegJobRunner {
+ public:
+  StopWhileChecked(JobStops stop, QString output)
+      : real_(ffmpegRunner()), stop_(std::move(stop)), output_(std::move(output)) {
+    EngineBinding::setServiceForTesting(kRegistrarName, this);
+  }
+  ~StopWhileChecked() override { EngineBinding::setServiceForTesting(kRegistrarName, &real_); }
+
+  QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override { return real_.run(std::move(arguments)); }
+  QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
+                                               StatisticsCallback onStatistics) override {
+    return real_.runInBackground(std::move(arguments), std::move(onComplete), std::move(onStatistics));
+  }
+  QCoro::Task<std::optional<int>> returnCode(FfmpegJobHandle job) override { return real_.returnCode(std::move(job)); }
+  QCoro::Task<std::optional<QString>> log(FfmpegJobHandle job) override { return real_.log(std::move(job)); }
+  void cancel(FfmpegJobHandle job) override { real_.cancel(std::move(job)); }
+  QCoro::Task<std::optional<QByteArray>> mediaInformation(QString path) override {
+    return real_.mediaInformation(std::move(path));
+  }
+  QCoro::Task<MediaInformation> probeFile(QString path) override { return probeFile(std::move(path), {}); }
+  QCoro::Task<MediaInformation> probeFile(QString path, std::function<void(FfmpegJobHandle)> onStarted) override {
+    const bool theResult = path.endsWith(output_);
+    auto probing = real_.probeFile(std::move(path), std::move(onStarted));
+    MediaInformation answer = co_await std::move(probing);
+    if (theResult) stop_->stop();
+    co_return answer;
+  }
+
+ private:
+  FfmpegJobRunner& real_;
+  JobStops stop_;
+  QString output_;
+};
+
+// A job stopped after FFmpeg ended well but before its result was judged
+// has not succeeded: its owner has gone, and what it wrote goes too.
+TEST_F(FfmpegInputNames, AJobStoppedWhileItsResultIsCheckedFailsAndLeavesNothing) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 1});
+  const QString out = scratch.file(QStringLiteral("cut.mp4"));
+  auto stop = std::make_shared<JobStop>();
+  StopWhileChecked runner(stop, out);
+  const FinishedJob job =
+      run(runToCompletion({QStringLiteral("-y"), QStringLiteral("-i"), clip, QStringLiteral("-c"), QStringLiteral("copy"), out},
+                          stop));
+  ASSERT_TRUE(stop->stopped()) << "the result was never probed";
+  EXPECT_EQ(job.returnCode, 0);
+  EXPECT_FALSE(job.succeeded());
+  EXPECT_TRUE(job.log.contains(QStringLiteral("Stopped before its result was checked"))) << job.log.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(out)) << "the stopped job's result stayed";
 }
 
 }  // namespace

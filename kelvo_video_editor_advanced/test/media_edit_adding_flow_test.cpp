@@ -63,6 +63,21 @@ TEST_F(AddingFlowTest, AVideoWithSoundBringsItsLinkedSound) {
   EXPECT_TRUE(project.audio.empty()) << "the old video's sound went with it; the new one has none";
 }
 
+// A camera's MJPEG video with its PCM sound is a video, not a sound.
+TEST_F(AddingFlowTest, AnMjpegVideoIsAddedAsTheVideoWithItsSound) {
+  const QString clip = makeClip(QStringLiteral("camera.avi"),
+                                {.seconds = 4, .output = {QStringLiteral("-c:v"), QStringLiteral("mjpeg"),
+                                                          QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")}});
+  run(addPath(&host, clip, QStringLiteral("camera.avi")));
+  EditProject& project = host.project_;
+  ASSERT_TRUE(project.video);
+  EXPECT_EQ(project.video->name, QStringLiteral("camera.avi"));
+  EXPECT_NEAR(project.video->length, 4, 0.1);
+  ASSERT_EQ(project.audio.size(), 1u);
+  EXPECT_TRUE(project.audio[0]->linked);
+  EXPECT_FALSE(project.problem(false)) << "it saves as MP4";
+}
+
 TEST_F(AddingFlowTest, ANewVideoAsksAboutASeparateSoundOfAnotherLength) {
   const QString song = makeTone(QStringLiteral("song.wav"), 3, 440);
   run(addPath(&host, song, QStringLiteral("song.wav")));

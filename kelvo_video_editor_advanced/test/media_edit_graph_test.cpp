@@ -11,6 +11,7 @@ namespace {
 using media_edit_internal::n;
 
 const QStringList kMpeg4{QStringLiteral("-c:v"), QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("2")};
+const MainPicture kConstantRate{.constantRate = true};
 
 TrackRef track(TrackKind kind, const char* path, double start, double length) {
   auto made = std::make_shared<EditTrack>();
@@ -49,7 +50,7 @@ TEST(ExportGraph, WorkedExampleMatchesWhole) {
   project.overlays.push_back(photo("logo.png", 1, 2, 3));
   project.cuts = {{4, 5}};
 
-  const QStringList args = project.ffmpegArgs(QStringLiteral("out.mp4"), false, kMpeg4);
+  const QStringList args = project.ffmpegArgs(QStringLiteral("out.mp4"), false, kMpeg4, kConstantRate);
   const QString graph = QStringList{
       QStringLiteral("[0:v]setpts=PTS-STARTPTS,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]"),
       QStringLiteral("[1:v]format=rgba,setpts=PTS-STARTPTS+2.000/TB[p0r]"),
@@ -145,7 +146,7 @@ TEST(ExportGraph, NonSquarePixelsAreMadeSquareFirst) {
   EditProject project;
   project.video = track(TrackKind::video, "v.mp4", 0, 6);
   project.video->trimmedTo = 4;
-  EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4, false)).front(),
+  EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4, {.squarePixels = false})).front(),
             QStringLiteral("[0:v]trim=duration=4.000,setpts=PTS-STARTPTS,scale=iw*sar:ih,setsar=1,scale=out_color_matrix=bt601:out_range=tv,format=yuv420p[v0]"));
 }
 
@@ -202,8 +203,17 @@ TEST(ExportGraph, CutsAreMeasuredFromTheOrigin) {
   project.video = track(TrackKind::video, "v.mp4", 2, 10);
   project.cuts = {{8, 9}, {3, 4}, {3.5, 5}};
   EXPECT_EQ(project.cutExpression(), QStringLiteral("between(t,1.000,3.000)+between(t,6.000,7.000)"));
-  EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4)).back(),
+  EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4, kConstantRate)).back(),
             QStringLiteral("[v0]select='not(between(t,1.000,3.000)+between(t,6.000,7.000))',setpts=N/FRAME_RATE/TB[vc]"));
+  // A rate not known to be constant: each picture is moved back by the cuts before it.
+  EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4)).back(),
+            QStringLiteral("[v0]select='not(between(t,1.000,3.000)+between(t,6.000,7.000))',"
+                           "setpts='PTS-(2.000*gt(T,3.000)+1.000*gt(T,7.000))/TB'[vc]"));
+  // A still's pictures come at its own constant rate.
+  project.video->isStill = true;
+  EXPECT_TRUE(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4)).back().endsWith(
+      QStringLiteral(",setpts=N/FRAME_RATE/TB[vc]")));
+  project.video->isStill = false;
   project.cuts = {{20, 30}};
   EXPECT_EQ(project.cutExpression(), QString());
   EXPECT_EQ(graphOf(project.ffmpegArgs(QStringLiteral("o.mp4"), false, kMpeg4)).size(), 1);

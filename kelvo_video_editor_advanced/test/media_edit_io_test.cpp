@@ -42,6 +42,36 @@ class MediaEditIoTest : public MediaTest {
     return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
   }
 
+  // The mean brightness (0..255) of the frame shown at `seconds`.
+  double brightnessAt(const QString& video, double seconds) {
+    const QString grey = scratch.file(QStringLiteral("grey-%1.raw").arg(stills_++));
+    EXPECT_TRUE(ffmpeg({QStringLiteral("-ss"), QString::number(seconds, 'f', 3), QStringLiteral("-i"), video,
+                        QStringLiteral("-frames:v"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("rawvideo"),
+                        QStringLiteral("-pix_fmt"), QStringLiteral("gray"), grey}));
+    QFile file(grey);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) return -1;
+    double sum = 0;
+    for (const char byte : bytes) sum += static_cast<unsigned char>(byte);
+    return sum / double(bytes.size());
+  }
+
+  // A 10 s H.264 video with its sound, at 30 pictures a second for 5 s and
+  // 20 after, as a phone records one as the light fades; each picture is
+  // brighter than the one before.
+  QString makeVariableRateClip(const QString& name) {
+    const QString out = scratch.file(name);
+    EXPECT_TRUE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("color=c=black:s=64x64:r=60:d=10,geq=lum='16+20*T':cb=128:cr=128,"
+                                       "select='if(lt(t\\,5)\\,not(mod(n\\,2))\\,not(mod(n\\,3)))'"),
+                        QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                        QStringLiteral("sine=frequency=440:sample_rate=44100:duration=10"), QStringLiteral("-fps_mode"),
+                        QStringLiteral("vfr"), QStringLiteral("-c:v"), QStringLiteral("libx264"), QStringLiteral("-pix_fmt"),
+                        QStringLiteral("yuv420p"), QStringLiteral("-c:a"), QStringLiteral("aac"), out}));
+    return out;
+  }
+
   static TrackRef trackOf(TrackKind kind, const QString& path, double start, double length, bool still = false) {
     auto made = std::make_shared<EditTrack>();
     made->kind = kind;
@@ -88,6 +118,49 @@ TEST_F(MediaEditIoTest, ProbeTellsPicturesFromCoverArt) {
   EXPECT_TRUE(sound->hasAudio);
   EXPECT_FALSE(run(probeMedia(text.fileName())));
   EXPECT_FALSE(run(probeMedia(scratch.file(QStringLiteral("missing.mp4")))));
+}
+
+// A picture stream is a cover when FFprobe marks it attached to the file,
+// whatever its codec: an MJPEG or PNG stream can be the whole video.
+TEST_F(MediaEditIoTest, ACoverIsWhatTheFileMarksAsOneWhateverItsCodec) {
+  const QString cover = makePicture(QStringLiteral("cover.jpg"), QStringLiteral("blue"), QStringLiteral("32x32"));
+  const QString tone = makeTone(QStringLiteral("tone.mp3"), 2, 440);
+  const QString aac = scratch.file(QStringLiteral("tone.m4a"));
+  ASSERT_TRUE(ffmpeg({QStringLiteral("-i"), tone, QStringLiteral("-c:a"), QStringLiteral("aac"), aac}));
+  const auto video = [&](const QString& name, const QString& codec, bool sound) {
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("testsrc2=size=160x120:rate=25:duration=4")};
+    if (sound) arguments << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
+                         << QStringLiteral("sine=duration=4") << QStringLiteral("-c:a") << QStringLiteral("pcm_s16le");
+    arguments << QStringLiteral("-c:v") << codec << scratch.file(name);
+    EXPECT_TRUE(ffmpeg(arguments));
+    return scratch.file(name);
+  };
+  const auto withCover = [&](const QString& sound, const QString& name, const QString& codec) {
+    EXPECT_TRUE(ffmpeg({QStringLiteral("-i"), sound, QStringLiteral("-i"), cover, QStringLiteral("-map"), QStringLiteral("0"),
+                        QStringLiteral("-map"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("copy"),
+                        QStringLiteral("-c:v"), codec, QStringLiteral("-disposition:v"), QStringLiteral("attached_pic"),
+                        scratch.file(name)}));
+    return scratch.file(name);
+  };
+  const struct {
+    QString path;
+    bool hasVideo;
+    bool hasAudio;
+  } cases[] = {
+      {video(QStringLiteral("camera.avi"), QStringLiteral("mjpeg"), true), true, true},
+      {video(QStringLiteral("silent.avi"), QStringLiteral("mjpeg"), false), true, false},
+      {video(QStringLiteral("frames.mov"), QStringLiteral("png"), false), true, false},
+      {withCover(tone, QStringLiteral("song.mp3"), QStringLiteral("mjpeg")), false, true},
+      {withCover(aac, QStringLiteral("song.m4a"), QStringLiteral("mjpeg")), false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QFileInfo(c.path).fileName().toStdString());
+    const std::optional<MediaProbe> probe = run(probeMedia(c.path));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->hasVideo, c.hasVideo);
+    EXPECT_EQ(probe->hasAudio, c.hasAudio);
+  }
 }
 
 TEST_F(MediaEditIoTest, AProbedNameIsAFileNeverAProtocol) {
@@ -365,6 +438,39 @@ TEST_F(MediaEditIoTest, ExportLaysOutOverlayAndCutsAtTheSavedLength) {
   EXPECT_TRUE(QFileInfo::exists(out));
   EXPECT_NE(second, out);
   EXPECT_EQ(QFileInfo(second).completeBaseName(), QFileInfo(second).dir().dirName());
+}
+
+// A video whose rate changes on the way keeps its pictures at their own
+// times through the cuts: the picture and the sound stay together, and a
+// picture after a cut shows where its time less the cuts before it falls.
+TEST_F(MediaEditIoTest, AVariableRateVideoStaysInStepWithItsSoundThroughCuts) {
+  const QString clip = makeVariableRateClip(QStringLiteral("vfr.mp4"));
+  const std::optional<MediaProbe> probe = run(probeMedia(clip));
+  ASSERT_TRUE(probe);
+  const struct {
+    const char* name;
+    std::vector<TrimSection> cuts;
+    double shownAt;  // a time of the export after the cuts
+    double from;     // the time of the clip it shows
+  } cases[] = {
+      {"one cut", {{1, 4}}, 3, 6},  // 6 s is in the part at 20 a second
+      {"two cuts", {{1, 4}, {6, 7}}, 3.5, 7.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditProject project;
+    project.video = trackOf(TrackKind::video, clip, 0, probe->duration);
+    project.addVideoSound(*project.video);
+    project.cuts = c.cuts;
+    auto exporting = exportProject(project, std::make_shared<MediaExport>(), false, QString::fromLatin1(c.name));
+    const QString out = run(std::move(exporting));
+    const double kept = project.savedLength();
+    const double frame = 1.0 / 20;
+    EXPECT_NEAR(probeEntry(out, QStringLiteral("stream=duration"), QStringLiteral("v")).toDouble(), kept, frame);
+    EXPECT_NEAR(probeEntry(out, QStringLiteral("stream=duration"), QStringLiteral("a")).toDouble(), kept, frame);
+    // The brightness grows by 1.2 in a picture's time at 20 a second.
+    EXPECT_NEAR(brightnessAt(out, c.shownAt), brightnessAt(clip, c.from), 1.2);
+  }
 }
 
 TEST_F(MediaEditIoTest, WidePixelsAreMadeSquareBeforeTheCropAndTheOverlays) {

@@ -60,6 +60,17 @@ class MediaEditPageTest : public MediaTest {
       if (found->label() == label) return found;
     return nullptr;
   }
+  // The page in crop mode over a 16:9 video; nothing when it could not get there.
+  MediaEditPage* openCropping() {
+    MediaEditPage* page = open();
+    if (page == nullptr) return nullptr;
+    videos.aspect = 16.0 / 9;
+    run(addPath(page, makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .sound = false}), QStringLiteral("clip.mp4")));
+    if (!waitUntil([&] { return page->preview()->showing() == QStringLiteral("player"); })) return nullptr;
+    QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
+    EXPECT_TRUE(page->cropping());
+    return page->cropping() ? page : nullptr;
+  }
   static std::optional<Json> stored() {
     return run(MediaDrafts::instance().load(QStringLiteral("media_editor"), QStringLiteral("project")));
   }
@@ -335,17 +346,45 @@ TEST_F(MediaEditPageTest, ThePreviewShowsWhatThereIsAndCropModeEditsTheCrop) {
   EXPECT_TRUE(page->cropping());
 }
 
+// A crop that starts at the top of the picture, and the picture filling
+// the preview's height: the crop's border and its grips show whole, inside
+// the preview and above the crop bar, at the window sizes users have.
+TEST_F(MediaEditPageTest, TheCropBoxAndItsGripsShowWholeAtCommonWindowSizes) {
+  MediaEditPage* page = openCropping();
+  ASSERT_NE(page, nullptr);
+  MediaEditPreview* preview = page->preview();
+  CropOverlay* overlay = preview->cropOverlay();
+  QWidget* bar = preview->doneButton()->parentWidget();
+  for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+    window.root.resize(size);
+    window.navigator->resize(size);
+    ASSERT_TRUE(waitUntil([&] { return page->size() == size && overlay->width() == size.width(); }));
+    QWidget* top = page->window();
+    const auto inWindow = [top](const QWidget* widget) { return QRect(widget->mapTo(top, QPoint(0, 0)), widget->size()); };
+    const QRect shown = inWindow(preview);
+    for (QWidget* above : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+      if (above == preview || !above->isVisible() || inWindow(above).bottom() >= shown.center().y()) continue;
+      EXPECT_FALSE(inWindow(above).intersects(shown)) << "the preview lies under " << above->metaObject()->className();
+    }
+    ASSERT_EQ(overlay->crop(), CropRect{});
+    const QRectF border = overlay->cropRect().adjusted(-0.75, -0.75, 0.75, 0.75);
+    EXPECT_TRUE(QRectF(overlay->rect()).contains(border)) << "the crop's border shows whole";
+    for (const CropGrip* grip : overlay->grips()) {
+      const QRect at = inWindow(grip);
+      EXPECT_TRUE(inWindow(overlay).contains(at)) << "a grip cut by the overlay's edge";
+      EXPECT_TRUE(shown.contains(at)) << "a grip outside the preview";
+      EXPECT_FALSE(inWindow(bar).intersects(at)) << "a grip under the crop bar";
+    }
+  }
+}
+
 // The crop bar on its black strip reads in both themes and across a switch:
 // the lock's box filled with the primary colour and a white tick, its text
 // and Reset in white at 70 %.
 TEST_F(MediaEditPageTest, TheCropBarReadsOnBlackInBothThemes) {
-  MediaEditPage* page = open();
+  MediaEditPage* page = openCropping();
   ASSERT_NE(page, nullptr);
-  videos.aspect = 16.0 / 9;
-  run(addPath(page, makeClip(QStringLiteral("clip.mp4"), {.seconds = 1, .sound = false}), QStringLiteral("clip.mp4")));
-  ASSERT_TRUE(waitUntil([&] { return page->preview()->showing() == QStringLiteral("player"); }));
-  QTest::mouseClick(page->bottomBar()->button(QStringLiteral("Crop")), Qt::LeftButton);
-  ASSERT_TRUE(page->cropping());
   auto* lock = page->preview()->findChild<QCheckBox*>();
   ASSERT_NE(lock, nullptr);
   EXPECT_TRUE(lock->isChecked());

@@ -257,9 +257,12 @@ TEST(CropOverlayScreen, GripsSitOnTheCornersAndDragsReportNewRectangles) {
   overlay.resize(400, 400);
   overlay.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&overlay));
+  // The picture keeps half a grip clear of each side: 372 x 209.25 at (14, 95.375).
+  EXPECT_EQ(overlay.box(), QRectF(14, 95.375, 372, 209.25));
   const auto& grips = overlay.grips();
-  EXPECT_EQ(grips[0]->geometry(), QRect(-14, 74, 28, 28));  // top-left corner at (0, 87.5)
-  EXPECT_EQ(grips[3]->geometry().center(), QPoint(400 - 1, 312));
+  EXPECT_EQ(grips[0]->geometry(), QRect(0, 81, 28, 28));  // top-left corner at (14, 95.375)
+  EXPECT_EQ(grips[3]->geometry().center(), QPoint(386 - 1, 304));
+  for (const CropGrip* grip : grips) EXPECT_TRUE(overlay.rect().contains(grip->geometry())) << "a grip shows whole";
 
   // The page keeps every proposal, so the drag follows the pointer.
   CropOverlay* target = &overlay;
@@ -282,10 +285,10 @@ TEST(CropOverlayScreen, GripsSitOnTheCornersAndDragsReportNewRectangles) {
   send(QEvent::MouseMove, start + QPointF(80, 90), Qt::LeftButton);
   send(QEvent::MouseButtonRelease, start + QPointF(80, 90), Qt::NoButton);
   ASSERT_EQ(proposed.size(), 2u);
-  EXPECT_DOUBLE_EQ(proposed[1].left, 0.2);
-  EXPECT_DOUBLE_EQ(proposed[1].top, 0.4);
+  EXPECT_DOUBLE_EQ(proposed[1].left, 80 / 372.0);
+  EXPECT_DOUBLE_EQ(proposed[1].top, 90 / 209.25);
   EXPECT_EQ(proposed[1].right, 1);
-  EXPECT_EQ(follower.grips()[0]->geometry().topLeft(), QPoint(80 - 14, 88 + 90 - 14));
+  EXPECT_EQ(follower.grips()[0]->geometry().topLeft(), QPoint(14 + 80 - 14, 95 + 90 - 14));
 }
 
 TEST(CropOverlayScreen, DimsOnlyThePictureOutsideTheCrop) {
@@ -302,12 +305,12 @@ TEST(CropOverlayScreen, DimsOnlyThePictureOutsideTheCrop) {
   const QImage image = backdrop.grab().toImage();
   const auto grey = [&](int x, int y) { return qGray(image.pixel(x, y)); };
   EXPECT_EQ(grey(200, 200), 255) << "inside the crop";
-  EXPECT_NEAR(grey(20, 100), 117, 3) << "the picture outside the crop: 54 % black";
+  EXPECT_NEAR(grey(40, 120), 117, 3) << "the picture outside the crop: 54 % black";
   EXPECT_EQ(grey(20, 20), 255) << "outside the picture box";
 
   overlay->setCrop({0, 0, 1, 1});
   const QImage full = backdrop.grab().toImage();
-  EXPECT_EQ(qGray(full.pixel(20, 100)), 255);
+  EXPECT_EQ(qGray(full.pixel(40, 120)), 255);
   EXPECT_EQ(qGray(full.pixel(200, 300)), 255);
 }
 

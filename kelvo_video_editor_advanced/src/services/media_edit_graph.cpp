@@ -149,10 +149,29 @@ void addSounds(const EditProject& project, GraphBuilder& graph) {
   graph.audioLabel = QStringLiteral("am");
 }
 
-void addCuts(const QString& expression, GraphBuilder& graph) {
+// The time each picture kept around the cuts shows at. At a constant rate
+// the kept pictures are numbered at that rate; otherwise (a phone's video,
+// whose rate follows the light) the pictures would run fast or slow by the
+// rate they were numbered at, so each keeps its own time moved back by the
+// length of the cuts before it, as the sound's samples are.
+QString keptPictureTimes(const std::vector<TrimSection>& cuts, double origin, bool constantRate) {
+  if (constantRate) return QStringLiteral("setpts=N/FRAME_RATE/TB");
+  QStringList before;
+  for (const TrimSection& cut : cuts) {
+    // The cut's ends as the select reads them.
+    const QString end = n(cut.end - origin);
+    before << QStringLiteral("%1*gt(T,%2)").arg(n(end.toDouble() - n(cut.start - origin).toDouble()), end);
+  }
+  return QStringLiteral("setpts='PTS-(%1)/TB'").arg(before.join(QLatin1Char('+')));
+}
+
+void addCuts(const EditProject& project, bool constantRate, GraphBuilder& graph) {
+  const QString expression = project.cutExpression();
   if (expression.isEmpty()) return;
   if (!graph.videoLabel.isEmpty()) {
-    graph.parts << QStringLiteral("[%1]select='not(%2)',setpts=N/FRAME_RATE/TB[vc]").arg(graph.videoLabel, expression);
+    graph.parts << QStringLiteral("[%1]select='not(%2)',%3[vc]")
+                       .arg(graph.videoLabel, expression,
+                            keptPictureTimes(project.keptCuts(), project.origin(), constantRate));
     graph.videoLabel = QStringLiteral("vc");
   }
   if (!graph.audioLabel.isEmpty()) {
@@ -172,14 +191,15 @@ QString EditProject::cutExpression() const {
 }
 
 QStringList EditProject::ffmpegArgs(const QString& out, bool mp3, const QStringList& encoder,
-                                    bool mainHasSquarePixels) const {
+                                    const MainPicture& main) const {
   GraphBuilder graph;
   if (video && !mp3) {
-    addMainTrack(*this, mainHasSquarePixels, graph);
+    addMainTrack(*this, main.squarePixels, graph);
     addOverlays(*this, graph);
   }
   addSounds(*this, graph);
-  addCuts(cutExpression(), graph);
+  // A still is looped at a rate of its own.
+  addCuts(*this, main.constantRate || (video && video->isStill), graph);
 
   QStringList args{QStringLiteral("-y")};
   args << graph.inputs << QStringLiteral("-filter_complex") << graph.parts.join(QLatin1Char(';'));

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace kelvo {
 
@@ -51,30 +52,67 @@ const Json* streamsOf(const Json& info) {
   return found != info.end() && found->is_array() ? &*found : nullptr;
 }
 
-// Whether the first video stream's pixels are square (also when unknown).
-bool squarePixels(const Json& info) {
-  const Json* streams = streamsOf(info);
-  if (streams == nullptr) return true;
-  for (const Json& stream : *streams) {
-    if (jsonString(stream, "codec_type") != QStringLiteral("video")) continue;
-    const QStringList ratio = jsonString(stream, "sample_aspect_ratio").value_or(QString()).split(QLatin1Char(':'));
-    if (ratio.size() != 2) return true;
-    const int across = ratio[0].toInt();
-    const int down = ratio[1].toInt();
-    return across <= 0 || down <= 0 || across == down;
-  }
-  return true;
+// A picture FFprobe marks as attached to the file (a song's cover), not a
+// stream of its own: whatever its codec, since an MJPEG or PNG stream can
+// be a whole video.
+bool isCoverPicture(const Json& stream) {
+  const auto disposition = stream.find("disposition");
+  return disposition != stream.end() && disposition->is_object() &&
+         jsonInteger(*disposition, "attached_pic").value_or(0) != 0;
 }
 
-QCoro::Task<bool> hasSquarePixels(QString path) {
+const Json* firstVideoStream(const Json& info) {
+  const Json* streams = streamsOf(info);
+  if (streams == nullptr) return nullptr;
+  for (const Json& stream : *streams)
+    if (jsonString(stream, "codec_type") == QStringLiteral("video") && !isCoverPicture(stream)) return &stream;
+  return nullptr;
+}
+
+// A rate FFprobe writes as "30/1" or "30000/1001"; nothing for "0/0".
+std::optional<std::pair<std::int64_t, std::int64_t>> rateOf(const Json& stream, const char* key) {
+  const QStringList parts = jsonString(stream, key).value_or(QString()).split(QLatin1Char('/'));
+  if (parts.size() != 2) return std::nullopt;
+  bool readNumerator = false;
+  bool readDenominator = false;
+  const std::int64_t numerator = parts[0].toLongLong(&readNumerator);
+  const std::int64_t denominator = parts[1].toLongLong(&readDenominator);
+  constexpr std::int64_t kLargest = std::int64_t(1) << 31;
+  if (!readNumerator || !readDenominator || numerator <= 0 || denominator <= 0 || numerator > kLargest ||
+      denominator > kLargest)
+    return std::nullopt;
+  return std::pair{numerator, denominator};
+}
+
+// What the main video's first picture stream tells: whether its pixels are
+// square (also when unknown), and whether its rate is known to be constant:
+// its stated rate and its average one agree (at a variable rate the stated
+// one is the highest, or the first pictures').
+MainPicture mainPictureOf(const Json& info) {
+  MainPicture picture;
+  const Json* stream = firstVideoStream(info);
+  if (stream == nullptr) return picture;
+  const QStringList ratio = jsonString(*stream, "sample_aspect_ratio").value_or(QString()).split(QLatin1Char(':'));
+  if (ratio.size() == 2) {
+    const int across = ratio[0].toInt();
+    const int down = ratio[1].toInt();
+    picture.squarePixels = across <= 0 || down <= 0 || across == down;
+  }
+  const auto stated = rateOf(*stream, "r_frame_rate");
+  const auto average = rateOf(*stream, "avg_frame_rate");
+  picture.constantRate = stated && average && stated->first * average->second == average->first * stated->second;
+  return picture;
+}
+
+QCoro::Task<MainPicture> mainPictureOf(QString path) {
   try {
     auto reading = mediaJson(path);
     const std::optional<Json> info = co_await std::move(reading);
-    if (info) co_return squarePixels(*info);
+    if (info) co_return mainPictureOf(*info);
   } catch (const std::exception& error) {
     debugLog("probe media", error);
   }
-  co_return true;
+  co_return MainPicture{};
 }
 
 // What FFprobe's JSON tells of a media file; nothing without a length.
@@ -88,9 +126,7 @@ std::optional<MediaProbe> probeOf(const Json& info) {
   if (const Json* streams = streamsOf(info)) {
     for (const Json& stream : *streams) {
       const QString type = jsonString(stream, "codec_type").value_or(QString());
-      const QString codec = jsonString(stream, "codec_name").value_or(QString());
-      if (type == QStringLiteral("video") && codec != QStringLiteral("mjpeg") && codec != QStringLiteral("png"))
-        probe.hasVideo = true;
+      if (type == QStringLiteral("video") && !isCoverPicture(stream)) probe.hasVideo = true;
       if (type == QStringLiteral("audio")) probe.hasAudio = true;
     }
   }
@@ -325,10 +361,10 @@ QCoro::Task<QString> exportProject(EditProject project, std::shared_ptr<MediaExp
   if (const std::optional<QString> reason = project.problem(mp3)) throw CameraMediaException(*reason);
   if (!control) control = std::make_shared<MediaExport>();
   const double total = project.savedLength();
-  bool square = true;
+  MainPicture main;
   if (!mp3) {
-    auto probing = hasSquarePixels(project.video->path);
-    square = co_await std::move(probing);
+    auto probing = mainPictureOf(project.video->path);
+    main = co_await std::move(probing);
   }
   const std::vector<QStringList> attempts = mp3 ? std::vector<QStringList>{QStringList()} : ffmpeg_internal::videoEncoders();
   const auto onTime = [onProgress, total](std::int64_t ms) {
@@ -342,7 +378,7 @@ QCoro::Task<QString> exportProject(EditProject project, std::shared_ptr<MediaExp
   for (const QStringList& encoder : attempts) {
     if (control->stopped) throw CameraMediaException(QStringLiteral("Stopped."));
     const QString out = media_edit_internal::namedFile(name, mp3 ? QStringLiteral("mp3") : QStringLiteral("mp4"));
-    QStringList args = project.ffmpegArgs(out, mp3, encoder, square);
+    QStringList args = project.ffmpegArgs(out, mp3, encoder, main);
     QString log;
     auto running = ffmpeg_internal::runFFmpeg(std::move(args), &log, onTime, onStarted);
     const bool succeeded = co_await std::move(running);

@@ -49,6 +49,12 @@ struct TrimSection {
   static std::optional<TrimSection> fromJson(const Json& value);
 };
 
+// What the main video's file tells of its pictures, for the export.
+struct MainPicture {
+  bool squarePixels = true;   // also when its file does not say
+  bool constantRate = false;  // known to be constant: its stated and average rates agree
+};
+
 // Left, top, right and bottom as fractions 0..1 of the main picture.
 struct CropRect {
   double left = 0;
@@ -145,9 +151,12 @@ class EditProject {
   // The export: the complete FFmpeg argument list writing `out` as an MP3
   // (sound only) or an MP4 whose video is encoded with `encoder`. A main
   // picture whose pixels are not square is first scaled to square pixels,
-  // so overlays and the crop fit it as the preview shows it.
+  // so overlays and the crop fit it as the preview shows it. The pictures
+  // kept around the cuts are numbered at the frame rate only when the main
+  // video's rate is known to be constant (a still's always is); otherwise
+  // each keeps its own time, moved back by the cuts before it.
   QStringList ffmpegArgs(const QString& out, bool mp3, const QStringList& encoder,
-                         bool mainHasSquarePixels = true) const;
+                         const MainPicture& main = {}) const;
   // The kept cuts as one FFmpeg expression of output seconds; "" for none.
   QString cutExpression() const;
 };

@@ -26,6 +26,12 @@ QRectF pictureBox(const QSizeF& space, double aspect) {
   return QRectF(QPointF((w - picture.width()) / 2, (h - picture.height()) / 2), picture);
 }
 
+QRectF croppingBox(const QSizeF& space, double aspect) {
+  constexpr double margin = CropGrip::kSize / 2.0;
+  const QSizeF inside(std::max(0.0, space.width() - 2 * margin), std::max(0.0, space.height() - 2 * margin));
+  return pictureBox(inside, aspect).translated(margin, margin);
+}
+
 QRectF cropOnScreen(const CropRect& crop, const QRectF& box) {
   return QRectF(QPointF(crop.left * box.width() + box.x(), crop.top * box.height() + box.y()),
                 QPointF(crop.right * box.width() + box.x(), crop.bottom * box.height() + box.y()));
@@ -74,7 +80,7 @@ void CropOverlay::setAspect(double aspect) {
   placeGrips();
 }
 
-QRectF CropOverlay::box() const { return pictureBox(QSizeF(size()), aspect_); }
+QRectF CropOverlay::box() const { return croppingBox(QSizeF(size()), aspect_); }
 
 QRectF CropOverlay::cropRect() const { return cropOnScreen(crop_, box()); }
 

@@ -20,6 +20,10 @@ namespace kelvo {
 
 // The picture's box inside a space, keeping `aspect` (width / height), centred.
 QRectF pictureBox(const QSizeF& space, double aspect);
+// The picture's box in the crop tool's space: as pictureBox, kept half a
+// grip in from every side, so that the grips and the border of a crop that
+// reaches the picture's edges show whole, never under what lies beside.
+QRectF croppingBox(const QSizeF& space, double aspect);
 // A crop in fractions placed on a picture box in pixels.
 QRectF cropOnScreen(const CropRect& crop, const QRectF& box);
 
@@ -56,6 +60,7 @@ class CropOverlay final : public QWidget {
   void setAspect(double aspect);
   const CropRect& crop() const { return crop_; }
 
+  // The picture's box in the overlay (croppingBox) and the crop on it.
   QRectF box() const;
   QRectF cropRect() const;
   // The grips: top-left, top-right, bottom-left, bottom-right.

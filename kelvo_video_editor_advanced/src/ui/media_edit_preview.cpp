@@ -121,8 +121,11 @@ MediaEditPreview::MediaEditPreview(EditProject* project, TimelineView* view, Med
 
 QRectF MediaEditPreview::pictureArea() const {
   const QSizeF space(width(), height() - (cropping_ && showing_ == QStringLiteral("player") ? kCropBarHeight : 0));
-  if (showing_ == QStringLiteral("player") && playback_->videoPlayer() != nullptr)
-    return pictureBox(space, playback_->videoPlayer()->value().aspectRatio);
+  if (showing_ == QStringLiteral("player") && playback_->videoPlayer() != nullptr) {
+    const double aspect = playback_->videoPlayer()->value().aspectRatio;
+    // In crop mode the picture lies where the crop overlay's box does.
+    return cropping_ ? croppingBox(space, aspect) : pictureBox(space, aspect);
+  }
   if (showing_ == QStringLiteral("still") && project_->video) {
     const std::optional<QImage> still = PreviewPictures::instance().get(project_->video->path, const_cast<MediaEditPreview*>(this));
     if (still && !still->isNull()) return pictureBox(space, double(still->width()) / still->height());

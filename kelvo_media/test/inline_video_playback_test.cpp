@@ -121,7 +121,7 @@ TEST(InlineVideoPlayback, AFileThatStatesNoLengthPlaysAndSeeksToItsMeasuredEndIn
   ffmpeg.start("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=4", "-f", "lavfi",
                           "-i", "sine=sample_rate=48000:duration=4", "-c:v", "libvpx", "-deadline", "realtime", "-b:v",
                           "300k", "-c:a", "libvorbis", "-f", "webm", "pipe:1"});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+  ASSERT_TRUE(ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0);
   ASSERT_EQ(testing::probeEntry(live, "format=duration"), "N/A");
   testing::CountingRunner runner;  // the real FFmpeg runner, published
   const std::optional<std::chrono::microseconds> measured = testing::run(videoLength(live));

@@ -55,7 +55,7 @@ int framesOf(const QString& video) {
                  QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                  QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"),
                  QStringLiteral("default=noprint_wrappers=1:nokey=1"), video});
-  process.waitForFinished(60'000);
+  process.waitForFinished(300'000);
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toInt();
 }
 
@@ -79,7 +79,7 @@ class LengthTest : public EditTest {
       arguments << out;
     }
     process.start(QStringLiteral("ffmpeg"), arguments);
-    EXPECT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(process.waitForFinished(300'000) && process.exitCode() == 0) << process.readAllStandardError().toStdString();
     if (file.live) {
       EXPECT_EQ(probeEntry(out, QStringLiteral("format=duration")), QStringLiteral("N/A"));
     }

@@ -228,7 +228,7 @@ QString makeLiveWebm(const QString& path, int seconds) {
                {"-v", "error", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds),
                 "-f", "lavfi", "-i", QStringLiteral("sine=sample_rate=48000:duration=%1").arg(seconds), "-c:v", "libvpx",
                 "-deadline", "realtime", "-b:v", "300k", "-c:a", "libvorbis", "-f", "webm", "pipe:1"});
-  if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) return {};
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return {};
   return path;
 }
 

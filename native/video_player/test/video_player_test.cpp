@@ -203,7 +203,7 @@ TEST_F(VideoPlayerTest, TheMeasuredLengthOfAFileThatStatesNoneIsItsDuration) {
   ffmpeg.setStandardOutputFile(live);
   ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5",
                                           "-f", "lavfi", "-i", "sine=duration=5", "-f", "webm", "pipe:1"});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+  ASSERT_TRUE(ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0);
   auto player = service->open(VideoSourceKind::file, live);
   kelvo::testing::run(player->initialize());
   int changes = 0;

@@ -60,7 +60,7 @@ TEST(InlineVideoPlayback, PlaysToTheEndParksAndStartsAgain) {
   QProcess ffmpeg;
   ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25", "-f", "lavfi",
                           "-i", "sine", "-t", "2", "-c:v", "mpeg4", "-c:a", "aac", clip});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000));
+  ASSERT_TRUE(ffmpeg.waitForFinished(300000));
   std::unique_ptr<VideoPlaybackService> service(makeVideoPlaybackServiceForTesting());
   EngineBinding::setServiceForTesting(VideoPlaybackService::kRegistrarName, service.get());
 

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <nlohmann/json.hpp>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -65,8 +67,22 @@ QCoro::Task<std::optional<QByteArray>> CountingRunner::mediaInformation(QString 
   return real_.mediaInformation(std::move(path));
 }
 
+namespace {
+// `information` with its format's duration stated as `duration`.
+QCoro::Task<MediaInformation> statingDuration(QCoro::Task<MediaInformation> probing, QString duration) {
+  MediaInformation information = co_await std::move(probing);
+  if (!information.json) co_return information;
+  nlohmann::json info = nlohmann::json::parse(information.json->toStdString(), nullptr, false);
+  if (!info.is_object()) co_return information;
+  info["format"]["duration"] = duration.toStdString();
+  information.json = QByteArray::fromStdString(info.dump());
+  co_return information;
+}
+}  // namespace
+
 QCoro::Task<MediaInformation> CountingRunner::probeFile(QString path) {
   if (probesAnswerNothing) return FfmpegJobRunner::probeFile(std::move(path));
+  if (statedDuration) return statingDuration(real_.probeFile(std::move(path)), *statedDuration);
   return real_.probeFile(std::move(path));
 }
 

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -76,6 +77,8 @@ class CountingRunner final : public FfmpegJobRunner {
   void release();
   // Every probe answers nothing, as for a file FFprobe cannot read.
   bool probesAnswerNothing = false;
+  // Every probe states this as the file's duration (FFprobe's text).
+  std::optional<QString> statedDuration;
   QCoro::Task<FfmpegJobHandle> run(QStringList arguments) override;
   QCoro::Task<FfmpegJobHandle> runInBackground(QStringList arguments, CompletionCallback onComplete,
                                                StatisticsCallback onStatistics) override;

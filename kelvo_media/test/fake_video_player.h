@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -60,8 +61,10 @@ class DestroyedVideoPlayer final : public VideoPlayer {
 
 class FakeVideoPlayer final : public VideoPlayer {
  public:
-  FakeVideoPlayer(VideoSourceKind kind, QString source, bool* alive)
-      : kind(kind), source(std::move(source)), alive_(alive) {
+  // `alive` is true while the player lives; shared, so a player that outlives
+  // its service still has it to clear.
+  FakeVideoPlayer(VideoSourceKind kind, QString source, std::shared_ptr<bool> alive = {})
+      : kind(kind), source(std::move(source)), alive_(std::move(alive)) {
     if (alive_) *alive_ = true;
   }
   ~FakeVideoPlayer() override {
@@ -141,7 +144,7 @@ class FakeVideoPlayer final : public VideoPlayer {
   int next = 0;
 
  private:
-  bool* alive_;
+  std::shared_ptr<bool> alive_;
 };
 
 static_assert(sizeof(DestroyedVideoPlayer) <= sizeof(FakeVideoPlayer));
@@ -152,7 +155,7 @@ class FakeVideoService final : public VideoPlaybackService {
   ~FakeVideoService() override { EngineBinding::setServiceForTesting(kRegistrarName, nullptr); }
 
   std::unique_ptr<VideoPlayer> open(VideoSourceKind kind, const QString& source) override {
-    auto player = std::make_unique<FakeVideoPlayer>(kind, source, &lastAlive);
+    auto player = std::make_unique<FakeVideoPlayer>(kind, source, lastAlive_);
     player->failWith = failWith;
     player->initDelay = initDelay;
     player->state.duration = duration;
@@ -163,12 +166,16 @@ class FakeVideoService final : public VideoPlaybackService {
   }
 
   FakeVideoPlayer* last = nullptr;
-  bool lastAlive = false;
+  // Whether the player made last still lives.
+  bool lastAlive() const { return *lastAlive_; }
   int opened = 0;
   QString failWith;
   std::chrono::milliseconds initDelay{0};
   std::chrono::microseconds duration{std::chrono::seconds(10)};
   double aspect = 0;
+
+ private:
+  std::shared_ptr<bool> lastAlive_ = std::make_shared<bool>(false);
 };
 
 }  // namespace kelvo::testing

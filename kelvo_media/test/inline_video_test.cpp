@@ -129,7 +129,7 @@ TEST(InlineVideo, NothingFromTheSourceStaysIdleAndAFailureShowsAndRetries) {
   EXPECT_EQ(video.error(), "Could not play it: no decoder for this video");
   EXPECT_EQ(video.findChild<QLabel*>("videoLabel")->text(), *video.error());
   EXPECT_EQ(video.player(), nullptr);
-  EXPECT_FALSE(service.lastAlive);  // the failed player is disposed
+  EXPECT_FALSE(service.lastAlive());  // the failed player is disposed
 
   service.failWith.clear();
   QTest::mouseClick(video.picture(), Qt::LeftButton);
@@ -146,11 +146,12 @@ TEST(InlineVideo, ASecondTapWhilePreparingIsIgnoredAndGoingAwayDisposesTheNewPla
   QTest::mouseClick(video->picture(), Qt::LeftButton);
   QTest::mouseClick(video->picture(), Qt::LeftButton);
   EXPECT_TRUE(video->loading());
-  ASSERT_TRUE(testing::waitUntil([&] { return service.lastAlive; }));
+  ASSERT_TRUE(testing::waitUntil([&] { return service.lastAlive(); }));
   delete video;
-  testing::waitUntil([] { return false; }, 400ms);
+  // The preparation resumes without the control and disposes the player
+  // it made; the service outlives it.
+  EXPECT_TRUE(testing::waitUntil([&] { return !service.lastAlive(); }, 60s));
   EXPECT_EQ(service.opened, 1);
-  EXPECT_FALSE(service.lastAlive);
 }
 
 TEST(InlineVideo, PlayingToTheEndParksBeforeItAndPlayStartsAgain) {
@@ -175,6 +176,16 @@ TEST(InlineVideo, PlayingToTheEndParksBeforeItAndPlayStartsAgain) {
   video.toggle();  // at 9.8 s it goes on from there
   EXPECT_EQ(player->seeks.size(), seeks + 1);
   EXPECT_EQ(player->state.position, 9800ms);
+
+  // A file that states no length may end before its measured length:
+  // where it ended, it parks before that length all the same.
+  VideoValue ended = valueOf(6s, 10s, false);
+  ended.ended = true;
+  player->set(ended);
+  EXPECT_TRUE(video.settled());
+  EXPECT_EQ(player->seeks.back(), 9900ms);
+  video.toggle();
+  EXPECT_EQ(player->seeks.back(), 0s);
 
   // A clip of 100 ms or less is never parked.
   player->set(valueOf(100ms, 100ms, false));
@@ -408,7 +419,7 @@ TEST(InlineVideo, TheFullScreenPageNeverCallsAPlayerThatWent) {
     QPointer<QWidget> page = window.navigator->current()->content();
     ASSERT_NE(page.data(), window.video);
     delete window.video;
-    EXPECT_FALSE(service.lastAlive);
+    EXPECT_FALSE(service.lastAlive());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page);
     EXPECT_EQ(window.navigator->routes().size(), 1u);
@@ -419,7 +430,7 @@ TEST(InlineVideo, TheFullScreenPageNeverCallsAPlayerThatWent) {
     FullScreenWindow window;
     delete window.root.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(service.lastAlive);
+    EXPECT_FALSE(service.lastAlive());
   }
   EXPECT_EQ(testing::callsOnDestroyedPlayers, before);
   {

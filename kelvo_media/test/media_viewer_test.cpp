@@ -666,7 +666,7 @@ TEST(MediaViewer, AVideoPagePlaysInPlaceAndGoesWithItsPage) {
   viewer->go(1);
   EXPECT_TRUE(waitUntil([&] {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return !service.lastAlive;
+    return !service.lastAlive();
   })) << "the player stayed after its page went";
 }
 

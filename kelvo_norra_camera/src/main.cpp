@@ -14,9 +14,11 @@
 #include "picture_bound.h"
 #include "permissions_card.h"
 #include "services/camera_roll.h"
+#include "services/ffmpeg_media_io.h"
 #include "services/kelvo_transcriber.h"
 #include "services/sound_editor_hooks.h"
 #include "services/video_editor_hooks.h"
+#include "services/video_length_hook.h"
 #include "temporary_leftovers.h"
 #include "ui/audio_edit_page.h"
 #include "ui/media_edit_page.h"
@@ -84,6 +86,9 @@ void main() {
   attachVideoEditor();
   // The media editor, for the browse section and the reopened screens.
   VideoEditHooks::openMediaEditor = &openMediaEditor;
+  // The players of the viewer and the cards take a video's length from the
+  // media service's one probe.
+  VideoLengthHook::measure = &videoLength;
   // 5. The speech model is made ready beside the start-up, not awaited.
   if (SoundEditHooks::ensureModel) startLogged(SoundEditHooks::ensureModel(), "whisper auto-download");
   // 6. The application object, inside the engine's view.

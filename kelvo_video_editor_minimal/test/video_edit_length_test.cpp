@@ -11,7 +11,9 @@
 #include "ui/trim_slider.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QProcess>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -53,11 +55,11 @@ int framesOf(const QString& video) {
                  QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
                  QStringLiteral("stream=nb_read_frames"), QStringLiteral("-of"),
                  QStringLiteral("default=noprint_wrappers=1:nokey=1"), video});
-  process.waitForFinished(60'000);
+  process.waitForFinished(300'000);
   return QString::fromUtf8(process.readAllStandardOutput()).trimmed().toInt();
 }
 
-class VideoEditLength : public EditTest, public ::testing::WithParamInterface<int> {
+class LengthTest : public EditTest {
  protected:
   // testsrc2 and a sine of kSeconds, written as `file` asks.
   QString make(const SourceFile& file) {
@@ -77,7 +79,7 @@ class VideoEditLength : public EditTest, public ::testing::WithParamInterface<in
       arguments << out;
     }
     process.start(QStringLiteral("ffmpeg"), arguments);
-    EXPECT_TRUE(process.waitForFinished(60'000) && process.exitCode() == 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(process.waitForFinished(300'000) && process.exitCode() == 0) << process.readAllStandardError().toStdString();
     if (file.live) {
       EXPECT_EQ(probeEntry(out, QStringLiteral("format=duration")), QStringLiteral("N/A"));
     }
@@ -107,6 +109,8 @@ class VideoEditLength : public EditTest, public ::testing::WithParamInterface<in
     return closed() && answer() ? *answer() : QString();
   }
 };
+
+class VideoEditLength : public LengthTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(VideoEditLength, EveryFileOpensAtItsLengthAndKeepsEveryFrameAndSampleItWasNotCutOf) {
   const SourceFile& file = sourceFiles()[std::size_t(GetParam())];
@@ -160,6 +164,97 @@ TEST_P(VideoEditLength, EveryFileOpensAtItsLengthAndKeepsEveryFrameAndSampleItWa
     }
     EXPECT_TRUE(decodesToItsEnd(result));
   }
+}
+
+using VideoEditPreview = LengthTest;
+
+// The back end ends a file that states no length where it guessed its end,
+// short of the measured one: that end counts as the trim end. Played from
+// the trim start, the preview comes back there, every time.
+TEST_F(VideoEditPreview, PlaysToTheTrimEndOrTheEndOfTheMediaAndComesBackToTheTrimStart) {
+  for (const SourceFile& file : {sourceFiles()[1], sourceFiles()[3]}) {
+    SCOPED_TRACE(file.what);
+    const QString video = make(file);
+    VideoEditPage* page = openOn(video);
+    ASSERT_NE(page, nullptr);
+    const double length = double(page->videoLength());
+    for (const TrimRange trim : {TrimRange{0, length}, TrimRange{500, length}, TrimRange{500, 3000}}) {
+      SCOPED_TRACE(trim.start);
+      SCOPED_TRACE(trim.end);
+      page->proposeTrim({trim.start, length});
+      page->proposeTrim(trim);
+      ASSERT_EQ(page->edit().trim, trim);
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        page->playPause();
+        ASSERT_TRUE(waitUntil([&] { return page->player()->value().playing; }));
+        ASSERT_TRUE(waitUntil([&] { return !page->player()->value().playing; }, 30s));
+        EXPECT_TRUE(waitUntil([&] {
+          return std::abs(double(page->player()->value().position.count()) / 1000 - trim.start) < 100;
+        })) << "stopped at " << page->player()->value().position.count() / 1000 << " ms";
+        EXPECT_FALSE(page->player()->value().playing);
+        EXPECT_TRUE(page->playMark()->isVisible());
+      }
+    }
+    page->proposeTrim({0, length});
+    EXPECT_EQ(done(*page), video);  // nothing changed
+  }
+}
+
+TEST_F(VideoEditPreview, AVideoWhoseLengthReadsZeroSaysItsLengthCouldNotBeRead) {
+  const QString video = make(sourceFiles()[3]);
+  CountingRunner runner;
+  runner.statedDuration = QStringLiteral("0.0004");
+  VideoEditPage& page = openEditor(video);
+  ASSERT_TRUE(waitOpen(page));
+  EXPECT_EQ(page.message(), QStringLiteral("Could not open the video: its length could not be read."));
+  EXPECT_FALSE(page.edit().trim);
+  EXPECT_FALSE(page.doneButton()->isEnabled());
+}
+
+// The trim times read to a tenth of a second; a thumb dragged to any place
+// takes the time its label shows, and Done cuts there.
+TEST_F(VideoEditPreview, ADraggedThumbTakesTheTimeItsLabelShowsAndDoneCutsThere) {
+  const QString video = make(sourceFiles()[3]);
+  VideoEditPage* page = openOn(video);
+  ASSERT_NE(page, nullptr);
+  TrimSlider* slider = page->trimSlider();
+  ASSERT_GT(slider->width(), 200);
+  const int y = slider->height() - 16;
+  // The label's time in milliseconds ("0:00.9" is 900).
+  const auto labelled = [](const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(':'));
+    return std::llround((parts[0].toDouble() * 60 + parts[1].toDouble()) * 1000);
+  };
+  const auto drag = [&](double from, double to) {
+    const int x = int(std::lround(slider->xOf(from)));
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseMove(slider, QPoint(int(std::lround(slider->xOf(to))), y));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(int(std::lround(slider->xOf(to))), y));
+  };
+  // Places just either side of a tenth's edge, the first of them where a
+  // truncated label would read a tenth less than the cut.
+  for (const double near : {995.0, 951.0, 949.0, 1549.0, 2099.0}) {
+    SCOPED_TRACE(near);
+    drag(page->edit().trim->start, near);
+    const double start = page->edit().trim->start;
+    EXPECT_NEAR(start, near, 150);
+    const QString shown = page->trimTimes()->text().section(QStringLiteral(" – "), 0, 0);
+    EXPECT_EQ(labelled(shown), std::llround(start)) << shown.toStdString();
+  }
+  drag(page->edit().trim->start, 994.0);
+  const double start = page->edit().trim->start;
+  const QString shown = page->trimTimes()->text().section(QStringLiteral(" – "), 0, 0);
+  EXPECT_EQ(labelled(shown), std::llround(start)) << shown.toStdString();
+  // The end thumb dragged to the slider's end keeps the whole end.
+  drag(page->edit().trim->end, slider->maximum());
+  EXPECT_EQ(page->edit().trim->end, double(page->videoLength()));
+
+  const double kept = double(page->videoLength() - labelled(shown)) / 1000;
+  const QString result = done(*page);
+  ASSERT_FALSE(result.isEmpty());
+  EXPECT_NEAR(secondsOf(result), kept, 1.5 * kFrameSeconds);
+  EXPECT_NEAR(framesOf(result), kept * kRate, 1.0);
 }
 
 std::string fileName(const ::testing::TestParamInfo<int>& info) { return sourceFiles()[std::size_t(info.param)].id; }

@@ -7,6 +7,8 @@
 #include "ui/video_scrubber.h"
 #include "ui/video_times.h"
 
+#include "services/video_length_hook.h"
+
 #include "engine_binding.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <exception>
 
 namespace kelvo {
 namespace {
@@ -285,10 +288,25 @@ QCoro::Task<void> InlineVideo::start(bool play) {
     }
     VideoPlaybackService* service = kelvo::service<VideoPlaybackService>();
     if (!service) throw VideoPlaybackError("there is no video player on this system");
-    std::unique_ptr<VideoPlayer> player = service->open(videoSourceKindOf(*source), *source);
+    const VideoSourceKind kind = videoSourceKindOf(*source);
+    std::unique_ptr<VideoPlayer> player = service->open(kind, *source);
+    // A file's length comes from the media service's one probe, run beside
+    // the opening: the player's own figure for a file that states none is
+    // a guess short of its end, where the slider would stop.
+    std::optional<QCoro::Task<std::optional<microseconds>>> measuring;
+    if (kind == VideoSourceKind::file && VideoLengthHook::measure) measuring.emplace(VideoLengthHook::measure(*source));
     auto initialising = player->initialize();
-    co_await std::move(initialising);
+    std::exception_ptr notOpened;
+    try {
+      co_await std::move(initialising);
+    } catch (...) {
+      notOpened = std::current_exception();
+    }
+    std::optional<microseconds> length;
+    if (measuring) length = co_await std::move(*measuring);
     if (!shown) co_return;  // the new player goes with this frame
+    if (notOpened) std::rethrow_exception(notOpened);
+    if (length) player->useMeasuredLength(*length);
     if (controller_) {
       letGoOfPlayer();
       controller_->unsubscribe(subscription_);
@@ -367,7 +385,10 @@ void InlineVideo::changed() {
 void InlineVideo::settleAtEnd() {
   if (settled_ || !controller_) return;
   const VideoValue value = controller_->value();
-  if (!value.initialized || value.duration <= kEndMargin || value.playing || value.position < value.duration) return;
+  // The end is where the media ended, which for a file that states no
+  // length may come before the measured one.
+  if (!value.initialized || value.duration <= kEndMargin || value.playing) return;
+  if (!value.ended && value.position < value.duration) return;
   settled_ = true;
   controller_->pause();
   (void)controller_->seekTo(value.duration - kEndMargin);

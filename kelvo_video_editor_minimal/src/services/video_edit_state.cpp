@@ -114,6 +114,11 @@ QString trimTimeText(double ms) {
       .arg((total % 1000) / 100);
 }
 
+double shownTrimTime(double ms, double length) {
+  if (ms >= length) return std::max(0.0, length);
+  return std::clamp(std::round(ms / 100) * 100, 0.0, std::max(0.0, length));
+}
+
 double turnedAspect(double aspect, int turns) {
   if (aspect <= 0) return aspect;
   return turns % 2 == 1 ? 1.0 / aspect : aspect;

@@ -83,6 +83,10 @@ std::optional<TrimMove> moveTrim(TrimRange proposed, double builtStart);
 // Minutes (not wrapped), ":", two-digit seconds, ".", truncated tenths:
 // 65432 gives "1:05.4".
 QString trimTimeText(double ms);
+// The trim time a thumb moved to `ms` takes: the nearest tenth of a second,
+// so the time text shows the very time the cut is made at; the length
+// itself (the file's end, which no tenth may reach) is kept as it is.
+double shownTrimTime(double ms, double length);
 
 // The player's aspect, inverted for odd turns.
 double turnedAspect(double aspect, int turns);

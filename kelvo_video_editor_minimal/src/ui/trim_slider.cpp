@@ -89,7 +89,7 @@ void TrimSlider::mouseReleaseEvent(QMouseEvent*) {
 }
 
 void TrimSlider::propose(double x) {
-  const double value = valueAt(x);
+  const double value = shownTrimTime(valueAt(x), max_);
   TrimRange proposed = values_;
   if (held_ == Held::start) proposed.start = std::min(value, values_.end);
   else proposed.end = std::max(value, values_.start);

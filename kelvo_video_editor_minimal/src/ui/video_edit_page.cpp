@@ -133,8 +133,14 @@ void VideoEditPage::keepDraft() {
 // Playback --------------------------------------------------------------
 
 void VideoEditPage::tick() {
-  if (!edit_.trim || !player_ || !player_->value().playing) return;
-  if (wholeMs(player_->value().position) >= wholeMs(edit_.trim->end)) {
+  if (!edit_.trim || !player_) return;
+  const VideoValue value = player_->value();
+  // The media may end before the trim end: the back end ends a file that
+  // states no length where it guessed its end. That end is the trim end.
+  const bool endReached = value.ended && !ended_;
+  ended_ = value.ended;
+  if (!value.playing && !endReached) return;
+  if (endReached || wholeMs(value.position) >= wholeMs(edit_.trim->end)) {
     player_->pause();
     if (songPlayer_) songPlayer_->pause();
     (void)player_->seekTo(milliseconds(wholeMs(edit_.trim->start)));

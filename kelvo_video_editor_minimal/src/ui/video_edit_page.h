@@ -145,6 +145,7 @@ class VideoEditPage final : public QWidget, public ClosingGuard {
   std::unique_ptr<AudioPlayer> songPlayer_;
   QString songPlayerPath_;
   int subscription_ = 0;
+  bool ended_ = false;         // the media's end, as the last tick saw it
   std::int64_t lengthMs_ = 0;  // measured when the page opens
   VideoEdit edit_;
   bool busy_ = false;

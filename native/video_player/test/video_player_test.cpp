@@ -82,7 +82,8 @@ TEST_F(VideoPlayerTest, APlayerDestroyedWhileItLoadsIsNeverTouchedAgain) {
     auto loading = player->initialize();
     kelvo::testing::waitUntil([] { return false; }, 1ms);
     player.reset();
-    kelvo::testing::waitUntil([] { return false; }, 400ms);
+    // The load's next step has come and ended without the player.
+    EXPECT_TRUE(kelvo::testing::waitUntil([&] { return loading.isReady(); }));
   }
 }
 
@@ -93,8 +94,12 @@ TEST_F(VideoPlayerTest, PausesSeeksAndSetsTheVolume) {
   ASSERT_TRUE(kelvo::testing::waitUntil([&] { return player->value().position > 200ms; }));
   player->pause();
   ASSERT_TRUE(kelvo::testing::waitUntil([&] { return !player->value().playing; }));
+  // Paused, it stays where it stopped: a seek to that place completes once
+  // a new picture has come from there, and the player is still there and
+  // still paused after it.
   const auto paused = player->value().position;
-  kelvo::testing::waitUntil([] { return false; }, 300ms);
+  kelvo::testing::run(player->seekTo(paused));
+  EXPECT_FALSE(player->value().playing);
   EXPECT_LT(std::abs((player->value().position - paused).count()), 50'000);
 
   kelvo::testing::run(player->seekTo(1500ms));
@@ -198,7 +203,7 @@ TEST_F(VideoPlayerTest, TheMeasuredLengthOfAFileThatStatesNoneIsItsDuration) {
   ffmpeg.setStandardOutputFile(live);
   ffmpeg.start(QStringLiteral("ffmpeg"), {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=160x120:rate=25:duration=5",
                                           "-f", "lavfi", "-i", "sine=duration=5", "-f", "webm", "pipe:1"});
-  ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+  ASSERT_TRUE(ffmpeg.waitForFinished(300000) && ffmpeg.exitCode() == 0);
   auto player = service->open(VideoSourceKind::file, live);
   kelvo::testing::run(player->initialize());
   int changes = 0;
@@ -212,6 +217,38 @@ TEST_F(VideoPlayerTest, TheMeasuredLengthOfAFileThatStatesNoneIsItsDuration) {
 
   kelvo::testing::run(player->seekTo(4800ms));
   EXPECT_LT(std::abs((player->value().position - microseconds(4'800'000)).count()), 100'000);
+}
+
+// A WebM of VP8 and Vorbis `seconds` long, written live to a pipe as a
+// browser records one: it states no length.
+QString makeLiveWebm(const QString& path, int seconds) {
+  QProcess ffmpeg;
+  ffmpeg.setStandardOutputFile(path);
+  ffmpeg.start(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-f", "lavfi", "-i", QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(seconds),
+                "-f", "lavfi", "-i", QStringLiteral("sine=sample_rate=48000:duration=%1").arg(seconds), "-c:v", "libvpx",
+                "-deadline", "realtime", "-b:v", "300k", "-c:a", "libvorbis", "-f", "webm", "pipe:1"});
+  if (!ffmpeg.waitForFinished(300000) || ffmpeg.exitCode() != 0) return {};
+  return path;
+}
+
+// A slider dragged fast sends seeks before the last one arrived; near the
+// end of a file that states no length each first takes a step. The last
+// seek sent is where the player lands.
+TEST_F(VideoPlayerTest, OfSeeksSentOneAfterAnotherTheLastLands) {
+  const QString live = makeLiveWebm(folder_->file(QStringLiteral("scrubbed.webm")), 5);
+  ASSERT_FALSE(live.isEmpty());
+  auto player = service->open(VideoSourceKind::file, live);
+  kelvo::testing::run(player->initialize());
+  player->useMeasuredLength(4960ms);
+  for (const microseconds last : {microseconds(1'000'000), microseconds(4'300'000)}) {
+    SCOPED_TRACE(last.count());
+    auto first = player->seekTo(4800ms);
+    kelvo::testing::run(player->seekTo(last));
+    ASSERT_TRUE(kelvo::testing::waitUntil([&] { return first.isReady(); }));
+    // Arrived there, and the first seek, done too, sent it nowhere else.
+    EXPECT_LT(std::abs((player->value().position - last).count()), 100'000);
+  }
 }
 
 TEST_F(VideoPlayerTest, ARotationTagIsHonouredAndEachViewDrawsItsOwnShape) {

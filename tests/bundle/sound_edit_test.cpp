@@ -54,29 +54,6 @@ QByteArray contentOf(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The editor shows: its strips carry the play line and the overview's frame
-// in the theme's red, far more of it than any other screen draws.
-bool showsTheEditor(const QImage& shot) {
-  if (shot.isNull()) return false;
-  int red = 0;
-  for (int y = 56; y < shot.height() / 2; ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      if (c.red() > 140 && c.green() < 90 && c.blue() < 90) ++red;
-    }
-  return red > 2000;
-}
-
-// Waits until the window shows the editor; `shot` holds the last look.
-bool waitForTheEditor(XSession& x, xcb_window_t window, QImage& shot) {
-  return waitUntil(
-      [&] {
-        shot = x.grab(window);
-        return showsTheEditor(shot);
-      },
-      kPatience);
-}
-
 TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   XSession x;
   ASSERT_TRUE(x.ok());
@@ -106,7 +83,7 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
 
   QImage shot;
-  const bool editing = waitForTheEditor(x, *window, shot);
+  const bool editing = waitForTheSoundEditor(x, *window, shot, kPatience);
   saveShot(shot, QStringLiteral("sound_editor.png"));
   ASSERT_TRUE(editing) << "the sound editor did not reopen";
 
@@ -293,7 +270,7 @@ TEST(Bundle, ASoundsEditIsKeptThroughARenameKilledAtAnyStep) {
     const std::optional<QPoint> edit = waitForActionTile(x, *window, 2, shot, kPatience);
     ASSERT_TRUE(edit) << "no Edit sound on the card";
     ASSERT_TRUE(x.click(*window, edit->x(), edit->y()));
-    const bool editing = waitForTheEditor(x, *window, shot);
+    const bool editing = waitForTheSoundEditor(x, *window, shot, kPatience);
     saveShot(shot, QStringLiteral("sound_editor_after_rename.png"));
     ASSERT_TRUE(editing) << "the sound editor did not open";
     EXPECT_EQ(QDir(QFileInfo(*work).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(*work).fileName()});

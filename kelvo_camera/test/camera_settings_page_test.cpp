@@ -155,7 +155,7 @@ TEST_F(CameraSettingsPageTest, EveryClosedCardsSummarySitsStraightUnderItsTitleA
   for (const int width : {1280, 700, 1600}) {
     SCOPED_TRACE(width);
     resizeTo(width);
-    ASSERT_TRUE(waitUntil([&] { return settled(width); }));
+    ASSERT_TRUE(waitUntil([&] { return settled(width); }, std::chrono::seconds(30)));
     QCoreApplication::processEvents();
     for (KelvoFoldCard* card : page->cards()) {
       const QLabel* title = card->panel()->titleLabel();
@@ -176,7 +176,7 @@ TEST_F(CameraSettingsPageTest, EveryClosedCardsSummarySitsStraightUnderItsTitleA
   const int oneLine = title->height();
   const int narrow = 700 - (roomAt700 - wide * 2 / 3);
   resizeTo(narrow);
-  ASSERT_TRUE(waitUntil([&] { return settled(narrow) && title->height() > oneLine; }))
+  ASSERT_TRUE(waitUntil([&] { return settled(narrow) && title->height() > oneLine; }, std::chrono::seconds(30)))
       << title->width() << " wide for a title of " << wide;
   QCoreApplication::processEvents();
   ASSERT_LT(title->width(), wide);

@@ -125,6 +125,75 @@ TEST_F(CameraSettingsPageTest, ASwitchOfTheThemeWhileShownLeavesEveryTextReadabl
   }
 }
 
+// Every card closed, at the widths a window has: each header shows its
+// title on one line with its summary straight under it, every header as
+// high as the others. In a window narrow enough that the longest title
+// cannot stand on one line, that title takes exactly two lines, and its
+// header grows by the second line alone.
+TEST_F(CameraSettingsPageTest, EveryClosedCardsSummarySitsStraightUnderItsTitleAtEveryWidth) {
+  for (const QString& id : kFiveCards) run(store_->setBool(QStringLiteral("kelvo.fold.") + id, false));
+  KelvoFolds::resetForTesting(store_.get());
+  run(KelvoFolds::load());
+  CameraSettingsPage* page = open();
+  ASSERT_EQ(page->cards().size(), 5u);
+  const auto settled = [&](int width) {
+    for (KelvoFoldCard* card : page->cards()) {
+      const QLabel* title = card->panel()->titleLabel();
+      const QWidget* summary = card->panel()->summaryLine();
+      if (!summary || card->width() > width) return false;
+      // The header's height follows its title's lines.
+      if (summary->y() != title->geometry().bottom() + 1) return false;
+    }
+    return true;
+  };
+  const auto resizeTo = [&](int width) {
+    window_->root.resize(width, 2400);
+    window_->navigator->resize(window_->root.size());
+  };
+  int oneLineHeader = 0;
+  int roomAt700 = 0;
+  for (const int width : {1280, 700, 1600}) {
+    SCOPED_TRACE(width);
+    resizeTo(width);
+    ASSERT_TRUE(waitUntil([&] { return settled(width); }, std::chrono::seconds(30)));
+    QCoreApplication::processEvents();
+    for (KelvoFoldCard* card : page->cards()) {
+      const QLabel* title = card->panel()->titleLabel();
+      SCOPED_TRACE(title->text().toStdString());
+      EXPECT_LT(title->height(), 2 * title->fontMetrics().height()) << "one line";
+      EXPECT_EQ(card->panel()->summaryLine()->y(), title->geometry().bottom() + 1);
+      if (oneLineHeader == 0) oneLineHeader = card->panel()->header()->height();
+      EXPECT_EQ(card->panel()->header()->height(), oneLineHeader);
+    }
+    if (width == 700) roomAt700 = page->cards()[2]->panel()->titleLabel()->width();
+  }
+  // Narrow enough that "Experimental face filters" breaks, wide enough
+  // that it needs no third line.
+  KelvoFoldCard* faces = page->cards()[2];
+  ASSERT_EQ(faces->panel()->titleLabel()->text(), QStringLiteral("Experimental face filters"));
+  const QLabel* title = faces->panel()->titleLabel();
+  const int wide = title->fontMetrics().horizontalAdvance(title->text());
+  const int oneLine = title->height();
+  const int narrow = 700 - (roomAt700 - wide * 2 / 3);
+  resizeTo(narrow);
+  ASSERT_TRUE(waitUntil([&] { return settled(narrow) && title->height() > oneLine; }, std::chrono::seconds(30)))
+      << title->width() << " wide for a title of " << wide;
+  QCoreApplication::processEvents();
+  ASSERT_LT(title->width(), wide);
+  EXPECT_GT(title->width(), wide / 2);
+  const int twoLines = title->fontMetrics().boundingRect(QRect(0, 0, wide, 1000), Qt::TextWordWrap,
+                                                         QStringLiteral("Experimental\nface")).height();
+  // Two lines: no third, and no blank band under the second.
+  EXPECT_GE(title->height(), twoLines);
+  EXPECT_LT(title->height(), twoLines + title->fontMetrics().height() / 2);
+  EXPECT_EQ(faces->panel()->header()->height(), oneLineHeader + title->height() - oneLine);
+  EXPECT_EQ(faces->panel()->summaryLine()->y(), title->geometry().bottom() + 1);
+  for (KelvoFoldCard* card : page->cards()) {
+    if (card == faces) continue;
+    EXPECT_EQ(card->panel()->header()->height(), oneLineHeader) << card->panel()->titleLabel()->text().toStdString();
+  }
+}
+
 TEST_F(CameraSettingsPageTest, EveryRowsTextStartsRightAfterItsIcon) {
   CameraSettingsPage* page = open();
   QCoreApplication::processEvents();

@@ -527,5 +527,28 @@ TEST_F(MediaBrowsingTest, AnItemThatCannotBeMovedIsCountedAndStaysWhileUndoBring
   EXPECT_TRUE(QFileInfo::exists(stuck));
 }
 
+// A wrapping row of chips is one row high, as high as its highest chip,
+// from its first chip on, before any width is known (what its card shows
+// before its first layout); given a width, it takes the rows that width
+// needs.
+TEST(WrapRowHeight, IsOneRowHighUntilGivenAWidthThenAsHighAsItsRows) {
+  QWidget holder;
+  auto* row = new WrapRow(8, &holder);
+  struct Chip final : QWidget {
+    explicit Chip(int height) : height_(height) {}
+    QSize sizeHint() const override { return {60, height_}; }
+    int height_;
+  };
+  const auto chip = [](int height) { return new Chip(height); };
+  row->add(chip(40));
+  EXPECT_EQ(row->height(), 40);
+  row->add(chip(52));
+  row->add(chip(40));
+  EXPECT_EQ(row->height(), 52);
+  holder.show();
+  row->resize(130, row->height());  // two chips a row
+  EXPECT_EQ(row->height(), 52 + 8 + 40);
+}
+
 }  // namespace
 }  // namespace kelvo

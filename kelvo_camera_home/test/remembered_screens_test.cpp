@@ -69,6 +69,26 @@ TEST_F(RememberedScreens, TheLastUseIsStampedWhenTheWindowIsHiddenAndWhenTheScre
   EXPECT_TRUE(waitUntil([&] { return store->getInt(TakenItems::kUsedAtKey) == closedAt.toMSecsSinceEpoch(); }));
 }
 
+// A screen that outlives its store (a page waiting for its deletion while
+// its store is closed) stamps nothing once the store has gone: neither when
+// the application comes back nor when its window hides.
+TEST_F(RememberedScreens, AScreenWhoseStoreWentFirstStampsNothingOnIt) {
+  makeRoll();
+  auto own = std::make_unique<Preferences>(scratch.file(QStringLiteral("own.json")));
+  QWidget screen;
+  screen.show();
+  auto* taken = new TakenItems(&screen, *roll, *settings, *own);
+  run(taken->reopenScreens(Json::object(), [](Json) -> QCoro::Task<bool> { co_return false; }));
+  ASSERT_TRUE(waitUntil([&] { return own->getInt(TakenItems::kUsedAtKey).has_value(); }));
+  run(own->flush());
+  own.reset();
+  QFile::remove(scratch.file(QStringLiteral("own.json")));
+  emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+  screen.hide();
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_FALSE(QFileInfo::exists(scratch.file(QStringLiteral("own.json")))) << "a stamp after the store went";
+}
+
 TEST_F(RememberedScreens, AStoredListThatIsNotJsonCountsAsEmpty) {
   CameraPage& shown = openPage();
   Clock::Override clock([] { return kNow; });

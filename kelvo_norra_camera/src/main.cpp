@@ -10,6 +10,7 @@
 #include "chunked_transcriber.h"
 #include "clock.h"
 #include "desktop/desktop_links.h"
+#include "freed_memory.h"
 #include "kelvo_trash.h"
 #include "picture_bound.h"
 #include "permissions_card.h"
@@ -64,6 +65,8 @@ void main() {
   EngineBinding::ensureInitialized();
   // Pictures decode within the program's own bound, not Qt's default.
   boundPictureDecoding();
+  // A closed screen's pictures and frames go back to the system.
+  returnLargeBlocksWhenFreed();
   // Programs the desktop starts for us do not inherit this process's bus switch.
   routeDesktopLinks();
   // 2. The transcriber of whole recordings, in pieces of 30 seconds, and the

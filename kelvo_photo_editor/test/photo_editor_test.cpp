@@ -641,8 +641,13 @@ TEST_F(PhotoEditorTest, TheMediaEditorsCallShowsThreeToolsAndLeavesNoDraft) {
   ASSERT_TRUE(waitUntil([&] { return answered_; }));
   ASSERT_TRUE(answer_);
   EXPECT_FALSE(QImage::fromData(*answer_, "jpeg").isNull());
-  waitUntil([] { return false; }, std::chrono::milliseconds(300));  // a write in the background would land by now
-  EXPECT_EQ(writes->load(), 0) << "the media editor's call kept a draft";
+  // A draft handed to the store under a source of no name is answered by
+  // a read of that key, waiting or being written; a read that waits for
+  // the key's queue comes after its write (or its clearing by Done) is over.
+  const std::optional<Json> kept =
+      run(MediaDrafts::instance().load(QString::fromLatin1(MediaDrafts::kPhotoEdit), QString()));
+  EXPECT_FALSE(kept) << "the media editor's call kept a draft";
+  EXPECT_EQ(writes->load(), 0) << "the media editor's call wrote a draft";
 }
 
 TEST(PhotoEditorRules, TheHighlighterBreaksItsPathAndSoftensItsPaint) {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,32 @@ TEST_F(Folds, ALongTitleBreaksItsLinesInANarrowCardAndAllOfThemShow) {
   made.resize(1400, 400);
   EXPECT_TRUE(testing::waitUntil([&] { return allShown() && title->minimumHeight() < 2 * oneLine; }))
       << title->width() << " wide, " << title->minimumHeight() << " high at least";
+}
+
+// A title broken in a narrow card keeps every line at its least height,
+// so no layout above that may shrink it (a squeezed page) cuts its lower
+// lines; and the card asks no layout above it for a height per width (a
+// question every layout of a long page would pass on for every width
+// tried, before the first frame too).
+TEST_F(Folds, ATitleBrokenInANarrowCardKeepsEveryLineAtItsLeastAndAsksNoHeightForWidth) {
+  storeWith("{}");
+  QWidget window;
+  auto* column = new QVBoxLayout(&window);
+  auto* made = new KelvoFoldCard(KelvoFoldCard::Params{
+      QStringLiteral("camera.settings.interface"), QStringLiteral("tune"),
+      QStringLiteral("A title of many words that a narrow card cannot hold on one line"), QStringLiteral("summary"),
+      new QLabel(QStringLiteral("body")), false, std::nullopt});
+  column->addWidget(made);
+  window.resize(240, 400);
+  window.show();
+  testing::run(KelvoFolds::load());
+  EXPECT_FALSE(made->hasHeightForWidth());
+  EXPECT_FALSE(window.layout()->hasHeightForWidth());
+  QLabel* title = made->panel()->titleLabel();
+  ASSERT_TRUE(testing::waitUntil([&] { return title->height() > 2 * title->fontMetrics().height(); }))
+      << "the title shows " << title->height() << " high in a narrow card";
+  EXPECT_GE(title->minimumSizeHint().height(), title->height());
+  EXPECT_LE(title->minimumSizeHint().width(), title->width());
 }
 
 }  // namespace

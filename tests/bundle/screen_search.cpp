@@ -76,4 +76,23 @@ std::optional<QPoint> waitForActionTile(XSession& x, xcb_window_t window, int in
       [&x, window](const QImage& look) { x.wheel(window, look.width() / 2, look.height() / 2, 2); });
 }
 
+bool waitForTheSoundEditor(XSession& x, xcb_window_t window, QImage& shot, std::chrono::milliseconds patience) {
+  const auto shows = [](const QImage& look) {
+    if (look.isNull()) return false;
+    int red = 0;
+    for (int y = 56; y < look.height() / 2; ++y)
+      for (int x = 0; x < look.width(); ++x) {
+        const QColor c = look.pixelColor(x, y);
+        if (c.red() > 140 && c.green() < 90 && c.blue() < 90) ++red;
+      }
+    return red > 2000;
+  };
+  return waitUntil(
+      [&] {
+        shot = x.grab(window);
+        return shows(shot);
+      },
+      patience);
+}
+
 }  // namespace kelvo::testing

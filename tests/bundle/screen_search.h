@@ -45,4 +45,9 @@ std::optional<QPoint> waitForSettled(XSession& x, xcb_window_t window, const cha
 std::optional<QPoint> waitForActionTile(XSession& x, xcb_window_t window, int index, QImage& shot,
                                         std::chrono::milliseconds patience);
 
+// Waits until the window shows the sound editor: its strips carry the play
+// line and the overview's frame in the theme's red, far more of it than any
+// other screen draws. `shot` holds the last look.
+bool waitForTheSoundEditor(XSession& x, xcb_window_t window, QImage& shot, std::chrono::milliseconds patience);
+
 }  // namespace kelvo::testing

@@ -55,29 +55,6 @@ QByteArray contentOf(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The editor shows: its strips carry the play line and the overview's frame
-// in the theme's red, far more of it than any other screen draws.
-bool showsTheEditor(const QImage& shot) {
-  if (shot.isNull()) return false;
-  int red = 0;
-  for (int y = 56; y < shot.height() / 2; ++y)
-    for (int x = 0; x < shot.width(); ++x) {
-      const QColor c = shot.pixelColor(x, y);
-      if (c.red() > 140 && c.green() < 90 && c.blue() < 90) ++red;
-    }
-  return red > 2000;
-}
-
-// Waits until the window shows the editor; `shot` holds the last look.
-bool waitForTheEditor(XSession& x, xcb_window_t window, QImage& shot) {
-  return waitUntil(
-      [&] {
-        shot = x.grab(window);
-        return showsTheEditor(shot);
-      },
-      kPatience);
-}
-
 // A home whose roll holds one recording of `seconds` with the sound editor
 // on it open at the last use and an unfinished edit twice as loud in its
 // draft; answers the recording's path.
@@ -155,7 +132,7 @@ TEST(Bundle, ASoundEditedInTheEditorReplacesItsRecordingInTheRoll) {
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
 
   QImage shot;
-  const bool editing = waitForTheEditor(x, *window, shot);
+  const bool editing = waitForTheSoundEditor(x, *window, shot, kPatience);
   saveShot(shot, QStringLiteral("sound_editor.png"));
   ASSERT_TRUE(editing) << "the sound editor did not reopen";
 
@@ -201,7 +178,7 @@ TEST(Bundle, TheSoundServerGoingAwayWhileTheEditorPlaysStillLetsTheProgramEnd) {
   const auto window = waitForWindow(x);
   ASSERT_TRUE(window) << "no window titled " << kTitle.toStdString();
   QImage shot;
-  ASSERT_TRUE(waitForTheEditor(x, *window, shot)) << "the sound editor did not reopen";
+  ASSERT_TRUE(waitForTheSoundEditor(x, *window, shot, kPatience)) << "the sound editor did not reopen";
   const auto play = waitForSettled(x, *window, "the Play button", playButton, shot, kPatience);
   ASSERT_TRUE(play);
   ASSERT_FALSE(showsPause(shot, *play));
@@ -390,7 +367,7 @@ TEST(Bundle, ASoundsEditIsKeptThroughARenameKilledAtAnyStep) {
     const std::optional<QPoint> edit = waitForActionTile(x, *window, 2, shot, kPatience);
     ASSERT_TRUE(edit) << "no Edit sound on the card";
     ASSERT_TRUE(x.click(*window, edit->x(), edit->y()));
-    const bool editing = waitForTheEditor(x, *window, shot);
+    const bool editing = waitForTheSoundEditor(x, *window, shot, kPatience);
     saveShot(shot, QStringLiteral("sound_editor_after_rename.png"));
     ASSERT_TRUE(editing) << "the sound editor did not open";
     EXPECT_EQ(QDir(QFileInfo(*work).absolutePath()).entryList(QDir::Files), QStringList{QFileInfo(*work).fileName()});

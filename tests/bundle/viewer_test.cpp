@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "x_session.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -296,16 +297,67 @@ void expectSoundPlaysOn(XSession& x, xcb_window_t window) {
   EXPECT_TRUE(plays) << "the sound stays where it was after Play (" << changed << " pixels changed)";
 }
 
-// The trash holds the photo, the video and the sound; each preview shows
-// whole with its bar of Put back, Delete forever and OK at both sizes.
+// The sound the sound editor's own Done makes of a six-second mono WAV
+// (AAC, mono, 44.1 kHz): the program reopens the editor on the recording
+// with a louder volume in its draft, Done is clicked, and the roll's file
+// that takes the recording's place is read. Empty when it did not come.
+QByteArray soundEditorsOwnM4a(XSession& x, const BundleCopy& bundle) {
+  QString recording;
+  const auto prepare = [&recording](const QString& home) {
+    recording = home + QStringLiteral("/Documents/camera_roll/tone.wav");
+    QDir().mkpath(QFileInfo(recording).absolutePath());
+    QDir().mkpath(home + QStringLiteral("/Pictures"));
+    if (!ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=6:sample_rate=44100", "-ac", "1", "-c:a",
+                 "pcm_s16le", recording}))
+      return;
+    const nlohmann::json screens = nlohmann::json::array({{{"s", "edit"}, {"path", recording.toStdString()}}});
+    storeRollForHome(home, nlohmann::json::array({rollItem(recording, "audio", "audio/wav", "2024-05-02T09:00:00.000Z")}),
+                     {{"camera.openScreens", screens.dump()},
+                      {"camera.openScreens.usedAt", QDateTime::currentMSecsSinceEpoch()}});
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(recording.toUtf8(), QCryptographicHash::Sha1).toHex().left(20));
+    QDir().mkpath(home + kSupport + QStringLiteral("/drafts"));
+    writeBytes(home + kSupport + QStringLiteral("/drafts/audio_edit-") + key + QStringLiteral(".json"),
+               R"({"volume":2})");
+  };
+  Program program(x, bundle.program(), {}, {}, prepare);
+  const auto window = waitForWindow(x);
+  if (!window) return {};
+  QImage shot;
+  if (!waitForTheSoundEditor(x, *window, shot, kPatience)) return {};
+  // "Done" is the text action just left of the bar's hints button.
+  if (!x.click(*window, shot.width() - 77, 28)) return {};
+  const QString preferences = program.home() + kSupport + QStringLiteral("/preferences.json");
+  QString made;
+  waitUntil(
+      [&] {
+        const nlohmann::json roll = storedRoll(preferences);
+        if (roll.size() != 1 || roll[0].contains("replacing")) return false;
+        made = QString::fromStdString(roll[0].value("path", ""));
+        return made.endsWith(QStringLiteral(".m4a")) && QFileInfo(made).isFile() && !QFileInfo::exists(recording);
+      },
+      kPatience);
+  QFile file(made);
+  const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  x.requestClose(*window);
+  (void)program.exitCode();
+  return bytes;
+}
+
+// The trash holds the photo, the video and the sound the sound editor's
+// own Done made; each preview shows whole with its bar of Put back, Delete
+// forever and OK at both sizes, and the sound plays.
 TEST(TrashPreview, EveryKindShowsWholeWithItsBarAtBothSizes) {
   XSession x;
   ASSERT_TRUE(x.ok());
   BundleCopy bundle;
-  const auto prepare = [](const QString& home) {
+  const QByteArray edited = soundEditorsOwnM4a(x, bundle);
+  ASSERT_FALSE(edited.isEmpty()) << "the sound editor's Done made no M4A";
+  const auto prepare = [&edited](const QString& home) {
     const QString bin = home + kSupport + QStringLiteral("/camera_roll_trash");
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000;
     const Files files = makeFiles(bin, QStringLiteral("%1_").arg(now));
+    writeBytes(files.sound, edited);
     const QString at = QDateTime::currentDateTime().addSecs(-60).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     nlohmann::json index = nlohmann::json::array();
     for (const auto& [path, kind, mime] : {std::tuple{files.photo, "photo", "image/jpeg"},

@@ -21,6 +21,13 @@ std::atomic<bool> pending{false};
 
 }  // namespace
 
+void returnLargeBlocksWhenFreed() {
+#if defined(__GLIBC__)
+  // A size set here also ends the library's raising of it.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
+}
+
 void returnFreedMemorySoon() {
 #if defined(__GLIBC__)
   if (pending.exchange(true)) return;

@@ -1,5 +1,6 @@
 #include "bench_support.h"
 
+#include "freed_memory.h"
 #include "look/theme.h"
 #include "theme_controller.h"
 
@@ -85,6 +86,7 @@ double heapInUseMb() {
 }
 
 int runBenchmarks(int argc, char** argv, Needs needs) {
+  returnLargeBlocksWhenFreed();  // as the program does at its start
   qputenv("HOME", home().toUtf8());
   qputenv("XDG_DATA_HOME", (home() + QStringLiteral("/.local/share")).toUtf8());
   qputenv("XDG_CONFIG_HOME", (home() + QStringLiteral("/.config")).toUtf8());

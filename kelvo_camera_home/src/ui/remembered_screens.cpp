@@ -13,14 +13,18 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace kelvo {
 namespace {
 
 constexpr std::int64_t kFreshAfterMs = 30LL * 60 * 1000;
 
-// Stamps the last use: now, in milliseconds since the epoch.
-QCoro::Task<void> stampUse(Preferences* store) {
+// Stamps the last use: now, in milliseconds since the epoch. The store can
+// go while a stamp is on its way (a window hidden as its store is closed):
+// a store that is gone is not stamped, and not touched after the write.
+QCoro::Task<void> stampUse(QPointer<Preferences> store) {
+  if (!store) co_return;
   try {
     auto writing = store->setInt(TakenItems::kUsedAtKey, Clock::now().toMSecsSinceEpoch());
     co_await std::move(writing);
@@ -33,14 +37,14 @@ QCoro::Task<void> stampUse(Preferences* store) {
 // closed): the application was in use until then.
 class HideWatcher final : public QObject {
  public:
-  HideWatcher(QObject* parent, Preferences* store) : QObject(parent), store_(store) {}
+  HideWatcher(QObject* parent, QPointer<Preferences> store) : QObject(parent), store_(std::move(store)) {}
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Hide) startLogged(stampUse(store_), "app launch");
     return false;
   }
 
  private:
-  Preferences* store_;
+  QPointer<Preferences> store_;
 };
 
 QString textOf(const Json& screen, const char* key) {
@@ -62,7 +66,7 @@ std::vector<Json> TakenItems::rememberedScreens(const QString& text) {
   return screens;
 }
 
-QCoro::Task<void> TakenItems::used() { return stampUse(&store_); }
+QCoro::Task<void> TakenItems::used() { return stampUse(liveStore_); }
 
 std::optional<QDateTime> TakenItems::lastUsed() const {
   try {
@@ -84,7 +88,7 @@ void TakenItems::watchUse() {
   connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive || state == Qt::ApplicationHidden) startLogged(used(), "app launch");
   });
-  if (screen_) screen_->window()->installEventFilter(new HideWatcher(this, &store_));
+  if (screen_) screen_->window()->installEventFilter(new HideWatcher(this, liveStore_));
 }
 
 QCoro::Task<void> TakenItems::reopenScreens(Json fresh, Reopen reopen) {

@@ -54,7 +54,7 @@ QString renameBase(const QString& name) {
 }
 
 TakenItems::TakenItems(QWidget* screen, CameraRoll& roll, CameraSettings& settings, Preferences& store)
-    : QObject(screen), screen_(screen), store_(store), roll_(roll), settings_(settings), wordsTimer_(new QTimer(this)) {
+    : QObject(screen), screen_(screen), store_(store), liveStore_(&store), roll_(roll), settings_(settings), wordsTimer_(new QTimer(this)) {
   wordsTimer_->setSingleShot(true);
   wordsTimer_->setInterval(600);
   connect(wordsTimer_, &QTimer::timeout, this, &TakenItems::saveWordsNow);

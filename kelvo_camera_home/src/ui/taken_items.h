@@ -166,6 +166,10 @@ class TakenItems final : public QObject {
 
   QPointer<QWidget> screen_;
   Preferences& store_;
+  // The store while it is there: the stamps of the last use, which the
+  // window's hiding and the application's state start, may come after the
+  // store has gone (a screen waiting for its deletion).
+  QPointer<Preferences> liveStore_;
   bool watching_ = false;
   bool pagerOpen_ = false;
   bool transcribing_ = false;

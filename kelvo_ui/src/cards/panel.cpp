@@ -7,6 +7,7 @@
 #include "text/plain_label.h"
 #include "theme_controller.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -34,7 +35,10 @@ QColor surfaceContainerLow(const ColorScheme& s) {
 // A title that breaks its lines where the card is narrow. Its height
 // follows its width as it is resized, never through a height-for-width
 // query: that query would run through every layout of the page, for each
-// width asked, on the way to the first frame too.
+// width asked, on the way to the first frame too. Until it is given a width
+// it asks for one line; then for the lines its width needs, no more (the
+// word-wrapped label's own hint guesses a narrower width and asks for two
+// lines for a longer title) and no fewer, also where its card is squeezed.
 class WrappedTitle final : public QLabel {
  public:
   explicit WrappedTitle(const QString& text) : QLabel(text) {
@@ -42,20 +46,45 @@ class WrappedTitle final : public QLabel {
     setWordWrap(true);
   }
   bool hasHeightForWidth() const override { return false; }
-  // As narrow as its longest word, one line high until it is given a width.
-  QSize minimumSizeHint() const override { return {QLabel::minimumSizeHint().width(), sizeHint().height()}; }
+  QSize sizeHint() const override { return {QLabel::sizeHint().width(), linesHeight()}; }
+  // As narrow as its longest word, and as high as its lines.
+  QSize minimumSizeHint() const override { return {QLabel::minimumSizeHint().width(), linesHeight()}; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QLabel::resizeEvent(event);
-    // The lines the text needs at this width, measured here: the label's
-    // own answer never falls below its minimum, so a title once broken
-    // would keep its height in a wider card.
-    const QRect lines = fontMetrics().boundingRect(QRect(0, 0, std::max(1, contentsRect().width()), QWIDGETSIZE_MAX),
-                                                   int(alignment()) | Qt::TextWordWrap, text());
-    const int height = lines.height() + this->height() - contentsRect().height();
-    if (height != minimumHeight()) setMinimumHeight(height);
+    measure(contentsRect().width());
   }
+  void changeEvent(QEvent* event) override {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange && measuredWidth_ > 0) {
+      const int width = measuredWidth_;
+      measuredWidth_ = 0;
+      measure(width);
+    }
+  }
+
+ private:
+  // The height of the lines the text needs at the width last measured; one
+  // line before any.
+  int linesHeight() const {
+    if (measuredWidth_ <= 0) return QLabel::minimumSizeHint().height();
+    return linesHeight_;
+  }
+  void measure(int width) {
+    width = std::max(1, width);
+    if (width == measuredWidth_) return;
+    const QRect lines =
+        fontMetrics().boundingRect(QRect(0, 0, width, QWIDGETSIZE_MAX), int(alignment()) | Qt::TextWordWrap, text());
+    const int height = lines.height() + this->height() - contentsRect().height();
+    const int before = linesHeight();
+    measuredWidth_ = width;
+    linesHeight_ = height;
+    if (height != before) updateGeometry();
+  }
+
+  int measuredWidth_ = 0;
+  int linesHeight_ = 0;
 };
 
 }  // namespace

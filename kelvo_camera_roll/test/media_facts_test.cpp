@@ -64,9 +64,9 @@ TEST_F(MediaFactsTest, RealLengthsAreProbedStoredAndReadBackNextRun) {
     EXPECT_EQ(facts.knownLength(one), std::chrono::milliseconds(first->count() / 1000));
     EXPECT_FALSE(run(facts.length(text)));
     EXPECT_FALSE(facts.knownLength(text));
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(lengthsFile()); }));
+    // Each length is saved a while after it came: both once the later one is.
+    ASSERT_TRUE(waitUntil([&] { return storedLengths().size() == 2; }));
     const Json stored = storedLengths();
-    ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored.begin().key(), one.toStdString());  // in the order they came
     EXPECT_EQ(stored[one.toStdString()],
               (Json{{"length", first->count() / 1000}, {"stamp", fileStamp(QFileInfo(one)).toStdString()}}));

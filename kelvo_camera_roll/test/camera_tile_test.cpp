@@ -25,7 +25,7 @@ using testing::storedItem;
 using testing::waitUntil;
 using testing::writeFile;
 
-// How long a video's first frame may take to be decoded on a busy machine.
+// How long a video's first frame or its length may take to be learnt on a busy machine.
 constexpr auto kFramePatience = 30s;
 
 QString writePhoto(const QString& path, QSize size) {
@@ -306,7 +306,7 @@ TEST_F(CameraTileTest, TheTileOfAFileInAFreedNameShowsItsOwnSizeAndLength) {
   const auto facts = [&](const QString& path) {
     CameraTile* tile = show(itemAt(path));
     QWidget* badge = tile->findChild<QWidget*>(QStringLiteral("lengthBadge"));
-    EXPECT_TRUE(waitUntil([&] { return badgeText(badge).has_value(); })) << "no length came";
+    EXPECT_TRUE(waitUntil([&] { return badgeText(badge).has_value(); }, kFramePatience)) << "no length came";
     return std::make_pair(tile->findChild<QLabel*>(QStringLiteral("SizeTag"))->text(), badgeText(badge).value_or(""));
   };
   EXPECT_EQ(facts(clip), std::make_pair(formatBytes(clipSize), QStringLiteral("0:03")));

@@ -76,6 +76,8 @@ put("camera_settings", "snapshot", json.dumps({"external": False, "afterPhoto": 
     "photoFolder": "/p", "folders": {"/p": "x"}, "hidden": {"id1": "user", "id2": "nobody"}, "kept": ["a", "a", 1]}))
 
 put("video_lengths", "lengths", json.dumps({"/p/a.mp4": 2500, "/p/b.mp4": 1.5, "/p/c.mp4": "x"}))
+put("video_lengths", "stamped", json.dumps({"/p/a.mp4": {"length": 2500, "stamp": "4589_1700000000000"},
+    "/p/b.mp4": {"length": "1", "stamp": "1_2"}, "/p/c.mp4": {"length": 3}, "/p/d.mp4": 7}))
 put("recording_session", "session", json.dumps({"startedAt": "2024-05-01T10:20:30.123456"}))
 put("recording_session", "number", '{"startedAt": 17}')
 

@@ -176,6 +176,29 @@ TEST_F(MediaBrowsingTest, AReplacedPhotoShowsItsNewPictureAndSizeAtOnce) {
   }));
 }
 
+// Sorting by size reads the sizes of the files as they are now: a photo
+// written over in place by another program moves to its new place.
+TEST_F(MediaBrowsingTest, SortingBySizeFollowsAFileWrittenOverInPlace) {
+  compact();
+  storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1)});
+  MediaBrowsing& browsing = *openPage().list();
+  settings->setSort(CameraSortBy::size, true);
+  const auto names = [&] {
+    QStringList shown;
+    for (const CameraEntry& entry : browsing.visibleEntries()) shown << entry.item().name();
+    return shown;
+  };
+  // Equal sizes: the newer first.
+  EXPECT_EQ(names(), QStringList({QStringLiteral("p1.jpg"), QStringLiteral("p0.jpg")}));
+  QImage noisy(640, 480, QImage::Format_RGB32);
+  for (int y = 0; y < noisy.height(); ++y)
+    for (int x = 0; x < noisy.width(); ++x) noisy.setPixel(x, y, qRgb((x * 7) % 256, (y * 13) % 256, (x * y) % 256));
+  ASSERT_TRUE(noisy.save(inCamera(QStringLiteral("p1.jpg")), "JPEG", 95));
+  EXPECT_EQ(names(), QStringList({QStringLiteral("p0.jpg"), QStringLiteral("p1.jpg")}));
+  settings->setSort(CameraSortBy::size, false);
+  EXPECT_EQ(names(), QStringList({QStringLiteral("p1.jpg"), QStringLiteral("p0.jpg")}));
+}
+
 // Rows leaving the view while scrolling are kept and pointed at the rows
 // coming in: every tile in view shows its own entry (never a picture, size,
 // name or length of the entry it showed before), with its own name for
@@ -399,6 +422,10 @@ TEST_F(MediaBrowsingTest, HoldMenuSelectsManyAndTheirDeleteIsUndoneInOrder) {
   compact();
   storePhotos({QDate(2024, 1, 5), QDate(2024, 2, 1), QDate(2024, 2, 3)});
   CameraPage& shown = openPage();
+  roll->bin().setIndexWriterForTesting([](const QString& path, const QByteArray& bytes) {
+    if (bytes.contains("stuck.jpg")) throw std::runtime_error("No space left on device");
+    writeIndexFileAtomic(path, bytes);
+  });
   MediaBrowsing& browsing = *shown.list();
   const QStringList before = paths();
   const std::vector<CameraEntry> entries = browsing.visibleEntries();
@@ -481,15 +508,20 @@ TEST_F(MediaBrowsingTest, AChosenTilesFrameFadesInOnceAndShowsAtOnceWhenMadeAgai
   EXPECT_EQ(frameOf(entries[0])->opacity(), 0.0);
 }
 
-// A photo whose name leaves no room for the bin's dated prefix: its move to
-// the trash fails for real (the system refuses the name) and its file stays.
+// A photo whose move to the trash cannot be finished (the bin's list
+// cannot be written with it, as on a disk that fills at that moment): the
+// move is taken back and its file stays.
 TEST_F(MediaBrowsingTest, AnItemThatCannotBeMovedIsCountedAndStaysWhileUndoBringsTheOthersBack) {
   compact();
-  const QString stuck = writePhoto(inCamera(QString(240, QLatin1Char('x')) + QStringLiteral(".jpg")));
+  const QString stuck = writePhoto(inCamera(QStringLiteral("stuck.jpg")));
   storeRoll(Json::array({storedItem(writePhoto(inCamera(QStringLiteral("c.jpg"))), "photo", "2024-02-03T12:00:00.000Z"),
                          storedItem(stuck, "photo", "2024-02-02T12:00:00.000Z"),
                          storedItem(writePhoto(inCamera(QStringLiteral("a.jpg"))), "photo", "2024-02-01T12:00:00.000Z")}));
   CameraPage& shown = openPage();
+  roll->bin().setIndexWriterForTesting([](const QString& path, const QByteArray& bytes) {
+    if (bytes.contains("stuck.jpg")) throw std::runtime_error("No space left on device");
+    writeIndexFileAtomic(path, bytes);
+  });
   MediaBrowsing& browsing = *shown.list();
   const QStringList before = paths();
   const std::vector<CameraEntry> entries = browsing.visibleEntries();

@@ -25,7 +25,7 @@ using testing::storedItem;
 using testing::waitUntil;
 using testing::writeFile;
 
-// How long a video's first frame may take to be decoded on a busy machine.
+// How long a video's first frame or its length may take to be learnt on a busy machine.
 constexpr auto kFramePatience = 30s;
 
 QString writePhoto(const QString& path, QSize size) {
@@ -285,6 +285,44 @@ TEST_F(CameraTileTest, APictureGivenAnotherItemKeepsTheOldOneUntilTheNewOneComes
   EXPECT_EQ(picture->image().size(), QSize(200, 400));
   picture->setSource(scratch.file(QStringLiteral("Birds.m4a")), CameraKind::audio);
   EXPECT_TRUE(picture->image().isNull());
+}
+
+// A tile shows the facts of the file now at its item's path: a clip moved
+// to the trash frees its name, another clip renamed into it shows its own
+// size and length, and the first one put back beside it shows its own.
+TEST_F(CameraTileTest, TheTileOfAFileInAFreedNameShowsItsOwnSizeAndLength) {
+  const QString clip = makeClip(QStringLiteral("clip.mp4"), {.seconds = 3, .sound = false});
+  const QString other = makeClip(QStringLiteral("other.mp4"), {.seconds = 1, .size = QStringLiteral("320x240"), .sound = false});
+  const qint64 clipSize = QFileInfo(clip).size(), otherSize = QFileInfo(other).size();
+  ASSERT_NE(formatBytes(clipSize), formatBytes(otherSize));
+  storeRoll(Json::array({storedItem(clip, "video", "2024-05-01T10:00:00.000Z"),
+                         storedItem(other, "video", "2024-05-01T09:00:00.000Z")}));
+  CameraRoll& made = loadedRoll();
+  const auto itemAt = [&](const QString& path) {
+    for (const CameraItem& item : items())
+      if (item.path() == path) return item;
+    ADD_FAILURE() << "no item at " << path.toStdString();
+    return items().front();
+  };
+  // The facts a tile of the item at `path` shows once they have come.
+  const auto facts = [&](const QString& path) {
+    CameraTile* tile = show(itemAt(path));
+    QWidget* badge = tile->findChild<QWidget*>(QStringLiteral("lengthBadge"));
+    EXPECT_TRUE(waitUntil([&] { return badgeText(badge).has_value(); }, kFramePatience)) << "no length came";
+    return std::make_pair(tile->findChild<QLabel*>(QStringLiteral("SizeTag"))->text(), badgeText(badge).value_or(""));
+  };
+  EXPECT_EQ(facts(clip), std::make_pair(formatBytes(clipSize), QStringLiteral("0:03")));
+
+  const std::optional<TrashEntry> trashed = run(made.trash(itemAt(clip)));
+  ASSERT_TRUE(trashed);
+  ASSERT_EQ(run(made.rename(itemAt(other), QStringLiteral("clip"))).path(), clip);
+  EXPECT_EQ(facts(clip), std::make_pair(formatBytes(otherSize), QStringLiteral("0:01")));
+
+  const std::optional<CameraItem> back = run(made.restore(*trashed));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(lastComponent(back->path()), QStringLiteral("clip (2).mp4"));
+  EXPECT_EQ(facts(back->path()), std::make_pair(formatBytes(clipSize), QStringLiteral("0:03")));
+  EXPECT_EQ(facts(clip), std::make_pair(formatBytes(otherSize), QStringLiteral("0:01")));
 }
 
 }  // namespace

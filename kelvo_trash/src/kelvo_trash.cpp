@@ -129,7 +129,7 @@ QCoro::Task<std::optional<TrashEntry>> KelvoTrash::putItem(QString path, std::op
     std::int64_t at = now;
     QString target;
     for (;; ++at) {
-      target = TrashPaths::join(bin, QString::number(at) + QLatin1Char('_') + TrashPaths::nameOf(path));
+      target = TrashPaths::join(bin, TrashPaths::binName(at, TrashPaths::nameOf(path)));
       if (!TrashPaths::entity(target)) break;
     }
     const TrashEntry entry(target, path, at, *kind == TrashPaths::Kind::folder, extra);
@@ -175,7 +175,12 @@ QCoro::Task<bool> KelvoTrash::claim(QString from, std::optional<Json> extra, std
     const QString name = TrashPaths::nameOf(from);
     auto found = entries.end();
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
-      if (entry->originKnown() || entry->at() < sinceMicros || entry->name() != name) continue;
+      // Its name in the bin is the one put gives it, or the whole name
+      // that earlier versions gave it.
+      const QString inBin = TrashPaths::nameOf(entry->bin());
+      if (entry->originKnown() || entry->at() < sinceMicros ||
+          (inBin != TrashPaths::binName(entry->at(), name) && entry->name() != name))
+        continue;
       if (found == entries.end() || entry->at() < found->at()) found = entry;
     }
     if (found == entries.end()) return false;

@@ -60,7 +60,7 @@ class KelvoTrash : public TrashSource {
   // Gives back its origin and extra map to an item that a put cut off
   // (a kill between the move and the index write) left in the bin of
   // `from` without its entry: the earliest stamped at or after
-  // `sinceMicros` under the name of `from` among those whose origin is
+  // `sinceMicros` under the bin name a put gives `from`, among those whose origin is
   // not known. Whether one was found.
   QCoro::Task<bool> claim(QString from, std::optional<Json> extra, std::int64_t sinceMicros);
   // Every bin's entries, newest first.

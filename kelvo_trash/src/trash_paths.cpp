@@ -1,12 +1,14 @@
 #include "trash_paths.h"
 
 #include "disk_flush.h"
+#include "file_names.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace kelvo {
 namespace fs = std::filesystem;
@@ -36,6 +38,26 @@ QString normalised(QString path, bool foldCase) {
 
 qsizetype lastSeparator(const QString& path) {
   return qMax(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+}
+
+// The name's stem and its extension from its last dot on (when the dot is
+// not its first character).
+std::pair<QString, QString> splitName(const QString& name) {
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 1) return {name, QString()};
+  return {name.left(dot), name.mid(dot)};
+}
+
+const QString kPart = QStringLiteral(".part");
+
+// Where a copy across drives is written until it is whole: beside `to`,
+// under its name and ".part", the name cut where that would be too long.
+QString partTwinOf(const QString& to) {
+  const QString name = TrashPaths::nameOf(to);
+  if (fileNameLength(name + kPart) <= kLongestFileName) return to + kPart;
+  const auto [stem, extension] = splitName(name);
+  return TrashPaths::join(TrashPaths::folderOf(to),
+                          fittedName(stem, QString(), extension, kLongestFileName - fileNameLength(kPart)) + kPart);
 }
 
 [[noreturn]] void fail(const std::error_code& error, const QString& path) {
@@ -104,14 +126,22 @@ std::optional<TrashPaths::Kind> TrashPaths::entity(const QString& path) {
   return status.type() == fs::file_type::directory ? Kind::folder : Kind::file;
 }
 
+QString TrashPaths::binName(std::int64_t stamp, const QString& name) {
+  const QString prefix = QString::number(stamp) + QLatin1Char('_');
+  const auto [stem, extension] = splitName(name);
+  // Room is left for the ".part" of a copy across drives.
+  const qsizetype room = kLongestFileName - fileNameLength(kPart) - fileNameLength(prefix);
+  return prefix + fittedName(stem, QString(), extension, room);
+}
+
 QString TrashPaths::freeName(const QString& folder, const QString& name) {
   QString candidate = join(folder, name);
   if (!entity(candidate)) return candidate;
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  const QString stem = dot >= 1 ? name.left(dot) : name;
-  const QString extension = dot >= 1 ? name.mid(dot) : QString();
+  const auto [stem, extension] = splitName(name);
   for (qint64 n = 2;; ++n) {
-    candidate = join(folder, stem + QStringLiteral(" (") + QString::number(n) + QLatin1Char(')') + extension);
+    // A name at the longest gives up the end of its stem to the number.
+    const QString marker = QStringLiteral(" (") + QString::number(n) + QLatin1Char(')');
+    candidate = join(folder, fittedName(stem, marker, extension, kLongestFileName));
     if (!entity(candidate)) return candidate;
   }
 }
@@ -175,7 +205,7 @@ void TrashPaths::relocate(const QString& from, const QString& to) {
   if (!error) return;
 
   // Another drive, or a rename the system refuses: copy, check, delete.
-  const QString part = to + QStringLiteral(".part");
+  const QString part = partTwinOf(to);
   if (entity(part)) throw TrashFileError(QStringLiteral("Something is already there"), part);
   try {
     copyItem(from, part);

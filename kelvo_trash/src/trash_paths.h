@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 
@@ -49,11 +50,16 @@ class TrashPaths {
   // What is at `path`, links not followed: a folder, a file (anything else,
   // links included), or nothing. Throws TrashFileError when it cannot tell.
   static std::optional<Kind> entity(const QString& path);
-  // A path in `folder` where nothing is: `name`, else "stem (2).ext", ...
+  // The name of an item in its bin: `stamp`, "_" and the item's `name`,
+  // whose stem is cut where the whole would pass the longest file name
+  // (less room for a copy's ".part"), so that any name goes into the bin.
+  static QString binName(std::int64_t stamp, const QString& name);
+  // A path in `folder` where nothing is: `name`, else "stem (2).ext", ...,
+  // the stem cut where the number would make the name too long.
   static QString freeName(const QString& folder, const QString& name);
   // Moves the object at `from` to `to`, making the folders above `to`.
   // Never replaces anything at `to`. When renaming fails (another drive)
-  // it copies to a ".part" twin, checks every file's size, renames the copy
+  // it copies to a ".part" twin (its name cut to fit where need be), checks every file's size, renames the copy
   // into place and deletes the original; a failed copy is removed again,
   // so nothing is left half-copied. Only when the original is a folder that
   // could not be deleted whole does the complete copy stay at `to`.

@@ -508,6 +508,155 @@ TEST_F(TrashTest, RowsOfOtherSourcesAreLeftAlone) {
   EXPECT_TRUE(run(trash.all()).empty());
 }
 
+// Names as long as the roll allows, as the file system counts them: in
+// ASCII, in three-byte letters, and without an extension.
+QString longName(const QString& letter, int count, const QString& extension = QStringLiteral(".jpg")) {
+  return letter.repeated(count) + extension;
+}
+qsizetype bytesOf(const QString& name) { return QFile::encodeName(name).size(); }
+
+struct LongName {
+  QString name;
+  qsizetype bytes;
+};
+std::vector<LongName> longNames(const std::vector<std::pair<QString, int>>& letters) {
+  std::vector<LongName> names;
+  for (const auto& [letter, count] : letters) {
+    const QString name = letter == QStringLiteral("-") ? QString(count, QLatin1Char('n')) : longName(letter, count);
+    names.push_back({name, bytesOf(name)});
+  }
+  return names;
+}
+
+// Every name up to the longest goes into the bin and comes back under its
+// own name: the bin's copy is named shorter where it has to be, while the
+// entry and the row keep the real name and path.
+TEST_F(TrashTest, NamesUpToTheLongestGoIntoTheBinAndComeBackUnderTheirOwnNames) {
+  const auto otherFolder = testing::folderOnAnotherFileSystem(scratch.path());
+  const std::vector<LongName> names = longNames({{QStringLiteral("a"), 196},  // 200 bytes
+                                                 {QStringLiteral("a"), 234},  // 238: the longest that fitted before
+                                                 {QStringLiteral("a"), 235},
+                                                 {QStringLiteral("a"), 246},
+                                                 {QStringLiteral("a"), 251},  // 255
+                                                 {QStringLiteral("-"), 255},
+                                                 {QString::fromUtf8("写"), 66},  // 202
+                                                 {QString::fromUtf8("写"), 79},  // 241
+                                                 {QString::fromUtf8("写"), 83},  // 253
+                                                 {QStringLiteral("é"), 125}});   // 254, letters of two bytes
+  for (const bool acrossDrives : {false, true}) {
+    if (acrossDrives && !otherFolder) continue;
+    const QString folder = acrossDrives ? otherFolder->filePath(QStringLiteral("photos")) : in(QStringLiteral("photos"));
+    for (const LongName& c : names) {
+      SCOPED_TRACE(::testing::Message() << c.bytes << " bytes" << (acrossDrives ? " across drives" : ""));
+      ASSERT_LE(c.bytes, 255);
+      const QString photo = folder + QLatin1Char('/') + c.name;
+      makeFile(photo, c.name.toUtf8());
+      const auto entry = run(trash.put(photo, Json{{"cameraItem", {{"kind", "photo"}}}}));
+      ASSERT_TRUE(entry);
+      EXPECT_FALSE(exists(photo));
+      EXPECT_EQ(contents(entry->bin()), c.name.toUtf8());
+      EXPECT_TRUE(TrashPaths::nameOf(entry->bin()).endsWith(QStringLiteral(".jpg")) || !c.name.endsWith(QStringLiteral(".jpg")));
+      EXPECT_LE(bytesOf(TrashPaths::nameOf(entry->bin())), 250);  // room for a copy's ".part"
+      EXPECT_EQ(entry->from(), photo);
+      const std::vector<TrashRow> rows = run(trash.rows());
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0].name, c.name);
+      EXPECT_EQ(run(trash.restoreOne(rows[0].entry)), photo);
+      EXPECT_EQ(contents(photo), c.name.toUtf8());
+      EXPECT_EQ(binNames(), QStringList{QStringLiteral("index.json")});
+    }
+  }
+}
+
+// A Put back beside a file that took the place of a name at the longest:
+// the number goes in and the name is cut to make room for it.
+TEST_F(TrashTest, APutBackBesideANameAtTheLongestCutsTheNameToFitItsNumber) {
+  std::vector<LongName> names = longNames({{QStringLiteral("b"), 248},  // 252 bytes
+                                           {QStringLiteral("b"), 251},  // 255
+                                           {QStringLiteral("-"), 254},
+                                           {QString::fromUtf8("写"), 83},    // 253
+                                           {QString::fromUtf8("😀"), 62}});  // 252, letters of four bytes
+  const QString noExtension = QString::fromUtf8("写").repeated(85);  // 255
+  names.push_back({noExtension, bytesOf(noExtension)});
+  for (const LongName& c : names) {
+    SCOPED_TRACE(::testing::Message() << c.bytes << " bytes: " << c.name.left(4).toStdString());
+    const QString photo = in(QStringLiteral("photos/") + c.name);
+    makeFile(photo, "mine");
+    const auto entry = run(trash.put(photo));
+    ASSERT_TRUE(entry);
+    makeFile(photo, "newcomer");
+    const std::optional<QString> back = run(trash.restoreOne(*entry));
+    ASSERT_TRUE(back);
+    const QString name = TrashPaths::nameOf(*back);
+    EXPECT_EQ(TrashPaths::folderOf(*back), in(QStringLiteral("photos")));
+    EXPECT_LE(bytesOf(name), 255);
+    const qsizetype dot = c.name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? c.name.mid(dot) : QString();
+    EXPECT_TRUE(name.endsWith(QStringLiteral(" (2)") + extension)) << name.toStdString();
+    EXPECT_TRUE(c.name.startsWith(name.left(name.size() - 4 - extension.size())));  // cut between letters
+    EXPECT_EQ(contents(*back), "mine");
+    EXPECT_EQ(contents(photo), "newcomer");
+
+    // The newcomer goes into the bin too and comes back beside both.
+    const auto newcomer = run(trash.put(photo));
+    ASSERT_TRUE(newcomer);
+    makeFile(photo, "third");
+    const std::optional<QString> third = run(trash.restoreOne(*newcomer));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->endsWith(QStringLiteral(" (3)") + extension)) << third->toStdString();
+    EXPECT_LE(bytesOf(TrashPaths::nameOf(*third)), 255);
+    EXPECT_EQ(contents(*third), "newcomer");
+    EXPECT_EQ(contents(*back), "mine");
+    QDir(in(QStringLiteral("photos"))).removeRecursively();
+  }
+}
+
+// A bin that earlier versions wrote (each item under its whole name after
+// the stamp, up to the 238 bytes that fitted) is listed, put back, claimed
+// and emptied as before.
+TEST_F(TrashTest, ABinWrittenByEarlierVersionsIsListedPutBackAndEmptied) {
+  const QString longest = QString(234, QLatin1Char('c')) + QStringLiteral(".jpg");
+  const std::int64_t at = microsOf(now) - 1000;
+  const TrashEntry first = trashed(longest, at);
+  const TrashEntry second = trashed(QStringLiteral("d.jpg"), at + 1);
+  const TrashEntry third = trashed(QString::fromUtf8("写").repeated(78) + QStringLiteral(".jpg"), at + 2);
+  listAll({first, second});
+  const TrashEntry orphan = third;  // a put cut off before it listed its item
+  EXPECT_EQ(bytesOf(TrashPaths::nameOf(first.bin())), 255);
+
+  const Json extra = {{"cameraItem", {{"kind", "photo"}}}};
+  EXPECT_TRUE(run(trash.claim(orphan.from(), extra, at)));
+  const std::vector<TrashRow> rows = run(trash.rows());
+  ASSERT_EQ(rows.size(), 3u);
+  std::map<QString, TrashRow> byName;
+  for (const TrashRow& row : rows) byName.emplace(row.name, row);
+  ASSERT_TRUE(byName.count(longest) && byName.count(QStringLiteral("d.jpg")) && byName.count(TrashPaths::nameOf(orphan.from())));
+  EXPECT_EQ(byName.at(TrashPaths::nameOf(orphan.from())).entry, TrashEntry(orphan.bin(), orphan.from(), orphan.at(), false, extra));
+
+  EXPECT_EQ(run(trash.restoreOne(byName.at(longest).entry)), first.from());
+  EXPECT_EQ(contents(first.from()), "photo");
+  EXPECT_EQ(run(trash.restoreOne(byName.at(TrashPaths::nameOf(orphan.from())).entry)), orphan.from());
+  run(trash.eraseRows({byName.at(QStringLiteral("d.jpg"))}));
+  EXPECT_EQ(binNames(), QStringList{QStringLiteral("index.json")});
+  EXPECT_EQ(indexText(), QStringLiteral("[]"));
+}
+
+// A put cut off between the move and the index write is claimed by its
+// origin also when the bin's copy has a shortened name.
+TEST_F(TrashTest, AnUnlistedItemUnderAShortenedNameIsClaimedByItsOrigin) {
+  const QString from = in(QStringLiteral("photos/") + QString(251, QLatin1Char('e')) + QStringLiteral(".jpg"));
+  const std::int64_t at = microsOf(now);
+  const QString inBin = bin + QLatin1Char('/') + TrashPaths::binName(at, TrashPaths::nameOf(from));
+  makeFile(inBin, "cut off");
+  const Json extra = {{"cameraItem", {{"kind", "photo"}}}};
+  EXPECT_TRUE(run(trash.claim(from, extra, at - 5)));
+  const std::vector<TrashEntry> entries = run(trash.all());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0], TrashEntry(inBin, from, at, false, extra));
+  EXPECT_EQ(run(trash.restoreOne(entries[0])), from);
+  EXPECT_EQ(contents(from), "cut off");
+}
+
 TEST(KelvoTrashBins, TheLongestRootHoldingThePathWins) {
   const QStringList roots{QStringLiteral("C:\\Data"), QStringLiteral("C:\\Data\\Camera"), QStringLiteral("D:\\"),
                           QStringLiteral("c:\\data\\camera")};

@@ -53,26 +53,34 @@ template <class T>
 std::vector<T> sortedBy(const std::vector<T>& items, CameraSortBy by, bool ascending,
                         const std::function<QDateTime(const T&)>& date, const std::function<QString(const T&)>& name,
                         const std::function<std::int64_t(const T&)>& size) {
-  const auto compareBy = [&](const T& a, const T& b) -> int {
+  // Each size is read once per sort, so a file written over meanwhile
+  // cannot make the order contradict itself.
+  std::vector<std::int64_t> sizes;
+  if (by == CameraSortBy::size) {
+    sizes.reserve(items.size());
+    for (const T& item : items) sizes.push_back(size(item));
+  }
+  const auto compareBy = [&](std::size_t a, std::size_t b) -> int {
     switch (by) {
       case CameraSortBy::date: {
-        const QDateTime da = date(a), db = date(b);
+        const QDateTime da = date(items[a]), db = date(items[b]);
         return da < db ? -1 : (db < da ? 1 : 0);
       }
-      case CameraSortBy::size: {
-        const std::int64_t sa = size(a), sb = size(b);
-        return sa < sb ? -1 : (sb < sa ? 1 : 0);
-      }
-      case CameraSortBy::name: return compareNatural(name(a), name(b));
+      case CameraSortBy::size: return sizes[a] < sizes[b] ? -1 : (sizes[b] < sizes[a] ? 1 : 0);
+      case CameraSortBy::name: return compareNatural(name(items[a]), name(items[b]));
     }
     return 0;
   };
-  std::vector<T> sorted = items;
-  std::stable_sort(sorted.begin(), sorted.end(), [&](const T& a, const T& b) {
-    int order = ascending ? compareBy(a, b) : compareBy(b, a);
-    if (order == 0) return date(b) < date(a);  // the later one first
-    return order < 0;
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    int compared = ascending ? compareBy(a, b) : compareBy(b, a);
+    if (compared == 0) return date(items[b]) < date(items[a]);  // the later one first
+    return compared < 0;
   });
+  std::vector<T> sorted;
+  sorted.reserve(items.size());
+  for (const std::size_t i : order) sorted.push_back(items[i]);
   return sorted;
 }
 

@@ -5,6 +5,7 @@
 #include "app_folders.h"
 #include "background.h"
 #include "debug_log.h"
+#include "file_stamp.h"
 #include "json_files.h"
 #include "micro_time.h"
 #include "worker.h"
@@ -36,19 +37,29 @@ std::optional<std::int64_t> storedMs(const Json& value) {
 
 }  // namespace
 
-QHash<QString, std::int64_t> readLengths(const QString& file, std::vector<QString>* order) {
-  QHash<QString, std::int64_t> lengths;
+QHash<QString, StoredLength> readLengths(const QString& file, std::vector<QString>* order) {
+  QHash<QString, StoredLength> lengths;
   if (!QFileInfo::exists(file)) return lengths;
   JsonRead read = readJsonFile(file);
   if (read.status == JsonReadStatus::unreadable || read.status == JsonReadStatus::inaccessible) throw std::runtime_error(read.error.toStdString());
   if (read.status != JsonReadStatus::ok || !read.value.is_object()) return lengths;
   for (auto it = read.value.begin(); it != read.value.end(); ++it) {
-    if (!it.value().is_number()) continue;
-    const std::optional<std::int64_t> ms = storedMs(it.value());
+    StoredLength stored;
+    const Json* millis = &it.value();
+    if (it.value().is_object()) {
+      const auto length = it.value().find("length");
+      const std::optional<QString> stamp = jsonString(it.value(), "stamp");
+      if (length == it.value().end() || !stamp) continue;
+      millis = &*length;
+      stored.stamp = *stamp;
+    }
+    if (!millis->is_number()) continue;
+    const std::optional<std::int64_t> ms = storedMs(*millis);
     if (!ms) continue;
+    stored.millis = *ms;
     const QString name = QString::fromStdString(it.key());
     if (!lengths.contains(name)) order->push_back(name);
-    lengths.insert(name, *ms);
+    lengths.insert(name, stored);
   }
   return lengths;
 }
@@ -84,7 +95,13 @@ MediaFacts::MediaFacts(QString lengthsFile, Prober prober, QObject* parent)
   saveTimer_.setInterval(kSaveDelayMs);
   connect(&saveTimer_, &QTimer::timeout, this, [this] {
     Json object = Json::object();
-    for (const QString& name : lengthOrder_) object[name.toStdString()] = lengths_.value(name);
+    for (const QString& name : lengthOrder_) {
+      const StoredLength stored = lengths_.value(name);
+      // A length of unknown file stays as it was until it is measured again.
+      object[name.toStdString()] =
+          stored.stamp.isEmpty() ? Json(stored.millis)
+                                 : Json{{"length", stored.millis}, {"stamp", stored.stamp.toStdString()}};
+    }
     auto writing = onWorker([file = lengthsFile_, object = std::move(object)] {
       QDir().mkpath(QFileInfo(file).absolutePath());
       writeJsonFileAtomic(file, object);
@@ -93,34 +110,43 @@ MediaFacts::MediaFacts(QString lengthsFile, Prober prober, QObject* parent)
   });
 }
 
-std::optional<std::int64_t> MediaFacts::fileSize(const QString& path) {
-  if (auto found = sizes_.constFind(path); found != sizes_.constEnd()) return *found;
+std::optional<std::int64_t> MediaFacts::fileSize(const QString& path) const {
   const QFileInfo info(path);
   if (!info.isFile()) return std::nullopt;
-  sizes_.insert(path, info.size());
   return info.size();
 }
 
 std::optional<MediaFacts::Length> MediaFacts::knownLength(const QString& path) const {
+  const QFileInfo info(path);
+  if (!info.isFile()) return std::nullopt;
+  return knownLength(path, fileStamp(info));
+}
+
+std::optional<MediaFacts::Length> MediaFacts::knownLength(const QString& path, const QString& stamp) const {
   const auto found = lengths_.constFind(path);
-  if (found == lengths_.constEnd() || *found <= 0) return std::nullopt;
-  return std::chrono::milliseconds(*found);
+  if (found == lengths_.constEnd() || found->millis <= 0 || found->stamp != stamp) return std::nullopt;
+  return std::chrono::milliseconds(found->millis);
 }
 
 QCoro::Task<std::optional<MediaFacts::Length>> MediaFacts::length(QString path) {
-  if (auto known = knownLength(path)) co_return known;
+  const QFileInfo info(path);
+  if (!info.isFile()) co_return std::nullopt;
+  // The file as it is now: a length measured from another at this path is not its own.
+  const QString stamp = fileStamp(info);
+  if (auto known = knownLength(path, stamp)) co_return known;
   if (!loading_) {
     loading_ = std::make_shared<SharedAnswer<bool>>();
     startLogged(loadLengths(), "video lengths");
   }
   std::shared_ptr<SharedAnswer<bool>> loading = loading_;
   co_await loading->wait();
-  if (auto known = knownLength(path)) co_return known;
-  std::shared_ptr<Answer> answer = probes_.value(path);
+  if (auto known = knownLength(path, stamp)) co_return known;
+  const QString key = path + QLatin1Char('\n') + stamp;
+  std::shared_ptr<Answer> answer = probes_.value(key);
   if (!answer) {
     answer = std::make_shared<Answer>();
-    probes_.insert(path, answer);
-    startLogged(probe(path, answer), "video length");
+    probes_.insert(key, answer);
+    startLogged(probe(path, stamp, key, answer), "video length");
   }
   co_return co_await answer->wait();
 }
@@ -129,7 +155,7 @@ QCoro::Task<void> MediaFacts::loadLengths() {
   try {
     auto reading = onWorker([file = lengthsFile_] {
       std::vector<QString> order;
-      QHash<QString, std::int64_t> lengths = readLengths(file, &order);
+      QHash<QString, StoredLength> lengths = readLengths(file, &order);
       return std::make_pair(std::move(lengths), std::move(order));
     });
     auto [lengths, order] = co_await std::move(reading);
@@ -145,21 +171,21 @@ QCoro::Task<void> MediaFacts::loadLengths() {
   loading_->set(true);
 }
 
-QCoro::Task<void> MediaFacts::probe(QString path, std::shared_ptr<Answer> answer) {
+QCoro::Task<void> MediaFacts::probe(QString path, QString stamp, QString key, std::shared_ptr<Answer> answer) {
   co_await Slot(this);
   std::optional<Length> length;
   try {
     auto asking = prober_(path);
     std::optional<Length> probed = co_await std::move(asking);
     if (probed && probed->count() > 0) {
-      remember(path, probed->count() / 1000);
+      remember(path, stamp, probed->count() / 1000);
       length = probed;
     }
   } catch (const std::exception& error) {
     debugLog("video length", error);
   }
   release();
-  probes_.remove(path);
+  probes_.remove(key);
   answer->set(length);
 }
 
@@ -174,9 +200,9 @@ void MediaFacts::release() {
   QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
 }
 
-void MediaFacts::remember(const QString& path, std::int64_t millis) {
+void MediaFacts::remember(const QString& path, const QString& stamp, std::int64_t millis) {
   if (!lengths_.contains(path)) lengthOrder_.push_back(path);
-  lengths_.insert(path, millis);
+  lengths_.insert(path, StoredLength{millis, stamp});
   saveSoon();
 }
 

@@ -9,9 +9,9 @@
 #include "services/roll_files.h"
 
 #include "debug_log.h"
+#include "file_names.h"
 #include "worker.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace kelvo {
@@ -25,10 +25,6 @@ QString extensionOf(const CameraItem& item) {
   const qsizetype dot = item.name().lastIndexOf(QLatin1Char('.'));
   return dot > 0 ? item.name().mid(dot) : QString();
 }
-
-// The longest file name the file systems we run on hold: 255 bytes of the
-// encoded name here, 255 UTF-16 units on Windows.
-constexpr qsizetype kLongestFileName = 255;
 
 }  // namespace
 
@@ -97,7 +93,7 @@ std::optional<QString> CameraRoll::renameRefusal(const CameraItem& item, const Q
   if (newName == QStringLiteral(".") || newName == QStringLiteral(".."))
     return QStringLiteral("\"%1\" cannot be a file name.").arg(newName);
   const QString fileName = newName + extensionOf(item);
-  if (fileName.size() > kLongestFileName || QFile::encodeName(fileName).size() > kLongestFileName)
+  if (fileNameLength(fileName) > kLongestFileName)
     return QStringLiteral("The name is too long for a file name. Try a shorter one.");
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "app_folders.h"
 #include "debug_log.h"
+#include "file_stamp.h"
 #include "json_files.h"
 #include "services/audio_pitch.h"
 #include "services/camera_media.h"
@@ -376,13 +377,6 @@ std::uint32_t pathHash(const QString& path) {
     hash *= 16777619u;
   }
   return hash;
-}
-
-// What tells the file at a path from another that takes its place later (a
-// rename into a freed name, a file written over): its size and its change
-// time. The cache's names and the answers kept in memory both carry it.
-QString fileStamp(const QFileInfo& file) {
-  return QStringLiteral("%1_%2").arg(file.size()).arg(file.lastModified().toMSecsSinceEpoch());
 }
 
 // Moves the finished picture over its cache name in one step.

@@ -614,6 +614,12 @@ TEST_F(CaptureScreenTest, TheModeChoiceReadsAsDisabledWhileRecordingInBothThemes
           << mode->text().toStdString() << " reads " << ink.ink.name().toStdString();
     }
   }
+  // The recording is kept and its camera let go for the next screen.
+  page->tapShutter();
+  ASSERT_TRUE(clickWhenShown("Save"));
+  ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
+  if (result.answer) testing::run(RecordingFolder::remove(result.answer->path));
+  ASSERT_TRUE(waitUntil([&] { return window->top() != page; }));
 }
 
 }  // namespace

@@ -17,9 +17,11 @@
 
 #include "clock.h"
 #include "engine_binding.h"
+#include "ink_contrast.h"
 #include "kit_window.h"
 #include "make_camera_service.h"
 #include "media_fixture.h"
+#include "picture_colours.h"
 #include "messages/notification_bar.h"
 #include "preferences.h"
 #include "test_support.h"
@@ -737,6 +739,36 @@ TEST_F(CaptureScreenTest, WithTheFrameLitTheTopRowLiesInsideTheBandAndShows) {
   ASSERT_TRUE(waitUntil([] { return Preferences::instance().getDouble(SelfieLight::kToneKey).has_value(); }));
   for (const char* key : {SelfieLight::kLevelKey, SelfieLight::kLastKey, SelfieLight::kToneKey})
     testing::run(Preferences::instance().remove(QString::fromLatin1(key)));
+}
+
+// While recording, the Photo and Video choice is disabled: on the black
+// screen it reads as faded white in both themes, never as the theme's faded
+// text (nearly black in the light theme).
+TEST_F(CaptureScreenTest, TheModeChoiceReadsAsDisabledWhileRecordingInBothThemes) {
+  struct Reset {
+    ~Reset() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+  } reset;
+  WindowsCameraPage* page = open({.video = true});
+  page->tapShutter();
+  ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  for (const Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    ThemeController::instance().setBrightness(brightness, false);
+    QApplication::processEvents();
+    for (const QPushButton* mode : {page->photoModeButton(), page->videoModeButton()}) {
+      ASSERT_FALSE(mode->isEnabled());
+      const testing::Ink ink = testing::inkOf(testing::seenOf(mode));
+      EXPECT_TRUE(testing::closeTo(ink.background, Qt::black, 4)) << ink.background.name().toStdString();
+      EXPECT_TRUE(testing::closeTo(ink.ink, QColor(97, 97, 97), 12))
+          << mode->text().toStdString() << " reads " << ink.ink.name().toStdString();
+    }
+  }
+  // The recording is kept and its camera let go for the next screen.
+  page->tapShutter();
+  ASSERT_TRUE(clickWhenShown("Save"));
+  ASSERT_TRUE(waitUntil([&] { return result.done; }, std::chrono::seconds(20)));
+  if (result.answer) testing::run(RecordingFolder::remove(result.answer->path));
+  ASSERT_TRUE(waitUntil([&] { return window->top() != page; }));
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ TrashPictureTile::TrashPictureTile(TrashRow row, QWidget* picture, bool ticked, 
   badge->adjustSize();
   badge_ = badge;
 
-  const ColorScheme& scheme = themeOf(this).scheme;
   tick_ = new IconButton(ticked_ ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"),
                          ticked_ ? QStringLiteral("Untick") : QStringLiteral("Tick"), this);
   tick_->setButtonSize(32);
   tick_->setGlyphSize(22);
-  tick_->setForeground(ticked_ ? scheme.primary : QColor(Qt::white));
+  followColour(tick_, QStringLiteral("foreground"), ticked_ ? ThemeColour(&ColorScheme::primary) : ThemeColour(Qt::white),
+               [tick = tick_](const QColor& c) { tick->setForeground(c); });
   shadowed(tick_);
   connect(tick_, &QAbstractButton::clicked, this, [onTick = std::move(onTick)] {
     if (onTick) onTick();

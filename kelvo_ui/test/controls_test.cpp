@@ -14,6 +14,8 @@
 #include "controls/tool_button.h"
 #include "controls/value_slider.h"
 #include "desktop/recording_now.h"
+#include "icon_button.h"
+#include "kit_style.h"
 #include "look/theme.h"
 #include "paint/neon_icon.h"
 #include "paint/painting.h"
@@ -23,9 +25,11 @@
 
 #include "ink_contrast.h"
 #include "kit_window.h"
+#include "picture_colours.h"
 #include "test_support.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>
@@ -346,6 +350,47 @@ TEST_F(Controls, HelpSwitchWithoutCallbackStillOpensItsHelp) {
   EXPECT_TRUE(row.helpText()->isVisible());
   QTest::mouseClick(row.helpToggle(), Qt::LeftButton);
   EXPECT_FALSE(row.helpText()->isVisible());
+}
+
+// On a black page (the camera, the viewer) a control drawn in its own
+// white reads as disabled in both themes: its white faded to 38 %, not the
+// theme's faded text, which is nearly black in the light theme.
+TEST_F(Controls, ADisabledControlInItsOwnWhiteOnBlackReadsInBothThemes) {
+  for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
+    ThemeController::instance().setBrightness(brightness, false);
+    testing::KitWindow w;
+    QWidget* page = w.page();
+    page->setAutoFillBackground(true);
+    QPalette black = page->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    page->setPalette(black);
+    auto* arrow = new IconButton(QStringLiteral("chevron_left"), QStringLiteral("Previous"), page);
+    arrow->setForeground(Qt::white);
+    arrow->move(10, 10);
+    auto* chip = new QPushButton(QStringLiteral("Photo"), page);
+    setButtonKind(chip, ButtonKind::Outlined);
+    setButtonForeground(chip, Qt::white);
+    chip->setCheckable(true);
+    chip->setChecked(true);
+    chip->setGeometry(10, 80, 120, 40);
+    for (QWidget* control : {static_cast<QWidget*>(arrow), static_cast<QWidget*>(chip)}) {
+      control->show();
+      control->setEnabled(false);
+    }
+    QApplication::processEvents();
+    const QColor fadedWhite(97, 97, 97);
+    for (QWidget* control : {static_cast<QWidget*>(arrow), static_cast<QWidget*>(chip)}) {
+      const testing::Ink ink = testing::inkOf(testing::seenOf(control));
+      EXPECT_TRUE(testing::closeTo(ink.background, Qt::black, 4)) << ink.background.name().toStdString();
+      EXPECT_TRUE(testing::closeTo(ink.ink, fadedWhite, 12))
+          << control->metaObject()->className() << " draws " << ink.ink.name().toStdString();
+    }
+    chip->setEnabled(true);
+    chip->setChecked(false);
+    QApplication::processEvents();
+    EXPECT_TRUE(testing::closeTo(testing::inkOf(testing::seenOf(chip)).ink, Qt::white, 12)) << "enabled: white";
+  }
 }
 
 TEST(RecordingNowFlag, IsTrueWhileAnyOwnerRecords) {

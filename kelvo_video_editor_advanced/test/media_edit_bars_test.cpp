@@ -2,7 +2,9 @@
 #include "ui/media_edit_bars.h"
 
 #include "edit_tracks.h"
+#include "ink_contrast.h"
 #include "kit_window.h"
+#include "picture_colours.h"
 #include "qt_printers.h"
 #include "test_support.h"
 
@@ -21,8 +23,34 @@
 namespace kelvo {
 namespace {
 
+using kelvo::testing::closeTo;
+using kelvo::testing::Ink;
+using kelvo::testing::inkOf;
 using kelvo::testing::KitWindow;
+using kelvo::testing::seenOf;
 using kelvo::testing::track;
+
+const char* nameOf(Brightness brightness) { return brightness == Brightness::Dark ? "dark" : "light"; }
+Brightness otherThan(Brightness brightness) {
+  return brightness == Brightness::Dark ? Brightness::Light : Brightness::Dark;
+}
+
+// Opens a test in one theme and leaves the next one in the light theme.
+struct InTheme {
+  explicit InTheme(Brightness brightness) { ThemeController::instance().setBrightness(brightness, false); }
+  ~InTheme() { ThemeController::instance().setBrightness(Brightness::Light, false); }
+};
+
+// What `label` shows reads as the theme's text on `surface`.
+void expectThemeText(const QLabel* label, const QColor& surface) {
+  QApplication::processEvents();
+  const Ink ink = inkOf(seenOf(label));
+  EXPECT_TRUE(closeTo(ink.background, surface, 4))
+      << "background " << ink.background.name().toStdString() << ", the theme's " << surface.name().toStdString();
+  EXPECT_TRUE(closeTo(ink.ink, themeOf().scheme.onSurface, 48))
+      << "text " << ink.ink.name().toStdString() << ", the theme's " << themeOf().scheme.onSurface.name().toStdString();
+  EXPECT_GE(ink.contrast, 7.0);
+}
 
 TEST(MediaEditBottomBar, CropAndTrimWaitForTracksAndNothingWorksWhileBusy) {
   KitWindow w;
@@ -153,6 +181,55 @@ TEST_F(SelectionBarTest, ALinkedSoundHasVolumeAndSeparate) {
   QTest::mouseClick(bar->separateButton(), Qt::LeftButton);
   EXPECT_FALSE(sound->linked);
   EXPECT_EQ(bar->separateButton(), nullptr);
+}
+
+// The row of a selected track takes the theme it is built in and every
+// theme the user switches to after, both ways, without being built anew.
+TEST_F(SelectionBarTest, TheSelectedTrackRowFollowsASwitchOfTheTheme) {
+  for (const Brightness built : {Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(std::string("built in ") + nameOf(built));
+    const InTheme theme(built);
+    selection.track = project.video;
+    make();
+    bar->setParent(w.page());
+    bar->setGeometry(0, 0, 600, 48);
+    bar->show();
+    const QLabel* text = bar->text();
+    ASSERT_NE(text, nullptr);
+    const auto rowColour = [] { return themeOf().scheme.surfaceContainerLow; };
+    expectThemeText(text, rowColour());
+    for (const Brightness now : {otherThan(built), built}) {
+      SCOPED_TRACE(std::string("switched to ") + nameOf(now));
+      ThemeController::instance().setBrightness(now, false);
+      expectThemeText(text, rowColour());
+      EXPECT_EQ(bar->text(), text) << "the row was not built anew";
+    }
+    selection.track = nullptr;
+    bar->refresh();
+    ThemeController::instance().setBrightness(otherThan(built), false);
+    QApplication::processEvents();
+    EXPECT_EQ(bar->palette().color(QPalette::Window), w.page()->palette().color(QPalette::Window))
+        << "with nothing selected the thin strip takes the page's colour";
+    bar.reset();
+  }
+}
+
+// The busy card is made once with the page: after a switch of the theme
+// it shows the new theme, on the export that was running and on the next.
+TEST(MediaEditBusyCard, FollowsASwitchOfTheThemeOnEveryShowing) {
+  for (const Brightness built : {Brightness::Light, Brightness::Dark}) {
+    SCOPED_TRACE(std::string("built in ") + nameOf(built));
+    const InTheme theme(built);
+    KitWindow w;
+    MediaEditBusyCard card(w.page());
+    card.showBusy(QStringLiteral("Making the video…"), 0, [] {});
+    expectThemeText(card.text(), themeOf().scheme.surface);
+    ThemeController::instance().setBrightness(otherThan(built), false);
+    expectThemeText(card.text(), themeOf().scheme.surface);
+    card.hide();
+    card.showBusy(QStringLiteral("Making the video…"), 0, [] {});
+    expectThemeText(card.text(), themeOf().scheme.surface);
+  }
 }
 
 TEST(MediaEditBusyCard, CoversThePageAndOffersStopWhenAsked) {

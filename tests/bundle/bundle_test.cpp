@@ -1,6 +1,7 @@
 // The whole program under a real X server: start-up, the first frame, the
 // scale, the exit codes, and what reaches the application.
 #include "bundle_copy.h"
+#include "desktop_portal.h"
 #include "program.h"
 #include "screen_search.h"
 #include "test_support.h"
@@ -70,37 +71,6 @@ TEST(Bundle, OpensOnceAfterTheFirstFrameAndAClosedWindowEndsWithZero) {
   }
   EXPECT_EQ(names, (QStringList{"main", "application", "window and engine", "shown"}));
 }
-
-// A private session bus with the fake settings portal on it.
-class DesktopSettings {
- public:
-  explicit DesktopSettings(const char* scheme) {
-    bus_.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-    if (!bus_.waitForStarted() || !bus_.waitForReadyRead(5000)) return;
-    address_ = QString::fromUtf8(bus_.readLine().trimmed());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
-    portal_.setProcessEnvironment(env);
-    portal_.start(QStringLiteral(KELVO_FAKE_PORTAL), {QString::fromLatin1(scheme)});
-    if (!portal_.waitForReadyRead(5000) || !portal_.readLine().startsWith("ready")) address_.clear();
-  }
-  ~DesktopSettings() {
-    portal_.closeWriteChannel();
-    if (!portal_.waitForFinished(2000)) portal_.kill();
-    bus_.terminate();
-    if (!bus_.waitForFinished(2000)) bus_.kill();
-  }
-  QString address() const { return address_; }
-  void switchTo(const char* scheme) {
-    portal_.write(QByteArray(scheme) + '\n');
-    portal_.waitForBytesWritten();
-  }
-
- private:
-  QProcess bus_;
-  QProcess portal_;
-  QString address_;
-};
 
 TEST(Bundle, AStopSignalClosesTheProgramAsItsWindowsCloseDoes) {
   BundleCopy bundle;

@@ -107,6 +107,17 @@ bool storeRollForHome(const QString& home, const nlohmann::json& roll, const nlo
   return file.open(QIODevice::WriteOnly) && file.write(QByteArray::fromStdString(store.dump())) > 0 && file.flush();
 }
 
+bool ffmpeg(const QStringList& arguments) {
+  QProcess run;
+  run.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
+  return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QByteArray jpegOf(QColor colour, QSize size) {
   QImage image(size, QImage::Format_RGB32);
   image.fill(colour);

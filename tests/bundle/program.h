@@ -73,6 +73,13 @@ bool storeRollForHome(const QString& home, const nlohmann::json& roll, const nlo
 // A JPEG of one colour.
 QByteArray jpegOf(QColor colour, QSize size);
 
+// Runs FFmpeg on `arguments` (errors only, over any file there); whether it
+// ended well within a minute.
+bool ffmpeg(const QStringList& arguments);
+
+// Writes `bytes` as the whole file at `path`.
+bool writeBytes(const QString& path, const QByteArray& bytes);
+
 // Keeps a screenshot beside the bundle for a look after the run.
 void saveShot(const QImage& shot, const QString& name);
 

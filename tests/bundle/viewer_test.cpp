@@ -41,17 +41,6 @@ const QSize kPhotoSize(1280, 720);
 const QColor kClip(240, 220, 0);
 const QSize kSizes[] = {QSize(1280, 720), QSize(1600, 1000)};
 
-bool ffmpeg(const QStringList& arguments) {
-  QProcess run;
-  run.start(QStringLiteral("ffmpeg"), QStringList{"-v", "error", "-y"} + arguments);
-  return run.waitForFinished(60000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
-}
-
-bool writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 // The three files, made in `folder`: the photo, a minute-long video (it
 // plays on through a test that drags it while it plays) and a
 // six-second AAC sound.

@@ -53,10 +53,12 @@ void IconButton::leaveEvent(QEvent* event) {
 
 void IconButton::paintEvent(QPaintEvent*) {
   const ThemeData& theme = themeOf(this);
+  // Disabled, a button fades its own colour (white on a black page) or the
+  // theme's text colour: the faded text alone is dark in the light theme.
   QColor colour = foreground_.isValid() ? foreground_ : theme.scheme.onSurfaceVariant;
   if (!isEnabled()) {
-    colour = theme.scheme.onSurface;
-    colour.setAlphaF(0.38f);
+    colour = foreground_.isValid() ? foreground_ : theme.scheme.onSurface;
+    colour.setAlphaF(colour.alphaF() * 0.38f);
   }
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);

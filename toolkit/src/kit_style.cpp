@@ -88,6 +88,24 @@ ButtonColors shownColors(const ThemeData& t, ButtonKind kind, const QStyleOption
   return colors;
 }
 
+// A button with a colour of its own (white on a black page) draws in it
+// while it is enabled and not selected, and fades that colour, not the
+// theme's text colour, while it is disabled: the theme's faded text is dark
+// in the light theme and would vanish on a black page.
+ButtonColors ownColors(const ThemeData& t, ButtonKind kind, const QStyleOption* option, const QWidget* widget) {
+  ButtonColors colors = shownColors(t, kind, option);
+  const QColor own = foregroundOverride(widget);
+  if (!own.isValid()) return colors;
+  if (!(option->state & QStyle::State_Enabled)) {
+    colors.foreground = withAlpha(own, 0.38);
+    if (colors.background.isValid()) colors.background = withAlpha(own, 0.12);
+    if (colors.side.isValid()) colors.side = withAlpha(own, 0.12);
+  } else if (!(option->state & QStyle::State_On)) {
+    colors.foreground = own;
+  }
+  return colors;
+}
+
 bool isField(const QWidget* widget) {
   return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr ||
          qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
@@ -375,10 +393,7 @@ void KitStyle::drawControl(ControlElement element, const QStyleOption* option, Q
       if (button == nullptr) break;
       const ThemeData& theme = themeOf(widget);
       const ButtonKind kind = buttonKindOf(widget);
-      const ButtonColors colors = shownColors(theme, kind, option);
-      QColor foreground = colors.foreground;
-      if (const QColor own = foregroundOverride(widget); own.isValid() && (button->state & State_Enabled) && !(button->state & State_On))
-        foreground = own;
+      const QColor foreground = ownColors(theme, kind, option, widget).foreground;
       painter->save();
       painter->setPen(foreground);
       painter->setFont(buttonTheme(theme, kind).text.font());
@@ -425,9 +440,7 @@ void KitStyle::drawButton(const QStyleOption* option, QPainter* painter, const Q
   const ThemeData& theme = themeOf(widget);
   const ButtonKind kind = buttonKindOf(widget);
   const bool enabled = option->state & State_Enabled;
-  ButtonColors colors = shownColors(theme, kind, option);
-  if (const QColor own = foregroundOverride(widget); own.isValid() && enabled && !(option->state & State_On))
-    colors.foreground = own;
+  const ButtonColors colors = ownColors(theme, kind, option, widget);
   const QRectF r = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
   const double radius = r.height() / 2;  // pill
   painter->save();

@@ -127,6 +127,29 @@ void followColour(QObject* owner, const QString& name, const ThemeColour& colour
   followTheme(owner, name, [colour, apply = std::move(apply)] { apply(colour.now()); });
 }
 
+void followPalette(QWidget* widget, std::function<void(QPalette&, const ThemeData&)> set, const QString& name) {
+  if (widget == nullptr) return;
+  if (!set) {
+    followTheme(widget, name, {});
+    return;
+  }
+  followTheme(widget, name, [widget, set = std::move(set)] {
+    QPalette palette = widget->palette();
+    set(palette, ThemeController::instance().current());
+    widget->setPalette(palette);
+  });
+}
+
+void followStyleSheet(QWidget* widget, std::function<QString(const ThemeData&)> make) {
+  if (widget == nullptr) return;
+  if (!make) {
+    followTheme(widget, QStringLiteral("style sheet"), {});
+    return;
+  }
+  followTheme(widget, QStringLiteral("style sheet"),
+              [widget, make = std::move(make)] { widget->setStyleSheet(make(ThemeController::instance().current())); });
+}
+
 void ThemeController::apply() {
   QApplication::setPalette(paletteOf(current_));
   const QFont font = current_.text.bodyMedium.font();

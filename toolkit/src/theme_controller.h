@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QString>
 
 #include <functional>
 
@@ -96,5 +97,18 @@ void followTheme(QObject* owner, const QString& name, std::function<void()> appl
 // again after every switch; a fixed colour ends an earlier following.
 void followColour(QObject* owner, const QString& name, const ThemeColour& colour,
                   std::function<void(const QColor&)> apply);
+
+// How a widget that sets its own colours takes them from the theme: `set`
+// puts the roles the widget owns into its palette, now and again after every
+// change of the theme while the widget lives; the roles it leaves alone keep
+// following the widget's parent. Calls with another `name` own other roles
+// of the same widget; an empty `set` ends the following, and the widget
+// keeps the roles last set.
+//
+//   followPalette(row, [](QPalette& p, const ThemeData& t) { p.setColor(QPalette::Window, t.scheme.surface); });
+void followPalette(QWidget* widget, std::function<void(QPalette&, const ThemeData&)> set,
+                   const QString& name = QStringLiteral("palette"));
+// The same for a style sheet made from the theme.
+void followStyleSheet(QWidget* widget, std::function<QString(const ThemeData&)> make);
 
 }  // namespace kelvo

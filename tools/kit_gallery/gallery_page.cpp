@@ -1,5 +1,6 @@
 #include "gallery_page.h"
 
+#include "controls/control.h"
 #include "icon_button.h"
 #include "kit_style.h"
 #include "look/tokens.h"
@@ -21,12 +22,10 @@ namespace kelvo {
 
 namespace {
 
-QLabel* text(const QString& s, const TextStyle& style, QWidget* parent) {
+QLabel* text(const QString& s, const TextStyle& style, QWidget* parent,
+             const ThemeColour& colour = &ColorScheme::onSurface) {
   auto* label = new QLabel(s, parent);
-  label->setFont(style.font());
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, style.color);
-  label->setPalette(p);
+  styleLabel(label, style, colour);
   return label;
 }
 
@@ -66,7 +65,7 @@ GalleryPage::GalleryPage(QWidget* parent) : QWidget(parent) {
   left->addWidget(text(QStringLiteral("Title, 700"), KelvoText::title(this), this));
   left->addWidget(text(QStringLiteral("Body text of the page \u2014 with an emoji \U0001F4F7"), KelvoText::body(this), this));
   left->addWidget(text(QStringLiteral("Label, 600"), KelvoText::label(this), this));
-  left->addWidget(text(QStringLiteral("Caption in on-surface-variant"), KelvoText::captionOf(this), this));
+  left->addWidget(text(QStringLiteral("Caption in on-surface-variant"), KelvoText::captionOf(this), this, &ColorScheme::onSurfaceVariant));
   auto* filled = new QPushButton(QStringLiteral("Filled button"), this);
   setButtonKind(filled, ButtonKind::Filled);
   auto* outlined = new QPushButton(QStringLiteral("Outlined button"), this);

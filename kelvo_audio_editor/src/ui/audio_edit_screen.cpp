@@ -63,7 +63,7 @@ QWidget* valueRow(const QString& icon, const QString& title, QLabel* value) {
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   auto* glyph = new QLabel;
-  glyph->setPixmap(glyphIcon(icon, themeOf().scheme.onSurfaceVariant, 20).pixmap(20, 20));
+  setGlyphPixmap(glyph, icon, &ColorScheme::onSurfaceVariant, 20);
   layout->addWidget(glyph);
   layout->addWidget(new QLabel(title), 1);
   layout->addWidget(value);
@@ -104,7 +104,7 @@ void AudioEditPage::buildFrame() {
 
   opening_ = new QWidget;
   auto* openingLayout = new QVBoxLayout(opening_);
-  spinner_ = new KelvoBusyDot(36, theme.scheme.primary);
+  spinner_ = new KelvoBusyDot(36, &ColorScheme::primary);
   openingLayout->addWidget(spinner_, 0, Qt::AlignCenter);
   openError_ = new QLabel;
   openError_->setWordWrap(true);

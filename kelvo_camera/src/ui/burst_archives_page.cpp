@@ -48,7 +48,7 @@ BurstArchivesPage::BurstArchivesPage(QWidget* parent) : QWidget(parent) {
 
   busy_ = new QWidget;
   auto* busyLayout = new QVBoxLayout(busy_);
-  busyLayout->addWidget(new KelvoBusyDot(36, theme.scheme.primary), 0, Qt::AlignCenter);
+  busyLayout->addWidget(new KelvoBusyDot(36, &ColorScheme::primary), 0, Qt::AlignCenter);
   stack_->addWidget(busy_);
 
   text_ = plainLabel();

@@ -112,6 +112,8 @@ WindowsCameraPage::WindowsCameraPage(Config config, QWidget* parent)
   for (QPushButton* mode : {photoMode_, videoMode_}) {
     mode->setCheckable(true);
     setButtonKind(mode, ButtonKind::Outlined);
+    // White on the black screen, and faded white while recording.
+    setButtonForeground(mode, Qt::white);
     modeRow->addWidget(mode);
   }
   shutter_ = new Shutter(bottom_);

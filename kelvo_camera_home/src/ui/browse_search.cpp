@@ -293,9 +293,9 @@ QWidget* MediaBrowsing::savedRow() {
   // Centred, one above the other where the window is too narrow for both.
   auto* row = new WrapRow(8);
   row->setObjectName(QStringLiteral("SavedRow"));
-  const QColor colour = themeOf().scheme.primary;
   const auto button = [&](const QString& name, const QString& icon, const QString& label, auto run) {
-    auto* made = new QPushButton(glyphIcon(icon, colour, 18), label);
+    auto* made = new QPushButton(label);
+    setGlyphIcon(made, icon, &ColorScheme::primary, 18);
     made->setObjectName(name);
     made->setFlat(true);
     connect(made, &QPushButton::clicked, this, [this, run] { startLogged((this->*run)(), kArea); });

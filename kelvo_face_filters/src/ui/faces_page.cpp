@@ -36,7 +36,7 @@ QRectF fitted(QSizeF size, const QRectF& area) {
 }  // namespace
 
 FacesPictureView::FacesPictureView(QWidget* parent) : QWidget(parent) {
-  spinner_ = new KelvoBusyDot(36, ThemeController::instance().current().scheme.primary, this);
+  spinner_ = new KelvoBusyDot(36, &ColorScheme::primary, this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -92,7 +92,7 @@ FacesPage::FacesPage(QByteArray photo, FaceLook look, QWidget* parent)
     : QWidget(parent), photo_(std::move(photo)), look_(std::move(look)) {
   done_ = new QPushButton(QStringLiteral("Done"));
   setButtonKind(done_, ButtonKind::Filled);
-  doneSpinner_ = new KelvoBusyDot(18, ThemeController::instance().current().scheme.onPrimary, done_);
+  doneSpinner_ = new KelvoBusyDot(18, &ColorScheme::onPrimary, done_);
   doneSpinner_->hide();
   connect(done_, &QPushButton::clicked, this, [this] { done(); });
   auto* doneBox = new QWidget;

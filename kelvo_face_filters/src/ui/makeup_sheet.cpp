@@ -3,6 +3,7 @@
 #include "controls/chips.h"
 #include "dialogs/sheets.h"
 #include "kit_style.h"
+#include "controls/control.h"
 #include "look/tokens.h"
 #include "theme_controller.h"
 #include "ui/selected_state.h"
@@ -24,12 +25,9 @@ namespace {
 
 constexpr int kSteps = 1000;
 
-QLabel* styledLabel(const QString& text, const TextStyle& style) {
+QLabel* styledLabel(const QString& text, const TextStyle& style, const ThemeColour& colour = &ColorScheme::onSurface) {
   auto* label = new QLabel(text);
-  label->setFont(style.font());
-  QPalette palette = label->palette();
-  if (style.color.isValid()) palette.setColor(QPalette::WindowText, style.color);
-  label->setPalette(palette);
+  styleLabel(label, style, colour);
   return label;
 }
 
@@ -134,9 +132,9 @@ MakeupSheet::MakeupSheet(FaceLook look, std::function<void(FaceLook)> onChanged,
   });
   column->addWidget(strength_);
   auto* ends = new QHBoxLayout;
-  ends->addWidget(styledLabel(QStringLiteral("Natural"), KelvoText::captionOf(this)));
+  ends->addWidget(styledLabel(QStringLiteral("Natural"), KelvoText::captionOf(this), &ColorScheme::onSurfaceVariant));
   ends->addStretch(1);
-  ends->addWidget(styledLabel(QStringLiteral("Bold"), KelvoText::captionOf(this)));
+  ends->addWidget(styledLabel(QStringLiteral("Bold"), KelvoText::captionOf(this), &ColorScheme::onSurfaceVariant));
   column->addLayout(ends);
   sync();
 }

@@ -7,6 +7,7 @@
 #include "ui/video_scrubber.h"
 #include "ui/video_times.h"
 
+#include "controls/control.h"
 #include "services/video_length_hook.h"
 
 #include "engine_binding.h"
@@ -422,7 +423,6 @@ void InlineVideo::buildReady() {
 }
 
 void InlineVideo::rebuild() {
-  const ColorScheme& scheme = themeOf(this).scheme;
   if (controller_ && controller_->value().initialized) {
     discardWidget(box_);
     box_ = nullptr;
@@ -477,13 +477,13 @@ void InlineVideo::rebuild() {
   box_->setGeometry(0, 0, width, boxHeight);
 
   QString text;
-  QColor colour;
+  ThemeColour colour(&ColorScheme::onSurface);
   if (error_) {
     text = *error_;
-    colour = scheme.error;
+    colour = &ColorScheme::error;
   } else if (!options_.poster && !options_.label.isEmpty()) {
     text = options_.label;
-    colour = options_.labelColour.value_or(scheme.onSurface);
+    if (options_.labelColour) colour = *options_.labelColour;
   }
   if (text.isEmpty()) {
     discardWidget(label_);
@@ -498,9 +498,7 @@ void InlineVideo::rebuild() {
   }
   auto* label = static_cast<QLabel*>(label_);
   label->setText(text);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  colourText(label, colour);
   QFont font = label->font();
   font.setPixelSize(12);
   label->setFont(font);

@@ -8,6 +8,7 @@
 
 #include "background.h"
 #include "controls/busy_dot.h"
+#include "controls/control.h"
 #include "messages/failure_text.h"
 #include "navigation/app_bar.h"
 #include "navigator.h"
@@ -55,7 +56,7 @@ class FilterPreview final : public QWidget {
     card_->setAutoFillBackground(true);
     auto* cardRow = new QHBoxLayout(card_);
     cardRow->setContentsMargins(24, 20, 24, 20);
-    cardRow->addWidget(new KelvoBusyDot(28, themeOf().scheme.primary, card_));
+    cardRow->addWidget(new KelvoBusyDot(28, &ColorScheme::primary, card_));
     cardRow->addSpacing(24);
     cardRow->addWidget(new QLabel(isVideo ? QStringLiteral("Filtering the video, please wait")
                                           : QStringLiteral("Filtering the photo, please wait"),
@@ -290,21 +291,20 @@ QCoro::Task<void> FilterPage::apply() {
 }
 
 void FilterPage::rebuild() {
-  const ThemeData& theme = themeOf();
   apply_->setEnabled(!busy_ && !chosen_.filterText.isEmpty());
   preview_->setPicture(lookOf(chosen_));
   preview_->setBusy(busy_);
-  QPalette palette = hint_->palette();
   if (problem_) {
     hint_->setText(*problem_);
-    palette.setColor(QPalette::WindowText, theme.scheme.error);
+    colourText(hint_, &ColorScheme::error);
   } else {
     hint_->setText(chosen_.label + (isVideo_ ? QStringLiteral(": one frame shown; Apply puts it on the whole video, as a new one in the list.")
                                              : QStringLiteral(": Apply makes a new photo in the list; this one stays as it is.")));
-    const QColor variant = theme.scheme.onSurfaceVariant;
-    palette.setColor(QPalette::WindowText, variant.isValid() ? variant : theme.scheme.onSurface);
+    colourText(hint_, ThemeColour([](const ThemeData& theme) {
+                 const QColor variant = theme.scheme.onSurfaceVariant;
+                 return variant.isValid() ? variant : theme.scheme.onSurface;
+               }));
   }
-  hint_->setPalette(palette);
   for (FilterTile* tile : tiles_) {
     tile->setHidden(failed_.contains(tile->filter().id));
     tile->set(lookOf(tile->filter()), tile->filter().id == chosen_.id, !busy_);
@@ -317,7 +317,7 @@ FilterTile::FilterTile(const MediaFilter& filter, QWidget* parent) : QWidget(par
   setToolTip(filter.label);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 30);
-  auto* waiting = new KelvoBusyDot(18, themeOf().scheme.primary, this);
+  auto* waiting = new KelvoBusyDot(18, &ColorScheme::primary, this);
   waiting->setObjectName(QStringLiteral("filter-tile-waiting"));
   layout->addWidget(waiting, 0, Qt::AlignCenter);
 }

@@ -161,7 +161,6 @@ void TranscriberCard::openTest() { startLogged(WhisperTestDialog::show(this, tra
 
 void TranscriberCard::rebuild() {
   const ThemeData& theme = themeOf(this);
-  const ColorScheme& scheme = theme.scheme;
   const bool ready = loaded_ && installed_;
   // Neither in place nor carried by the application: it cannot be got ready.
   const bool missing = loaded_ && !installed_ && !carried_ && !gettingReady_;
@@ -204,7 +203,7 @@ void TranscriberCard::rebuild() {
     auto* check = new QLabel(QStringLiteral("check_circle"));
     styleGlyph(check, 20, QColor(0xFF2E7D32));
     row->addWidget(check);
-    row->addWidget(text(QStringLiteral("Built into the app, ready"), KelvoText::body(this), scheme.onSurface), 1);
+    row->addWidget(text(QStringLiteral("Built into the app, ready"), KelvoText::body(this), &ColorScheme::onSurface), 1);
     rows_->addWidget(line);
   } else if (missing) {
     rows_->addWidget(text(transcriber_.whereTheModelGoes(), KelvoText::body(this), &ColorScheme::onSurface));

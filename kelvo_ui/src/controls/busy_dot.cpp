@@ -6,7 +6,7 @@
 
 namespace kelvo {
 
-KelvoBusyDot::KelvoBusyDot(double size, QColor colour, QWidget* parent)
+KelvoBusyDot::KelvoBusyDot(double size, ThemeColour colour, QWidget* parent)
     : KitControl(parent), size_(size), colour_(std::move(colour)) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFixedSize(sizeHint());
@@ -38,7 +38,7 @@ void KelvoBusyDot::hideEvent(QHideEvent* event) {
 void KelvoBusyDot::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(colour_, 2, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(colour_.now(), 2, Qt::SolidLine, Qt::RoundCap));
   const QRectF box = QRectF(0, 0, size_, size_).adjusted(1, 1, -1, -1);
   // A sweep that grows and shrinks while the whole ring turns.
   const double sweep = 40 + 230 * (0.5 - 0.5 * std::cos(phase_ * 2 * M_PI));

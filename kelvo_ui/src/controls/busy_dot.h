@@ -2,6 +2,7 @@
 #pragma once
 
 #include "controls/control.h"
+#include "theme_controller.h"
 
 #include <QColor>
 #include <QVariantAnimation>
@@ -11,9 +12,10 @@ namespace kelvo {
 class KelvoBusyDot final : public KitControl {
   Q_OBJECT
  public:
-  KelvoBusyDot(double size, QColor colour, QWidget* parent = nullptr);
+  // A colour of the theme is read whenever the ring is drawn.
+  KelvoBusyDot(double size, ThemeColour colour, QWidget* parent = nullptr);
   QSize sizeHint() const override;
-  QColor colour() const { return colour_; }
+  QColor colour() const { return colour_.now(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -22,7 +24,7 @@ class KelvoBusyDot final : public KitControl {
 
  private:
   double size_;
-  QColor colour_;
+  ThemeColour colour_;
   double phase_ = 0;
   QVariantAnimation turn_;
 };

@@ -96,29 +96,21 @@ void TapArea::paintInk(QPainter& painter) const {
   painter.restore();
 }
 
-namespace {
-void setTextColour(QWidget* label, const QColor& colour) {
-  // Inside a button a label would otherwise draw in the button-text role.
-  label->setForegroundRole(QPalette::WindowText);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
-}
-}  // namespace
-
 void colourText(QWidget* label, const ThemeColour& colour) {
   if (label == nullptr) return;
-  followColour(label, QStringLiteral("text"), colour, [label](const QColor& c) { setTextColour(label, c); });
+  // Inside a button a label would otherwise draw in the button-text role.
+  label->setForegroundRole(QPalette::WindowText);
+  followPalette(
+      label, [colour](QPalette& palette, const ThemeData& theme) { palette.setColor(QPalette::WindowText, colour.of(theme)); },
+      QStringLiteral("text"));
 }
 
 void fillBackground(QWidget* widget, const ThemeColour& colour) {
   if (widget == nullptr) return;
   widget->setAutoFillBackground(true);
-  followColour(widget, QStringLiteral("fill"), colour, [widget](const QColor& c) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, c);
-    widget->setPalette(palette);
-  });
+  followPalette(
+      widget, [colour](QPalette& palette, const ThemeData& theme) { palette.setColor(QPalette::Window, colour.of(theme)); },
+      QStringLiteral("fill"));
 }
 
 void styleLabel(QWidget* label, const TextStyle& style, const ThemeColour& colour) {

@@ -91,7 +91,7 @@ PopButton::PopButton(Params params, QWidget* parent) : KitControl(parent), param
   if (!params_.expand) row->setSizeConstraint(QLayout::SetFixedSize);
   row->addStretch(params_.expand ? 1 : 0);
   if (params_.busy) {
-    spinner_ = new KelvoBusyDot(glyphSize - 2, foreground.now());
+    spinner_ = new KelvoBusyDot(glyphSize - 2, foreground);
     row->addWidget(spinner_);
   } else if (params_.icon.has_value()) {
     glyph_ = plainLabel(*params_.icon);

@@ -1,5 +1,6 @@
 #include "notification_bar.h"
 
+#include "controls/control.h"
 #include "controls/pop_button.h"
 #include "icon_button.h"
 #include "kit_style.h"
@@ -31,22 +32,35 @@ constexpr int kElevation = 8;
 // The seconds shown: the time left rounded up to whole seconds.
 int secondsOf(int millisecondsLeft) { return static_cast<int>(std::ceil(millisecondsLeft / 1000.0)); }
 
+// The banner's colours: the inverse of the page's, read from the theme in
+// force whenever they are used.
+QColor bannerBackground(const ThemeData& theme) {
+  const ColorScheme& s = theme.scheme;
+  return s.inverseSurface.isValid() ? s.inverseSurface : s.onSurface;
+}
+
+ThemeColour bannerForeground() {
+  return ThemeColour([](const ThemeData& theme) {
+    const ColorScheme& s = theme.scheme;
+    return s.onInverseSurface.isValid() ? s.onInverseSurface : s.surface;
+  });
+}
+
 class Countdown final : public QWidget {
  public:
-  Countdown(int duration, const QColor& colour, std::function<void()> onDone, QWidget* parent)
+  Countdown(int duration, std::function<void()> onDone, QWidget* parent)
       : QWidget(parent), left_(duration), onDone_(std::move(onDone)) {
     setObjectName(QStringLiteral("Countdown"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     toggle_ = new IconButton(QStringLiteral("pause"), QStringLiteral("Pause the countdown"), this);
-    toggle_->setForeground(colour);
+    followColour(toggle_, QStringLiteral("foreground"), bannerForeground(),
+                 [toggle = toggle_](const QColor& c) { toggle->setForeground(c); });
     toggle_->setButtonSize(32);
     toggle_->setGlyphSize(18);
     label_ = plainLabel(this);
-    QPalette palette = label_->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label_->setPalette(palette);
+    colourText(label_, bannerForeground());
     label_->setFont(themeOf(this).text.labelLarge.font());
     row->addWidget(toggle_);
     row->addWidget(label_);
@@ -101,9 +115,7 @@ class Countdown final : public QWidget {
 
 class OverlayBanner final : public OverlayEntry {
  public:
-  OverlayBanner(const QString& text, const QColor& background, const QColor& foreground,
-                const NotificationBar::Options& options, std::function<void()> onDone)
-      : background_(background) {
+  OverlayBanner(const QString& text, const NotificationBar::Options& options, std::function<void()> onDone) {
     setObjectName(QStringLiteral("NotificationBanner"));
     setAccessibleName(text);
     auto* row = new QHBoxLayout(this);
@@ -113,18 +125,17 @@ class OverlayBanner final : public OverlayEntry {
     label->setObjectName(QStringLiteral("BannerText"));
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, foreground);
-    label->setPalette(palette);
+    colourText(label, bannerForeground());
     label->setFont(themeOf(this).text.bodyMedium.font());
     row->addWidget(label, 1);
     if (!options.sticky) {
-      row->addWidget(new Countdown(static_cast<int>(NotificationBar::timeFor(text).count()), foreground, onDone, this));
+      row->addWidget(new Countdown(static_cast<int>(NotificationBar::timeFor(text).count()), onDone, this));
     }
     auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     dismiss->setObjectName(QStringLiteral("Dismiss"));
     setButtonKind(dismiss, ButtonKind::Text);
-    setButtonForeground(dismiss, foreground);
+    followColour(dismiss, QStringLiteral("foreground"), bannerForeground(),
+                 [dismiss](const QColor& c) { setButtonForeground(dismiss, c); });
     row->addWidget(dismiss);
     const auto onDismissed = options.onDismissed;
     connect(dismiss, &QPushButton::clicked, this, [onDone, onDismissed] {
@@ -170,12 +181,9 @@ class OverlayBanner final : public OverlayEntry {
       painter.setBrush(QColor(0, 0, 0, 6));
       painter.drawRoundedRect(box.adjusted(-i / 2.0, 0, i / 2.0, i), 4 + i / 2.0, 4 + i / 2.0);
     }
-    painter.setBrush(background_);
+    painter.setBrush(bannerBackground(themeOf(this)));
     painter.drawRoundedRect(box, 4, 4);
   }
-
- private:
-  QColor background_;
 };
 
 QPointer<OverlayBanner>& currentBannerSlot() {
@@ -229,10 +237,6 @@ void showNext() {
 }
 
 void insertBanner(const QWidget* context, OverlayHost* host, const QString& text, const NotificationBar::Options& options) {
-  const ColorScheme& scheme = themeOf(context).scheme;
-  const QColor background = scheme.inverseSurface.isValid() ? scheme.inverseSurface : scheme.onSurface;
-  const QColor foreground = scheme.onInverseSurface.isValid() ? scheme.onInverseSurface : scheme.surface;
-
   // Each banner's own dismiss: removes that banner, and clears the current
   // one only when it still is this banner; a message that waited comes next.
   auto self = std::make_shared<QPointer<OverlayBanner>>();
@@ -247,7 +251,7 @@ void insertBanner(const QWidget* context, OverlayHost* host, const QString& text
       showNext();
     }
   };
-  auto* banner = new OverlayBanner(text, background, foreground, options, dismiss);
+  auto* banner = new OverlayBanner(text, options, dismiss);
   *self = banner;
   currentBannerSlot() = banner;
   currentTextSlot() = text;

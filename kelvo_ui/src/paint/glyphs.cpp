@@ -3,6 +3,7 @@
 #include "text_style.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPixmap>
 #include <QPainter>
 
@@ -29,6 +30,13 @@ void setGlyphIcon(QAbstractButton* button, const QString& glyph, const ThemeColo
   if (button == nullptr) return;
   followColour(button, QStringLiteral("button icon"), colour,
                [button, glyph, size](const QColor& c) { button->setIcon(glyphIcon(glyph, c, size)); });
+}
+
+void setGlyphPixmap(QLabel* label, const QString& glyph, const ThemeColour& colour, int size) {
+  if (label == nullptr) return;
+  followColour(label, QStringLiteral("glyph picture"), colour, [label, glyph, size](const QColor& c) {
+    label->setPixmap(glyphIcon(glyph, c, size).pixmap(size, size));
+  });
 }
 
 }  // namespace kelvo

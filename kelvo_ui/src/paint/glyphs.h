@@ -7,6 +7,7 @@
 #include <QIcon>
 
 class QAbstractButton;
+class QLabel;
 
 namespace kelvo {
 
@@ -15,5 +16,7 @@ QIcon glyphIcon(const QString& glyph, const QColor& colour, int size);
 // Gives `button` the glyph as its icon of `size` in `colour`, drawn again
 // after every switch of the theme when the colour is the theme's.
 void setGlyphIcon(QAbstractButton* button, const QString& glyph, const ThemeColour& colour, int size);
+// The same as a label's picture.
+void setGlyphPixmap(QLabel* label, const QString& glyph, const ThemeColour& colour, int size);
 
 }  // namespace kelvo

@@ -2,6 +2,7 @@
 
 #include "services/media_edit_time.h"
 
+#include "controls/control.h"
 #include "controls/value_slider.h"
 #include "icon_button.h"
 #include "kit_style.h"
@@ -23,12 +24,9 @@ namespace kelvo {
 
 namespace {
 
-QLabel* glyphLabel(const QString& glyph, int size, const QColor& colour) {
+QLabel* glyphLabel(const QString& glyph, int size, const ThemeColour& colour) {
   auto* label = new QLabel(glyph);
-  label->setFont(iconFont(size));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  label->setPalette(palette);
+  styleGlyph(label, size, colour);
   return label;
 }
 
@@ -164,15 +162,16 @@ void MediaEditSelectionBar::refresh() {
   const TrackRef track = cutShown ? nullptr : selection_->track;
   if (!cutShown && !track) {
     setFixedHeight(4);
+    followPalette(this, {});
     setPalette(QPalette());
     return;
   }
   setMinimumHeight(0);
   setMaximumHeight(QWIDGETSIZE_MAX);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window,
-                   theme.scheme.surfaceContainerLow.isValid() ? theme.scheme.surfaceContainerLow : theme.scheme.surface);
-  setPalette(palette);
+  followPalette(this, [](QPalette& palette, const ThemeData& now) {
+    const ColorScheme& s = now.scheme;
+    palette.setColor(QPalette::Window, s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface);
+  });
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(12, 4, 4, 4);
   text_ = new QLabel;
@@ -210,7 +209,7 @@ void MediaEditSelectionBar::refresh() {
   if (track->kind == TrackKind::audio) {
     auto* volumeRow = new QHBoxLayout;
     volumeIcon_ = glyphLabel(track->volume == 0 ? QStringLiteral("volume_off") : QStringLiteral("volume_up"), 18,
-                             theme.scheme.onSurfaceVariant);
+                             &ColorScheme::onSurfaceVariant);
     volumeRow->addWidget(volumeIcon_);
     volume_ = new KelvoValueSlider({.value = track->volume,
                                     .max = 2,
@@ -256,10 +255,7 @@ MediaEditBusyCard::MediaEditBusyCard(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   auto* card = new QWidget;
   card->setObjectName(QStringLiteral("BusyCard"));
-  card->setAutoFillBackground(true);
-  QPalette palette = card->palette();
-  palette.setColor(QPalette::Window, theme.scheme.surface);
-  card->setPalette(palette);
+  fillBackground(card, &ColorScheme::surface);
   auto* column = new QVBoxLayout(card);
   column->setContentsMargins(24, 20, 24, 16);
   text_ = new QLabel;

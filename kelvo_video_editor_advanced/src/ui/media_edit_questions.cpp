@@ -25,9 +25,11 @@ QWidget* layerBadge(const QString& text) {
   auto* badge = new QLabel(text);
   badge->setAlignment(Qt::AlignCenter);
   badge->setFixedSize(28, 28);
-  const ColorScheme& s = themeOf().scheme;
-  badge->setStyleSheet(QStringLiteral("QLabel { border-radius: 14px; background: %1; color: %2; font-weight: 700; }")
-                           .arg(s.primaryContainer.name(), s.onPrimaryContainer.name()));
+  followStyleSheet(badge, [](const ThemeData& theme) {
+    const ColorScheme& s = theme.scheme;
+    return QStringLiteral("QLabel { border-radius: 14px; background: %1; color: %2; font-weight: 700; }")
+        .arg(s.primaryContainer.name(), s.onPrimaryContainer.name());
+  });
   return badge;
 }
 

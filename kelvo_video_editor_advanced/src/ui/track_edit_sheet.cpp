@@ -34,10 +34,6 @@ QLabel* hint(const QString& text) {
   return label;
 }
 
-QPixmap glyph(const QString& name) {
-  return glyphIcon(name, themeOf().scheme.onSurfaceVariant, kIconSize).pixmap(kIconSize, kIconSize);
-}
-
 QString percent(double level) { return QStringLiteral("%1%").arg(std::lround(level * 100)); }
 
 }  // namespace
@@ -103,7 +99,7 @@ TrackEditSheet::TrackEditSheet(TrackRef track, double origin, EditProject* proje
   if (overlay) {
     auto* layerRow = new QHBoxLayout;
     auto* icon = new QLabel;
-    icon->setPixmap(glyph(QStringLiteral("layers")));
+    setGlyphPixmap(icon, QStringLiteral("layers"), &ColorScheme::onSurfaceVariant, kIconSize);
     layerRow->addWidget(icon);
     layerText_ = new QLabel;
     layerText_->setWordWrap(true);
@@ -186,7 +182,7 @@ void TrackEditSheet::setLevel(double level) {
   const QString icon = !audio ? QStringLiteral("opacity")
                        : level == 0 ? QStringLiteral("volume_off")
                                     : QStringLiteral("volume_up");
-  levelIcon_->setPixmap(glyph(icon));
+  setGlyphPixmap(levelIcon_, icon, &ColorScheme::onSurfaceVariant, kIconSize);
   levelIcon_->setObjectName(icon);
   levelText_->setText(percent(level));
 }

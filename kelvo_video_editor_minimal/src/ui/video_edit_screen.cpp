@@ -125,7 +125,7 @@ void VideoEditPage::build() {
 
   loading_ = new QWidget(this);
   auto* loadingColumn = new QVBoxLayout(loading_);
-  spinner_ = new KelvoBusyDot(36, theme.scheme.primary, loading_);
+  spinner_ = new KelvoBusyDot(36, &ColorScheme::primary, loading_);
   centre_ = new QLabel(loading_);
   centre_->setWordWrap(true);
   centre_->setAlignment(Qt::AlignCenter);

@@ -39,6 +39,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace kelvo {
 namespace {
@@ -342,17 +344,20 @@ TEST(MediaViewer, ADragOnAVideoPageEndsWithItsReleaseIdleOrPlaying) {
   MediaViewerPage* viewer = window.open({video, photo({}, "b.jpg")});
   // Presses the middle of `on`, moves by `by` in steps and lets go there,
   // each point where the pointer is in the window (`on` moves with its page).
-  const auto drag = [](QWidget* on, int by) {
+  const auto drag = [](QWidget* on, int by, QTest::MouseAction press = QTest::MousePress) {
     QWidget* still = on->window();
     const QPoint middle = on->mapTo(still, on->rect().center());
     const auto at = [&](int dx) { return on->mapFrom(still, middle + QPoint(dx, 0)); };
-    QTest::mousePress(on, Qt::LeftButton, {}, at(0));
+    QTest::mouseEvent(press, on, Qt::LeftButton, {}, at(0));
     for (int step = 1; step <= 4; ++step) QTest::mouseMove(on, at(by * step / 4));
     QTest::mouseRelease(on, Qt::LeftButton, {}, at(by));
   };
   const int far = -(window.root.width() / 6 + 40);
-  for (const bool playing : {false, true}) {
-    SCOPED_TRACE(playing ? "playing" : "idle");
+  // A press soon after a tap is the second of a double click, which a
+  // widget gets as a double click alone: it starts a drag the same.
+  for (const auto& [playing, press] : {std::pair(false, QTest::MousePress), std::pair(true, QTest::MousePress),
+                                       std::pair(false, QTest::MouseDClick), std::pair(true, QTest::MouseDClick)}) {
+    SCOPED_TRACE(std::string(playing ? "playing" : "idle") + (press == QTest::MouseDClick ? ", a double click" : ""));
     viewer->go(0);
     auto* player = viewer->findChild<InlineVideo*>("video0");
     ASSERT_TRUE(player);
@@ -362,10 +367,10 @@ TEST(MediaViewer, ADragOnAVideoPageEndsWithItsReleaseIdleOrPlaying) {
       QCoreApplication::processEvents();
     }
     QWidget* page = viewer->pageWidget(0);
-    drag(player->picture(), -60);
+    drag(player->picture(), -60, press);
     EXPECT_EQ(viewer->at(), 0);
     EXPECT_TRUE(waitUntil([&] { return page->x() == 0; })) << "the page stays at " << page->x();
-    drag(player->picture(), far);
+    drag(player->picture(), far, press);
     EXPECT_EQ(viewer->at(), 1) << "the page did not move on";
     QPointer<QWidget> next = viewer->pageWidget(1);
     EXPECT_TRUE(waitUntil([&] { return next && next->x() == 0; }));

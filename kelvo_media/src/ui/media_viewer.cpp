@@ -472,7 +472,9 @@ bool MediaViewerPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize) resizeEvent(nullptr);
   // Dragging sideways pages, with any pointer, unless the photo is zoomed:
   // the page follows the pointer, then slides on to the next page or back.
-  if (event->type() == QEvent::MouseButtonPress && !zoomed_) {
+  // A press soon after a tap comes as a double click; it starts a drag too.
+  const bool pressed = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+  if (pressed && !zoomed_) {
     stopSettling();
     dragFrom_ = int(static_cast<QMouseEvent*>(event)->position().x());
     dragOffset_ = 0;

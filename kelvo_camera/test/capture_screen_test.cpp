@@ -751,6 +751,8 @@ TEST_F(CaptureScreenTest, TheModeChoiceReadsAsDisabledWhileRecordingInBothThemes
   WindowsCameraPage* page = open({.video = true});
   page->tapShutter();
   ASSERT_TRUE(waitUntil([&] { return page->recording(); }));
+  // Something of the recording plays, so its stop saves it.
+  ASSERT_FALSE(testing::pieceThatPlays().isEmpty());
   for (const Brightness brightness : {Brightness::Light, Brightness::Dark, Brightness::Light}) {
     SCOPED_TRACE(brightness == Brightness::Dark ? "dark" : "light");
     ThemeController::instance().setBrightness(brightness, false);

@@ -12,12 +12,14 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPointer>
 #include <QProcess>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace kelvo::testing {
 namespace {
@@ -101,11 +103,13 @@ class LengthTest : public EditTest {
     return &page;
   }
 
-  // Done, and the file it answered.
+  // Done, and the file it answered. The page may be deleted before its
+  // answer comes, so it is looked at only while it lives.
   QString done(VideoEditPage& page) {
+    const QPointer<VideoEditPage> open(&page);
     page.doneButton()->click();
-    EXPECT_TRUE(waitUntil([&] { return closed() || (!page.busy() && page.message()); }, 120s));
-    EXPECT_TRUE(closed()) << page.message().value_or(QString()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return closed() || (open && !open->busy() && open->message()); }, 120s));
+    EXPECT_TRUE(closed()) << (open ? open->message().value_or(QString()).toStdString() : std::string());
     return closed() && answer() ? *answer() : QString();
   }
 };

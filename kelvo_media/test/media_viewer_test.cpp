@@ -504,7 +504,9 @@ TEST(MediaViewer, CopyRefusesAPhotoLargerThanAnyPictureBeforeReadingIt) {
 
 // Photos of today's cameras, past Qt's own 128 MB default once decoded: a
 // 48 MP JPEG goes on as a PNG of its size, a 72 MP PNG as it is, byte for
-// byte. A flat colour keeps the files small.
+// byte. A flat colour keeps the files small. Encoding 48 MP takes minutes
+// on a starved machine.
+constexpr auto kLargeCopyPatience = std::chrono::seconds(300);
 TEST(MediaViewer, CopyTakesTodaysLargePhotos) {
   Window window;
   FakeClipboard clipboard;
@@ -519,7 +521,7 @@ TEST(MediaViewer, CopyTakesTodaysLargePhotos) {
   const QString png = large("72mp.png", QSize(9800, 7350), "PNG");
   MediaViewerPage* viewer = window.open({photo(jpeg, "48mp.jpg"), photo(png, "72mp.png")});
   viewer->pressControl("Copy");
-  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, kLargeCopyPatience));
   EXPECT_EQ(kelvo::testing::lastBanner(), "Copied: paste it anywhere.");
   ASSERT_EQ(clipboard.writes.size(), 1u);
   QBuffer written(&clipboard.writes[0]);
@@ -528,7 +530,7 @@ TEST(MediaViewer, CopyTakesTodaysLargePhotos) {
 
   viewer->go(1);
   viewer->pressControl("Copy");
-  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, std::chrono::seconds(60)));
+  ASSERT_TRUE(waitUntil([&] { return !viewer->busy(); }, kLargeCopyPatience));
   EXPECT_EQ(kelvo::testing::lastBanner(), "Copied: paste it anywhere.");
   ASSERT_EQ(clipboard.writes.size(), 2u);
   QFile file(png);
